@@ -1,0 +1,65 @@
+#include "AreaCode.h"
+
+#include "Convert.h"
+#include "Errors.h"
+#include "FormView.h"
+#include "KData.h"
+#include "TextFile.h"
+
+#include <QFileInfo>
+
+TAreaCode::TAreaCode(const QString& path, IFormView* view) : m_view(view) {
+    try {
+        if (!QFileInfo::exists(path))
+            throw EVarnelo(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+        for (const QString& raw : ReadTextFile(path)) {
+            QString line = TrimBlanks(raw);
+            if (line.isEmpty())
+                continue;
+            auto rec = std::make_unique<TAreaNameRec>();
+            rec->Name = NextField(line);
+            rec->AreaCode = StrToInt(NextField(line));
+            rec->PrefCode = StrToInt(NextField(line));
+            AreaNameList.push_back(std::move(rec));
+        }
+    } catch (const std::exception& e) {
+        if (m_view)
+            m_view->ShowMessage(QStringLiteral("TAreaCode.Create: ") + ErrorText(e));
+    }
+}
+
+void TAreaCode::setAddress(const QString& address) {
+    try {
+        Match(address);
+    } catch (const std::exception& e) {
+        if (m_view)
+            m_view->ShowMessage(QStringLiteral("TAreaCode.setAddress: ") + ErrorText(e));
+    }
+}
+
+void TAreaCode::Match(const QString& address) {
+    if (TrimBlanks(address).isEmpty())
+        return;
+    FAreaCode = 0;
+    FPrefCode = 0;
+    if (AreaNameList.empty())
+        return;
+    qsizetype best = 0;
+    const TAreaNameRec* found = nullptr;
+    for (const auto& row : AreaNameList) {
+        const qsizetype len = std::min(row->Name.size(), address.size());
+        qsizetype n = 0;
+        while (n < len && row->Name[n] == address[n])
+            ++n;
+        if (n > best) {
+            found = row.get();
+            best = n;
+        } else if (n < best) {
+            break;
+        }
+    }
+    if (found) {
+        FAreaCode = found->AreaCode;
+        FPrefCode = found->PrefCode;
+    }
+}

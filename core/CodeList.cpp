@@ -1,0 +1,44 @@
+#include "CodeList.h"
+
+#include "Convert.h"
+#include "Errors.h"
+#include "KData.h"
+
+#include <QFile>
+
+void ReadCodeListLines(const QStringList& lines, TCodeList& list) {
+    for (const QString& raw : lines) {
+        QString line = TrimBlanks(raw);
+        if (line.isEmpty())
+            continue;
+        const QString area = NextField(line);
+        const QString pref = NextField(line);
+        const QString lon = NextField(line);
+        const QString lat = NextField(line);
+        auto rec = std::make_unique<TCodeRec>();
+        rec->AreaCode = StrToInt(area);
+        rec->PrefCode = StrToInt(pref);
+        rec->SLon = lon;
+        rec->SLat = lat;
+        list.push_back(std::move(rec));
+    }
+}
+
+bool LookupCodeList(const TCodeList& list, const QString& lon, const QString& lat,
+                    int32_t& areaCode, int32_t& prefCode) {
+    for (const auto& r : list) {
+        if (r->SLon == lon && r->SLat == lat) {
+            areaCode = r->AreaCode;
+            prefCode = r->PrefCode;
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray DefaultCodeListBytes() {
+    QFile f(QStringLiteral(":/CODELIST"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EVarnelo(QStringLiteral("Resource CodeList not found"));
+    return f.readAll();
+}

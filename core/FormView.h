@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The buttons of the main window whose state the operations set.
+enum class TFormButton { Start, AreaCode, Stop, Trace100, Check, SaveTemp, SaveData };
+
+// All that the window model needs of the screen. The main window implements it with widgets,
+// the command-line program with stdout/stderr, tests with a recorder that scripts answers.
+class IFormView {
+public:
+    virtual ~IFormView() = default;
+    // A plain notice.
+    virtual void ShowMessage(const QString& text) = 0;
+    // A warning with the buttons Yes and No; true for Yes.
+    virtual bool AskYesNo(const QString& text) = 0;
+    virtual void SetButtonEnabled(TFormButton button, bool enabled) = 0;
+    // Clears the spot list view's rows and sets its row count.
+    virtual void SetListRowCount(int count) = 0;
+    virtual void SetStatusText(const QString& text) = 0;
+    // Row selected in the spot list view, -1 for none.
+    virtual int SelectedRow() { return -1; }
+    // Repaints the map view now.
+    virtual void RepaintMap() {}
+    // Handles the window events that are waiting.
+    virtual void ProcessEvents() {}
+};

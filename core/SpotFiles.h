@@ -1,0 +1,19 @@
+#pragma once
+
+#include "KData.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// The base data file for the viewer and the resumable work file.
+extern const QString KansokutenHeader;
+
+// Header and one 14-field line per spot; "鳥海" is written "烏海".
+QStringList MakeDataLines(const TKDataList& list);
+// One 15-field line per spot, every flag kept, names as stored.
+QStringList MakeTempLines(const TKDataList& list);
+
+// Parse one trimmed, non-empty line; raises EVarnelo on a bad field.
+std::unique_ptr<TKDataRec> ParseDataLine(QString line);
+std::unique_ptr<TKDataRec> ParseTempLine(QString line);

@@ -1,0 +1,180 @@
+#include "TextFile.h"
+
+#include "Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+#include <unistd.h>
+
+std::function<bool(TextFileFaults::Stage, const QString&)> TextFileFaults::Inject;
+
+namespace {
+
+struct IconvHandle {
+    iconv_t cd;
+    IconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            throw EVarnelo(QStringLiteral("No converter from %1 to %2")
+                               .arg(QString::fromLatin1(from), QString::fromLatin1(to)));
+    }
+    ~IconvHandle() { iconv_close(cd); }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+};
+
+} // namespace
+
+QString DecodeCp932(const QByteArray& bytes) {
+    IconvHandle h("UTF-16LE", "CP932");
+    QString out;
+    out.reserve(bytes.size());
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    std::vector<char16_t> buf(4096);
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buf.data());
+        size_t outLeft = buf.size() * sizeof(char16_t);
+        const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(reinterpret_cast<const QChar*>(buf.data()),
+                   static_cast<qsizetype>((buf.size() * sizeof(char16_t) - outLeft) / 2));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // A byte that is no code page 932 character becomes U+FFFD and reading goes on,
+            // as a Windows text reader does; saving such text later reports it.
+            out.append(QChar(0xFFFD));
+            ++in;
+            --inLeft;
+            iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+QByteArray EncodeCp932(const QString& text) {
+    IconvHandle h("CP932", "UTF-16LE");
+    QByteArray out;
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+    size_t inLeft = static_cast<size_t>(text.size()) * 2;
+    char buf[4096];
+    while (inLeft > 0) {
+        char* outPtr = buf;
+        size_t outLeft = sizeof buf;
+        const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buf, static_cast<qsizetype>(sizeof buf - outLeft));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            const qsizetype pos =
+                (reinterpret_cast<const QChar*>(in) - text.constData());
+            const QChar c = pos < text.size() ? text[pos] : QChar();
+            throw EVarnelo(
+                QStringLiteral("The character '%1' (U+%2) cannot be written in Shift_JIS")
+                    .arg(QString(c))
+                    .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+        }
+    }
+    return out;
+}
+
+QString DecodeText(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool le = bytes[0] == '\xFF';
+        QString out;
+        const QByteArray body = bytes.mid(2);
+        out.reserve(body.size() / 2);
+        for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
+            const auto b0 = static_cast<unsigned char>(body[i]);
+            const auto b1 = static_cast<unsigned char>(body[i + 1]);
+            out.append(QChar(le ? char16_t(b0 | (b1 << 8)) : char16_t((b0 << 8) | b1)));
+        }
+        return out;
+    }
+    return DecodeCp932(bytes);
+}
+
+QStringList SplitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EVarnelo(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    return bytes;
+}
+
+QStringList ReadTextFile(const QString& path) { return SplitLines(DecodeText(ReadFileBytes(path))); }
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+    using TextFileFaults::Stage;
+    const QFileInfo info(path);
+    QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                       QStringLiteral(".XXXXXX"));
+    auto fail = [&](const QString& why) {
+        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+    };
+    if (!tmp.open())
+        throw fail(tmp.errorString());
+    // The replacement keeps the old file's permissions; a new file gets the usual ones.
+    const QFileDevice::Permissions perms =
+        info.exists() ? QFile::permissions(path)
+                      : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ReadOther);
+    if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Write, path))
+        throw fail(QStringLiteral("Write failed"));
+    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
+        throw fail(tmp.errorString());
+    // A finished table must survive a power cut that follows the rename.
+    if (::fsync(tmp.handle()) != 0)
+        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
+    tmp.close();
+    if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Rename, path))
+        throw fail(QStringLiteral("Rename failed"));
+    // QTemporaryFile::rename() refuses to replace an existing file; rename(2) replaces it
+    // atomically.
+    const QByteArray from = QFile::encodeName(tmp.fileName());
+    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
+    tmp.setAutoRemove(false);
+    QFile::setPermissions(info.absoluteFilePath(), perms);
+}
+
+void WriteTextFile(const QString& path, const QStringList& lines) {
+    QString text;
+    for (const QString& l : lines) {
+        text += l;
+        text += QStringLiteral("\r\n");
+    }
+    WriteFileAtomic(path, EncodeCp932(text));
+}

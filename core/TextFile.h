@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Text files of the program: a byte-order mark selects UTF-8 or UTF-16 (either byte order),
+// otherwise code page 932. Lines end at CR, LF or CR LF. Writing uses code page 932 without a
+// mark and ends every line with CR LF.
+
+QString DecodeCp932(const QByteArray& bytes);
+// Raises EVarnelo when a character has no code page 932 form.
+QByteArray EncodeCp932(const QString& text);
+
+QString DecodeText(const QByteArray& bytes);
+// Splits at CR, LF and CR LF; a final line break adds no empty line.
+QStringList SplitLines(const QString& text);
+
+// Raises EVarnelo when the file cannot be read.
+QByteArray ReadFileBytes(const QString& path);
+QStringList ReadTextFile(const QString& path);
+
+// Replaces the file atomically: the bytes go to a temporary file in the same folder, which is
+// then renamed over the old one. On any failure the old file is left as it was.
+void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+void WriteTextFile(const QString& path, const QStringList& lines);
+
+// Lets tests make a write or the final rename fail.
+namespace TextFileFaults {
+enum class Stage { Write, Rename };
+// Returns true to make that stage fail for the given target path.
+extern std::function<bool(Stage, const QString&)> Inject;
+} // namespace TextFileFaults

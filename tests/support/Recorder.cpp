@@ -1,0 +1,27 @@
+#include "Recorder.h"
+
+bool TRecorder::AskYesNo(const QString& text) {
+    Questions.append(text);
+    return Answers.isEmpty() ? true : Answers.takeFirst();
+}
+
+void TRecorder::SetButtonEnabled(TFormButton button, bool enabled) {
+    Buttons[button] = enabled;
+    ButtonCalls.append({button, enabled});
+}
+
+void TRecorder::ProcessEvents() {
+    ++EventPumps;
+    if (OnEvents)
+        OnEvents(EventPumps);
+}
+
+void TRecorder::Reset() {
+    Questions.clear();
+    Messages.clear();
+    RowCounts.clear();
+    StatusTexts.clear();
+    ButtonCalls.clear();
+    Repaints = 0;
+    EventPumps = 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "FormView.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A window stand-in that records every call and answers questions from a script.
+class TRecorder : public IFormView {
+public:
+    void ShowMessage(const QString& text) override { Messages.append(text); }
+    bool AskYesNo(const QString& text) override;
+    void SetButtonEnabled(TFormButton button, bool enabled) override;
+    void SetListRowCount(int count) override { RowCounts.append(count); }
+    void SetStatusText(const QString& text) override { StatusTexts.append(text); }
+    int SelectedRow() override { return Selected; }
+    void RepaintMap() override { ++Repaints; }
+    void ProcessEvents() override;
+
+    // Answers for the coming questions, first to last; Yes when the script runs out.
+    QList<bool> Answers;
+    QStringList Questions;
+    QStringList Messages;
+    QList<int> RowCounts;
+    QStringList StatusTexts;
+    QMap<TFormButton, bool> Buttons;
+    QList<QPair<TFormButton, bool>> ButtonCalls;
+    int Selected = -1;
+    int Repaints = 0;
+    int EventPumps = 0;
+    // Runs at each event pump, to act as the operator during a wait.
+    std::function<void(int pump)> OnEvents;
+
+    bool Enabled(TFormButton b) const { return Buttons.value(b, false); }
+    void Reset();
+};
