@@ -1,0 +1,453 @@
+#include "Recorder.h"
+#include "SpotFiles.h"
+#include "TVarneloModel.h"
+#include "TestDir.h"
+#include "TextFile.h"
+
+#include <QtTest>
+
+namespace {
+std::unique_ptr<TKDataRec> MakeSpot(int i, const QString& name = QString()) {
+    auto r = std::make_unique<TKDataRec>();
+    r->Active = i % 2 == 0;
+    r->Enabled = i % 3 == 0;
+    r->OnColor = i % 5 != 0;
+    r->KMType = i % 2 ? kmtKik_net : kmtK_net;
+    r->Name = name.isEmpty() ? QStringLiteral("観測点%1").arg(i) : name;
+    r->Prefecture = QStringLiteral("北海道");
+    r->AreaCode = i == 1 ? -1 : 100 + i;
+    r->PrefCode = 10;
+    r->SKeido = QStringLiteral("141.%1").arg(3500 + i);
+    r->SIdo = QStringLiteral("43.%1").arg(1000 + i);
+    r->Keido = r->SKeido.toFloat();
+    r->Ido = r->SIdo.toFloat();
+    r->XPos = 259 - i * 300;
+    r->YPos = 78 + i;
+    r->OffX = (i % 5) - 2;
+    r->OffY = 2 - (i % 5);
+    r->T100Index = i == 2 ? 17 : 255;
+    return r;
+}
+
+struct TFixture {
+    TTestDir dir;
+    TRecorder view;
+    TVarneloModel model{view, dir.Path()};
+    void Fill(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto r = MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString());
+            r->Index = i;
+            model.KDataList.Add(std::move(r));
+        }
+    }
+};
+
+const QString kIncomplete = QStringLiteral("データが不完全です。データを保存しますか？");
+} // namespace
+
+class TstSpotFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void saveDataWritesExactBytes();
+    void dataRoundTrip();
+    void tempRoundTripKeepsEverything();
+    void saveDataAsks_data();
+    void saveDataAsks();
+    void saveDataWhileProcessingDoesNothing();
+    void failedSaveKeepsOldFileAndDirty();
+    void saveTempSkips();
+    void loadDataCases_data();
+    void loadDataCases();
+    void loadTempCases_data();
+    void loadTempCases();
+    void missingFiles();
+    void secondLoadAppends();
+    void trace100Complete();
+    void trace100Cases_data();
+    void trace100Cases();
+    void trace100MissingFileWhileProcessing();
+    void trace100BadRowKeepsEarlier();
+    void codeListSources();
+};
+
+void TstSpotFiles::saveDataWritesExactBytes() {
+    TFixture f;
+    auto r = std::make_unique<TKDataRec>();
+    *r = TKDataRec{0, true, true, true, kmtK_net, "札幌", "北海道", 100, 1, 141.35f, 43.06f,
+                   "141.3500", "43.0600", 259, 78, 0, -1, 255};
+    f.model.KDataList.Add(std::move(r));
+    f.model.T100Proccessed = true;
+    f.model.SaveData();
+    QVERIFY(f.view.Questions.isEmpty());
+    QCOMPARE(f.dir.Read("Kansokuten.dat"),
+             Sjis("v5 Kyoshin Monitor Base Data for Zintro\r\n"
+                  "1,1,2,札幌,北海道,100,1,141.3500,43.0600,259,78,0,-1,255\r\n"));
+}
+
+void TstSpotFiles::dataRoundTrip() {
+    TFixture f;
+    f.Fill(6);
+    f.model.T100Proccessed = true;
+    f.model.FDirty = true;
+    f.model.SaveData();
+    QVERIFY(f.view.Questions.isEmpty());
+    QVERIFY(!f.model.FDirty);
+    QVERIFY(!f.model.FProcessing);
+
+    TFixture g;
+    g.dir.Write("Kansokuten.dat", f.dir.Read("Kansokuten.dat"));
+    QVERIFY(g.model.LoadData());
+    QCOMPARE(g.model.KDataList.Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        TKDataRec expected = *f.model.KDataList[i];
+        expected.OnColor = false;
+        if (i == 1)
+            expected.Name = QStringLiteral("烏海");
+        QCOMPARE(*g.model.KDataList[i], expected);
+    }
+    QVERIFY(g.model.T100Proccessed); // spot 2 has index 17
+    QCOMPARE(g.view.RowCounts, QList<int>{6});
+    QCOMPARE(g.view.Enabled(TFormButton::Trace100), false);
+
+    // Re-edited, the spot named 烏海 is saved as 烏海 again.
+    g.model.SaveData();
+    QCOMPARE(g.dir.Read("Kansokuten.dat"), f.dir.Read("Kansokuten.dat"));
+}
+
+void TstSpotFiles::tempRoundTripKeepsEverything() {
+    TFixture f;
+    f.Fill(6);
+    f.model.FDirty = true;
+    f.model.Button3Click();
+    QVERIFY(!f.model.FDirty);
+    QVERIFY(!f.model.FProcessing);
+    QVERIFY(f.view.Questions.isEmpty());
+    const QByteArray bytes = f.dir.Read("Kansokuten.tmp");
+    QVERIFY(!bytes.startsWith("v5"));
+    QVERIFY(bytes.endsWith("\r\n"));
+
+    TFixture g;
+    g.dir.Write("Kansokuten.tmp", bytes);
+    QVERIFY(g.model.LoadTemp());
+    QCOMPARE(g.model.KDataList.Count(), 6);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(*g.model.KDataList[i], *f.model.KDataList[i]);
+    QCOMPARE(g.model.KDataList[1]->Name, QStringLiteral("鳥海"));
+}
+
+void TstSpotFiles::saveDataAsks_data() {
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<bool>("t100");
+    QTest::addColumn<int>("spots");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("complete") << 0 << true << 2 << false << false << true;
+    QTest::newRow("missing codes, yes") << 3 << true << 2 << true << true << true;
+    QTest::newRow("missing codes, no") << 3 << true << 2 << false << true << false;
+    QTest::newRow("no trace100, no") << 0 << false << 2 << false << true << false;
+    QTest::newRow("no trace100, yes") << 0 << false << 2 << true << true << true;
+    QTest::newRow("empty list, asked") << 0 << false << 0 << true << true << false;
+    QTest::newRow("empty list, complete") << 0 << true << 0 << true << false << false;
+}
+
+void TstSpotFiles::saveDataAsks() {
+    QFETCH(int, missing);
+    QFETCH(bool, t100);
+    QFETCH(int, spots);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    TFixture f;
+    f.dir.Write("Kansokuten.dat", "old");
+    f.Fill(spots);
+    f.model.NoneAreaCodeCount = missing;
+    f.model.T100Proccessed = t100;
+    f.model.FDirty = true;
+    f.view.Answers = {answer};
+    f.model.SaveData();
+    QCOMPARE(f.view.Questions, asked ? QStringList{kIncomplete} : QStringList{});
+    QCOMPARE(f.dir.Read("Kansokuten.dat") != "old", written);
+    QCOMPARE(f.model.FDirty, !written);
+}
+
+void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
+    TFixture f;
+    f.Fill(2);
+    f.model.FProcessing = true;
+    f.model.SaveData();
+    f.model.Button3Click();
+    QVERIFY(f.view.Questions.isEmpty());
+    QVERIFY(!f.dir.Exists("Kansokuten.dat"));
+    QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
+    QVERIFY(f.model.FProcessing);
+}
+
+void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
+    for (const QString& name : {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
+        TFixture f;
+        f.Fill(3);
+        f.model.T100Proccessed = true;
+        f.model.FDirty = true;
+        f.dir.Write(name, "old table\r\n");
+        TextFileFaults::Inject = [](TextFileFaults::Stage s, const QString&) {
+            return s == TextFileFaults::Stage::Rename;
+        };
+        if (name.endsWith("dat"))
+            f.model.SaveData();
+        else
+            f.model.Button3Click();
+        TextFileFaults::Inject = nullptr;
+        QCOMPARE(f.view.Messages.size(), 1);
+        const QString prefix = name.endsWith("dat") ? "TVarneloForm.Button2Click: Cannot create file"
+                                                    : "TVarneloForm.SaveTemp: Cannot create file";
+        QVERIFY2(f.view.Messages[0].startsWith(prefix), qPrintable(f.view.Messages[0]));
+        QVERIFY(f.model.FDirty);
+        QVERIFY(!f.model.FProcessing);
+        QCOMPARE(f.dir.Read(name), QByteArray("old table\r\n"));
+    }
+}
+
+void TstSpotFiles::saveTempSkips() {
+    TFixture f;
+    f.model.FDirty = true;
+    f.model.Button3Click(); // empty list
+    QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
+    QVERIFY(f.model.FDirty);
+    f.Fill(2);
+    f.model.DotEditing = true;
+    f.model.Button3Click();
+    QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
+    QVERIFY(f.model.FDirty);
+}
+
+void TstSpotFiles::loadDataCases_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("spots");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("trace100Enabled");
+    const QByteArray h = "any header at all\r\n";
+    const QByteArray line = "1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,255";
+    QTest::newRow("header only") << h << true << 0 << "" << true;
+    QTest::newRow("empty file") << QByteArray() << false << 0 << "" << false;
+    QTest::newRow("blank lines skipped, lf, no last break")
+        << (QByteArray("h\n\n   \n") + line + "\n \t\n" + line) << true << 2 << "" << true;
+    QTest::newRow("13 fields")
+        << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1\r\n" + line) << false << 1
+        << "TVarneloForm.LoadData: '' is not a valid integer value" << false;
+    QTest::newRow("bad number")
+        << (h + "1,1,2,n,p,100,1,141.35x,43.0600,259,78,0,-1,255") << false << 0
+        << "TVarneloForm.LoadData: '141.35x' is not a valid floating point value" << false;
+    QTest::newRow("a trace100 index disables the button")
+        << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,3\r\n") << true << 2 << ""
+        << false;
+    QTest::newRow("extra fields ignored") << (h + line + ",junk,more") << true << 1 << "" << true;
+    QTest::newRow("utf8 bom") << (QByteArray("\xEF\xBB\xBF") + h + line) << true << 1 << "" << true;
+}
+
+void TstSpotFiles::loadDataCases() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, ok);
+    QFETCH(int, spots);
+    QFETCH(QString, message);
+    QFETCH(bool, trace100Enabled);
+    TFixture f;
+    f.dir.Write("Kansokuten.dat", file);
+    QCOMPARE(f.model.LoadData(), ok);
+    QCOMPARE(f.model.KDataList.Count(), spots);
+    QCOMPARE(f.view.Messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    for (int i = 0; i < spots; ++i)
+        QCOMPARE(f.model.KDataList[i]->Index, i);
+    // A failed or empty load leaves the list view and the button alone.
+    QCOMPARE(f.view.RowCounts, ok ? QList<int>{spots} : QList<int>{});
+    QCOMPARE(f.view.Buttons.contains(TFormButton::Trace100), ok);
+    if (ok)
+        QCOMPARE(f.view.Enabled(TFormButton::Trace100), trace100Enabled);
+}
+
+void TstSpotFiles::loadTempCases_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("spots");
+    QTest::addColumn<QString>("message");
+    const QByteArray line = "1,0,1,1,鳥海,p,0,0,141.3500,43.0600,-18,491,2,-2,255";
+    QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << true << 0 << "";
+    QTest::newRow("empty") << QByteArray() << false << 0 << "";
+    QTest::newRow("base data header")
+        << QByteArray("v5 Kyoshin Monitor Base Data for Zintro\r\n") << false << 0
+        << "TVarneloForm.LoadTemp: '' is not a valid integer value";
+    QTest::newRow("flags") << Sjis(line + "\r\n" + line) << true << 2 << "";
+    QTest::newRow("14 fields") << Sjis(line + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4")
+                               << false << 1 << "TVarneloForm.LoadTemp: '' is not a valid integer value";
+}
+
+void TstSpotFiles::loadTempCases() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, ok);
+    QFETCH(int, spots);
+    QFETCH(QString, message);
+    TFixture f;
+    f.dir.Write("Kansokuten.tmp", file);
+    QCOMPARE(f.model.LoadTemp(), ok);
+    QCOMPARE(f.model.KDataList.Count(), spots);
+    QCOMPARE(f.view.Messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    if (spots) {
+        const TKDataRec& r = *f.model.KDataList[0];
+        QVERIFY(r.Active && !r.Enabled && r.OnColor);
+        QCOMPARE(r.Name, QStringLiteral("鳥海"));
+        QCOMPARE(r.XPos, -18);
+        QCOMPARE(r.OffY, -2);
+    }
+}
+
+void TstSpotFiles::missingFiles() {
+    TFixture f;
+    QVERIFY(!f.model.LoadTemp());
+    QVERIFY(!f.model.LoadData());
+    QCOMPARE(f.view.Messages, (QStringList{"Kansokuten.tmp ファイルがありません",
+                                           "Kansokuten.dat ファイルがありません"}));
+    f.dir.Write("Kansokuten.tmp", "1,1,1,1,n,p,0,0,1,1,1,1,0,0,255");
+    f.model.DotEditing = true;
+    QVERIFY(!f.model.LoadTemp());
+    QCOMPARE(f.model.KDataList.Count(), 0);
+}
+
+void TstSpotFiles::secondLoadAppends() {
+    TFixture f;
+    f.dir.Write("Kansokuten.tmp", "1,1,1,1,a,p,0,0,1,1,1,1,0,0,255\r\nbad");
+    QVERIFY(!f.model.LoadTemp());
+    f.dir.Write("Kansokuten.tmp", "1,1,1,1,b,p,0,0,1,1,1,1,0,0,255");
+    QVERIFY(f.model.LoadTemp());
+    QCOMPARE(f.model.KDataList.Count(), 2);
+    QCOMPARE(f.model.KDataList[1]->Index, 1);
+    QCOMPARE(f.model.KDataList[1]->Name, QString("b"));
+}
+
+namespace {
+// 100 spots and a Trace100 table naming each of them.
+QStringList Trace100For(TVarneloModel& model) {
+    QStringList rows;
+    for (int i = 0; i < 100; ++i) {
+        auto r = std::make_unique<TKDataRec>();
+        r->Active = true;
+        r->KMType = i % 2 ? kmtKik_net : kmtK_net;
+        r->Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i);
+        r->Prefecture = QStringLiteral("秋田県");
+        r->SKeido = QStringLiteral("140.%1").arg(1000 + i);
+        r->SIdo = QStringLiteral("39.%1").arg(1000 + i);
+        r->T100Index = 255;
+        r->Index = i;
+        rows << QStringLiteral("%1,%2,%3,%4,%5,%6,CODE")
+                    .arg(99 - i)
+                    .arg(int(r->KMType))
+                    .arg(i == 0 ? QStringLiteral("烏海") : r->Name, r->Prefecture, r->SKeido,
+                         r->SIdo);
+        model.KDataList.Add(std::move(r));
+    }
+    return rows;
+}
+} // namespace
+
+void TstSpotFiles::trace100Complete() {
+    TFixture f;
+    const QStringList rows = Trace100For(f.model);
+    WriteTextFile(f.dir.File("Trace100.dat"), rows);
+    f.model.FDirty = false;
+    f.model.ImportTrace100();
+    QCOMPARE(f.view.Messages, QStringList{"インポート数: 100"});
+    QVERIFY(f.model.T100Proccessed);
+    QVERIFY(!f.view.Enabled(TFormButton::Trace100));
+    QVERIFY(!f.model.FProcessing);
+    QVERIFY(!f.model.FDirty);
+    QCOMPARE(f.model.KDataList[0]->T100Index, 99); // 烏海 in the table finds 鳥海
+    QCOMPARE(f.model.KDataList[99]->T100Index, 0);
+    // With every code known the save asks nothing.
+    f.model.SaveData();
+    QVERIFY(f.view.Questions.isEmpty());
+}
+
+void TstSpotFiles::trace100Cases_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("prefecture spelt otherwise") << 5 << "5,2,点5,秋田,140.1005,39.1005" << "インポート数: 99";
+    QTest::newRow("short coordinates match")
+        << 6 << "5,2,点6,秋田県,140.1006,39.1006" << "インポート数: 100";
+    QTest::newRow("other network") << 7 << "5,2,点7,秋田県,140.1007,39.1007" << "インポート数: 99";
+    QTest::newRow("same spot twice counts twice")
+        << 8 << "5,1,点9,秋田県,140.1009,39.1009" << "インポート数: 100";
+    QTest::newRow("more than 100") << -1 << "5,1,点9,秋田県,140.1009,39.1009" << "インポート数: 101";
+}
+
+void TstSpotFiles::trace100Cases() {
+    QFETCH(int, row);
+    QFETCH(QString, replacement);
+    QFETCH(QString, message);
+    TFixture f;
+    QStringList rows = Trace100For(f.model);
+    if (row >= 0)
+        rows[row] = replacement;
+    else
+        rows << replacement;
+    WriteTextFile(f.dir.File("Trace100.dat"), rows);
+    f.model.ImportTrace100();
+    QCOMPARE(f.view.Messages, QStringList{message});
+    const bool complete = message.endsWith(": 100");
+    QCOMPARE(f.model.T100Proccessed, complete);
+    QCOMPARE(f.view.Enabled(TFormButton::Trace100), !complete);
+}
+
+void TstSpotFiles::trace100MissingFileWhileProcessing() {
+    TFixture f;
+    f.model.FProcessing = true;
+    f.model.ImportTrace100();
+    QCOMPARE(f.view.Messages,
+             QStringList{"Trace100.dat がカレントフォルダに見つかりませんでした。"});
+    f.model.FProcessing = false;
+    f.dir.Write("Trace100.dat", "");
+    f.model.ImportTrace100();
+    QCOMPARE(f.view.Messages.size(), 1); // an empty file shows nothing
+    QVERIFY(f.view.Enabled(TFormButton::Trace100));
+}
+
+void TstSpotFiles::trace100BadRowKeepsEarlier() {
+    TFixture f;
+    QStringList rows = Trace100For(f.model);
+    rows[3] = "   ";
+    WriteTextFile(f.dir.File("Trace100.dat"), rows);
+    f.model.ImportTrace100();
+    QCOMPARE(f.view.Messages, QStringList{"TVarneloForm.Button12Click: '   ' is not a valid integer value"});
+    QCOMPARE(f.model.KDataList[2]->T100Index, 97);
+    QCOMPARE(f.model.KDataList[4]->T100Index, 255);
+    QVERIFY(!f.model.T100Proccessed);
+    QVERIFY(f.view.Enabled(TFormButton::Trace100));
+    QVERIFY(!f.model.FProcessing);
+}
+
+void TstSpotFiles::codeListSources() {
+    {
+        TFixture f;
+        f.dir.Write("NewCodeList.dat", "0,0,139.1234,35.1234\r\n5,5,139.8393,34.7396");
+        f.model.Create();
+        QCOMPARE(int(f.model.CodeList.size()), 1749);
+        int32_t a = 9, p = 9;
+        QVERIFY(f.model.LookupCodeList("139.1234", "35.1234", a, p));
+        QCOMPARE(a, 0);
+        // The default list comes first.
+        QVERIFY(f.model.LookupCodeList("139.8393", "34.7396", a, p));
+        QCOMPARE(a, -1);
+        QVERIFY(f.view.Messages.isEmpty());
+    }
+    {
+        TFixture f;
+        f.dir.Write("NewCodeList.dat", "1,1,1,1\r\nabc,1,139.1234,35.1234\r\n2,2,2,2");
+        f.model.Create();
+        QCOMPARE(int(f.model.CodeList.size()), 1748);
+        QCOMPARE(f.view.Messages,
+                 QStringList{"TVarneloForm.LoadCodeList: 'abc' is not a valid integer value"});
+    }
+}
+
+QTEST_APPLESS_MAIN(TstSpotFiles)
+#include "tst_spotfiles.moc"

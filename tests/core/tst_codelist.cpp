@@ -1,0 +1,182 @@
+#include "AreaCode.h"
+#include "CodeList.h"
+#include "Errors.h"
+#include "Recorder.h"
+#include "TestDir.h"
+#include "TextFile.h"
+
+#include <QtTest>
+
+class TstCodeList : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultListIsCarried();
+    void readRows();
+    void badRowStopsWithEarlierRowsKept();
+    void lookup_data();
+    void lookup();
+    void matcher_data();
+    void matcher();
+    void emptyAddressKeepsCodes();
+    void matcherLoadErrors_data();
+    void matcherLoadErrors();
+    void shippedAddressTable();
+};
+
+void TstCodeList::defaultListIsCarried() {
+    TCodeList list;
+    ReadCodeListLines(SplitLines(DecodeText(DefaultCodeListBytes())), list);
+    QCOMPARE(int(list.size()), 1747);
+    int32_t a = 0, p = 0;
+    QVERIFY(LookupCodeList(list, "139.8393", "34.7396", a, p));
+    QCOMPARE(a, -1);
+    QCOMPARE(p, 91);
+    for (const auto& r : list) {
+        QCOMPARE(r->SLon.size(), 8);
+        QCOMPARE(r->SLat.size(), 7);
+    }
+}
+
+void TstCodeList::readRows() {
+    TCodeList list;
+    ReadCodeListLines({"-1,91,139.9183,34.5956", "", "   ", " 5,1,139.1000,35.1000 ",
+                       "7,2", "8,3,139.2,35.2,extra"},
+                      list);
+    QCOMPARE(int(list.size()), 4);
+    QCOMPARE(list[0]->AreaCode, -1);
+    QCOMPARE(list[1]->AreaCode, 5);
+    QCOMPARE(list[1]->SLon, QString("139.1000"));
+    QCOMPARE(list[2]->SLon, QString());
+    QCOMPARE(list[2]->SLat, QString());
+    QCOMPARE(list[3]->SLat, QString("35.2"));
+}
+
+void TstCodeList::badRowStopsWithEarlierRowsKept() {
+    TCodeList list;
+    try {
+        ReadCodeListLines({"1,1,139.1000,35.1000", "abc,1,139.1234,35.1234", "2,2,1,1"}, list);
+        QFAIL("should fail");
+    } catch (const EVarnelo& e) {
+        QCOMPARE(e.Message(), QString("'abc' is not a valid integer value"));
+    }
+    QCOMPARE(int(list.size()), 1);
+}
+
+void TstCodeList::lookup_data() {
+    QTest::addColumn<QString>("lon");
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("area");
+    QTest::newRow("first of two wins") << "139.1234" << "35.1234" << true << 100;
+    QTest::newRow("learnt zero row") << "139.5000" << "35.5000" << true << 0;
+    QTest::newRow("fewer decimals never match") << "139.918" << "34.5956" << false << 77;
+    QTest::newRow("absent") << "140.0000" << "35.0000" << false << 77;
+}
+
+void TstCodeList::lookup() {
+    QFETCH(QString, lon);
+    QFETCH(QString, lat);
+    QFETCH(bool, found);
+    QFETCH(int, area);
+    TCodeList list;
+    ReadCodeListLines({"100,10,139.1234,35.1234", "200,20,139.1234,35.1234",
+                       "0,0,139.5000,35.5000", "300,30,139.9180,34.5956"},
+                      list);
+    int32_t a = 77, p = 77;
+    QCOMPARE(LookupCodeList(list, lon, lat, a, p), found);
+    QCOMPARE(a, area);
+}
+
+void TstCodeList::matcher_data() {
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<int>("pref");
+    QTest::newRow("scan ends early") << QByteArray("AB,1,1\r\nAC,2,2\r\nX,3,3\r\nABC,4,4\r\n")
+                                     << "ABCD" << 1 << 1;
+    QTest::newRow("no common start") << QByteArray("AB,1,1\r\nAC,2,2\r\n") << "Z" << 0 << 0;
+    QTest::newRow("earlier of equal rows") << QByteArray("AB1,1,1\r\nAB2,2,2\r\n") << "ABC" << 1
+                                           << 1;
+    QTest::newRow("partial row counts") << QByteArray("ABX,5,6\r\n") << "ABC" << 5 << 6;
+    QTest::newRow("passes rows until a match")
+        << QByteArray("Q,9,9\r\nAB,1,1\r\nABC,4,4\r\n") << "ABCD" << 4 << 4;
+    QTest::newRow("blank lines skipped") << QByteArray("\r\n  \r\nAB,1,1\r\n") << "AB" << 1 << 1;
+    QTest::newRow("empty table") << QByteArray() << "AB" << 0 << 0;
+    QTest::newRow("shift_jis names")
+        << Sjis("北海道札幌市中央区,100,10\r\n北海道札幌市北区,101,10\r\n")
+        << QString("北海道札幌市北区北八条西") << 101 << 10;
+}
+
+void TstCodeList::matcher() {
+    QFETCH(QByteArray, table);
+    QFETCH(QString, address);
+    QFETCH(int, area);
+    QFETCH(int, pref);
+    TTestDir dir;
+    dir.Write("AddressToAreaCode.txt", table);
+    TRecorder rec;
+    TAreaCode m(dir.File("AddressToAreaCode.txt"), &rec);
+    m.setAddress(address);
+    QCOMPARE(m.AreaCode(), area);
+    QCOMPARE(m.PrefCode(), pref);
+    QVERIFY(rec.Messages.isEmpty());
+}
+
+void TstCodeList::emptyAddressKeepsCodes() {
+    TTestDir dir;
+    dir.Write("a.txt", "AB,1,2\r\n");
+    TRecorder rec;
+    TAreaCode m(dir.File("a.txt"), &rec);
+    m.setAddress("");
+    QCOMPARE(m.AreaCode(), 0);
+    m.setAddress("ABC");
+    QCOMPARE(m.AreaCode(), 1);
+    m.setAddress("  \t");
+    QCOMPARE(m.AreaCode(), 1);
+    QCOMPARE(m.PrefCode(), 2);
+    m.setAddress("Q");
+    QCOMPARE(m.AreaCode(), 0);
+}
+
+void TstCodeList::matcherLoadErrors_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << false << QByteArray() << 0 << "TAreaCode.Create: Cannot open file";
+    QTest::newRow("bad code") << true << QByteArray("AB,1,1\r\nAC,x,2\r\nAD,3,3\r\n") << 1
+                              << "TAreaCode.Create: 'x' is not a valid integer value";
+}
+
+void TstCodeList::matcherLoadErrors() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, table);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    TTestDir dir;
+    if (exists)
+        dir.Write("a.txt", table);
+    TRecorder rec;
+    TAreaCode m(dir.File("a.txt"), &rec);
+    QCOMPARE(m.RowCount(), rows);
+    QCOMPARE(rec.Messages.size(), 1);
+    QVERIFY2(rec.Messages[0].startsWith(message), qPrintable(rec.Messages[0]));
+    m.setAddress("AB");
+    QCOMPARE(m.AreaCode(), rows ? 1 : 0);
+}
+
+void TstCodeList::shippedAddressTable() {
+    TRecorder rec;
+    TAreaCode m(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"), &rec);
+    QVERIFY(rec.Messages.isEmpty());
+    QVERIFY(m.RowCount() > 1800);
+    m.setAddress("東京都千代田区丸の内一丁目");
+    QCOMPARE(m.AreaCode(), 350);
+    QCOMPARE(m.PrefCode(), 35);
+    // A municipality that two areas share is matched by town.
+    m.setAddress("長崎県佐世保市宇久町平");
+    QCOMPARE(m.AreaCode(), 737);
+}
+
+QTEST_APPLESS_MAIN(TstCodeList)
+#include "tst_codelist.moc"

@@ -1,0 +1,162 @@
+#include "Calibration.h"
+#include "Convert.h"
+#include "Errors.h"
+#include "KData.h"
+
+#include <QLocale>
+#include <QtTest>
+
+class TstKData : public QObject {
+    Q_OBJECT
+private slots:
+    void nextField_data();
+    void nextField();
+    void normalizeCoord_data();
+    void normalizeCoord();
+    void compareSpots();
+    void sortKeepsIdentityAndRenumbers();
+    void countNoneAreaCode();
+    void conversions_data();
+    void conversions();
+    void conversionsIgnoreLocale();
+};
+
+void TstKData::nextField_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("rest");
+    // Five calls each; the remainder after them.
+    QTest::newRow("empty middle") << "a,,b" << QStringList{"a", "", "b", "", ""} << "";
+    QTest::newRow("leading comma") << ",x" << QStringList{"", "x", "", "", ""} << "";
+    QTest::newRow("single") << "x" << QStringList{"x", "", "", "", ""} << "";
+    QTest::newRow("trailing comma") << "a," << QStringList{"a", "", "", "", ""} << "";
+    QTest::newRow("blanks kept") << " a , b" << QStringList{" a ", " b", "", "", ""} << "";
+    QTest::newRow("more fields") << "1,2,3,4,5,6" << QStringList{"1", "2", "3", "4", "5"} << "6";
+}
+
+void TstKData::nextField() {
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, rest);
+    QStringList got;
+    for (int i = 0; i < fields.size(); ++i) {
+        QString f = QStringLiteral("junk");
+        NextField(line, f);
+        got << f;
+    }
+    QCOMPARE(got, fields);
+    QCOMPARE(line, rest);
+}
+
+void TstKData::normalizeCoord_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lat short") << "35.12" << 7 << "35.1200";
+    QTest::newRow("lon short") << "139.7" << 8 << "139.7000";
+    QTest::newRow("lat cut, not rounded") << "35.123456" << 7 << "35.1234";
+    QTest::newRow("empty") << "" << 7 << "0000";
+    QTest::newRow("exact") << "139.1234" << 8 << "139.1234";
+}
+
+void TstKData::normalizeCoord() {
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(NormalizeCoord(text, width), expected);
+}
+
+static TKDataRec Spot(const QString& pref, const QString& name, TKMType kind) {
+    TKDataRec r;
+    r.Prefecture = pref;
+    r.Name = name;
+    r.KMType = kind;
+    return r;
+}
+
+void TstKData::compareSpots() {
+    // 千葉県 (U+5343) before 東京都 (U+6771).
+    QVERIFY(CompareSpots(Spot("千葉県", "b", kmtK_net), Spot("東京都", "a", kmtKik_net)) < 0);
+    // Same prefecture and name: Kik-net first.
+    QVERIFY(CompareSpots(Spot("p", "n", kmtKik_net), Spot("p", "n", kmtK_net)) < 0);
+    QVERIFY(CompareSpots(Spot("p", "n", kmtK_net), Spot("p", "n", kmtKik_net)) > 0);
+    QCOMPARE(CompareSpots(Spot("p", "n", kmtK_net), Spot("p", "n", kmtK_net)), 0);
+    // Full-width letters come after every ASCII letter; case matters by code unit.
+    QVERIFY(CompareSpots(Spot("p", "z", kmtK_net), Spot("p", "\uFF21", kmtK_net)) < 0);
+    QVERIFY(CompareSpots(Spot("p", "Z", kmtK_net), Spot("p", "a", kmtK_net)) < 0);
+    // A proper prefix sorts first.
+    QVERIFY(CompareSpots(Spot("p", "ab", kmtK_net), Spot("p", "abc", kmtK_net)) < 0);
+}
+
+void TstKData::sortKeepsIdentityAndRenumbers() {
+    TKDataList list;
+    PKDataRec b = list.Add(std::make_unique<TKDataRec>(Spot("B", "x", kmtK_net)));
+    PKDataRec a = list.Add(std::make_unique<TKDataRec>(Spot("A", "x", kmtK_net)));
+    list.Sort(CompareSpots);
+    RenumberSpots(list);
+    QCOMPARE(list[0], a);
+    QCOMPARE(list[1], b);
+    QCOMPARE(a->Index, 0);
+    QCOMPARE(b->Index, 1);
+    ClearSpotList(list);
+    QVERIFY(list.IsEmpty());
+}
+
+void TstKData::countNoneAreaCode() {
+    TKDataList list;
+    QCOMPARE(CountNoneAreaCode(list), 0);
+    for (int code : {0, -1, 100, 0}) {
+        auto r = std::make_unique<TKDataRec>();
+        r->AreaCode = code;
+        r->PrefCode = 5; // not looked at
+        list.Add(std::move(r));
+    }
+    QCOMPARE(CountNoneAreaCode(list), 2);
+}
+
+void TstKData::conversions_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isInt");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("int") << "-12" << true << -12.0 << "";
+    QTest::newRow("int leading blank") << " 7" << true << 7.0 << "";
+    QTest::newRow("int empty") << "" << true << 0.0 << "'' is not a valid integer value";
+    QTest::newRow("int letters") << "abc" << true << 0.0 << "'abc' is not a valid integer value";
+    QTest::newRow("int blanks") << "   " << true << 0.0 << "'   ' is not a valid integer value";
+    QTest::newRow("int decimal") << "1.5" << true << 0.0 << "'1.5' is not a valid integer value";
+    QTest::newRow("int overflow") << "2147483648" << true << 0.0
+                                  << "'2147483648' is not a valid integer value";
+    QTest::newRow("float") << "139.1234" << false << 139.1234 << "";
+    QTest::newRow("float zeros") << "0000" << false << 0.0 << "";
+    QTest::newRow("float comma") << "35,5" << false << 0.0
+                                 << "'35,5' is not a valid floating point value";
+    QTest::newRow("float nan") << "nan" << false << 0.0
+                               << "'nan' is not a valid floating point value";
+    QTest::newRow("float empty") << "" << false << 0.0 << "'' is not a valid floating point value";
+}
+
+void TstKData::conversions() {
+    QFETCH(QString, text);
+    QFETCH(bool, isInt);
+    QFETCH(double, value);
+    QFETCH(QString, error);
+    try {
+        const double got = isInt ? double(StrToInt(text)) : StrToFloat(text);
+        QVERIFY2(error.isEmpty(), "conversion should have failed");
+        QCOMPARE(got, value);
+    } catch (const EVarnelo& e) {
+        QCOMPARE(e.Message(), error);
+    }
+}
+
+void TstKData::conversionsIgnoreLocale() {
+    QLocale::setDefault(QLocale(QLocale::German));
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    QCOMPARE(StrToFloat("35.25"), 35.25);
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+}
+
+QTEST_APPLESS_MAIN(TstKData)
+#include "tst_kdata.moc"
