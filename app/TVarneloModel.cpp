@@ -1,13 +1,17 @@
 #include "TVarneloModel.h"
 
 #include "Convert.h"
+#include "Detection.h"
 #include "Errors.h"
+#include "ImageDecode.h"
+#include "Registry.h"
 #include "SpotFiles.h"
 #include "TextFile.h"
 #include "Trace100.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 // Keeps FProcessing set for the duration of an operation, also when it fails.
@@ -24,19 +28,28 @@ private:
 } // namespace
 
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
-    : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {}
+    : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
+    Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+}
 
-TVarneloModel::~TVarneloModel() { Destroy(); }
+TVarneloModel::~TVarneloModel() {
+    Destroy();
+}
 
 void TVarneloModel::Create() {
     FDirty = DotEditing = SpotSelected = FStop = FProcessing = T100Proccessed = false;
     NoneAreaCodeCount = 0;
     EditingRec = nullptr;
+    Repaint_OK = false;
+    SiteButton = 2;
     FKyoshinSite = 2;
     m_view.SetStatusText(QString());
+    m_view.SetButtonEnabled(TFormButton::Start, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     m_view.SetButtonEnabled(TFormButton::AreaCode, false);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
+    MakeKyoshinSiteInfo();
+    // The images and the marker are made with the model (TMapImages).
     LoadCodeList();
     Recalc();
 }
@@ -49,6 +62,7 @@ void TVarneloModel::Destroy() {
         FreeCodeList();
         EditingRec = nullptr;
         ClearSpotList(KDataList);
+        FreeKyoshinSiteInfo();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.FormDestroy: "), e);
     }
@@ -59,7 +73,7 @@ QString TVarneloModel::AppFile(const QString& name) const {
 }
 
 void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
-    m_view.ShowMessage(prefix + ErrorText(e));
+    m_view.ShowError(prefix + ErrorText(e));
 }
 
 void TVarneloModel::Recalc() {
@@ -81,7 +95,9 @@ void TVarneloModel::LoadCodeList() {
     }
 }
 
-void TVarneloModel::FreeCodeList() { CodeList.clear(); }
+void TVarneloModel::FreeCodeList() {
+    CodeList.clear();
+}
 
 bool TVarneloModel::LookupCodeList(const QString& lon, const QString& lat, int32_t& areaCode,
                                    int32_t& prefCode) const {
@@ -112,7 +128,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         return false;
     const QString path = AppFile(fileName);
     if (!QFileInfo::exists(path)) {
-        m_view.ShowMessage(missingMessage);
+        m_view.ShowError(missingMessage);
         return false;
     }
     try {
@@ -171,8 +187,7 @@ void TVarneloModel::Button3Click() {
 void TVarneloModel::ImportTrace100() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
     if (!QFileInfo::exists(path)) {
-        m_view.ShowMessage(
-            QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
+        m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
         return;
     }
     if (FProcessing)
@@ -192,4 +207,198 @@ void TVarneloModel::ImportTrace100() {
     }
     m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
     FProcessing = false;
+}
+
+// ---- workflows ----
+
+bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
+                                const std::function<void()>& further) {
+    m_view.SetButtonEnabled(TFormButton::Start, false);
+    FProcessing = true;
+    bool started = false;
+    try {
+        if (!first()) {
+            m_view.SetButtonEnabled(TFormButton::Start, true);
+        } else {
+            started = true;
+            further();
+            NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+            m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+                                 QStringLiteral(")"));
+            if (NoneAreaCodeCount > 0)
+                m_view.SetButtonEnabled(TFormButton::AreaCode, true);
+        }
+    } catch (const std::exception& e) {
+        ShowError(prefix, e);
+    }
+    FProcessing = false;
+    return started;
+}
+
+bool TVarneloModel::CreateDat() {
+    return RunWorkflow(
+        QStringLiteral("TVarneloForm.CreateDat: "), [this] { return DownloadFromSite(); },
+        [this] {
+            DownloadKyoshinData();
+            AddDataToList();
+            CheckSpotList();
+            RedrawMap(true);
+        });
+}
+
+bool TVarneloModel::EditTempData() {
+    return RunWorkflow(
+        QStringLiteral("TVarneloForm.EditTempDataClick: "), [this] { return LoadTemp(); },
+        [this] {
+            DownloadKyoshinData();
+            RedrawMap(true);
+        });
+}
+
+bool TVarneloModel::EditData() {
+    return RunWorkflow(
+        QStringLiteral("TVarneloForm.EditDataClick: "), [this] { return LoadData(); },
+        [this] {
+            DownloadKyoshinData();
+            CheckSpotList2();
+            RedrawMap(true);
+        });
+}
+
+void TVarneloModel::WaitWithMessages(int32_t ms) {
+    const int32_t quotient = ms / 10; // C++ division truncates toward zero
+    if (quotient < 0)
+        return;
+    for (int64_t step = 0; step <= quotient; ++step) {
+        Sleep(10);
+        m_view.ProcessEvents();
+        if (FStop)
+            break;
+    }
+}
+
+bool TVarneloModel::CanClose() {
+    if (!FDirty)
+        return true;
+    return m_view.AskYesNo(QStringLiteral("リストが変更されています。このまま終了しますか"));
+}
+
+// ---- monitor sites and image ----
+
+void TVarneloModel::MakeKyoshinSiteInfo() {
+    KyoshinSiteInfo.clear();
+    const QString ini = AppFile(QStringLiteral("Kyoshin.ini"));
+    try {
+        ::MakeKyoshinSiteInfo(ini, KyoshinSiteInfo);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TZintroMainForm.MakeKyoshinSiteInfo: "), e);
+    }
+    try {
+        StationListBaseURL = ::StationListBaseURL(ini);
+    } catch (const std::exception&) {
+        // Already reported with the site list; the default server stays.
+        StationListBaseURL = DefaultStationListBaseURL;
+    }
+}
+
+void TVarneloModel::FreeKyoshinSiteInfo() {
+    KyoshinSiteInfo.clear();
+}
+
+bool TVarneloModel::DownloadKyoshinData() {
+    try {
+        FKyoshinSite = SiteButton == 0 ? 0 : (SiteButton == 1 ? 1 : 2);
+        const QDateTime t = ImageTime(Clock());
+        if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
+            throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));
+        const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
+        const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
+        QImage decoded;
+        // A stream that does not decode is reported by the decoder; the map then ends white.
+        if (site.ImageType == itPng)
+            CnvPng2Bmp(body, decoded, &m_view);
+        else
+            CnvGif2Bmp(body, decoded, &m_view);
+        LayMonitorImage(Images.BaseBitmap, decoded);
+        RedrawMap(true);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.DownloadKyoshinData: "), e);
+        return false;
+    }
+}
+
+// ---- station registries ----
+
+bool TVarneloModel::DownloadFromSite() {
+    try {
+        for (const TRegistryFile* f : {&KnetRegistry, &KikRegistry}) {
+            const QByteArray body = Http.Get(StationListBaseURL + f->ServerPath);
+            WriteFileAtomic(AppFile(f->FileName), body);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.DownloadFromSite: "), e);
+        return false;
+    }
+}
+
+bool TVarneloModel::AddDataToList() {
+    try {
+        EditingRec = nullptr;
+        ClearSpotList(KDataList);
+        for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
+            const QStringList lines = ReadTextFile(AppFile(f->FileName));
+            ImportRegistryLines(lines, f->Kind, Calibration, CalibrationTexts.OffY, CodeList,
+                                KDataList);
+        }
+        KDataList.Sort(CompareSpots);
+        RenumberSpots(KDataList);
+        m_view.SetListRowCount(KDataList.Count());
+        m_view.SetButtonEnabled(TFormButton::Trace100, true);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("AddDataToList: "), e);
+        return false;
+    }
+}
+
+// ---- detection and drawing ----
+
+void TVarneloModel::CheckSpotList() {
+    try {
+        ::CheckSpotList(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
+                        FKyoshinSite);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
+    }
+}
+
+void TVarneloModel::CheckSpotList2() {
+    try {
+        ::CheckSpotList2(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
+                         FKyoshinSite);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
+    }
+}
+
+void TVarneloModel::RedrawMap(bool repaint) {
+    Repaint_OK = false;
+    try {
+        Images.CopyBaseToDisplay();
+        Images.MakeDisplayBitmapSL();
+        try {
+            Images.DrawSpots(KDataList, DrawOptions, FKyoshinSite, DotEditing, EditingRec,
+                             SpotSelected, m_view.SelectedRow());
+        } catch (const std::exception& e) {
+            ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
+        }
+    } catch (...) {
+        Repaint_OK = true;
+        throw;
+    }
+    Repaint_OK = true;
+    if (repaint)
+        m_view.RepaintMap();
 }

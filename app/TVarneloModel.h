@@ -3,9 +3,15 @@
 #include "Calibration.h"
 #include "CodeList.h"
 #include "FormView.h"
+#include "HttpClient.h"
 #include "KData.h"
+#include "KyoshinSites.h"
+#include "MapImages.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
@@ -24,6 +30,31 @@ public:
 
     QString AppFile(const QString& name) const;
     const QString& AppDir() const { return m_appDir; }
+
+    // Workflows of the start button; true when the first operation succeeded.
+    bool CreateDat();
+    bool EditTempData();
+    bool EditData();
+    // Waits in 10 ms steps, handling window events, until the time is up or FStop is set.
+    void WaitWithMessages(int32_t ms);
+    // The close request: true when the window may close.
+    bool CanClose();
+
+    // Monitor sites and image.
+    void MakeKyoshinSiteInfo();
+    void FreeKyoshinSiteInfo();
+    bool DownloadKyoshinData();
+    void Button4Click() { DownloadKyoshinData(); } // "再取得"
+    // Station registries.
+    bool DownloadFromSite();
+    bool AddDataToList();
+    // Dot detection.
+    void CheckSpotList();
+    void CheckSpotList2();
+    // Map images.
+    void RedrawMap(bool repaint);
+    void Button7Click() { RedrawMap(true); } // "再描画"
+    void Button13Click() { FStop = true; }   // "中止"
 
     // Calibration (the "座標変換" group).
     void Recalc();
@@ -55,12 +86,27 @@ public:
     PKDataRec EditingRec = nullptr;
     int32_t NoneAreaCodeCount = 0;
     int32_t FKyoshinSite = 2;
+    // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ".
+    int SiteButton = 2;
+    std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
+    QString StationListBaseURL = DefaultStationListBaseURL;
+    TMapImages Images;
+    TDrawOptions DrawOptions;
+    bool Repaint_OK = false;
+    THttpClient Http;
+
+    // What tests replace: the clock of the image time stamp and the sleep of the wait.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    std::function<void(int ms)> Sleep;
 
 protected:
     IFormView& m_view;
 
 private:
     void ShowError(const QString& prefix, const std::exception& e);
+    // The common frame of the three workflows.
+    bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
+                     const std::function<void()>& further);
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);

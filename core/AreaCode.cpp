@@ -11,7 +11,8 @@
 TAreaCode::TAreaCode(const QString& path, IFormView* view) : m_view(view) {
     try {
         if (!QFileInfo::exists(path))
-            throw EVarnelo(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+            throw EVarnelo(
+                QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
         for (const QString& raw : ReadTextFile(path)) {
             QString line = TrimBlanks(raw);
             if (line.isEmpty())
@@ -24,7 +25,7 @@ TAreaCode::TAreaCode(const QString& path, IFormView* view) : m_view(view) {
         }
     } catch (const std::exception& e) {
         if (m_view)
-            m_view->ShowMessage(QStringLiteral("TAreaCode.Create: ") + ErrorText(e));
+            m_view->ShowError(QStringLiteral("TAreaCode.Create: ") + ErrorText(e));
     }
 }
 
@@ -33,7 +34,7 @@ void TAreaCode::setAddress(const QString& address) {
         Match(address);
     } catch (const std::exception& e) {
         if (m_view)
-            m_view->ShowMessage(QStringLiteral("TAreaCode.setAddress: ") + ErrorText(e));
+            m_view->ShowError(QStringLiteral("TAreaCode.setAddress: ") + ErrorText(e));
     }
 }
 

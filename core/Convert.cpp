@@ -13,7 +13,9 @@ QString ErrorText(const std::exception& e) {
 }
 
 namespace {
-bool IsBlank(QChar c) { return c.unicode() <= 0x20; }
+bool IsBlank(QChar c) {
+    return c.unicode() <= 0x20;
+}
 } // namespace
 
 QString TrimBlanks(const QString& text) {
@@ -26,7 +28,9 @@ QString TrimBlanks(const QString& text) {
 }
 
 int32_t StrToInt(const QString& text) {
-    auto fail = [&]() { return EVarnelo(QStringLiteral("'%1' is not a valid integer value").arg(text)); };
+    auto fail = [&]() {
+        return EVarnelo(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    };
     // Leading blanks are allowed, as the classic conversion routines allow them.
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
@@ -66,8 +70,8 @@ double StrToFloat(const QString& text) {
         throw fail();
     for (QChar c : t) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= '0' && u <= '9') || u == '.' || u == '+' || u == '-' || u == 'e' ||
-                        u == 'E';
+        const bool ok =
+            (u >= '0' && u <= '9') || u == '.' || u == '+' || u == '-' || u == 'e' || u == 'E';
         if (!ok)
             throw fail(); // also keeps out "inf" and "nan"
     }
@@ -83,4 +87,6 @@ double StrToFloat(const QString& text) {
     return value;
 }
 
-QString IntToStr(int64_t value) { return QString::number(value); }
+QString IntToStr(int64_t value) {
+    return QString::number(value);
+}

@@ -12,6 +12,8 @@ public:
     virtual ~IFormView() = default;
     // A plain notice.
     virtual void ShowMessage(const QString& text) = 0;
+    // A message box that reports a failure; on screen it looks like any other message.
+    virtual void ShowError(const QString& text) { ShowMessage(text); }
     // A warning with the buttons Yes and No; true for Yes.
     virtual bool AskYesNo(const QString& text) = 0;
     virtual void SetButtonEnabled(TFormButton button, bool enabled) = 0;

@@ -58,7 +58,9 @@ void RenumberSpots(TKDataList& list) {
         list[i]->Index = i;
 }
 
-void ClearSpotList(TKDataList& list) { list.Clear(); }
+void ClearSpotList(TKDataList& list) {
+    list.Clear();
+}
 
 int CountNoneAreaCode(const TKDataList& list) {
     return static_cast<int>(

@@ -8,9 +8,15 @@ namespace {
 const QString kChokai = QStringLiteral("\u9CE5\u6D77"); // 鳥海
 const QString kUkai = QStringLiteral("\u70CF\u6D77");   // 烏海
 
-QString Flag(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
-bool ReadFlag(const QString& f) { return f != QStringLiteral("0"); }
-TKMType ReadKind(const QString& f) { return static_cast<TKMType>(StrToInt(f) & 0xFF); }
+QString Flag(bool b) {
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+bool ReadFlag(const QString& f) {
+    return f != QStringLiteral("0");
+}
+TKMType ReadKind(const QString& f) {
+    return static_cast<TKMType>(StrToInt(f) & 0xFF);
+}
 
 void ReadCoords(TKDataRec& r, QString& line) {
     r.SKeido = NextField(line);
@@ -36,12 +42,9 @@ QStringList Tail(const TKDataRec& r) {
 QStringList MakeDataLines(const TKDataList& list) {
     QStringList lines{KansokutenHeader};
     for (const auto& r : list) {
-        QStringList f{Flag(r->Active),
-                      Flag(r->Enabled),
-                      IntToStr(r->KMType),
-                      r->Name == kChokai ? kUkai : r->Name,
-                      r->Prefecture,
-                      IntToStr(r->AreaCode),
+        QStringList f{Flag(r->Active),      Flag(r->Enabled),
+                      IntToStr(r->KMType),  r->Name == kChokai ? kUkai : r->Name,
+                      r->Prefecture,        IntToStr(r->AreaCode),
                       IntToStr(r->PrefCode)};
         f += Tail(*r);
         lines.append(f.join(u','));
@@ -52,9 +55,9 @@ QStringList MakeDataLines(const TKDataList& list) {
 QStringList MakeTempLines(const TKDataList& list) {
     QStringList lines;
     for (const auto& r : list) {
-        QStringList f{Flag(r->Active),      Flag(r->Enabled),      Flag(r->OnColor),
-                      IntToStr(r->KMType),  r->Name,               r->Prefecture,
-                      IntToStr(r->AreaCode), IntToStr(r->PrefCode)};
+        QStringList f{
+            Flag(r->Active), Flag(r->Enabled), Flag(r->OnColor),      IntToStr(r->KMType),
+            r->Name,         r->Prefecture,    IntToStr(r->AreaCode), IntToStr(r->PrefCode)};
         f += Tail(*r);
         lines.append(f.join(u','));
     }

@@ -73,8 +73,7 @@ QByteArray EncodeCp932(const QString& text) {
         if (r == static_cast<size_t>(-1)) {
             if (errno == E2BIG)
                 continue;
-            const qsizetype pos =
-                (reinterpret_cast<const QChar*>(in) - text.constData());
+            const qsizetype pos = (reinterpret_cast<const QChar*>(in) - text.constData());
             const QChar c = pos < text.size() ? text[pos] : QChar();
             throw EVarnelo(
                 QStringLiteral("The character '%1' (U+%2) cannot be written in Shift_JIS")
@@ -133,7 +132,9 @@ QByteArray ReadFileBytes(const QString& path) {
     return bytes;
 }
 
-QStringList ReadTextFile(const QString& path) { return SplitLines(DecodeText(ReadFileBytes(path))); }
+QStringList ReadTextFile(const QString& path) {
+    return SplitLines(DecodeText(ReadFileBytes(path)));
+}
 
 void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     using TextFileFaults::Stage;
@@ -146,10 +147,10 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     if (!tmp.open())
         throw fail(tmp.errorString());
     // The replacement keeps the old file's permissions; a new file gets the usual ones.
-    const QFileDevice::Permissions perms =
-        info.exists() ? QFile::permissions(path)
-                      : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                         QFileDevice::ReadOther);
+    const QFileDevice::Permissions perms = info.exists()
+                                               ? QFile::permissions(path)
+                                               : (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Write, path))
         throw fail(QStringLiteral("Write failed"));
     if (tmp.write(bytes) != bytes.size() || !tmp.flush())

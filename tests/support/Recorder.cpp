@@ -19,6 +19,7 @@ void TRecorder::ProcessEvents() {
 void TRecorder::Reset() {
     Questions.clear();
     Messages.clear();
+    Errors.clear();
     RowCounts.clear();
     StatusTexts.clear();
     ButtonCalls.clear();

@@ -13,6 +13,10 @@
 class TRecorder : public IFormView {
 public:
     void ShowMessage(const QString& text) override { Messages.append(text); }
+    void ShowError(const QString& text) override {
+        Messages.append(text);
+        Errors.append(text);
+    }
     bool AskYesNo(const QString& text) override;
     void SetButtonEnabled(TFormButton button, bool enabled) override;
     void SetListRowCount(int count) override { RowCounts.append(count); }
@@ -24,7 +28,9 @@ public:
     // Answers for the coming questions, first to last; Yes when the script runs out.
     QList<bool> Answers;
     QStringList Questions;
+    // Every message box, errors included, in order.
     QStringList Messages;
+    QStringList Errors;
     QList<int> RowCounts;
     QStringList StatusTexts;
     QMap<TFormButton, bool> Buttons;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "FormView.h"
+
+#include <QTextStream>
+
+// The window stand-in of the command-line program: message boxes go to stderr, one line each,
+// the status label to stdout whenever it changes; questions are answered by a fixed choice.
+class TCliView : public IFormView {
+public:
+    explicit TCliView(bool answerYes);
+    void ShowMessage(const QString& text) override;
+    void ShowError(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    void SetButtonEnabled(TFormButton, bool) override {}
+    void SetListRowCount(int) override {}
+    void SetStatusText(const QString& text) override;
+    int ErrorCount() const { return m_errors; }
+
+private:
+    bool m_answerYes;
+    int m_errors = 0;
+    QString m_status;
+    QTextStream m_out;
+    QTextStream m_err;
+};

@@ -1,0 +1,189 @@
+#include "HttpClient.h"
+
+#include "Errors.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+static_assert(CURL_ERROR_SIZE <= 256, "m_errorText is too small for curl's messages");
+
+namespace {
+
+const char* const kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+const char* const kAccept = "Accept: text/html, */*";
+
+void GlobalInit() {
+    // Once per process; a failure is retried by the next client.
+    static const CURLcode rc = [] {
+        const CURLcode r = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (r != CURLE_OK)
+            throw EVarnelo(QStringLiteral("Cannot start libcurl. %1")
+                               .arg(QString::fromUtf8(curl_easy_strerror(r))));
+        return r;
+    }();
+    (void)rc;
+}
+
+// An option that cannot be set means a libcurl without a feature we rely on, such as the
+// protocol limits; going on without it would be unsafe.
+template <typename T> void Set(CURL* curl, CURLoption option, T value) {
+    const CURLcode rc = curl_easy_setopt(curl, option, value);
+    if (rc != CURLE_OK)
+        throw EVarnelo(QStringLiteral("Cannot set libcurl option %1. %2")
+                           .arg(static_cast<int>(option))
+                           .arg(QString::fromUtf8(curl_easy_strerror(rc))));
+}
+
+// The address for messages: user and password of a URL are never shown.
+QString ShownUrl(const QString& url) {
+    const QUrl u(url);
+    if (u.isValid() && !u.userInfo().isEmpty())
+        return u.toString(QUrl::RemoveUserInfo);
+    return url;
+}
+
+// Names the address that was reached at last when the server sent us elsewhere.
+QString RedirectNote(CURL* curl) {
+    long redirects = 0;
+    const char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK ||
+        redirects <= 0 || curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
+        effective == nullptr)
+        return {};
+    return QStringLiteral(" (redirected to %1)").arg(ShownUrl(QString::fromUtf8(effective)));
+}
+
+// "HTTP/1.1 404 Not Found" as the server sent it, when it is a sane status line for `code`;
+// the server's text is cut and cleaned as it ends up in a message box.
+QString StatusText(const QByteArray& line, long code) {
+    QString s = QString::fromLatin1(line.left(200));
+    for (QChar& c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    s = s.simplified();
+    const QStringList parts = s.split(u' ');
+    if (parts.size() >= 2 && parts[0].startsWith(QStringLiteral("HTTP/")) &&
+        parts[1] == QString::number(code))
+        return s;
+    return QStringLiteral("HTTP %1").arg(code);
+}
+
+} // namespace
+
+struct THttpClient::TTransfer {
+    CURL* Curl = nullptr;
+    QByteArray Body;
+    qint64 Limit = 0;
+    bool TooLarge = false;
+    QByteArray StatusLine;
+};
+
+THttpClient::THttpClient() {
+    GlobalInit();
+    m_curl = curl_easy_init();
+    if (m_curl == nullptr)
+        throw EVarnelo(QStringLiteral("Cannot create a libcurl handle."));
+    try {
+        m_headers = curl_slist_append(nullptr, kAccept);
+        if (m_headers == nullptr)
+            throw EVarnelo(QStringLiteral("Out of memory for the request headers."));
+        Set(m_curl, CURLOPT_ERRORBUFFER, m_errorText.data());
+        // No SIGALRM around name lookups: signals and the GUI do not mix, and the threaded
+        // resolver keeps the timeouts without them.
+        Set(m_curl, CURLOPT_NOSIGNAL, 1L);
+        Set(m_curl, CURLOPT_HTTPHEADER, m_headers);
+        Set(m_curl, CURLOPT_USERAGENT, kUserAgent);
+        // In-memory cookie engine: a session cookie of one page goes back with the next one.
+        Set(m_curl, CURLOPT_COOKIEFILE, "");
+        // The offline demo reads file:// pages, but a web server must never lead us to a
+        // local file.
+        Set(m_curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        Set(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        Set(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
+        // An empty proxy turns off the *_proxy environment variables too.
+        Set(m_curl, CURLOPT_PROXY, "");
+        Set(m_curl, CURLOPT_NOPROXY, "*");
+        // No credentials from ~/.netrc either.
+        Set(m_curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+        Set(m_curl, CURLOPT_WRITEFUNCTION, &THttpClient::WriteBody);
+        Set(m_curl, CURLOPT_HEADERFUNCTION, &THttpClient::ReadHeader);
+    } catch (...) {
+        curl_slist_free_all(m_headers);
+        curl_easy_cleanup(m_curl);
+        throw;
+    }
+}
+
+THttpClient::~THttpClient() {
+    curl_easy_cleanup(m_curl);
+    curl_slist_free_all(m_headers);
+}
+
+size_t THttpClient::WriteBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<TTransfer*>(user);
+    const size_t n = size * count;
+    long code = 0;
+    curl_easy_getinfo(t->Curl, CURLINFO_RESPONSE_CODE, &code);
+    // The status alone is the error; its page is not wanted.
+    if (code >= 400)
+        return 0;
+    // Content-Length is checked by libcurl; this catches chunked and unsized bodies.
+    if (static_cast<qint64>(n) > t->Limit - t->Body.size()) {
+        t->TooLarge = true;
+        return 0;
+    }
+    t->Body.append(data, static_cast<qsizetype>(n));
+    return n;
+}
+
+size_t THttpClient::ReadHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<TTransfer*>(user);
+    const size_t n = size * count;
+    // Every response of a redirect chain starts with its status line; the last one counts.
+    const QByteArray line(data, static_cast<qsizetype>(n));
+    if (line.startsWith("HTTP/"))
+        t->StatusLine = line.trimmed();
+    return n;
+}
+
+QByteArray THttpClient::Get(const QString& url) {
+    CURL* curl = m_curl;
+    TTransfer t;
+    t.Curl = curl;
+    t.Limit = m_settings.MaxBodyBytes;
+    m_errorText[0] = '\0';
+
+    Set(curl, CURLOPT_URL, url.toUtf8().constData());
+    Set(curl, CURLOPT_HTTPGET, 1L);
+    Set(curl, CURLOPT_MAXREDIRS, m_settings.MaxRedirects);
+    Set(curl, CURLOPT_CONNECTTIMEOUT_MS, m_settings.ConnectTimeoutMs);
+    Set(curl, CURLOPT_TIMEOUT_MS, m_settings.TotalTimeoutMs);
+    Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_settings.MaxBodyBytes));
+    Set(curl, CURLOPT_WRITEDATA, &t);
+    Set(curl, CURLOPT_HEADERDATA, &t);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    // The transfer state goes out of scope; nothing may point at it afterwards.
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    const QString where = ShownUrl(url);
+    const QString note = RedirectNote(curl);
+    if (code >= 400)
+        throw EVarnelo(StatusText(t.StatusLine, code) + QStringLiteral(": ") + where + note);
+    if (t.TooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        throw EVarnelo(QStringLiteral("The answer from \"%1\"%2 is larger than %3 bytes.")
+                           .arg(where, note, QString::number(m_settings.MaxBodyBytes)));
+    if (rc != CURLE_OK) {
+        const QString why = m_errorText[0] != '\0' ? QString::fromUtf8(m_errorText.data())
+                                                   : QString::fromUtf8(curl_easy_strerror(rc));
+        if (rc == CURLE_PARTIAL_FILE)
+            throw EVarnelo(
+                QStringLiteral("The answer from \"%1\"%2 ended early. %3").arg(where, note, why));
+        throw EVarnelo(QStringLiteral("Cannot get \"%1\"%2. %3").arg(where, note, why));
+    }
+    return t.Body;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+struct curl_slist;
+
+// Limits of every request. A dead or endless server must not hold the window for long.
+struct THttpSettings {
+    long ConnectTimeoutMs = 15000;
+    long TotalTimeoutMs = 60000;
+    qint64 MaxBodyBytes = 32LL * 1024 * 1024;
+    long MaxRedirects = 5;
+};
+
+// Blocking GET on one libcurl handle, kept for the life of the client so that cookies and
+// open connections carry over from one request to the next. For the GUI thread only.
+// Schemes http, https and file; a redirect may lead to http or https only. No proxy, whatever
+// the environment says, and no authentication.
+class THttpClient {
+public:
+    THttpClient();
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // Read at each request.
+    THttpSettings& Settings() { return m_settings; }
+
+    // The body at `url`. Raises EVarnelo on a failed transfer, an HTTP status of 400 or more,
+    // a body cut short or one larger than MaxBodyBytes.
+    QByteArray Get(const QString& url);
+
+private:
+    struct TTransfer;
+    static size_t WriteBody(char* data, size_t size, size_t count, void* user);
+    static size_t ReadHeader(char* data, size_t size, size_t count, void* user);
+
+    void* m_curl = nullptr; // CURL*
+    curl_slist* m_headers = nullptr;
+    std::array<char, 256> m_errorText{};
+    THttpSettings m_settings;
+};

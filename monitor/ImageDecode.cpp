@@ -1,0 +1,102 @@
+#include "ImageDecode.h"
+
+#include "Calibration.h"
+#include "FormView.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace {
+// Qt keeps the colour of a transparent pixel (a GIF's palette entry of its transparent
+// index); SetAlphaChannel goes by colour alone, so it would show that pixel.
+void ClearTransparentPixels(QImage& image) {
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(row[x]) == 0)
+                row[x] = 0;
+    }
+}
+
+bool DecodeAs(const QByteArray& stream, const char* format, const QString& name, QImage& bmp,
+              IFormView* view) {
+    QByteArray bytes = stream;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // The server says what it sends; a PNG must not pass as a GIF.
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        bmp = QImage();
+        if (view)
+            view->ShowError(name + QStringLiteral(": ") + reader.errorString());
+        return false;
+    }
+    bmp = image.convertToFormat(QImage::Format_ARGB32);
+    ClearTransparentPixels(bmp);
+    return true;
+}
+} // namespace
+
+bool CnvPng2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view) {
+    return DecodeAs(stream, "png", QStringLiteral("CnvPng2Bmp"), bmp, view);
+}
+
+bool CnvGif2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view) {
+    return DecodeAs(stream, "gif", QStringLiteral("CnvGif2Bmp"), bmp, view);
+}
+
+void SetAlphaChannel(QImage& bmp, int alpha) {
+    try {
+        if (bmp.isNull())
+            return;
+        // Straight ARGB so the colour bytes are the ones the server sent.
+        if (bmp.format() != QImage::Format_ARGB32)
+            bmp = bmp.convertToFormat(QImage::Format_ARGB32);
+        if (bmp.isNull())
+            return;
+        const QRgb a = QRgb(alpha & 0xFF) << 24;
+        const int w = bmp.width();
+        for (int y = 0; y < bmp.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bmp.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const QRgb rgb = row[x] & 0x00FFFFFF;
+                row[x] = rgb == 0 ? 0 : (rgb | a);
+            }
+        }
+    } catch (...) {
+    }
+}
+
+void LayMonitorImage(QImage& base, QImage decoded) {
+    if (base.width() != MapWidth || base.height() != MapHeight ||
+        base.format() != QImage::Format_ARGB32)
+        base = QImage(MapWidth, MapHeight, QImage::Format_ARGB32);
+    base.fill(0xFFFFFFFFu);
+    SetAlphaChannel(decoded, 255);
+    if (decoded.isNull())
+        return;
+    const int w = std::min(decoded.width(), base.width());
+    const int h = std::min(decoded.height(), base.height());
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(base.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            // Straight alpha over opaque white; exact for the 0 and 255 the picture has.
+            const QRgb s = src[x];
+            const uint a = qAlpha(s);
+            if (a == 0)
+                continue;
+            const QRgb d = dst[x];
+            auto mix = [a](int sc, int dc) {
+                return int((uint(sc) * a + uint(dc) * (255 - a)) / 255);
+            };
+            dst[x] =
+                qRgb(mix(qRed(s), qRed(d)), mix(qGreen(s), qGreen(d)), mix(qBlue(s), qBlue(d)));
+        }
+    }
+}

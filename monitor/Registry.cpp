@@ -1,0 +1,54 @@
+#include "Registry.h"
+
+#include "Convert.h"
+
+const TRegistryFile KnetRegistry{
+    kmtK_net, QStringLiteral("sitepub_knet_sj.csv"),
+    QStringLiteral("/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv")};
+const TRegistryFile KikRegistry{kmtKik_net, QStringLiteral("sitepub_kik_sj.csv"),
+                                QStringLiteral("/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv")};
+
+QString KnetPrefecture(const QString& address) {
+    const qsizetype blank = address.indexOf(u' ');
+    if (blank >= 0)
+        return address.left(blank);
+    for (QChar c : {u'都', u'道', u'府', u'県'})
+        if (address.contains(c))
+            return address;
+    return QStringLiteral("その他");
+}
+
+void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibration& cal,
+                         const QString& offYText, const TCodeList& codes, TKDataList& list) {
+    static const QString kSuspended = QStringLiteral("休止");
+    for (const QString& raw : lines) {
+        // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
+        QString line = kind == kmtK_net ? TrimBlanks(raw) : raw;
+        if (line.isEmpty())
+            continue;
+        auto spot = std::make_unique<TKDataRec>();
+        spot->Active = !line.contains(kSuspended);
+        spot->Enabled = false;
+        spot->OnColor = false;
+        spot->KMType = kind;
+        NextField(line);
+        spot->Name = NextField(line);
+        NextField(line);
+        spot->SIdo = NormalizeCoord(NextField(line), 7);
+        spot->SKeido = NormalizeCoord(NextField(line), 8);
+        spot->Ido = static_cast<float>(StrToFloat(spot->SIdo));
+        spot->Keido = static_cast<float>(StrToFloat(spot->SKeido));
+        CalcPos(*spot, cal, offYText);
+        NextField(line);
+        NextField(line);
+        const QString column8 = NextField(line);
+        spot->Prefecture = kind == kmtK_net ? KnetPrefecture(column8) : column8;
+        spot->AreaCode = 0;
+        spot->PrefCode = 0;
+        LookupCodeList(codes, spot->SKeido, spot->SIdo, spot->AreaCode, spot->PrefCode);
+        spot->OffX = 0;
+        spot->OffY = 0;
+        spot->T100Index = 255;
+        list.Add(std::move(spot));
+    }
+}

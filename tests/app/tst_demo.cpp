@@ -1,0 +1,126 @@
+#include "Recorder.h"
+#include "TVarneloModel.h"
+#include "TestDir.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+struct TRun {
+    int code = -1;
+    QString out, err;
+};
+
+TRun Cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"), args);
+    TRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void MakeDemo(const TTestDir& dir) {
+    QCOMPARE(
+        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
+        0);
+}
+} // namespace
+
+// The offline demo end to end, through the command-line program.
+class TstDemo : public QObject {
+    Q_OBJECT
+private slots:
+    void newTableThenResume();
+    void everySiteOfTheDemo_data();
+    void everySiteOfTheDemo();
+    void arguments_data();
+    void arguments();
+};
+
+void TstDemo::newTableThenResume() {
+    TTestDir dir;
+    MakeDemo(dir);
+    const TRun made = Cli({"--dir", dir.Path(), "new", "--trace100", "--save", "--yes"});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    QCOMPARE(made.out, QString("(残り: 0)\n"));
+    QCOMPARE(made.err, QString("インポート数: 100\n"));
+    const QByteArray dat = dir.Read("Kansokuten.dat");
+    QCOMPARE(dat.count("\r\n"), 1 + 1749);
+    QVERIFY(dat.startsWith("v5 Kyoshin Monitor Base Data for Zintro\r\n"));
+    const QByteArray tmp = dir.Read("Kansokuten.tmp");
+    QCOMPARE(tmp.count("\r\n"), 1749);
+
+    // Resuming reads the work file back to the same table: saving it again changes no byte.
+    const TRun resumed = Cli({"--dir", dir.Path(), "resume", "--save"});
+    QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
+    QCOMPARE(dir.Read("Kansokuten.tmp"), tmp);
+    QCOMPARE(dir.Read("Kansokuten.dat"), dat);
+
+    // The same table in the model: every spot numbered, and most of them seen on the image.
+    TRecorder view;
+    TVarneloModel model(view, dir.Path());
+    QVERIFY(model.LoadTemp());
+    QCOMPARE(model.KDataList.Count(), 1749);
+    int onColor = 0, enabled = 0, inactive = 0;
+    for (const auto& r : model.KDataList) {
+        onColor += r->OnColor;
+        enabled += r->Enabled;
+        inactive += !r->Active;
+    }
+    QCOMPARE(inactive, 14);
+    QVERIFY2(onColor > 1600, qPrintable(QString::number(onColor)));
+    QVERIFY2(enabled > 800, qPrintable(QString::number(enabled)));
+}
+
+void TstDemo::everySiteOfTheDemo_data() {
+    QTest::addColumn<QString>("site");
+    QTest::newRow("#1 gif") << "1";
+    QTest::newRow("#2 gif") << "2";
+    QTest::newRow("third png") << "3";
+}
+
+void TstDemo::everySiteOfTheDemo() {
+    QFETCH(QString, site);
+    TTestDir dir;
+    MakeDemo(dir);
+    const TRun r = Cli({"--dir", dir.Path(), "new", "--site", site, "--save"});
+    // Without --yes the incomplete table is not saved, and that is no error.
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.err.contains("データが不完全です。データを保存しますか？ [No]"));
+    QVERIFY(!dir.Exists("Kansokuten.dat"));
+    QVERIFY(dir.Exists("Kansokuten.tmp"));
+}
+
+void TstDemo::arguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("nothing") << QStringList{} << 2 << "no command given";
+    QTest::newRow("unknown") << QStringList{"make"} << 2 << "unknown argument 'make'";
+    QTest::newRow("bad site") << QStringList{"new", "--site", "4"} << 2 << "--site takes 1, 2 or 3";
+    QTest::newRow("yes without save")
+        << QStringList{"new", "--yes"} << 2 << "--yes goes with --save";
+    QTest::newRow("area codes not yet")
+        << QStringList{"new", "--areacodes"} << 2 << "--areacodes is not available yet";
+    QTest::newRow("missing work file")
+        << QStringList{"resume"} << 1 << "Kansokuten.tmp ファイルがありません";
+    QTest::newRow("missing base file")
+        << QStringList{"reedit"} << 1 << "Kansokuten.dat ファイルがありません";
+}
+
+void TstDemo::arguments() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    TTestDir dir;
+    const TRun r = Cli(QStringList{"--dir", dir.Path()} + args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TstDemo)
+#include "tst_demo.moc"

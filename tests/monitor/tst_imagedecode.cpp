@@ -1,0 +1,372 @@
+#include "Calibration.h"
+#include "ImageDecode.h"
+#include "Recorder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QtTest>
+
+namespace {
+// A GIF of up to four colours; every pixel is sent after a clear code, so the LZW codes stay
+// three bits wide and no table is ever built.
+QByteArray MakeGif(int width, int height, const QList<QRgb>& palette, const QList<int>& indices,
+                   int transparent = -1) {
+    QByteArray out("GIF89a");
+    auto le16 = [&out](int v) {
+        out.append(char(v & 0xFF));
+        out.append(char((v >> 8) & 0xFF));
+    };
+    le16(width);
+    le16(height);
+    out.append(char(0x81)); // global table of 4 entries
+    out.append(char(0));
+    out.append(char(0));
+    for (int i = 0; i < 4; ++i) {
+        const QRgb c = i < palette.size() ? palette[i] : 0;
+        out.append(char(qRed(c)));
+        out.append(char(qGreen(c)));
+        out.append(char(qBlue(c)));
+    }
+    if (transparent >= 0)
+        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6) + char(transparent) + char(0));
+    out.append(char(0x2C));
+    le16(0);
+    le16(0);
+    le16(width);
+    le16(height);
+    out.append(char(0));
+    out.append(char(2)); // minimum code size
+    QByteArray data;
+    uint acc = 0;
+    int bits = 0;
+    auto put = [&](int code) {
+        acc |= uint(code) << bits;
+        bits += 3;
+        while (bits >= 8) {
+            data.append(char(acc & 0xFF));
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    for (int index : indices) {
+        put(4);
+        put(index);
+    }
+    put(5);
+    if (bits > 0)
+        data.append(char(acc & 0xFF));
+    for (qsizetype p = 0; p < data.size(); p += 255) {
+        const QByteArray block = data.mid(p, 255);
+        out.append(char(block.size()));
+        out.append(block);
+    }
+    out.append(char(0));
+    out.append(char(0x3B));
+    return out;
+}
+
+QByteArray PngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        qFatal("cannot write test PNG");
+    return bytes;
+}
+
+QByteArray DemoBytes(const char* name) {
+    QFile f(QStringLiteral(VARNELO_TEST_DATA "/images/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing demo image %s", name);
+    return f.readAll();
+}
+
+QImage Filled(int w, int h, QRgb value) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(value);
+    return image;
+}
+
+QRgb At(const QImage& image, int x, int y) {
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+}
+} // namespace
+
+class TstImageDecode : public QObject {
+    Q_OBJECT
+private slots:
+    void pngPixelsComeThrough();
+    void gifTransparentPixelsAreZero();
+    void corruptBytesFail_data();
+    void corruptBytesFail();
+    void noSniffingOfTheFormat();
+    void setAlphaChannel_data();
+    void setAlphaChannel();
+    void setAlphaChannelConvertsToArgb32_data();
+    void setAlphaChannelConvertsToArgb32();
+    void setAlphaChannelOnNullImage();
+    void layKeepsColoursAndWhitensBlack_data();
+    void layKeepsColoursAndWhitensBlack();
+    void laySmallImageLeavesWhiteBand();
+    void layCutsLargeImage();
+    void layNullImageLeavesWhite();
+    void layRemakesBaseOfWrongSize();
+    void demoImagesLayTheSame();
+};
+
+void TstImageDecode::pngPixelsComeThrough() {
+    QImage source(4, 1, QImage::Format_ARGB32);
+    auto* row = reinterpret_cast<QRgb*>(source.scanLine(0));
+    row[0] = 0xFF102030;
+    row[1] = 0x00000000;
+    row[2] = 0x000A141E; // transparent but coloured
+    row[3] = 0x80E60000;
+    QImage bmp;
+    TRecorder view;
+    QVERIFY(CnvPng2Bmp(PngBytes(source), bmp, &view));
+    QCOMPARE(bmp.format(), QImage::Format_ARGB32);
+    QCOMPARE(bmp.size(), QSize(4, 1));
+    QCOMPARE(At(bmp, 0, 0), 0xFF102030u);
+    QCOMPARE(At(bmp, 1, 0), 0x00000000u);
+    // Transparent is background whatever colour it carries.
+    QCOMPARE(At(bmp, 2, 0), 0x00000000u);
+    QCOMPARE(At(bmp, 3, 0), 0x80E60000u);
+    QVERIFY(view.Messages.isEmpty());
+
+    QImage base;
+    LayMonitorImage(base, bmp);
+    QCOMPARE(At(base, 0, 0), 0xFF102030u);
+    QCOMPARE(At(base, 1, 0), 0xFFFFFFFFu);
+    QCOMPARE(At(base, 2, 0), 0xFFFFFFFFu);
+    QCOMPARE(At(base, 3, 0), 0xFFE60000u);
+}
+
+void TstImageDecode::gifTransparentPixelsAreZero() {
+    // Transparent index 1 has a red palette entry, which Qt keeps; it must not show.
+    const QByteArray gif =
+        MakeGif(4, 1, {0xFF000000, 0xFFFF0000, 0xFF010000, 0xFF00FF00}, {0, 1, 2, 3}, 1);
+    QImage bmp;
+    TRecorder view;
+    QVERIFY(CnvGif2Bmp(gif, bmp, &view));
+    QCOMPARE(bmp.format(), QImage::Format_ARGB32);
+    QCOMPARE(bmp.size(), QSize(4, 1));
+    QCOMPARE(At(bmp, 0, 0), 0xFF000000u);
+    QCOMPARE(At(bmp, 1, 0), 0x00000000u);
+    QCOMPARE(At(bmp, 2, 0), 0xFF010000u);
+    QCOMPARE(At(bmp, 3, 0), 0xFF00FF00u);
+
+    QImage base;
+    LayMonitorImage(base, bmp);
+    QCOMPARE(At(base, 0, 0), 0xFFFFFFFFu);
+    QCOMPARE(At(base, 1, 0), 0xFFFFFFFFu);
+    QCOMPARE(At(base, 2, 0), 0xFF010000u);
+    QCOMPARE(At(base, 3, 0), 0xFF00FF00u);
+}
+
+void TstImageDecode::corruptBytesFail_data() {
+    QTest::addColumn<bool>("png");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray png = PngBytes(Filled(20, 20, 0xFF123456));
+    const QByteArray gif = MakeGif(2, 2, {0xFF000000, 0xFFFFFFFF}, {0, 1, 1, 0});
+    QTest::newRow("png empty") << true << QByteArray();
+    QTest::newRow("png garbage") << true << QByteArray("this is no picture at all");
+    QTest::newRow("png header only") << true << png.left(8);
+    QTest::newRow("png bad data") << true << png.left(33) + QByteArray(200, '\x5A');
+    QTest::newRow("png truncated") << true << DemoBytes("acmap_s.png").left(2000);
+    QTest::newRow("gif empty") << false << QByteArray();
+    QTest::newRow("gif garbage") << false << QByteArray("this is no picture at all");
+    QTest::newRow("gif header only") << false << gif.left(13);
+}
+
+void TstImageDecode::corruptBytesFail() {
+    QFETCH(bool, png);
+    QFETCH(QByteArray, bytes);
+    QImage bmp = Filled(5, 5, 0xFFFFFFFF);
+    TRecorder view;
+    const bool ok = png ? CnvPng2Bmp(bytes, bmp, &view) : CnvGif2Bmp(bytes, bmp, &view);
+    QVERIFY(!ok);
+    QVERIFY(bmp.isNull());
+    QCOMPARE(view.Messages.size(), 1);
+    const QString prefix = png ? QStringLiteral("CnvPng2Bmp: ") : QStringLiteral("CnvGif2Bmp: ");
+    QVERIFY2(view.Messages[0].startsWith(prefix), qPrintable(view.Messages[0]));
+    QVERIFY(view.Messages[0].size() > prefix.size());
+}
+
+void TstImageDecode::noSniffingOfTheFormat() {
+    TRecorder view;
+    QImage bmp = Filled(5, 5, 0xFFFFFFFF);
+    QVERIFY(!CnvGif2Bmp(PngBytes(Filled(4, 4, 0xFF00FF00)), bmp, &view));
+    QVERIFY(bmp.isNull());
+    QCOMPARE(view.Messages.size(), 1);
+    QVERIFY(view.Messages[0].startsWith(QStringLiteral("CnvGif2Bmp: ")));
+
+    bmp = Filled(5, 5, 0xFFFFFFFF);
+    QVERIFY(!CnvPng2Bmp(MakeGif(1, 1, {0xFF00FF00}, {0}), bmp, &view));
+    QVERIFY(bmp.isNull());
+    QCOMPARE(view.Messages.size(), 2);
+    QVERIFY(view.Messages[1].startsWith(QStringLiteral("CnvPng2Bmp: ")));
+}
+
+void TstImageDecode::setAlphaChannel_data() {
+    QTest::addColumn<QRgb>("in");
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<QRgb>("out");
+    QTest::newRow("opaque black") << QRgb(0xFF000000) << 255 << QRgb(0x00000000);
+    QTest::newRow("transparent black") << QRgb(0x00000000) << 255 << QRgb(0x00000000);
+    QTest::newRow("red 1") << QRgb(0x00010000) << 255 << QRgb(0xFF010000);
+    QTest::newRow("green 1") << QRgb(0x12000100) << 255 << QRgb(0xFF000100);
+    QTest::newRow("blue 1") << QRgb(0x80000001) << 255 << QRgb(0xFF000001);
+    QTest::newRow("white other alpha") << QRgb(0xFFFFFFFF) << 7 << QRgb(0x07FFFFFF);
+    QTest::newRow("black other alpha") << QRgb(0xFF000000) << 7 << QRgb(0x00000000);
+    QTest::newRow("alpha zero") << QRgb(0xFF336699) << 0 << QRgb(0x00336699);
+}
+
+void TstImageDecode::setAlphaChannel() {
+    QFETCH(QRgb, in);
+    QFETCH(int, alpha);
+    QFETCH(QRgb, out);
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(0xFF204060);
+    reinterpret_cast<QRgb*>(image.scanLine(1))[0] = in;
+    SetAlphaChannel(image, alpha);
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(At(image, 0, 1), out);
+    const QRgb other = (QRgb(alpha) << 24) | 0x204060;
+    QCOMPARE(At(image, 0, 0), other);
+    QCOMPARE(At(image, 1, 0), other);
+    QCOMPARE(At(image, 1, 1), other);
+}
+
+void TstImageDecode::setAlphaChannelConvertsToArgb32_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("RGB32") << int(QImage::Format_RGB32);
+    QTest::newRow("RGB888") << int(QImage::Format_RGB888);
+    QTest::newRow("RGB16") << int(QImage::Format_RGB16);
+    QTest::newRow("Indexed8") << int(QImage::Format_Indexed8);
+    QTest::newRow("premultiplied") << int(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TstImageDecode::setAlphaChannelConvertsToArgb32() {
+    QFETCH(int, format);
+    QImage source(2, 1, QImage::Format_ARGB32);
+    reinterpret_cast<QRgb*>(source.scanLine(0))[0] = 0xFF000000;
+    reinterpret_cast<QRgb*>(source.scanLine(0))[1] = 0xFFFF0000;
+    QImage image = source.convertToFormat(QImage::Format(format));
+    QCOMPARE(int(image.format()), format);
+    SetAlphaChannel(image, 255);
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(At(image, 0, 0), 0x00000000u);
+    QCOMPARE(At(image, 1, 0), 0xFFFF0000u);
+}
+
+void TstImageDecode::setAlphaChannelOnNullImage() {
+    QImage image;
+    SetAlphaChannel(image, 255);
+    QVERIFY(image.isNull());
+}
+
+void TstImageDecode::layKeepsColoursAndWhitensBlack_data() {
+    QTest::addColumn<QRgb>("in");
+    QTest::addColumn<QRgb>("out");
+    QTest::newRow("opaque black") << QRgb(0xFF000000) << QRgb(0xFFFFFFFF);
+    QTest::newRow("transparent black") << QRgb(0x00000000) << QRgb(0xFFFFFFFF);
+    QTest::newRow("red 1") << QRgb(0xFF010000) << QRgb(0xFF010000);
+    QTest::newRow("blue 1") << QRgb(0xFF000001) << QRgb(0xFF000001);
+    QTest::newRow("half alpha colour") << QRgb(0x80E60000) << QRgb(0xFFE60000);
+    QTest::newRow("transparent colour shows") << QRgb(0x000A141E) << QRgb(0xFF0A141E);
+    QTest::newRow("white") << QRgb(0xFFFFFFFF) << QRgb(0xFFFFFFFF);
+}
+
+void TstImageDecode::layKeepsColoursAndWhitensBlack() {
+    QFETCH(QRgb, in);
+    QFETCH(QRgb, out);
+    QImage decoded = Filled(MapWidth, MapHeight, 0xFF000000);
+    reinterpret_cast<QRgb*>(decoded.scanLine(200))[100] = in;
+    QImage base = Filled(MapWidth, MapHeight, 0x12345678);
+    LayMonitorImage(base, decoded);
+    QCOMPARE(base.format(), QImage::Format_ARGB32);
+    QCOMPARE(At(base, 100, 200), out);
+    QCOMPARE(At(base, 99, 200), 0xFFFFFFFFu);
+    QCOMPARE(At(base, MapWidth - 1, 0), 0xFFFFFFFFu);
+}
+
+void TstImageDecode::laySmallImageLeavesWhiteBand() {
+    QImage base(MapWidth, MapHeight, QImage::Format_ARGB32);
+    base.fill(0u);
+    LayMonitorImage(base, Filled(300, 300, 0xFF00FF00));
+    QCOMPARE(base.size(), QSize(MapWidth, MapHeight));
+    for (int y = 0; y < MapHeight; ++y)
+        for (int x = 0; x < MapWidth; ++x) {
+            const QRgb expected = (x < 300 && y < 300) ? 0xFF00FF00 : 0xFFFFFFFF;
+            if (At(base, x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(At(base, x, y), 8, 16, QLatin1Char('0'))));
+        }
+}
+
+void TstImageDecode::layCutsLargeImage() {
+    QImage decoded = Filled(MapWidth + 50, MapHeight + 30, 0xFF0000FF);
+    reinterpret_cast<QRgb*>(decoded.scanLine(MapHeight - 1))[MapWidth - 1] = 0xFF00FF00;
+    QImage base = Filled(MapWidth, MapHeight, 0u);
+    LayMonitorImage(base, decoded);
+    QCOMPARE(base.size(), QSize(MapWidth, MapHeight));
+    QCOMPARE(At(base, 0, 0), 0xFF0000FFu);
+    QCOMPARE(At(base, MapWidth - 1, MapHeight - 1), 0xFF00FF00u);
+    QCOMPARE(At(base, MapWidth - 2, MapHeight - 1), 0xFF0000FFu);
+}
+
+void TstImageDecode::layNullImageLeavesWhite() {
+    QImage base = Filled(MapWidth, MapHeight, 0x00123456);
+    LayMonitorImage(base, QImage());
+    QCOMPARE(base, Filled(MapWidth, MapHeight, 0xFFFFFFFF));
+}
+
+void TstImageDecode::layRemakesBaseOfWrongSize() {
+    QImage base;
+    LayMonitorImage(base, Filled(1, 1, 0xFF0000FF));
+    QCOMPARE(base.size(), QSize(MapWidth, MapHeight));
+    QCOMPARE(base.format(), QImage::Format_ARGB32);
+    QCOMPARE(At(base, 0, 0), 0xFF0000FFu);
+    QCOMPARE(At(base, 1, 0), 0xFFFFFFFFu);
+}
+
+void TstImageDecode::demoImagesLayTheSame() {
+    TRecorder view;
+    QImage gif;
+    QImage png;
+    QVERIFY(CnvGif2Bmp(DemoBytes("acmap_s.gif"), gif, &view));
+    QVERIFY(CnvPng2Bmp(DemoBytes("acmap_s.png"), png, &view));
+    QVERIFY(view.Messages.isEmpty());
+    QCOMPARE(gif.size(), QSize(MapWidth, MapHeight));
+    QCOMPARE(png.size(), QSize(MapWidth, MapHeight));
+    // The GIF background is its transparent index; the PNG one is opaque black.
+    QCOMPARE(At(gif, MapWidth - 1, 0), 0x00000000u);
+    QCOMPARE(At(png, MapWidth - 1, 0), 0xFF000000u);
+    QCOMPARE(At(gif, 82, 274), 0xFFE60000u);
+    QCOMPARE(At(png, 82, 274), 0xFFE60000u);
+
+    QImage gifBase;
+    QImage pngBase;
+    LayMonitorImage(gifBase, gif);
+    LayMonitorImage(pngBase, png);
+    QCOMPARE(At(gifBase, MapWidth - 1, 0), 0xFFFFFFFFu);
+    QCOMPARE(At(gifBase, 0, MapHeight - 1), 0xFFFFFFFFu);
+    QCOMPARE(At(gifBase, 82, 274), 0xFFE60000u);
+    QCOMPARE(At(gifBase, 238, 104), 0xFFFFE600u);
+    QCOMPARE(gifBase, pngBase);
+    // Every background pixel of the GIF, and only those, ends white.
+    for (int y = 0; y < MapHeight; ++y)
+        for (int x = 0; x < MapWidth; ++x) {
+            const bool background = At(gif, x, y) == 0x00000000u;
+            const QRgb laid = At(gifBase, x, y);
+            if (background ? laid != 0xFFFFFFFFu : laid != At(gif, x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+}
+
+QTEST_GUILESS_MAIN(TstImageDecode)
+#include "tst_imagedecode.moc"
