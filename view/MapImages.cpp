@@ -54,7 +54,8 @@ QRgb Blend(QRgb src, QRgb dst) {
 TMapImages::TMapImages()
     : BaseBitmap(MapWidth, MapHeight, QImage::Format_ARGB32),
       SelectedBmp(QImage(QStringLiteral(":/Selected")).convertToFormat(QImage::Format_ARGB32)) {
-    BaseBitmap.fill(0u);
+    // Until a monitor image arrives the map is the white that a fetch lays the image on.
+    BaseBitmap.fill(0xFFFFFFFFu);
     DisplayBitmap = BaseBitmap.copy();
 }
 

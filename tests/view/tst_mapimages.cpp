@@ -117,10 +117,10 @@ void TstMapImages::construction() {
     QCOMPARE(m.DisplayBitmap.size(), QSize(MapWidth, MapHeight));
     QCOMPARE(m.BaseBitmap.format(), QImage::Format_ARGB32);
     QCOMPARE(m.DisplayBitmap.format(), QImage::Format_ARGB32);
-    QImage zero(MapWidth, MapHeight, QImage::Format_ARGB32);
-    zero.fill(0u);
-    QCOMPARE(m.BaseBitmap, zero);
-    QCOMPARE(m.DisplayBitmap, zero);
+    QImage white(MapWidth, MapHeight, QImage::Format_ARGB32);
+    white.fill(0xFFFFFFFFu);
+    QCOMPARE(m.BaseBitmap, white);
+    QCOMPARE(m.DisplayBitmap, white);
     QVERIFY(m.BaseBitmap.constBits() != m.DisplayBitmap.constBits());
     QVERIFY(m.DisplayBitmapSL.empty());
     QCOMPARE(m.SelectedBmp.size(), QSize(5, 5));
