@@ -1,0 +1,68 @@
+// Feeds arbitrary bytes to every reader of outside text: the codec, the spot-table lines, the
+// code list, the Trace100 table, Kyoshin.ini and the station lists.
+
+#include "Calibration.h"
+#include "CodeList.h"
+#include "Errors.h"
+#include "IniFile.h"
+#include "KData.h"
+#include "KyoshinSites.h"
+#include "Registry.h"
+#include "SpotFiles.h"
+#include "TextFile.h"
+#include "Trace100.h"
+#include "Convert.h"
+
+#include <QDateTime>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const int which = data[0] % 6;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const QStringList lines = SplitLines(DecodeText(bytes));
+    TKDataList list;
+    try {
+        switch (which) {
+        case 0:
+        case 1:
+            for (const QString& l : lines) {
+                const QString t = TrimBlanks(l);
+                if (!t.isEmpty())
+                    list.Add(which == 0 ? ParseDataLine(t) : ParseTempLine(t));
+            }
+            // What was read must write back.
+            if (which == 1)
+                (void)EncodeCp932(MakeTempLines(list).join(u'\n'));
+            break;
+        case 2: {
+            TCodeList codes;
+            ReadCodeListLines(lines, codes);
+            break;
+        }
+        case 3: {
+            TCalibration cal;
+            Recalc(TCalibrationTexts(), cal);
+            ImportRegistryLines(lines, data[0] & 8 ? kmtK_net : kmtKik_net, cal, "-2", {}, list);
+            (void)ApplyTrace100Lines(lines, list);
+            break;
+        }
+        case 4: {
+            const TIniFile ini = TIniFile::Parse(DecodeText(bytes));
+            const QString templ = ini.Read("Site_1", "ImageFile");
+            (void)ExpandImageFile(templ, ini.Read("Site_1", "BaseURL"),
+                                  QDateTime(QDate(2026, 1, 1), QTime(0, 0, 30)));
+            break;
+        }
+        case 5:
+            (void)EncodeCp932(DecodeText(bytes));
+            break;
+        }
+    } catch (const EVarnelo&) {
+        // A clear message for bad input is the expected outcome.
+    }
+    return 0;
+}
