@@ -192,7 +192,7 @@ void TVarneloModel::ImportTrace100() {
     }
     if (FProcessing)
         return;
-    FProcessing = true;
+    TProcessingGuard guard(FProcessing);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
         const QStringList lines = ReadTextFile(path);
@@ -206,7 +206,6 @@ void TVarneloModel::ImportTrace100() {
         ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
     }
     m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
-    FProcessing = false;
 }
 
 // ---- workflows ----

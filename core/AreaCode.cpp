@@ -6,13 +6,8 @@
 #include "KData.h"
 #include "TextFile.h"
 
-#include <QFileInfo>
-
 TAreaCode::TAreaCode(const QString& path, IFormView* view) : m_view(view) {
     try {
-        if (!QFileInfo::exists(path))
-            throw EVarnelo(
-                QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
         for (const QString& raw : ReadTextFile(path)) {
             QString line = TrimBlanks(raw);
             if (line.isEmpty())

@@ -18,78 +18,60 @@ TKMType ReadKind(const QString& f) {
     return static_cast<TKMType>(StrToInt(f) & 0xFF);
 }
 
-void ReadCoords(TKDataRec& r, QString& line) {
-    r.SKeido = NextField(line);
-    r.SIdo = NextField(line);
-    r.Keido = static_cast<float>(StrToFloat(r.SKeido));
-    r.Ido = static_cast<float>(StrToFloat(r.SIdo));
+// The two formats share their fields; the work file adds OnColor as field 3 and keeps names
+// as stored.
+QStringList SpotFields(const TKDataRec& r, bool workFile) {
+    QStringList f{Flag(r.Active), Flag(r.Enabled)};
+    if (workFile)
+        f << Flag(r.OnColor);
+    f << IntToStr(r.KMType) << (!workFile && r.Name == kChokai ? kUkai : r.Name) << r.Prefecture
+      << IntToStr(r.AreaCode) << IntToStr(r.PrefCode) << r.SKeido << r.SIdo << IntToStr(r.XPos)
+      << IntToStr(r.YPos) << IntToStr(r.OffX) << IntToStr(r.OffY) << IntToStr(r.T100Index);
+    return f;
 }
 
-void ReadTail(TKDataRec& r, QString& line) {
-    r.XPos = StrToInt(NextField(line));
-    r.YPos = StrToInt(NextField(line));
-    r.OffX = StrToInt(NextField(line));
-    r.OffY = StrToInt(NextField(line));
-    r.T100Index = StrToInt(NextField(line));
+std::unique_ptr<TKDataRec> ParseSpot(QString line, bool workFile) {
+    auto r = std::make_unique<TKDataRec>();
+    r->Active = ReadFlag(NextField(line));
+    r->Enabled = ReadFlag(NextField(line));
+    r->OnColor = workFile && ReadFlag(NextField(line));
+    r->KMType = ReadKind(NextField(line));
+    r->Name = NextField(line);
+    r->Prefecture = NextField(line);
+    r->AreaCode = StrToInt(NextField(line));
+    r->PrefCode = StrToInt(NextField(line));
+    r->SKeido = NextField(line);
+    r->SIdo = NextField(line);
+    r->Keido = static_cast<float>(StrToFloat(r->SKeido));
+    r->Ido = static_cast<float>(StrToFloat(r->SIdo));
+    r->XPos = StrToInt(NextField(line));
+    r->YPos = StrToInt(NextField(line));
+    r->OffX = StrToInt(NextField(line));
+    r->OffY = StrToInt(NextField(line));
+    r->T100Index = StrToInt(NextField(line));
+    return r;
 }
 
-QStringList Tail(const TKDataRec& r) {
-    return {r.SKeido,         r.SIdo,           IntToStr(r.XPos),     IntToStr(r.YPos),
-            IntToStr(r.OffX), IntToStr(r.OffY), IntToStr(r.T100Index)};
+QStringList SpotLines(const TKDataList& list, bool workFile) {
+    QStringList lines;
+    for (const auto& r : list)
+        lines.append(SpotFields(*r, workFile).join(u','));
+    return lines;
 }
 } // namespace
 
 QStringList MakeDataLines(const TKDataList& list) {
-    QStringList lines{KansokutenHeader};
-    for (const auto& r : list) {
-        QStringList f{Flag(r->Active),      Flag(r->Enabled),
-                      IntToStr(r->KMType),  r->Name == kChokai ? kUkai : r->Name,
-                      r->Prefecture,        IntToStr(r->AreaCode),
-                      IntToStr(r->PrefCode)};
-        f += Tail(*r);
-        lines.append(f.join(u','));
-    }
-    return lines;
+    return QStringList{KansokutenHeader} + SpotLines(list, false);
 }
 
 QStringList MakeTempLines(const TKDataList& list) {
-    QStringList lines;
-    for (const auto& r : list) {
-        QStringList f{
-            Flag(r->Active), Flag(r->Enabled), Flag(r->OnColor),      IntToStr(r->KMType),
-            r->Name,         r->Prefecture,    IntToStr(r->AreaCode), IntToStr(r->PrefCode)};
-        f += Tail(*r);
-        lines.append(f.join(u','));
-    }
-    return lines;
+    return SpotLines(list, true);
 }
 
 std::unique_ptr<TKDataRec> ParseDataLine(QString line) {
-    auto r = std::make_unique<TKDataRec>();
-    r->Active = ReadFlag(NextField(line));
-    r->Enabled = ReadFlag(NextField(line));
-    r->OnColor = false;
-    r->KMType = ReadKind(NextField(line));
-    r->Name = NextField(line);
-    r->Prefecture = NextField(line);
-    r->AreaCode = StrToInt(NextField(line));
-    r->PrefCode = StrToInt(NextField(line));
-    ReadCoords(*r, line);
-    ReadTail(*r, line);
-    return r;
+    return ParseSpot(std::move(line), false);
 }
 
 std::unique_ptr<TKDataRec> ParseTempLine(QString line) {
-    auto r = std::make_unique<TKDataRec>();
-    r->Active = ReadFlag(NextField(line));
-    r->Enabled = ReadFlag(NextField(line));
-    r->OnColor = ReadFlag(NextField(line));
-    r->KMType = ReadKind(NextField(line));
-    r->Name = NextField(line);
-    r->Prefecture = NextField(line);
-    r->AreaCode = StrToInt(NextField(line));
-    r->PrefCode = StrToInt(NextField(line));
-    ReadCoords(*r, line);
-    ReadTail(*r, line);
-    return r;
+    return ParseSpot(std::move(line), true);
 }

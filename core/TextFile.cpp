@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -87,18 +88,10 @@ QByteArray EncodeCp932(const QString& text) {
 QString DecodeText(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool le = bytes[0] == '\xFF';
-        QString out;
-        const QByteArray body = bytes.mid(2);
-        out.reserve(body.size() / 2);
-        for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
-            const auto b0 = static_cast<unsigned char>(body[i]);
-            const auto b1 = static_cast<unsigned char>(body[i + 1]);
-            out.append(QChar(le ? char16_t(b0 | (b1 << 8)) : char16_t((b0 << 8) | b1)));
-        }
-        return out;
-    }
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
     return DecodeCp932(bytes);
 }
 

@@ -86,17 +86,9 @@ void LayMonitorImage(QImage& base, QImage decoded) {
         const auto* src = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
         auto* dst = reinterpret_cast<QRgb*>(base.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            // Straight alpha over opaque white; exact for the 0 and 255 the picture has.
-            const QRgb s = src[x];
-            const uint a = qAlpha(s);
-            if (a == 0)
-                continue;
-            const QRgb d = dst[x];
-            auto mix = [a](int sc, int dc) {
-                return int((uint(sc) * a + uint(dc) * (255 - a)) / 255);
-            };
-            dst[x] =
-                qRgb(mix(qRed(s), qRed(d)), mix(qGreen(s), qGreen(d)), mix(qBlue(s), qBlue(d)));
+            // SetAlphaChannel left every alpha at 0 or 255: a pixel is either copied or not.
+            if (qAlpha(src[x]) != 0)
+                dst[x] = src[x];
         }
     }
 }
