@@ -61,6 +61,7 @@ void TVarneloModel::Destroy() {
     try {
         FreeCodeList();
         EditingRec = nullptr;
+        m_view.SpotListEmptied();
         ClearSpotList(KDataList);
         FreeKyoshinSiteInfo();
     } catch (const std::exception& e) {
@@ -345,6 +346,7 @@ bool TVarneloModel::DownloadFromSite() {
 bool TVarneloModel::AddDataToList() {
     try {
         EditingRec = nullptr;
+        m_view.SpotListEmptied();
         ClearSpotList(KDataList);
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
             const QStringList lines = ReadTextFile(AppFile(f->FileName));

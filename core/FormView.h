@@ -26,4 +26,10 @@ public:
     virtual void RepaintMap() {}
     // Handles the window events that are waiting.
     virtual void ProcessEvents() {}
+    // The spots are about to be freed: drop every row or pointer that refers to them.
+    virtual void SpotListEmptied() {}
+    // Spot values changed outside the list: repaint its rows (the row count stays).
+    virtual void RefreshList() {}
+    // Selects row `row` of the spot list and scrolls it into view; -1 clears the selection.
+    virtual void SelectRow(int row) { (void)row; }
 };
