@@ -2,6 +2,7 @@
 // it replaces. Goal: 10 ms at most for the demo's 1,749 spots.
 
 #include "DuplicateGroups.h"
+#include "NullView.h"
 #include "TVarneloModel.h"
 
 #include <QElapsedTimer>
@@ -11,19 +12,10 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-class TQuietView : public IFormView {
-public:
-    void ShowMessage(const QString& text) override { qWarning("%s", qPrintable(text)); }
-    bool AskYesNo(const QString&) override { return true; }
-    void SetButtonEnabled(TFormButton, bool) override {}
-    void SetListRowCount(int) override {}
-    void SetStatusText(const QString&) override {}
-};
-
 // The demo's new table, made once: station lists and image over file://, then detection.
 struct TDemoTable {
     QTemporaryDir dir;
-    TQuietView view;
+    TNullView view;
     std::unique_ptr<TVarneloModel> model;
 
     TDemoTable() {

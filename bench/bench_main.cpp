@@ -1,5 +1,6 @@
 // The new-table road without network, and one redraw, each next to a plain image copy.
 
+#include "NullView.h"
 #include "TVarneloModel.h"
 
 #include <QCoreApplication>
@@ -11,14 +12,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-class TNullView : public IFormView {
-public:
-    void ShowMessage(const QString& text) override { qWarning("%s", qPrintable(text)); }
-    bool AskYesNo(const QString&) override { return true; }
-    void SetButtonEnabled(TFormButton, bool) override {}
-    void SetListRowCount(int) override {}
-    void SetStatusText(const QString&) override {}
-};
 
 // A program directory holding the demo's station lists and a site that serves its image.
 struct TDemo {
