@@ -143,6 +143,7 @@ class TstDuplicateSpots : public QObject {
     Q_OBJECT
 private slots:
     void layout();
+    void centredOnTheWindow();
     void threeSpotsGiveOneRow();
     void selectingListsTheGroup();
     void popupOffersThePossibleChange();
@@ -185,6 +186,21 @@ void TstDuplicateSpots::layout() {
     // The selection stays visible while the other list has the focus.
     QCOMPARE(d.details->palette().color(QPalette::Inactive, QPalette::Highlight),
              d.details->palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+void TstDuplicateSpots::centredOnTheWindow() {
+    QWidget window;
+    window.setGeometry(100, 80, 900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TKDataList list;
+    TDuplicateSpotsForm form(list, &window);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.isWindow());
+    const QPoint offset = form.geometry().center() - window.geometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2,
+             qPrintable(QString("%1 %2").arg(offset.x()).arg(offset.y())));
 }
 
 void TstDuplicateSpots::threeSpotsGiveOneRow() {
@@ -425,6 +441,7 @@ void TstDuplicateSpots::demoTable() {
     const QString shot = qEnvironmentVariable("VARNELO_SCREENSHOT");
     if (!shot.isEmpty()) {
         d.Click(d.details, 1);
+        QCoreApplication::processEvents(); // the lists lay out their scroll bars
         QVERIFY(d.form.grab().save(shot));
     }
     // Every station switched on: dozens of pixels are shared.
