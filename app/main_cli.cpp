@@ -1,5 +1,7 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
+#include "Errors.h"
+#include "ProgramDir.h"
 #include "TCliView.h"
 #include "TVarneloModel.h"
 
@@ -14,7 +16,8 @@ const char* const kUsage =
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
-    "  --dir     program directory (default: the executable's folder)\n"
+    "  --dir     program directory (default: the executable's folder when it holds\n"
+    "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
     "  --site    monitor site button (default 3)\n"
     "  --trace100  import Trace100.dat\n"
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
@@ -30,19 +33,22 @@ int BadArguments(const QString& why) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString dir = QCoreApplication::applicationDirPath();
+    QString dirArg;
     QString command;
     int site = 3;
     bool trace100 = false, save = false, yes = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
-            QTextStream(stdout) << kUsage;
+            QTextStream(stdout) << kUsage
+                                << ProgramDirLine(ChooseProgramDir(
+                                       QCoreApplication::applicationDirPath(), dirArg))
+                                << "\n";
             return 0;
         } else if (a == "--dir") {
-            if (++i >= args.size())
+            if (++i >= args.size() || args[i].isEmpty())
                 return BadArguments("--dir needs a directory");
-            dir = args[i];
+            dirArg = args[i];
         } else if (a == "--site") {
             if (++i >= args.size())
                 return BadArguments("--site needs 1, 2 or 3");
@@ -69,8 +75,15 @@ int main(int argc, char** argv) {
         return BadArguments("no command given");
     if (yes && !save)
         return BadArguments("--yes goes with --save");
-    if (!QFileInfo(dir).isDir())
-        return BadArguments("'" + dir + "' is not a directory");
+    if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
+        return BadArguments("'" + dirArg + "' is not a directory");
+    QString dir;
+    try {
+        dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg).Path;
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "varnelo-cli: " << ErrorText(e) << "\n";
+        return 1;
+    }
 
     TCliView view(yes);
     TVarneloModel model(view, dir);
