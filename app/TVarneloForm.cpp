@@ -306,6 +306,7 @@ void TVarneloForm::BuildRightSide() {
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setIconSize(QSize(22, 12));
     ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setMinimumSectionSize(8);
     ListView1->header()->setSectionsMovable(false);
     const int widths[6] = {110, 60, 56, 32, 32, 20};
     for (int c = 0; c < 6; ++c)

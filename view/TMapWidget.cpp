@@ -16,9 +16,19 @@ void TMapWidget::SetSource(const QImage* image, const bool* repaintOk, const TMa
 void TMapWidget::paintEvent(QPaintEvent*) {
     if (!m_image || !m_repaintOk || !*m_repaintOk || m_image->isNull())
         return;
-    // The spot pixels carry a fourth byte of 0: the same bytes read as opaque RGB.
-    const QImage rgb(m_image->constBits(), m_image->width(), m_image->height(),
-                     m_image->bytesPerLine(), QImage::Format_RGB32);
+    // The spot pixels carry a fourth byte of 0, which must not count as transparency. Qt
+    // reads RGB32 pixels as 0xffRRGGBB only, so the bytes are copied with that byte set.
+    const int w = m_image->width();
+    const int h = m_image->height();
+    if (m_opaque.size() != m_image->size())
+        m_opaque = QImage(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(m_image->constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(m_opaque.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            dst[x] = src[x] | 0xFF000000u;
+    }
+    const QImage& rgb = m_opaque;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!m_state || !m_state->Large) {

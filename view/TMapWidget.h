@@ -32,4 +32,6 @@ private:
     const QImage* m_image = nullptr;
     const bool* m_repaintOk = nullptr;
     const TMapViewState* m_state = nullptr;
+    // The display image as opaque RGB, refilled at every paint.
+    QImage m_opaque;
 };
