@@ -1,20 +1,7 @@
 #include "TMapEditor.h"
 
 #include "Errors.h"
-
-namespace {
-// Clears a flag when the handler that set it ends, whatever happens in between.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~TFlagGuard() { m_flag = false; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
-} // namespace
+#include "TFlagGuard.h"
 
 TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {}
 

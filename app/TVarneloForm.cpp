@@ -1,6 +1,7 @@
 #include "TVarneloForm.h"
 
 #include "Errors.h"
+#include "TFlagGuard.h"
 #include "TMapWidget.h"
 #include "TSelectSpotForm.h"
 #include "TSpotListModel.h"
@@ -435,7 +436,7 @@ void TVarneloForm::Button9Click() {
 void TVarneloForm::Button11Click() {
     if (m_model.FProcessing)
         return;
-    m_model.FProcessing = true;
+    TFlagGuard processing(m_model.FProcessing);
     try {
         QDialog* dialog = DuplicateDialog ? DuplicateDialog() : nullptr;
         if (dialog) {
@@ -446,7 +447,6 @@ void TVarneloForm::Button11Click() {
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button11Click: ") + ErrorText(e));
     }
-    m_model.FProcessing = false;
 }
 
 void TVarneloForm::closeEvent(QCloseEvent* event) {
