@@ -138,6 +138,8 @@ private slots:
     void doubleClickShowsMarkerOnce();
     void listRowsFollowSpots();
 
+    void optionsShowAtNextRedraw();
+    void siteAndCalibrationControls();
     void checkButton();
     void areaCodeButton();
     void trace100WithoutFile();
@@ -639,6 +641,56 @@ void TstVarneloForm::listRowsFollowSpots() {
     QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("-3"));
 }
 
+void TstVarneloForm::optionsShowAtNextRedraw() {
+    TWindow w;
+    PKDataRec spot = w.Add("kik", 30, 40, kmtKik_net, false);
+    spot->OnColor = false;
+    w.Show();
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    w.Get("CheckBox7")->click(); // Kik-net "Off"
+    QVERIFY(w.Model().DrawOptions.CheckBox7);
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    w.Get("Button7")->click(); // "再描画"
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0x008080u);
+    QCOMPARE(w.Grab().pixel(30, 40), qRgb(0, 128, 128));
+    // The grey block under switched-on Kik-net spots.
+    spot->Enabled = true;
+    w.Get("CheckBox3")->click();
+    w.Get("Button7")->click();
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(31, 41) & 0xFFFFFF, 0xDDDDDDu);
+    const char* const others[] = {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox5", "CheckBox6"};
+    for (const char* name : others)
+        w.Get(name)->click();
+    const TDrawOptions& o = w.Model().DrawOptions;
+    QVERIFY(!o.CheckBox1 && !o.CheckBox2 && !o.CheckBox4 && !o.CheckBox5 && o.CheckBox6);
+}
+
+void TstVarneloForm::siteAndCalibrationControls() {
+    TWindow w;
+    w.Get("KMSite1")->click();
+    QCOMPARE(w.Model().SiteButton, 0);
+    w.Get("KMSite2")->click();
+    QCOMPARE(w.Model().SiteButton, 1);
+    auto* x1 = w.Get<QLineEdit>("EditX1");
+    x1->clear();
+    QTest::keyClicks(x1, "146.9");
+    QCOMPARE(w.Model().CalibrationTexts.X1, QStringLiteral("146.9"));
+    w.Get("Button6")->click(); // "再計算"
+    TCalibrationTexts texts;
+    TCalibration defaults, expected;
+    ::Recalc(texts, defaults);
+    texts.X1 = QStringLiteral("146.9");
+    ::Recalc(texts, expected);
+    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QVERIFY(expected.CNVKeido != defaults.CNVKeido);
+    // A box that is no number reports it under Recalc's name.
+    TModalDriver driver;
+    w.Get<QLineEdit>("EditY0")->setText("abc");
+    w.Get("Button6")->click();
+    QCOMPARE(driver.Texts.size(), 1);
+    QVERIFY2(driver.Texts[0].startsWith("TVarneloForm.Recalc: "), qPrintable(driver.Texts[0]));
+}
+
 void TstVarneloForm::checkButton() {
     TWindow w;
     PKDataRec spot = w.Add("a", 10, 10);
@@ -725,6 +777,8 @@ void TstVarneloForm::newTableOnDemo() {
     QCOMPARE(driver.Texts, QStringList{"インポート数: 100"});
     QVERIFY(!form.findChild<QAbstractButton*>("Button12")->isEnabled());
     QVERIFY(form.Model().T100Proccessed);
+    form.findChild<QAbstractButton*>("Button3")->click(); // "一時保存"
+    QVERIFY(QFileInfo::exists(dir.File("Kansokuten.tmp")));
     // Saving writes the table; the unchanged window then closes without a question.
     form.findChild<QAbstractButton*>("Button2")->click();
     QVERIFY(QFileInfo::exists(dir.File("Kansokuten.dat")));
