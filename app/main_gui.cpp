@@ -18,6 +18,12 @@ int BadArguments(const QString& why) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Help needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            QTextStream(stdout) << kUsage;
+            return 0;
+        }
     QApplication app(argc, argv);
     TVarneloForm::InitApplication();
 
@@ -25,10 +31,7 @@ int main(int argc, char** argv) {
     QString dir = QCoreApplication::applicationDirPath();
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == "--help" || a == "-h") {
-            QTextStream(stdout) << kUsage;
-            return 0;
-        } else if (a == "--dir") {
+        if (a == "--dir") {
             if (++i >= args.size())
                 return BadArguments("--dir needs a directory");
             dir = args[i];
