@@ -327,6 +327,18 @@ void TstVarneloForm::zoomedViewEnlargesWithoutSmoothing() {
     QCOMPARE(shot.pixel(39, 40), qRgb(255, 255, 255));
     QCOMPARE(shot.pixel(44, 43), qRgb(255, 255, 255));
     QCOMPARE(shot.pixel(40, 44), qRgb(255, 255, 255));
+
+    // Dragged past the top left corner: blank where the source lies outside the image.
+    w.Add("corner", 0, 0);
+    w.Model().RedrawMap(true);
+    w.form->Editor().View.DispX = -2;
+    w.form->Editor().View.DispY = -1;
+    w.map->repaint();
+    const QImage outside = w.Grab();
+    QCOMPARE(outside.pixel(7, 3), qRgb(255, 255, 255));
+    QCOMPARE(outside.pixel(8, 4), qRgb(128, 0, 255));
+    QCOMPARE(outside.pixel(11, 7), qRgb(128, 0, 255));
+    QCOMPARE(outside.pixel(12, 8), qRgb(255, 255, 255));
 }
 
 void TstVarneloForm::zoomButtonSwitchesCaption() {
