@@ -204,7 +204,7 @@ void TVarneloForm::BuildRightSide() {
     // "座標変換": six labelled boxes with their captions to the left.
     auto* calib = new QGroupBox(QStringLiteral("座標変換"), this);
     calib->setObjectName(QStringLiteral("GroupBox1"));
-    calib->setGeometry(366, TopBarHeight + 0, 325, 73);
+    calib->setGeometry(366, TopBarHeight, 325, 73);
     struct TBox {
         const char* name;
         const char* caption;
