@@ -403,3 +403,35 @@ void TVarneloModel::RedrawMap(bool repaint) {
     if (repaint)
         m_view.RepaintMap();
 }
+
+// ---- edits on the map ----
+
+int TVarneloModel::SwitchSpot(PKDataRec rec) {
+    rec->Enabled = !rec->Enabled;
+    return rec->Index;
+}
+
+void TVarneloModel::BeginDotEdit(PKDataRec rec) {
+    EditingRec = rec;
+    DotEditing = true;
+}
+
+bool TVarneloModel::MoveEditingDot(int dx, int dy) {
+    if (!EditingRec)
+        return false;
+    // An offset read from a file may lie outside the pad's range: it only moves back.
+    auto step = [](int32_t& offset, int d) {
+        if (d == 0 || (d > 0 && offset >= 2) || (d < 0 && offset <= -2))
+            return false;
+        offset += d > 0 ? 1 : -1;
+        return true;
+    };
+    const bool movedX = step(EditingRec->OffX, dx);
+    const bool movedY = step(EditingRec->OffY, dy);
+    return movedX || movedY;
+}
+
+void TVarneloModel::EndDotEdit() {
+    DotEditing = false;
+    EditingRec = nullptr;
+}

@@ -72,6 +72,16 @@ public:
     void Button3Click(); // "一時保存"
     void ImportTrace100();
 
+    // Edits made on the map, one call each.
+    // Switches the spot on or off; its Index.
+    int SwitchSpot(PKDataRec rec);
+    // Starts moving the dot of `rec`.
+    void BeginDotEdit(PKDataRec rec);
+    // One press of an arrow of the pad: moves the edited dot by (dx, dy), each -1, 0 or 1,
+    // never beyond two pixels from its computed position; true when it moved.
+    bool MoveEditingDot(int dx, int dy);
+    void EndDotEdit();
+
     // State of the window.
     TKDataList KDataList;
     TCodeList CodeList;

@@ -32,4 +32,6 @@ public:
     virtual void RefreshList() {}
     // Selects row `row` of the spot list and scrolls it into view; -1 clears the selection.
     virtual void SelectRow(int row) { (void)row; }
+    // Shows or hides the arrow pad of dot editing over the map.
+    virtual void ShowDotEditPad(bool shown) { (void)shown; }
 };
