@@ -1,6 +1,7 @@
 #include "TVarneloForm.h"
 
 #include "Errors.h"
+#include "TDuplicateSpotsForm.h"
 #include "TFlagGuard.h"
 #include "TMapWidget.h"
 #include "TSelectSpotForm.h"
@@ -83,7 +84,6 @@ TVarneloForm::~TVarneloForm() {
 }
 
 void TVarneloForm::InitApplication() {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Varnelo"));
     QApplication::setFont(ProgramFont());
 }
 
@@ -100,7 +100,14 @@ void TVarneloForm::CreateDialogs() {
             m_model.KDataList, [this] { return int(m_model.FKyoshinSite); }, this);
         m_editor.Picker = m_selectSpotForm;
     }
-    // The duplicate check dialog comes next; DuplicateDialog and ClearDuplicateLists reach it.
+    if (!m_duplicateSpotsForm) {
+        // Parented to the window, so it outlives the spots it may point to until they are freed.
+        m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.KDataList, this);
+        // A switch in the check is manual work: the close question must protect it.
+        m_duplicateSpotsForm->OnSpotSwitched = [this] { m_model.FDirty = true; };
+        DuplicateDialog = [this]() -> QDialog* { return m_duplicateSpotsForm; };
+        ClearDuplicateLists = [this] { m_duplicateSpotsForm->ClearLists(); };
+    }
 }
 
 void TVarneloForm::BuildTopBar() {

@@ -21,6 +21,7 @@ class QToolButton;
 class QTreeView;
 class TMapWidget;
 class TSelectSpotForm;
+class TDuplicateSpotsForm;
 class TSpotListModel;
 
 // The main window: the widgets of the table editor. It shows what the window model and the
@@ -44,6 +45,9 @@ public:
     TVarneloModel& Model() { return m_model; }
     TMapEditor& Editor() { return m_editor; }
     TSelectSpotForm* SelectSpotForm() const { return m_selectSpotForm; }
+    TDuplicateSpotsForm* DuplicateSpotsForm() const { return m_duplicateSpotsForm; }
+    // "program folder: ..." for the window's about line.
+    QString ProgramFolderLine;
     bool Stop() const { return m_model.FStop; }
     int KyoshinSite() const { return m_model.FKyoshinSite; }
 
@@ -87,6 +91,7 @@ private:
     TMapEditor m_editor;
     TSpotListModel* m_listModel = nullptr;
     TSelectSpotForm* m_selectSpotForm = nullptr;
+    TDuplicateSpotsForm* m_duplicateSpotsForm = nullptr;
 
     QToolButton* Button1 = nullptr;
     QMenu* m_startMenu = nullptr;

@@ -1,14 +1,19 @@
 // varnelo: the main window of the station table editor.
 
+#include "Errors.h"
+#include "ProgramDir.h"
 #include "TVarneloForm.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
 #include <QTextStream>
 
 namespace {
 const char* const kUsage = "usage: varnelo [--dir DIR]\n"
-                           "  --dir     program directory (default: the executable's folder)\n";
+                           "  --dir     program directory (default: the executable's folder when it holds\n"
+                           "            Kyoshin.ini, else the user's data folder)\n";
 
 int BadArguments(const QString& why) {
     QTextStream err(stderr);
@@ -26,23 +31,35 @@ int main(int argc, char** argv) {
         }
     QApplication app(argc, argv);
     TVarneloForm::InitApplication();
+    // The menu entry and the icon theme know the program by its id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.varnelo.varnelo"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnelo.varnelo")));
 
     const QStringList args = app.arguments().mid(1);
-    QString dir = QCoreApplication::applicationDirPath();
+    QString dirArg;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--dir") {
-            if (++i >= args.size())
+            if (++i >= args.size() || args[i].isEmpty())
                 return BadArguments("--dir needs a directory");
-            dir = args[i];
+            dirArg = args[i];
         } else {
             return BadArguments("unknown argument '" + a + "'");
         }
     }
-    if (!QFileInfo(dir).isDir())
-        return BadArguments("'" + dir + "' is not a directory");
+    if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
+        return BadArguments("'" + dirArg + "' is not a directory");
+    TProgramDir dir;
+    try {
+        dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("varnelo"), ErrorText(e));
+        QTextStream(stderr) << "varnelo: " << ErrorText(e) << "\n";
+        return 1;
+    }
 
-    TVarneloForm form(dir);
+    TVarneloForm form(dir.Path);
+    form.ProgramFolderLine = ProgramDirLine(dir);
     form.CreateDialogs();
     form.show();
     return app.exec();

@@ -3,6 +3,7 @@
 #include "GuiDriver.h"
 #include "SpotIcons.h"
 #include "TSelectSpotForm.h"
+#include "TDuplicateSpotsForm.h"
 #include "TVarneloForm.h"
 #include "TestDir.h"
 
@@ -708,7 +709,15 @@ void TstVarneloForm::checkButton() {
     PKDataRec spot = w.Add("a", 10, 10);
     w.Show();
     auto* check = w.Get("Button11");
+    // The window's own dialog is made with the window; switching a spot there is unsaved work.
+    QVERIFY(w.form->DuplicateSpotsForm());
+    QVERIFY(w.form->DuplicateSpotsForm()->OnSpotSwitched);
+    QVERIFY(!w.Model().FDirty);
+    w.form->DuplicateSpotsForm()->OnSpotSwitched();
+    QVERIFY(w.Model().FDirty);
+    w.Model().FDirty = false;
     // No dialog: the click does nothing.
+    w.form->DuplicateDialog = nullptr;
     check->click();
     QVERIFY(!w.Model().FProcessing);
 
