@@ -1,0 +1,31 @@
+#pragma once
+
+#include "KData.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+class TTestDir;
+
+// Fills the directory with the offline demo (scripts/make-demo): station lists and monitor
+// image served over file://, Kyoshin.ini, Trace100.dat.
+bool MakeDemo(const TTestDir& dir);
+
+// Where each dot of the demo image really lies (tests/data/dot-pixels.csv).
+struct TDotPixel {
+    TKMType Kind;
+    QString SKeido;
+    QString SIdo;
+    QString Code;
+    int X;
+    int Y;
+};
+QList<TDotPixel> DotPixels();
+// The same dots as a public station table with no offsets.
+QByteArray DotPixelsJson();
+
+// A copy of every spot, to compare a whole table field by field.
+std::vector<TKDataRec> Snapshot(const TKDataList& list);
