@@ -1,25 +1,12 @@
-#include "DemoData.h"
+#include "DemoTable.h"
 #include "PublicTable.h"
-#include "Recorder.h"
-#include "TVarneloModel.h"
-#include "TestDir.h"
 #include "TextFile.h"
 
 #include <QJsonDocument>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
-// A new table of the offline demo, made in the model.
-struct TDemo {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model{view, dir.Path()};
-    TDemo() {
-        if (!MakeDemo(dir) || (model.Create(), !model.CreateDat()))
-            qFatal("the demo table was not made");
-        view.Reset();
-    }
+struct TDemo : TDemoTable {
     QString Json() const { return dir.File("public.json"); }
 };
 
@@ -37,21 +24,6 @@ QString ImportMessage(int matched, int moved, int notInFile, int notInTable) {
         .arg(notInTable);
 }
 
-struct TRun {
-    int code = -1;
-    QString err;
-};
-
-TRun Cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"), args);
-    TRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 } // namespace
 
 // The shared public station table through the window model and the command line.
@@ -259,8 +231,8 @@ void TstExchange::commandLine() {
     a.Write("truth.json", DotPixelsJson());
     const QString exported = b.File("from-a.json");
     // The import comes right after the start, before the Trace100 import; the export last.
-    const TRun ra = Cli({"--dir", a.Path(), "new", "--import-json", a.File("truth.json"),
-                         "--trace100", "--save", "--yes", "--export-json", exported});
+    const TCliRun ra = RunCli({"--dir", a.Path(), "new", "--import-json", a.File("truth.json"),
+                               "--trace100", "--save", "--yes", "--export-json", exported});
     QVERIFY2(ra.code == 0, qPrintable(ra.err));
     const QStringList lines = ra.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
@@ -268,17 +240,17 @@ void TstExchange::commandLine() {
     QCOMPARE(lines[1], QStringLiteral("インポート数: 100"));
     QCOMPARE(lines[2], QStringLiteral("エクスポート数: 1749"));
 
-    const TRun rb =
-        Cli({"--dir", b.Path(), "new", "--import-json", exported, "--trace100", "--save", "--yes"});
+    const TCliRun rb = RunCli(
+        {"--dir", b.Path(), "new", "--import-json", exported, "--trace100", "--save", "--yes"});
     QVERIFY2(rb.code == 0, qPrintable(rb.err));
     QVERIFY(rb.err.startsWith(QStringLiteral("インポート: 一致 1749, ")));
     // The same table from the exchanged file: the same base data file.
     QCOMPARE(b.Read("Kansokuten.dat"), a.Read("Kansokuten.dat"));
 
-    const TRun bad = Cli({"--dir", a.Path(), "reedit", "--import-json", a.File("none.json")});
+    const TCliRun bad = RunCli({"--dir", a.Path(), "reedit", "--import-json", a.File("none.json")});
     QCOMPARE(bad.code, 1);
     QVERIFY(bad.err.contains("TVarneloForm.ImportPublicTable: Cannot open file"));
-    QCOMPARE(Cli({"--dir", a.Path(), "new", "--export-json"}).code, 2);
+    QCOMPARE(RunCli({"--dir", a.Path(), "new", "--export-json"}).code, 2);
 }
 
 QTEST_GUILESS_MAIN(TstExchange)

@@ -1,4 +1,4 @@
-#include "DemoData.h"
+#include "DemoTable.h"
 #include "Recorder.h"
 #include "SpotEditCommand.h"
 #include "SpotFiles.h"
@@ -99,16 +99,12 @@ void TstUndo::trace100ImportIsOneStep() {
 }
 
 void TstUndo::publicImportIsOneStep() {
-    TTestDir dir;
-    QVERIFY(MakeDemo(dir));
-    TRecorder view;
-    TVarneloModel model(view, dir.Path());
-    model.Create();
-    QVERIFY(model.CreateDat());
+    TDemoTable d;
+    TVarneloModel& model = d.model;
     QVERIFY(!model.CanUndo());
-    dir.Write("public.json", DotPixelsJson());
+    d.dir.Write("public.json", DotPixelsJson());
     const auto before = Snapshot(model.KDataList);
-    QVERIFY(model.ImportPublicTable(dir.File("public.json")));
+    QVERIFY(model.ImportPublicTable(d.dir.File("public.json")));
     const auto after = Snapshot(model.KDataList);
     QCOMPARE(model.UndoStack().count(), 1);
     QVERIFY(model.FDirty);
@@ -236,12 +232,10 @@ void TstUndo::historyClearedWhenATableIsMadeOrLoaded_data() {
 
 void TstUndo::historyClearedWhenATableIsMadeOrLoaded() {
     QFETCH(QString, how);
-    TTestDir dir;
-    QVERIFY(MakeDemo(dir));
-    TRecorder view;
-    TVarneloModel model(view, dir.Path());
-    model.Create();
-    QVERIFY(model.CreateDat());
+    TDemoTable d;
+    TVarneloModel& model = d.model;
+    TRecorder& view = d.view;
+    const TTestDir& dir = d.dir;
     model.Button3Click();
     model.T100Proccessed = true;
     model.NoneAreaCodeCount = 0;
