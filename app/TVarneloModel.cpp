@@ -5,7 +5,6 @@
 #include "Errors.h"
 #include "ImageDecode.h"
 #include "PublicStations.h"
-#include "PublicTable.h"
 #include "Registry.h"
 #include "SpotFiles.h"
 #include "TextFile.h"
@@ -192,6 +191,10 @@ void TVarneloModel::Button3Click() {
 }
 
 void TVarneloModel::ImportTrace100() {
+    RunUndoable(QStringLiteral("Trace100"), [this] { RunTrace100Import(); });
+}
+
+void TVarneloModel::RunTrace100Import() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
     if (!QFileInfo::exists(path)) {
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
@@ -199,22 +202,20 @@ void TVarneloModel::ImportTrace100() {
     }
     if (FProcessing)
         return;
-    RunUndoable(QStringLiteral("Trace100"), [&] {
-        TProcessingGuard guard(FProcessing);
-        m_view.SetButtonEnabled(TFormButton::Trace100, false);
-        try {
-            const QStringList lines = ReadTextFile(path);
-            if (!lines.isEmpty()) {
-                const int count = ApplyTrace100Lines(lines, KDataList);
-                m_view.ShowMessage(QStringLiteral("インポート数: ") + IntToStr(count));
-                if (count == 100)
-                    T100Proccessed = true;
-            }
-        } catch (const std::exception& e) {
-            ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
+    TProcessingGuard guard(FProcessing);
+    m_view.SetButtonEnabled(TFormButton::Trace100, false);
+    try {
+        const QStringList lines = ReadTextFile(path);
+        if (!lines.isEmpty()) {
+            const int count = ApplyTrace100Lines(lines, KDataList);
+            m_view.ShowMessage(QStringLiteral("インポート数: ") + IntToStr(count));
+            if (count == 100)
+                T100Proccessed = true;
         }
-        m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
-    });
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
+    }
+    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
 }
 
 // ---- the public station table ----

@@ -140,6 +140,8 @@ private:
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
+    // The body of ImportTrace100, which runs it as one undo step.
+    void RunTrace100Import();
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();
 
