@@ -53,13 +53,18 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
     return record();
 }
 
+bool TEditHistory::IsBusy() const {
+    // An edit being recorded (one that shows a dialog, say) would take the step into its own.
+    return m_model.FProcessing || m_depth > 0;
+}
+
 void TEditHistory::Undo() {
-    if (!m_model.FProcessing)
+    if (!IsBusy())
         m_stack.undo();
 }
 
 void TEditHistory::Redo() {
-    if (!m_model.FProcessing)
+    if (!IsBusy())
         m_stack.redo();
 }
 

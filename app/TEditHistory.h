@@ -20,7 +20,7 @@ public:
 
     // Runs `edit` and records what it changed as one step; see TVarneloModel::RunUndoable.
     bool Run(const QString& text, const std::function<void()>& edit);
-    // Nothing while the model runs an operation.
+    // Nothing while the model runs an operation or an edit is being recorded.
     void Undo();
     void Redo();
     // Forgets every step; FDirty is left as it is.
@@ -31,6 +31,7 @@ public:
     const QUndoStack& Stack() const { return m_stack; }
 
 private:
+    bool IsBusy() const;
     void Follow();
 
     TVarneloModel& m_model;

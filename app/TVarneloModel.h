@@ -87,7 +87,8 @@ public:
     // after. Nothing is recorded when nothing changed; an edit run while another is running
     // belongs to that one's step. The edit does its own redrawing. True when a step was added.
     bool RunUndoable(const QString& text, const std::function<void()>& edit);
-    // One step back or forward, then the map and the list show it; nothing while FProcessing.
+    // One step back or forward, then the map and the list show it; nothing while FProcessing
+    // is set or an edit is being recorded.
     void Undo();
     void Redo();
     bool CanUndo() const { return m_history.Stack().canUndo(); }

@@ -65,6 +65,7 @@ private slots:
     void historyClearedWhenATableIsMadeOrLoaded_data();
     void historyClearedWhenATableIsMadeOrLoaded();
     void busyOperationBlocksUndo();
+    void undoDuringAnEditIsIgnored();
     void editDuringAnEditJoinsIt();
     void calibrationAndCountsAreRestored();
     void failedEditIsStillAStep();
@@ -274,6 +275,21 @@ void TstUndo::busyOperationBlocksUndo() {
     t.model.Redo();
     QVERIFY(Snapshot(t.model.KDataList) != after);
     QVERIFY(t.model.CanRedo());
+}
+
+void TstUndo::undoDuringAnEditIsIgnored() {
+    TTable t;
+    t.Switch(1);
+    // An edit that waits for the operator (the spot picker, say), who presses undo meanwhile.
+    QVERIFY(t.model.RunUndoable("switch", [&] {
+        t.model.Undo();
+        t.model.Redo();
+        t.model.KDataList[2]->Enabled = !t.model.KDataList[2]->Enabled;
+    }));
+    QCOMPARE(t.model.UndoStack().count(), 2);
+    const auto* last = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(1));
+    QCOMPARE(last->SpotCount(), 1);
+    QVERIFY(t.model.KDataList[1]->Enabled); // spot 1 was off: the first step stands
 }
 
 void TstUndo::editDuringAnEditJoinsIt() {
