@@ -4,6 +4,7 @@
 #include "Detection.h"
 #include "Errors.h"
 #include "ImageDecode.h"
+#include "PublicStations.h"
 #include "Registry.h"
 #include "SpotFiles.h"
 #include "TextFile.h"
@@ -58,6 +59,7 @@ void TVarneloModel::Destroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_history.Clear();
     try {
         FreeCodeList();
         EditingRec = nullptr;
@@ -118,6 +120,7 @@ void TVarneloModel::SaveData() {
     try {
         WriteTextFile(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataLines(KDataList));
         FDirty = false;
+        m_history.MarkSaved();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
     }
@@ -127,6 +130,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
                                  const QString& errorPrefix, bool skipHeader) {
     if (DotEditing)
         return false;
+    m_history.Clear();
     const QString path = AppFile(fileName);
     if (!QFileInfo::exists(path)) {
         m_view.ShowError(missingMessage);
@@ -167,6 +171,7 @@ void TVarneloModel::SaveTemp() {
     try {
         WriteTextFile(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempLines(KDataList));
         FDirty = false;
+        m_history.MarkSaved();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
     }
@@ -186,6 +191,10 @@ void TVarneloModel::Button3Click() {
 }
 
 void TVarneloModel::ImportTrace100() {
+    RunUndoable(QStringLiteral("Trace100"), [this] { RunTrace100Import(); });
+}
+
+void TVarneloModel::RunTrace100Import() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
     if (!QFileInfo::exists(path)) {
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
@@ -209,6 +218,86 @@ void TVarneloModel::ImportTrace100() {
     m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
 }
 
+// ---- the public station table ----
+
+bool TVarneloModel::ExportPublicTable(const QString& file) {
+    if (FProcessing)
+        return false;
+    TProcessingGuard guard(FProcessing);
+    try {
+        m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.ExportPublicTable: "), e);
+        return false;
+    }
+}
+
+bool TVarneloModel::ImportPublicTable(const QString& file) {
+    if (FProcessing || DotEditing)
+        return false;
+    bool done = false;
+    RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
+        TProcessingGuard guard(FProcessing);
+        try {
+            m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
+            done = true;
+        } catch (const std::exception& e) {
+            ShowError(QStringLiteral("TVarneloForm.ImportPublicTable: "), e);
+        }
+    });
+    if (done) {
+        RedrawMap(true);
+        m_view.RefreshList();
+    }
+    return done;
+}
+
+// ---- undo history ----
+
+bool TVarneloModel::RunUndoable(const QString& text, const std::function<void()>& edit) {
+    return m_history.Run(text, edit);
+}
+
+void TVarneloModel::Undo() {
+    m_history.Undo();
+}
+
+void TVarneloModel::Redo() {
+    m_history.Redo();
+}
+
+TTableFlags TVarneloModel::TableFlags() const {
+    return {CalibrationTexts, Calibration, T100Proccessed, NoneAreaCodeCount};
+}
+
+void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
+    CalibrationTexts = flags.CalibrationTexts;
+    Calibration = flags.Calibration;
+    T100Proccessed = flags.T100Proccessed;
+    NoneAreaCodeCount = flags.NoneAreaCodeCount;
+}
+
+void TVarneloModel::ShowHistoryStep(bool flagsChanged) {
+    if (flagsChanged) {
+        m_view.RefreshCalibration();
+        m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+        ShowNoneAreaCodeCount();
+        m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
+    }
+    try {
+        RedrawMap(true);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.RedrawMap: "), e);
+    }
+    m_view.RefreshList();
+}
+
+void TVarneloModel::ShowNoneAreaCodeCount() {
+    m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+                         QStringLiteral(")"));
+}
+
 // ---- workflows ----
 
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
@@ -223,14 +312,15 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             started = true;
             further();
             NoneAreaCodeCount = CountNoneAreaCode(KDataList);
-            m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
-                                 QStringLiteral(")"));
+            ShowNoneAreaCodeCount();
             if (NoneAreaCodeCount > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
+    // A new or opened table starts a new history.
+    m_history.Clear();
     FProcessing = false;
     return started;
 }
@@ -346,6 +436,7 @@ bool TVarneloModel::DownloadFromSite() {
 bool TVarneloModel::AddDataToList() {
     try {
         EditingRec = nullptr;
+        m_history.Clear();
         m_view.SpotListEmptied();
         ClearSpotList(KDataList);
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {

@@ -7,6 +7,8 @@
 #include "KData.h"
 #include "KyoshinSites.h"
 #include "MapImages.h"
+#include "SpotEditCommand.h"
+#include "TEditHistory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -82,6 +84,35 @@ public:
     bool MoveEditingDot(int dx, int dy);
     void EndDotEdit();
 
+    // The shared public station table (intensity-points.json). Export writes the table to
+    // `file`, updating that file when it exists; import gives the matched spots the file's
+    // pixels as one undo step. True when done; nothing happens while FProcessing is set (nor,
+    // for the import, while a dot is being edited).
+    bool ExportPublicTable(const QString& file);
+    bool ImportPublicTable(const QString& file);
+
+    // ---- undo history ----
+    // Runs one edit of the table as one undo step, named `text`: the values it changed (spots
+    // by list position, calibration, T100Proccessed, NoneAreaCodeCount) are recorded before and
+    // after. Nothing is recorded when nothing changed; an edit run while another is running
+    // belongs to that one's step. The edit does its own redrawing. True when a step was added.
+    bool RunUndoable(const QString& text, const std::function<void()>& edit);
+    // One step back or forward, then the map and the list show it; nothing while FProcessing
+    // is set or an edit is being recorded.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return m_history.Stack().canUndo(); }
+    bool CanRedo() const { return m_history.Stack().canRedo(); }
+    // For the window's actions and menus (canUndoChanged, undoTextChanged ...); steps go through
+    // Undo() and Redo(), which keep out of running operations.
+    QUndoStack& UndoStack() { return m_history.Stack(); }
+
+    // What the undo steps record and restore besides the spots.
+    TTableFlags TableFlags() const;
+    void SetTableFlags(const TTableFlags& flags);
+    // After an undo or redo step: redraw, refresh the list, and show restored flags.
+    void ShowHistoryStep(bool flagsChanged);
+
     // State of the window.
     TKDataList KDataList;
     TCodeList CodeList;
@@ -120,7 +151,13 @@ private:
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
+    // The body of ImportTrace100, which runs it as one undo step.
+    void RunTrace100Import();
+    // The status label's count of spots without area code.
+    void ShowNoneAreaCodeCount();
 
     QString m_appDir;
     bool m_destroyed = false;
+    // Forgotten whenever a table is made, loaded or freed.
+    TEditHistory m_history{*this};
 };

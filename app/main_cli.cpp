@@ -13,6 +13,7 @@ namespace {
 const char* const kUsage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
+    "                   [--import-json FILE] [--export-json FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
@@ -21,7 +22,11 @@ const char* const kUsage =
     "  --site    monitor site button (default 3)\n"
     "  --trace100  import Trace100.dat\n"
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
-    "            table is incomplete (No without it)\n";
+    "            table is incomplete (No without it)\n"
+    "  --import-json FILE  give the spots the pixels of a public station table\n"
+    "            (intensity-points.json), right after the start\n"
+    "  --export-json FILE  write the table as a public station table, last of all;\n"
+    "            an existing FILE is updated, keeping what else it holds\n";
 
 int BadArguments(const QString& why) {
     QTextStream err(stderr);
@@ -37,6 +42,7 @@ int main(int argc, char** argv) {
     QString command;
     int site = 3;
     bool trace100 = false, save = false, yes = false;
+    QString importJson, exportJson;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -61,6 +67,10 @@ int main(int argc, char** argv) {
         } else if (a == "--areacodes") {
             return BadArguments("--areacodes is not available yet: the reverse-geocoding "
                                 "assignment is not part of this build");
+        } else if (a == "--import-json" || a == "--export-json") {
+            if (++i >= args.size() || args[i].isEmpty())
+                return BadArguments(a + " needs a file");
+            (a == "--import-json" ? importJson : exportJson) = args[i];
         } else if (a == "--save") {
             save = true;
         } else if (a == "--yes") {
@@ -97,12 +107,16 @@ int main(int argc, char** argv) {
     else
         started = model.EditData();
     if (started) {
+        if (!importJson.isEmpty())
+            model.ImportPublicTable(importJson);
         if (trace100)
             model.ImportTrace100();
         if (save) {
             model.Button3Click();
             model.SaveData();
         }
+        if (!exportJson.isEmpty())
+            model.ExportPublicTable(exportJson);
     }
     return started && view.ErrorCount() == 0 ? 0 : 1;
 }
