@@ -105,6 +105,9 @@ void TVarneloForm::CreateDialogs() {
         m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.KDataList, this);
         // A switch in the check is manual work: the close question must protect it.
         m_duplicateSpotsForm->OnSpotSwitched = [this] { m_model.FDirty = true; };
+        m_duplicateSpotsForm->RunEdit = [this](const std::function<void()>& edit) {
+            m_model.RunUndoable(QStringLiteral("観測点の切り替え"), edit);
+        };
         DuplicateDialog = [this]() -> QDialog* { return m_duplicateSpotsForm; };
         ClearDuplicateLists = [this] { m_duplicateSpotsForm->ClearLists(); };
     }
@@ -158,6 +161,7 @@ void TVarneloForm::BuildTopBar() {
                  QColor(128, 0, 255));
     SetTextColor(MakeLabel(bar, "Label7", QStringLiteral("■K-net Off"), {270, 50}),
                  QColor(128, 128, 0));
+    BuildExtras(bar);
 }
 
 void TVarneloForm::BuildMapPanel() {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QDialog;
 class QLabel;
@@ -57,6 +58,8 @@ public:
     std::function<void()> ClearDuplicateLists;
     // The batch area-code assignment behind "地域コード".
     std::function<void()> AreaCodeBatch;
+    // Asks for the public station table's file (true: to write); unset: a file dialog.
+    std::function<QString(bool save)> JsonFileAsker;
 
     // IFormView
     void ShowMessage(const QString& text) override;
@@ -69,6 +72,7 @@ public:
     void ProcessEvents() override;
     void SpotListEmptied() override;
     void RefreshList() override;
+    void RefreshCalibration() override;
     void SelectRow(int row) override;
     void ShowDotEditPad(bool shown) override;
 
@@ -83,6 +87,7 @@ private:
     void BuildTopBar();
     void BuildMapPanel();
     void BuildRightSide();
+    void BuildExtras(QWidget* bar);
     void ShowModelState();
     void Button5Click();
     QAbstractButton* ButtonOf(TFormButton button) const;
@@ -110,6 +115,10 @@ private:
     QPushButton* BtnDotEditDown = nullptr;
     QPushButton* BtnDotEditLeft = nullptr;
     QPushButton* BtnDotEditRight = nullptr;
+    QPushButton* BtnUndo = nullptr;
+    QPushButton* BtnRedo = nullptr;
+    QToolButton* BtnMore = nullptr;
+    QAction* m_programFolderAction = nullptr;
     QLabel* Label6 = nullptr;
     QLabel* Label8 = nullptr;
     TMapWidget* PaintBox1 = nullptr;

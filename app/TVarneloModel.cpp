@@ -498,7 +498,7 @@ void TVarneloModel::RedrawMap(bool repaint) {
 // ---- edits on the map ----
 
 int TVarneloModel::SwitchSpot(PKDataRec rec) {
-    rec->Enabled = !rec->Enabled;
+    RunUndoable(QStringLiteral("観測点の切り替え"), [rec] { rec->Enabled = !rec->Enabled; });
     return rec->Index;
 }
 
@@ -517,9 +517,14 @@ bool TVarneloModel::MoveEditingDot(int dx, int dy) {
         offset += d > 0 ? 1 : -1;
         return true;
     };
-    const bool movedX = step(EditingRec->OffX, dx);
-    const bool movedY = step(EditingRec->OffY, dy);
-    return movedX || movedY;
+    bool moved = false;
+    // One press is one undo step.
+    RunUndoable(QStringLiteral("点の移動"), [&] {
+        const bool movedX = step(EditingRec->OffX, dx);
+        const bool movedY = step(EditingRec->OffY, dy);
+        moved = movedX || movedY;
+    });
+    return moved;
 }
 
 void TVarneloModel::EndDotEdit() {

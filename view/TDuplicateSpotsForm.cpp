@@ -214,7 +214,12 @@ void TDuplicateSpotsForm::SwitchSelected(bool enabled) {
         const PKDataRec s = SelectedSpot();
         if (!s)
             return;
-        const bool changed = SetSpotEnabled(*s, enabled);
+        bool changed = false;
+        const auto edit = [&] { changed = SetSpotEnabled(*s, enabled); };
+        if (RunEdit)
+            RunEdit(edit);
+        else
+            edit();
         ListView2->selectedItems().front()->setIcon(0, RowIcon(*s));
         // The window counts this as unsaved work.
         if (changed && OnSpotSwitched)

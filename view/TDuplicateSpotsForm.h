@@ -30,6 +30,8 @@ public:
     void ClearLists();
     // Called after "Off に変更する" or "On に変更する" changed a spot's Enabled flag.
     std::function<void()> OnSpotSwitched;
+    // Runs a switch of the popup menu (the window records it as one undo step); unset: directly.
+    std::function<void(const std::function<void()>&)> RunEdit;
 
     void Button1Click();
     void ListView1SelectItem(QTreeWidgetItem* item, bool selected);

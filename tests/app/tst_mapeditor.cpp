@@ -207,7 +207,9 @@ private slots:
             }
             QCOMPARE(got, offsets);
             QCOMPARE(vertical ? spot->OffX : spot->OffY, 0);
-            QVERIFY(!w.model.FDirty);
+            // Each press that moved the dot is an undo step, a step away from the saved state.
+            QCOMPARE(w.model.FDirty, got.last() != start);
+            QCOMPARE(w.model.CanUndo(), got.last() != start);
         }
     }
 

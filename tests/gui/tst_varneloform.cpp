@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QFile>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -142,6 +144,11 @@ private slots:
     void optionsShowAtNextRedraw();
     void siteAndCalibrationControls();
     void checkButton();
+    void undoRedoEachEdit_data();
+    void undoRedoEachEdit();
+    void undoBackToSavedStateAsksNothing();
+    void undoDuringOperationDoesNothing();
+    void extrasLeaveFixedLayout();
     void areaCodeButton();
     void trace100WithoutFile();
     void newTableOnDemo();
@@ -543,7 +550,8 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     QCOMPARE(spot->OffY, -2);
     w.Get("BtnDotEditDown")->click();
     QCOMPARE(spot->OffY, -1);
-    QVERIFY(!w.Model().FDirty);
+    // Each press is an undo step, so the table is a step away from its saved state.
+    QVERIFY(w.Model().FDirty);
     QCOMPARE(spot->XPos, 100);
     QCOMPARE(spot->YPos, 120);
     // The list marks the moved spot.
@@ -746,6 +754,196 @@ void TstVarneloForm::checkButton() {
     QCOMPARE(opened, 1);
 }
 
+namespace {
+// Every field of every spot, to compare the table before and after an undo step.
+QList<TKDataRec> Snapshot(const TKDataList& list) {
+    QList<TKDataRec> out;
+    for (const auto& r : list)
+        out.append(*r);
+    return out;
+}
+
+// Shortcuts go to the active window; a modal dialog that just closed may have left none.
+void Activate(QWidget* w) {
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        qWarning("the main window did not become active");
+}
+void KeyUndo(QWidget* w) {
+    Activate(w);
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+}
+void KeyRedo(QWidget* w, bool y) {
+    Activate(w);
+    if (y)
+        QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    else
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+} // namespace
+
+void TstVarneloForm::undoRedoEachEdit_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("right click") << "switch";
+    QTest::newRow("arrow pad") << "arrow";
+    QTest::newRow("duplicate check") << "duplicate";
+    QTest::newRow("public table import") << "json";
+}
+
+void TstVarneloForm::undoRedoEachEdit() {
+    QFETCH(QString, edit);
+    TWindow w;
+    PKDataRec first = w.Add("a", 100, 120);
+    PKDataRec second = w.Add("b", 100, 120);
+    first->SKeido = QStringLiteral("139.1234");
+    first->SIdo = QStringLiteral("35.1234");
+    w.Show();
+    w.Zoom(90, 100);
+    const QList<TKDataRec> before = Snapshot(w.Model().KDataList);
+    TModalDriver driver;
+    auto* undoButton = w.Get("BtnUndo");
+    QVERIFY(!undoButton->isEnabled());
+
+    if (edit == "switch") {
+        // Two spots on the pixel: the picker chooses the first.
+        driver.OnDialog = [](QDialog* d) { d->accept(); };
+        Click(w.map, w.At(100, 120), Qt::RightButton);
+        QVERIFY(!first->Enabled);
+    } else if (edit == "arrow") {
+        driver.OnDialog = [](QDialog* d) { d->accept(); };
+        Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(w.Model().DotEditing);
+        w.Get("BtnDotEditRight")->click();
+        w.Get("BtnDotEditRight")->click();
+        w.Get("Button8")->click();
+        QCOMPARE(first->OffX, 2);
+        // One step per press: the first undo leaves the first press.
+        KeyUndo(w.form.get());
+        QCOMPARE(first->OffX, 1);
+        KeyRedo(w.form.get(), true);
+        QCOMPARE(first->OffX, 2);
+    } else if (edit == "duplicate") {
+        driver.OnDialog = [&](QDialog* d) {
+            d->findChild<QPushButton*>("Button1")->click();
+            auto* groups = d->findChild<QTreeWidget*>("ListView1");
+            groups->setCurrentItem(groups->topLevelItem(0));
+            auto* details = d->findChild<QTreeWidget*>("ListView2");
+            details->setCurrentItem(details->topLevelItem(1));
+            d->findChild<QAction*>("Off1")->trigger();
+            d->accept();
+        };
+        w.Get("Button11")->click();
+        QVERIFY(!second->Enabled);
+    } else if (edit == "json") {
+        TTestDir files;
+        QFile f(files.File("points.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"([{"type": "k_NET", "code": "XYZ001", "name": "a", "region": "東京都",
+                    "is_suspended": false, "location": {"latitude": 35.1234, "longitude": 139.1234},
+                    "point": {"center_point": {"x": 50, "y": 60}, "offset": {"x": 1, "y": -1}}}])");
+        f.close();
+        w.form->JsonFileAsker = [&](bool save) { return save ? QString() : f.fileName(); };
+        w.Get<QToolButton>("BtnMore");
+        w.form->findChild<QAction*>("ActImportJson")->trigger();
+        QCOMPARE(driver.Texts.size(), 1);
+        QCOMPARE(first->XPos, 50);
+        QCOMPARE(first->OffX, 1);
+    }
+    const QList<TKDataRec> after = Snapshot(w.Model().KDataList);
+    QVERIFY(after != before);
+    QVERIFY(w.Model().FDirty);
+    QVERIFY(undoButton->isEnabled());
+    const QImage drawnAfter = w.Model().Images.DisplayBitmap.copy();
+    // The arrow pad made two steps, one per press.
+    const int steps = edit == "arrow" ? 2 : 1;
+
+    for (int i = 0; i < steps; ++i)
+        KeyUndo(w.form.get());
+    QCOMPARE(Snapshot(w.Model().KDataList), before);
+    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!undoButton->isEnabled());
+    QVERIFY(w.Get("BtnRedo")->isEnabled());
+    // The map shows the state after the step at once (on the shared pixel of the duplicate
+    // check the other spot keeps the colour).
+    if (edit != "duplicate")
+        QVERIFY(w.Model().Images.DisplayBitmap != drawnAfter);
+
+    for (int i = 0; i < steps; ++i)
+        KeyRedo(w.form.get(), i % 2 == 1);
+    QCOMPARE(Snapshot(w.Model().KDataList), after);
+    QCOMPARE(w.Model().Images.DisplayBitmap, drawnAfter);
+    QVERIFY(w.Model().FDirty);
+    // The list shows the redone state too.
+    auto* list = w.Get<QTreeView>("ListView1");
+    QCOMPARE(list->model()->index(0, 3).data().toString(), QString::number(first->XPos));
+    QCOMPARE(list->model()->index(0, 5).data().toString(),
+             QString(first->OffX || first->OffY ? "!" : " "));
+
+    // The small buttons step as the keys do.
+    for (int i = 0; i < steps; ++i)
+        w.Get("BtnUndo")->click();
+    QCOMPARE(Snapshot(w.Model().KDataList), before);
+    for (int i = 0; i < steps; ++i)
+        w.Get("BtnRedo")->click();
+    QCOMPARE(Snapshot(w.Model().KDataList), after);
+}
+
+void TstVarneloForm::undoBackToSavedStateAsksNothing() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 100, 120);
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(100, 120), Qt::RightButton);
+    QVERIFY(!spot->Enabled);
+    KeyUndo(w.form.get());
+    QVERIFY(spot->Enabled);
+    TModalDriver driver;
+    driver.Answers = {QMessageBox::No};
+    QVERIFY(w.form->close());
+    QVERIFY(driver.Texts.isEmpty());
+}
+
+void TstVarneloForm::undoDuringOperationDoesNothing() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 100, 120);
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(100, 120), Qt::RightButton);
+    w.Model().FProcessing = true;
+    KeyUndo(w.form.get());
+    w.Get("BtnUndo")->click();
+    QVERIFY(!spot->Enabled);
+    w.Model().FProcessing = false;
+    KeyUndo(w.form.get());
+    QVERIFY(spot->Enabled);
+}
+
+void TstVarneloForm::extrasLeaveFixedLayout() {
+    TWindow w;
+    // The added controls sit in the free part of the top bar and overlap none of the fixed ones.
+    const QStringList fixed = {"Button1", "Button9",  "Button13", "Button12", "Button11",
+                               "Button3", "Button2",  "Label8",   "Label3",   "Label4",
+                               "Label5",  "Label7",   "Panel2",   "GroupBox1"};
+    for (const char* extra : {"BtnUndo", "BtnRedo", "BtnMore"}) {
+        QWidget* e = w.Get<QWidget>(extra);
+        const QRect r(e->mapTo(w.form.get(), QPoint(0, 0)), e->size());
+        QVERIFY2(r.bottom() < 65, extra);
+        for (const QString& name : fixed) {
+            QWidget* f = w.form->findChild<QWidget*>(name);
+            if (!f)
+                continue;
+            const QRect fr(f->mapTo(w.form.get(), QPoint(0, 0)), f->size());
+            QVERIFY2(!r.intersects(fr), qPrintable(QString("%1 over %2").arg(extra, name)));
+        }
+    }
+    // The menu names the program folder in use.
+    w.form->ProgramFolderLine = QStringLiteral("program folder: ") + w.dir.Path();
+    auto* menu = w.form->findChild<QMenu*>("PopupMenuMore");
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    QCOMPARE(w.form->findChild<QAction*>("ActProgramFolder")->text(),
+             QStringLiteral("program folder: ") + w.dir.Path());
+}
+
 void TstVarneloForm::areaCodeButton() {
     TWindow w;
     int runs = 0;
@@ -798,6 +996,21 @@ void TstVarneloForm::newTableOnDemo() {
     QCOMPARE(driver.Texts, QStringList{"インポート数: 100"});
     QVERIFY(!form.findChild<QAbstractButton*>("Button12")->isEnabled());
     QVERIFY(form.Model().T100Proccessed);
+    // The import is one undo step, the button's state with it.
+    auto indexed = [&] {
+        int n = 0;
+        for (const auto& r : form.Model().KDataList)
+            n += r->T100Index != 255;
+        return n;
+    };
+    QCOMPARE(indexed(), 100);
+    KeyUndo(&form);
+    QCOMPARE(indexed(), 0);
+    QVERIFY(!form.Model().T100Proccessed);
+    QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
+    KeyRedo(&form, true);
+    QCOMPARE(indexed(), 100);
+    QVERIFY(!form.findChild<QAbstractButton*>("Button12")->isEnabled());
     form.findChild<QAbstractButton*>("Button3")->click(); // "一時保存"
     QVERIFY(QFileInfo::exists(dir.File("Kansokuten.tmp")));
     // Saving writes the table; the unchanged window then closes without a question.
