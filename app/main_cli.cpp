@@ -3,6 +3,7 @@
 #include "TCliView.h"
 #include "TVarneloModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
@@ -17,6 +18,8 @@ const char* const kUsage =
     "  --dir     program directory (default: the executable's folder)\n"
     "  --site    monitor site button (default 3)\n"
     "  --trace100  import Trace100.dat\n"
+    "  --areacodes look up the area codes that spots lack through PosToAddress.html\n"
+    "            (on the offscreen platform unless QT_QPA_PLATFORM says otherwise)\n"
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
     "            table is incomplete (No without it)\n";
 
@@ -28,8 +31,20 @@ int BadArguments(const QString& why) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The reverse-geocoding dialog needs widgets and a web engine.
+    bool areacodes = false;
+    for (int i = 1; i < argc; ++i)
+        areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (areacodes) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
     QString dir = QCoreApplication::applicationDirPath();
     QString command;
     int site = 3;
@@ -53,8 +68,7 @@ int main(int argc, char** argv) {
         } else if (a == "--trace100") {
             trace100 = true;
         } else if (a == "--areacodes") {
-            return BadArguments("--areacodes is not available yet: the reverse-geocoding "
-                                "assignment is not part of this build");
+            // Taken above.
         } else if (a == "--save") {
             save = true;
         } else if (a == "--yes") {
@@ -86,6 +100,8 @@ int main(int argc, char** argv) {
     if (started) {
         if (trace100)
             model.ImportTrace100();
+        if (areacodes)
+            model.Button9Click();
         if (save) {
             model.Button3Click();
             model.SaveData();
