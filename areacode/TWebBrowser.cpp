@@ -114,6 +114,8 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent) {
     setPage(page);
     // No scroll bars, no drop target; the page keeps its own context menu and addresses.
     page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    // The local page draws map tiles and asks the reverse geocoder over the network.
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     setAcceptDrops(false);
     m_bridge.Token = RandomToken();
     connect(this, &QWebEngineView::loadStarted, this, [this] {
