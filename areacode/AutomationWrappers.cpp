@@ -143,6 +143,39 @@ int Command(QAction* a) {
     return root ? static_cast<int>(AllActions(root->actions()).indexOf(a)) + 1 : 0;
 }
 
+// A header section's or status panel's position, or its identifier.
+int CollectionItemIndex(W& w, bool id) {
+    if (auto* s = w.As<::THeaderSection>())
+        return id ? s->Index() : (s->Header() ? s->Header()->visualIndex(s->Index()) : -1);
+    if (auto* p = w.As<::TStatusPanel>())
+        return p->Index();
+    return -1;
+}
+
+// Members that tree nodes and list items share.
+TAutoMember ItemSelected() {
+    return Prop(
+        "Selected", [](W& w) { return NodeItem(w)->isSelected(); },
+        [](W& w, const QVariant& v) {
+            NodeItem(w)->setSelected(ConvertArgument(v, T::Bool).toBool());
+        });
+}
+TAutoMember ItemFocused() {
+    return Prop(
+        "Focused", [](W& w) { return Need<TTreeItemRef>(w)->Tree()->currentItem() == NodeItem(w); },
+        [](W& w, const QVariant& v) {
+            if (ConvertArgument(v, T::Bool).toBool())
+                Need<TTreeItemRef>(w)->Tree()->setCurrentItem(NodeItem(w));
+        });
+}
+TAutoMember ItemText(const char* name) {
+    return Prop(
+        name, [](W& w) { return NodeItem(w)->text(0); },
+        [](W& w, const QVariant& v) {
+            NodeItem(w)->setText(0, ConvertArgument(v, T::Text).toString());
+        });
+}
+
 QPointer<QWidget> g_mainForm;
 } // namespace
 
@@ -307,22 +340,8 @@ const TWrapperClass TApplicationWrapper{
 const TWrapperClass TCollectionItemWrapper{
     QStringLiteral("TCollectionItemWrapper"),
     &TObjectWrapper,
-    {Prop("Index",
-          [](W& w) -> QVariant {
-              if (auto* s = w.As<::THeaderSection>())
-                  return s->Header() ? s->Header()->visualIndex(s->Index()) : -1;
-              if (auto* p = w.As<::TStatusPanel>())
-                  return p->Index();
-              return -1;
-          }),
-     Prop("ID",
-          [](W& w) -> QVariant {
-              if (auto* s = w.As<::THeaderSection>())
-                  return s->Index();
-              if (auto* p = w.As<::TStatusPanel>())
-                  return p->Index();
-              return -1;
-          })},
+    {Prop("Index", [](W& w) { return CollectionItemIndex(w, false); }),
+     Prop("ID", [](W& w) { return CollectionItemIndex(w, true); })},
     {}};
 
 const TWrapperClass THeaderSectionWrapper{
@@ -417,19 +436,9 @@ const TWrapperClass TTreeNodesWrapper{
 const TWrapperClass TTreeNodeWrapper{
     QStringLiteral("TTreeNodeWrapper"),
     &TObjectWrapper,
-    {Prop("Count", [](W& w) { return NodeItem(w)->childCount(); }),
-     Prop(
-         "Text", [](W& w) { return NodeItem(w)->text(0); },
-         [](W& w, const QVariant& v) {
-             NodeItem(w)->setText(0, ConvertArgument(v, T::Text).toString());
-         }),
+    {Prop("Count", [](W& w) { return NodeItem(w)->childCount(); }), ItemText("Text"),
      // Tree items carry no image index of their own.
-     Prop("SelectedIndex", [](W& w) { return (void)NodeItem(w), -1; }),
-     Prop(
-         "Selected", [](W& w) { return NodeItem(w)->isSelected(); },
-         [](W& w, const QVariant& v) {
-             NodeItem(w)->setSelected(ConvertArgument(v, T::Bool).toBool());
-         }),
+     Prop("SelectedIndex", [](W& w) { return (void)NodeItem(w), -1; }), ItemSelected(),
      Prop(
          "Expanded", [](W& w) { return NodeItem(w)->isExpanded(); },
          [](W& w, const QVariant& v) {
@@ -452,13 +461,7 @@ const TWrapperClass TTreeNodeWrapper{
               return i->parent() ? i->parent()->indexOfChild(i)
                                  : i->treeWidget()->indexOfTopLevelItem(i);
           }),
-     Prop(
-         "Focused",
-         [](W& w) { return Need<TTreeItemRef>(w)->Tree()->currentItem() == NodeItem(w); },
-         [](W& w, const QVariant& v) {
-             if (ConvertArgument(v, T::Bool).toBool())
-                 Need<TTreeItemRef>(w)->Tree()->setCurrentItem(NodeItem(w));
-         }),
+     ItemFocused(),
      Prop("Level",
           [](W& w) {
               int level = 0;
@@ -523,18 +526,7 @@ const TWrapperClass TListItemWrapper{
                                       i->setText(c + 1, l[c]);
                               }});
           }),
-     Prop(
-         "Caption", [](W& w) { return NodeItem(w)->text(0); },
-         [](W& w, const QVariant& v) {
-             NodeItem(w)->setText(0, ConvertArgument(v, T::Text).toString());
-         }),
-     Prop(
-         "Focused",
-         [](W& w) { return Need<TTreeItemRef>(w)->Tree()->currentItem() == NodeItem(w); },
-         [](W& w, const QVariant& v) {
-             if (ConvertArgument(v, T::Bool).toBool())
-                 Need<TTreeItemRef>(w)->Tree()->setCurrentItem(NodeItem(w));
-         }),
+     ItemText("Caption"), ItemFocused(),
      Prop(
          "Indent", [](W& w) { return NodeItem(w)->data(0, Qt::UserRole + 1).toInt(); },
          [](W& w, const QVariant& v) {
@@ -542,11 +534,7 @@ const TWrapperClass TListItemWrapper{
          }),
      Prop("Index",
           [](W& w) { return Need<TTreeItemRef>(w)->Tree()->indexOfTopLevelItem(NodeItem(w)); }),
-     Prop(
-         "Selected", [](W& w) { return NodeItem(w)->isSelected(); },
-         [](W& w, const QVariant& v) {
-             NodeItem(w)->setSelected(ConvertArgument(v, T::Bool).toBool());
-         }),
+     ItemSelected(),
      Prop("Left",
           [](W& w) { return Need<TTreeItemRef>(w)->Tree()->visualItemRect(NodeItem(w)).left(); }),
      Prop("Top",

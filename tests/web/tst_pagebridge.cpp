@@ -11,19 +11,6 @@
 #include <QWebEnginePage>
 
 namespace {
-// Runs script in the page's main world and waits for its result.
-QVariant Eval(TWebBrowser* b, const QString& script) {
-    bool done = false;
-    QVariant result;
-    b->page()->runJavaScript(script, [&](const QVariant& r) {
-        result = r;
-        done = true;
-    });
-    for (int i = 0; !done && i < 1000; ++i)
-        QTest::qWait(10);
-    return result;
-}
-
 // A program directory whose PosToAddress.html is the stand-in page, with the shipped table.
 struct TDialog {
     TTestDir dir;

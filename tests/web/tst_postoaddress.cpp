@@ -13,18 +13,6 @@
 #include <mutex>
 
 namespace {
-QVariant Eval(TWebBrowser* b, const QString& script) {
-    bool done = false;
-    QVariant result;
-    b->page()->runJavaScript(script, [&](const QVariant& r) {
-        result = r;
-        done = true;
-    });
-    for (int i = 0; !done && i < 1000; ++i)
-        QTest::qWait(10);
-    return result;
-}
-
 const char* const kPageFiles[] = {"PosToAddress.html", "leaflet.js", "leaflet.css", "muni.js"};
 
 void CopyPage(const TTestDir& dir) {
