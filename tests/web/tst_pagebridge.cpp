@@ -90,17 +90,22 @@ void TstPageBridge::reportAtOnceOrLate() {
 }
 
 void TstPageBridge::pageThatNeverReportsGivesNoCode() {
-    TDialog d("never");
+    TDialog d("now");
     QVERIFY(d.Loaded());
-    d.form->LookupSeconds = 1; // the wait itself is the same
     int32_t area = 0, pref = 0;
     QVERIFY(d.form->DoNow("139.7000", "35.7000", area, pref));
+    QCOMPARE(area, 350);
+    // From now on the page never reports: the lookup gives up, with no codes rather than
+    // the codes of the lookup before.
+    Eval(d.form->WebBrowser1, "codeLatLng = function () {}");
+    d.form->LookupSeconds = 1; // the wait itself is the same
     QVERIFY(d.form->DoNow("139.8000", "35.8000", area, pref));
     QCOMPARE(area, 0);
     QCOMPARE(pref, 0);
     QCOMPARE(d.form->AddressBox->text(), QString());
-    QCOMPARE(d.form->ListView1->topLevelItem(0)->text(0), QString("139.7000 35.7000"));
     QCOMPARE(d.form->ListView1->topLevelItemCount(), 2);
+    QCOMPARE(d.form->ListView1->topLevelItem(1)->text(0), QString("139.8000 35.8000"));
+    QCOMPARE(d.form->ListView1->topLevelItem(1)->text(1), QString("0"));
 }
 
 void TstPageBridge::positionReportFillsTheBoxes() {
