@@ -39,13 +39,6 @@ int main(int argc, char** argv) {
         areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
     std::unique_ptr<QCoreApplication> app;
     if (areacodes) {
-        // Chromium stops the whole program when it finds itself root with its sandbox on.
-        if (geteuid() == 0 && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
-            QTextStream(stderr) << "varnelo-cli: --areacodes runs a web engine, whose sandbox does "
-                                   "not start as root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox "
-                                   "to run it without one\n";
-            return 1;
-        }
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -95,6 +88,14 @@ int main(int argc, char** argv) {
     if (!QFileInfo(dir).isDir())
         return BadArguments("'" + dir + "' is not a directory");
 
+    // Chromium stops the whole program when it finds itself root with its sandbox on.
+    if (areacodes && geteuid() == 0 &&
+        !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
+        QTextStream(stderr) << "varnelo-cli: --areacodes runs a web engine, whose sandbox does "
+                               "not start as root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox "
+                               "to run it without one\n";
+        return 1;
+    }
     TCliView view(yes);
     TVarneloModel model(view, dir);
     model.Create();
