@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
+#include <cmath>
+
 // ---- the class tree ----
 
 bool TAutoClass::DerivesFrom(const TAutoClass* other) const {
@@ -346,7 +348,8 @@ QVariant ConvertArgument(const QVariant& value, TAutoType type) {
     case TAutoType::Int: {
         if (!null && IsNumber(value)) {
             const double d = value.toDouble();
-            if (d != static_cast<double>(static_cast<int32_t>(d)))
+            // Range first: casting a double outside int32's range is undefined.
+            if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != std::trunc(d))
                 CannotConvert(value, QStringLiteral("Integer"));
             return static_cast<int32_t>(d);
         }

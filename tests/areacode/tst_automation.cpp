@@ -304,6 +304,9 @@ void TstAutomation::errorsCarrySource_data() {
     QTest::newRow("fraction for an integer")
         << "GetCells" << int(TInvokeKind::Method) << QVariantList{1.5, 1}
         << "Could not convert variant of type (Double) into type (Integer)";
+    QTest::newRow("integer out of range")
+        << "GetCells" << int(TInvokeKind::Method) << QVariantList{1e10, 1}
+        << "Could not convert variant of type (Double) into type (Integer)";
     QTest::newRow("too few") << "GetCells" << int(TInvokeKind::Method) << QVariantList{1}
                              << "Invalid number of parameters";
     QTest::newRow("read-only") << "ClassName" << int(TInvokeKind::PropertyPut) << QVariantList{"x"}
