@@ -46,6 +46,7 @@ private slots:
     void nonNumericPositionRunsNoScript();
     void missingScriptFunctionFailsTheLookup();
     void otherOriginsGetNoExternal();
+    void subFramesGetNoExternal();
 };
 
 void TstPageBridge::formLooksAsDesigned() {
@@ -198,6 +199,21 @@ void TstPageBridge::otherOriginsGetNoExternal() {
                                   "JSON.stringify({op: 'put', h: 0, n: 'Caption', v: 'a:x'}))");
     QVERIFY(forged.isNull() || !forged.isValid());
     QCOMPARE(d.form->AddressBox->text(), QString());
+}
+
+void TstPageBridge::subFramesGetNoExternal() {
+    TDialog d("never");
+    QVERIFY(d.Loaded());
+    Eval(d.form->WebBrowser1, "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>'; "
+                              "document.body.appendChild(f); true");
+    QVERIFY(QTest::qWaitFor([&] {
+        return Eval(d.form->WebBrowser1, "frames.length === 1 && "
+                                         "frames[0].document.readyState === 'complete'")
+            .toBool();
+    }));
+    QCOMPARE(Eval(d.form->WebBrowser1, "typeof frames[0].external.Caption").toString(),
+             QString("undefined"));
+    QCOMPARE(Eval(d.form->WebBrowser1, "typeof external.Caption").toString(), QString("string"));
 }
 
 VARNELO_WEB_TEST_MAIN(TstPageBridge)
