@@ -111,6 +111,12 @@ void TVarneloForm::CreateDialogs() {
         DuplicateDialog = [this]() -> QDialog* { return m_duplicateSpotsForm; };
         ClearDuplicateLists = [this] { m_duplicateSpotsForm->ClearLists(); };
     }
+    if (!AreaCodeBatch) {
+        // The codes one batch assigns are one undo step.
+        AreaCodeBatch = [this] {
+            m_model.RunUndoable(QStringLiteral("地域コード"), [this] { m_model.Button9Click(); });
+        };
+    }
 }
 
 void TVarneloForm::BuildTopBar() {

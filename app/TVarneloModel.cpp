@@ -5,11 +5,14 @@
 #include "Errors.h"
 #include "ImageDecode.h"
 #include "PublicStations.h"
+#include "IniFile.h"
 #include "Registry.h"
 #include "SpotFiles.h"
+#include "TAddressToAreaCodeForm.h"
 #include "TextFile.h"
 #include "Trace100.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -31,6 +34,26 @@ private:
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
     Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    MakeAreaCodeLookup = [this]() -> std::unique_ptr<IAreaCodeLookup> {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
+        // The page's services are settings of Kyoshin.ini: [AreaCode] Geocoder=, Tiles=.
+        QUrlQuery query;
+        const QString ini = AppFile(QStringLiteral("Kyoshin.ini"));
+        if (QFileInfo::exists(ini)) {
+            const TIniFile f = TIniFile::Load(ini);
+            for (const char* key : {"Geocoder", "Tiles"}) {
+                const QString v = f.Read(QStringLiteral("AreaCode"), QString::fromLatin1(key),
+                                         QStringLiteral("\x01"));
+                if (v != QStringLiteral("\x01"))
+                    query.addQueryItem(QString::fromLatin1(key).toLower(), v);
+            }
+        }
+        auto form = std::make_unique<TAddressToAreaCodeForm>(QApplication::activeWindow(), m_appDir,
+                                                             &m_view, query);
+        TAddressToAreaCodeForm::SetCurrent(form.get());
+        return form;
+    };
 }
 
 TVarneloModel::~TVarneloModel() {
@@ -530,4 +553,78 @@ bool TVarneloModel::MoveEditingDot(int dx, int dy) {
 void TVarneloModel::EndDotEdit() {
     DotEditing = false;
     EditingRec = nullptr;
+}
+
+// ---- batch area-code assignment ----
+
+void TVarneloModel::Button9Click() {
+    if (KDataList.IsEmpty() || FProcessing)
+        return;
+    FProcessing = true;
+    FStop = false;
+    std::unique_ptr<IAreaCodeLookup> dialog;
+    QStringList lines;
+    bool redraw = true;
+    try {
+        dialog = MakeAreaCodeLookup();
+        dialog->ShowLookup();
+        WaitWithMessages(5000); // the page loads meanwhile
+        m_view.SetButtonEnabled(TFormButton::AreaCode, false);
+        m_view.SetButtonEnabled(TFormButton::Stop, true);
+        const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
+        if (QFileInfo::exists(learnt))
+            lines = ReadTextFile(learnt);
+        int n = 0;
+        bool ended = false;
+        for (const auto& rec : KDataList) {
+            if (rec->AreaCode != 0)
+                continue;
+            if (!dialog->DoNow(rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode)) {
+                ended = true;
+                break;
+            }
+            lines << IntToStr(rec->AreaCode) + u',' + IntToStr(rec->PrefCode) + u',' + rec->SKeido +
+                         u',' + rec->SIdo;
+            FDirty = true;
+            if (FStop) {
+                ended = true;
+                break;
+            }
+            WaitWithMessages(1200);
+            if (FStop) {
+                ended = true;
+                break;
+            }
+            if (++n == 6) {
+                WaitWithMessages(20000);
+                n = 0;
+            }
+            if (FStop) {
+                ended = true;
+                break;
+            }
+        }
+        if (ended) {
+            redraw = false;
+        } else {
+            if (!lines.isEmpty())
+                WriteTextFile(learnt, lines);
+            NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+            m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+                                 QStringLiteral(")"));
+        }
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
+        redraw = true;
+    }
+    lines.clear();
+    if (NoneAreaCodeCount > 0)
+        m_view.SetButtonEnabled(TFormButton::AreaCode, true);
+    m_view.SetButtonEnabled(TFormButton::Stop, false);
+    dialog.reset();
+    FProcessing = false;
+    if (redraw) {
+        RedrawMap(true);
+        m_view.RefreshList();
+    }
 }

@@ -4,6 +4,7 @@
 #include "CodeList.h"
 #include "FormView.h"
 #include "HttpClient.h"
+#include "IAreaCodeLookup.h"
 #include "KData.h"
 #include "KyoshinSites.h"
 #include "MapImages.h"
@@ -73,6 +74,8 @@ public:
     bool LoadTemp();
     void Button3Click(); // "一時保存"
     void ImportTrace100();
+    // Batch area-code assignment ("地域コード"): looks up every spot without an area code.
+    void Button9Click();
 
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
@@ -139,6 +142,8 @@ public:
     // What tests replace: the clock of the image time stamp and the sleep of the wait.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(int ms)> Sleep;
+    // Makes the reverse-geocoding dialog of a batch run (and makes it the current one).
+    std::function<std::unique_ptr<IAreaCodeLookup>()> MakeAreaCodeLookup;
 
 protected:
     IFormView& m_view;

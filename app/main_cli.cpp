@@ -5,9 +5,12 @@
 #include "TCliView.h"
 #include "TVarneloModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 const char* const kUsage =
@@ -21,6 +24,8 @@ const char* const kUsage =
     "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
     "  --site    monitor site button (default 3)\n"
     "  --trace100  import Trace100.dat\n"
+    "  --areacodes look up the area codes that spots lack through PosToAddress.html\n"
+    "            (on the offscreen platform unless QT_QPA_PLATFORM says otherwise)\n"
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
     "            table is incomplete (No without it)\n"
     "  --import-json FILE  give the spots the pixels of a public station table\n"
@@ -36,8 +41,20 @@ int BadArguments(const QString& why) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The reverse-geocoding dialog needs widgets and a web engine.
+    bool areacodes = false;
+    for (int i = 1; i < argc; ++i)
+        areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (areacodes) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
     QString dirArg;
     QString command;
     int site = 3;
@@ -65,8 +82,7 @@ int main(int argc, char** argv) {
         } else if (a == "--trace100") {
             trace100 = true;
         } else if (a == "--areacodes") {
-            return BadArguments("--areacodes is not available yet: the reverse-geocoding "
-                                "assignment is not part of this build");
+            // Taken above.
         } else if (a == "--import-json" || a == "--export-json") {
             if (++i >= args.size() || args[i].isEmpty())
                 return BadArguments(a + " needs a file");
@@ -95,6 +111,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Chromium stops the whole program when it finds itself root with its sandbox on.
+    if (areacodes && geteuid() == 0 &&
+        !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
+        QTextStream(stderr) << "varnelo-cli: --areacodes runs a web engine, whose sandbox does "
+                               "not start as root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox "
+                               "to run it without one\n";
+        return 1;
+    }
     TCliView view(yes);
     TVarneloModel model(view, dir);
     model.Create();
@@ -111,6 +135,8 @@ int main(int argc, char** argv) {
             model.ImportPublicTable(importJson);
         if (trace100)
             model.ImportTrace100();
+        if (areacodes)
+            model.RunUndoable(QStringLiteral("地域コード"), [&] { model.Button9Click(); });
         if (save) {
             model.Button3Click();
             model.SaveData();

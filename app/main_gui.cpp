@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
             QTextStream(stdout) << kUsage;
             return 0;
         }
+    // The area-code dialog's web engine shares the window's graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TVarneloForm::InitApplication();
     // The menu entry and the icon theme know the program by its id.

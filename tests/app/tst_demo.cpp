@@ -79,8 +79,8 @@ void TstDemo::arguments_data() {
     QTest::newRow("bad site") << QStringList{"new", "--site", "4"} << 2 << "--site takes 1, 2 or 3";
     QTest::newRow("yes without save")
         << QStringList{"new", "--yes"} << 2 << "--yes goes with --save";
-    QTest::newRow("area codes not yet")
-        << QStringList{"new", "--areacodes"} << 2 << "--areacodes is not available yet";
+    QTest::newRow("area codes without a command")
+        << QStringList{"--areacodes"} << 2 << "no command given";
     QTest::newRow("missing work file")
         << QStringList{"resume"} << 1 << "Kansokuten.tmp ファイルがありません";
     QTest::newRow("missing base file")
