@@ -90,6 +90,8 @@ public:
     int SiteButton = 2;
     std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
     QString StationListBaseURL = DefaultStationListBaseURL;
+    // Today's download page of the station lists; empty for the fixed paths only.
+    QString StationListFormURL;
     TMapImages Images;
     TDrawOptions DrawOptions;
     bool Repaint_OK = false;

@@ -153,9 +153,10 @@ void TstWorkflows::failedStationDownloadGivesStartBack() {
     QCOMPARE(w.view.Repaints, 0);
     // The start button is back, so the operator can try again.
     QDir(w.dir.Path()).mkpath("server/kyoshin/pubdata/kik/sitedb");
-    w.dir.Write("server/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv", "");
+    w.dir.Write("server/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv",
+                Sjis("TKYH02,丁,r,35.6,139.6,,,東京都\r\n"));
     QVERIFY(m.CreateDat());
-    QCOMPARE(m.KDataList.Count(), 2);
+    QCOMPARE(m.KDataList.Count(), 3);
 }
 
 void TstWorkflows::missingIniFailsFetchAndGoesOn() {
