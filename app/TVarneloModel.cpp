@@ -358,12 +358,14 @@ bool TVarneloModel::AddDataToList() {
         EditingRec = nullptr;
         m_view.SpotListEmptied();
         ClearSpotList(KDataList);
+        TableFromStationLists = false;
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
             ImportRegistryText(DecodeText(ReadFileBytes(AppFile(f->FileName))), f->Kind,
                                Calibration, CalibrationTexts.OffY, CodeList, KDataList);
         }
         KDataList.Sort(CompareSpots);
         RenumberSpots(KDataList);
+        TableFromStationLists = true;
         m_view.SetListRowCount(KDataList.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
         return true;

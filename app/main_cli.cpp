@@ -9,13 +9,14 @@
 
 namespace {
 const char* const kUsage =
-    "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--trace100] "
+    "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--fit] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
     "  --dir     program directory (default: the executable's folder)\n"
     "  --site    monitor site button (default 3)\n"
+    "  --fit     fit the table to the monitor image (\"自動補正\")\n"
     "  --trace100  import Trace100.dat\n"
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
     "            table is incomplete (No without it)\n";
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     QString dir = QCoreApplication::applicationDirPath();
     QString command;
     int site = 3;
-    bool trace100 = false, save = false, yes = false;
+    bool trace100 = false, save = false, yes = false, fit = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
             if (v != "1" && v != "2" && v != "3")
                 return BadArguments("--site takes 1, 2 or 3, not '" + v + "'");
             site = v.toInt();
+        } else if (a == "--fit") {
+            fit = true;
         } else if (a == "--trace100") {
             trace100 = true;
         } else if (a == "--areacodes") {
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
     else
         started = model.EditData();
     if (started) {
+        if (fit)
+            model.AutoFit();
         if (trace100)
             model.ImportTrace100();
         if (save) {
