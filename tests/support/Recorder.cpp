@@ -25,4 +25,5 @@ void TRecorder::Reset() {
     ButtonCalls.clear();
     Repaints = 0;
     EventPumps = 0;
+    Refreshes = 0;
 }
