@@ -476,6 +476,137 @@ private:
     std::vector<int> m_parent, m_touched, m_settled;
 };
 
+// Moves that the assignment cannot see: it does not know whether its dots explain the set
+// pixels of the image. Single stations move to a free candidate or to "not shown", pairs swap,
+// as long as the whole explanation gets cheaper: station costs, a stray for every sure dot that
+// no station takes, and every set pixel left unexplained. Returns, for each station, what its
+// last move gained (0 for none).
+std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabled,
+                          const std::vector<int>& outsideForced) {
+    constexpr TCost kStray = 60;
+    constexpr TCost kUnexplained = 40;
+    const size_t width = size_t(dots.Width());
+    std::vector<int> cover(width * size_t(dots.Height()), 0);
+    auto block = [&](const TAssignment::TCandidate& c, int by) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                cover[size_t(c.Y + dy) * width + size_t(c.X + dx)] += by;
+    };
+    auto chosen = [&](size_t c) {
+        return a.CandidateMatch[c] >= 0 ||
+               dots.Kind(a.Candidates[c].X, a.Candidates[c].Y) == TDotImage::Forced;
+    };
+    for (size_t c = 0; c < a.Candidates.size(); ++c)
+        if (chosen(c))
+            block(a.Candidates[c], 1);
+    for (int cell : outsideForced)
+        block({cell % dots.Width(), cell / dots.Width(), TDotImage::Forced, 9}, 1);
+    auto stationCost = [&](int s, int c) -> TCost {
+        if (c < 0)
+            return kNotShown;
+        const TAssignment::TStation& st = a.Stations[size_t(s)];
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
+        const int dx = cand.X - st.CurX, dy = cand.Y - st.CurY;
+        const TCost offset =
+            (trustEnabled && st.Enabled && dx == 0 && dy == 0) ? 0 : OffsetCost(dx, dy);
+        return offset + kMixedPixel * (9 - cand.Uniformity);
+    };
+    auto isForced = [&](int c) {
+        return dots.Kind(a.Candidates[size_t(c)].X, a.Candidates[size_t(c)].Y) == TDotImage::Forced;
+    };
+    // Change of the explanation when candidate c gains (+1) or loses (-1) its station.
+    auto explainDelta = [&](int c, int by) -> TCost {
+        if (c < 0)
+            return 0;
+        if (isForced(c))
+            return by > 0 ? -kStray : kStray;
+        TCost d = 0;
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int n = cover[size_t(cand.Y + dy) * width + size_t(cand.X + dx)];
+                if (by > 0 && n == 0)
+                    d -= kUnexplained;
+                if (by < 0 && n == 1)
+                    d += kUnexplained;
+            }
+        return d;
+    };
+    auto assign = [&](int s, int c) {
+        const int old = a.StationMatch[size_t(s)];
+        if (old >= 0) {
+            a.CandidateMatch[size_t(old)] = TAssignment::kFree;
+            if (!isForced(old))
+                block(a.Candidates[size_t(old)], -1);
+        }
+        a.StationMatch[size_t(s)] = c >= 0 ? c : TAssignment::kNone;
+        if (c >= 0) {
+            a.CandidateMatch[size_t(c)] = s;
+            if (!isForced(c))
+                block(a.Candidates[size_t(c)], 1);
+        }
+    };
+    std::vector<TCost> gain(a.Stations.size(), 0);
+    for (int pass = 0; pass < 20; ++pass) {
+        bool improved = false;
+        for (int s = 0; s < int(a.Stations.size()); ++s) {
+            const int cur = a.StationMatch[size_t(s)];
+            const int curC = cur >= 0 ? cur : -1;
+            TCost best = 0;
+            int bestC = -2, partner = -1;
+            auto consider = [&](int c, TCost delta, int other) {
+                if (delta < best) {
+                    best = delta;
+                    bestC = c;
+                    partner = other;
+                }
+            };
+            // Leave the station's candidate first, so that the new one is judged without it.
+            const TCost leave = explainDelta(curC, -1);
+            if (curC >= 0 && !isForced(curC))
+                block(a.Candidates[size_t(curC)], -1);
+            const TCost base = stationCost(s, curC);
+            if (curC >= 0)
+                consider(-1, kNotShown - base + leave, -1);
+            for (const TEdge& e : a.Stations[size_t(s)].Edges) {
+                const int c = e.Candidate;
+                if (c == curC)
+                    continue;
+                const int owner = a.CandidateMatch[size_t(c)];
+                if (owner < 0) {
+                    consider(c, stationCost(s, c) - base + leave + explainDelta(c, 1), -1);
+                } else if (curC >= 0) {
+                    bool reaches = false;
+                    for (const TEdge& f : a.Stations[size_t(owner)].Edges)
+                        reaches = reaches || f.Candidate == curC;
+                    if (reaches)
+                        consider(c,
+                                 stationCost(s, c) + stationCost(owner, curC) - base -
+                                     stationCost(owner, c),
+                                 owner);
+                }
+            }
+            if (curC >= 0 && !isForced(curC))
+                block(a.Candidates[size_t(curC)], 1);
+            if (bestC == -2)
+                continue;
+            if (partner >= 0) {
+                assign(partner, -1);
+                assign(s, bestC);
+                assign(partner, curC);
+                gain[size_t(partner)] = -best;
+            } else {
+                assign(s, bestC);
+            }
+            gain[size_t(s)] = -best;
+            improved = true;
+        }
+        if (!improved)
+            break;
+    }
+    return gain;
+}
+
 } // namespace
 
 TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
@@ -579,7 +710,9 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
             break;
     }
 
-    TDotMatching result;
+    // The assignment's own regrets, before the polish changes it.
+    std::vector<uint8_t> unsure(a.Stations.size(), 0);
+    const std::vector<int> before = a.StationMatch;
     for (size_t s = 0; s < a.Stations.size(); ++s) {
         const int c = a.StationMatch[s];
         if (c < 0)
@@ -587,7 +720,23 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
         const TAssignment::TStation& st = a.Stations[s];
         const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
         const bool changes = cand.X != st.CurX || cand.Y != st.CurY || !st.Spot->Enabled;
-        if (changes && a.Regret(int(s), kConfident) < kConfident) {
+        unsure[s] = changes && a.Regret(int(s), kConfident) < kConfident;
+    }
+    const std::vector<TCost> gain = Polish(a, dots, trustEnabled, outsideForced);
+    TDotMatching result;
+    for (size_t s = 0; s < a.Stations.size(); ++s) {
+        const int c = a.StationMatch[s];
+        const bool moved = c != before[s];
+        if (moved)
+            unsure[s] = gain[s] < kConfident;
+        if (c < 0) {
+            if (moved && unsure[s])
+                result.Ambiguous.push_back(a.Stations[s].Spot);
+            continue;
+        }
+        const TAssignment::TStation& st = a.Stations[s];
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
+        if (unsure[s]) {
             result.Ambiguous.push_back(st.Spot);
             continue;
         }
