@@ -125,7 +125,8 @@ QString DemoServerDir() {
 }
 
 QString DotPixelsPath() {
-    return QStringLiteral(VARNELO_SOURCE_DIR "/../shared/data/demo/dot-pixels.csv");
+    // A copy of ../shared/data/demo/dot-pixels.csv, so that a clone anywhere has it.
+    return QStringLiteral(VARNELO_SOURCE_DIR "/tests/data/fit/dot-pixels.csv");
 }
 
 void MakeFitDir(const QString& dir, const QString& imagePath) {
