@@ -9,14 +9,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-class TSilentView : public IFormView {
-public:
-    void ShowMessage(const QString&) override {}
-    bool AskYesNo(const QString&) override { return true; }
-    void SetButtonEnabled(TFormButton, bool) override {}
-    void SetListRowCount(int) override {}
-    void SetStatusText(const QString&) override {}
-};
 
 struct TFitDemo {
     QTemporaryDir dir;

@@ -11,15 +11,6 @@
 #include <QTextStream>
 
 namespace {
-class TQuietView : public IFormView {
-public:
-    void ShowMessage(const QString& text) override { Last = text; }
-    bool AskYesNo(const QString&) override { return true; }
-    void SetButtonEnabled(TFormButton, bool) override {}
-    void SetListRowCount(int) override {}
-    void SetStatusText(const QString&) override {}
-    QString Last;
-};
 
 QString Figures(const TFitFigures& f) {
     return QStringLiteral("exact %1 %  recall %2 %  precision %3 %")
@@ -48,7 +39,7 @@ int main(int argc, char** argv) {
             const QImage img = MakeVariantImage(demo, truth, v);
             img.save(dir.filePath("variant.png"), "PNG");
             MakeFitDir(dir.path(), dir.filePath("variant.png"));
-            TQuietView view;
+            TSilentView view;
             TVarneloModel model(view, dir.path());
             model.Create();
             model.SiteButton = site - 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormView.h"
 #include "KData.h"
 
 #include <QImage>
@@ -58,3 +59,14 @@ void MakeFitDir(const QString& dir, const QString& imagePath);
 // The demo data of the project and of ../shared.
 QString DemoServerDir();
 QString DotPixelsPath();
+
+// A screen that answers Yes and keeps only the last message, for runs without a window.
+class TSilentView : public IFormView {
+public:
+    void ShowMessage(const QString& text) override { Last = text; }
+    bool AskYesNo(const QString&) override { return true; }
+    void SetButtonEnabled(TFormButton, bool) override {}
+    void SetListRowCount(int) override {}
+    void SetStatusText(const QString&) override {}
+    QString Last;
+};
