@@ -429,7 +429,9 @@ private:
         queue.push({0, from});
         m_settled.clear();
         while (!queue.empty()) {
-            const auto [d, v] = queue.top();
+            // Plain names: a lambda below uses them.
+            const TCost d = queue.top().first;
+            const int v = queue.top().second;
             queue.pop();
             if (d != m_dist[size_t(v)])
                 continue;
