@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "SpotFiles.h"
 #include "TAddressToAreaCodeForm.h"
+#include "StationListForm.h"
 #include "TextFile.h"
 #include "Trace100.h"
 
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 // Keeps FProcessing set for the duration of an operation, also when it fails.
@@ -408,9 +411,11 @@ void TVarneloModel::MakeKyoshinSiteInfo() {
     }
     try {
         StationListBaseURL = ::StationListBaseURL(ini);
+        StationListFormURL = ::StationListFormURL(ini);
     } catch (const std::exception&) {
         // Already reported with the site list; the default server stays.
         StationListBaseURL = DefaultStationListBaseURL;
+        StationListFormURL.clear();
     }
 }
 
@@ -445,8 +450,13 @@ bool TVarneloModel::DownloadKyoshinData() {
 
 bool TVarneloModel::DownloadFromSite() {
     try {
+        std::optional<TStationListForm> form;
+        if (!StationListFormURL.isEmpty())
+            form.emplace(Http, StationListFormURL);
         for (const TRegistryFile* f : {&KnetRegistry, &KikRegistry}) {
-            const QByteArray body = Http.Get(StationListBaseURL + f->ServerPath);
+            // A body that is no station list never replaces the file of the last good one.
+            const QByteArray body =
+                DownloadStationList(Http, StationListBaseURL, form ? &*form : nullptr, *f);
             WriteFileAtomic(AppFile(f->FileName), body);
         }
         return true;
@@ -462,13 +472,14 @@ bool TVarneloModel::AddDataToList() {
         m_history.Clear();
         m_view.SpotListEmptied();
         ClearSpotList(KDataList);
+        TableFromStationLists = false;
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
-            const QStringList lines = ReadTextFile(AppFile(f->FileName));
-            ImportRegistryLines(lines, f->Kind, Calibration, CalibrationTexts.OffY, CodeList,
-                                KDataList);
+            ImportRegistryText(DecodeText(ReadFileBytes(AppFile(f->FileName))), f->Kind,
+                               Calibration, CalibrationTexts.OffY, CodeList, KDataList);
         }
         KDataList.Sort(CompareSpots);
         RenumberSpots(KDataList);
+        TableFromStationLists = true;
         m_view.SetListRowCount(KDataList.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
         return true;

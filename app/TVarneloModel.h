@@ -59,6 +59,13 @@ public:
     void Button7Click() { RedrawMap(true); } // "再描画"
     void Button13Click() { FStop = true; }   // "中止"
 
+    // "自動補正": fits a table made from the station lists in this run to the monitor image
+    // (calibration boxes, then every spot's pixel), then gives each active station whose dot
+    // lies beside its pixel that dot's offsets and switches it on. A loaded table keeps its
+    // positions and only gets the second step. Changes spot positions, offsets and flags and
+    // the calibration texts, nothing else.
+    void AutoFit();
+
     // Calibration (the "座標変換" group).
     void Recalc();
     // Code list.
@@ -127,6 +134,8 @@ public:
     bool DotEditing = false;
     bool SpotSelected = false;
     bool T100Proccessed = false;
+    // The spots come from the station lists of this run, not from a table file.
+    bool TableFromStationLists = false;
     PKDataRec EditingRec = nullptr;
     int32_t NoneAreaCodeCount = 0;
     int32_t FKyoshinSite = 2;
@@ -134,6 +143,8 @@ public:
     int SiteButton = 2;
     std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
     QString StationListBaseURL = DefaultStationListBaseURL;
+    // Today's download page of the station lists; empty for the fixed paths only.
+    QString StationListFormURL;
     TMapImages Images;
     TDrawOptions DrawOptions;
     bool Repaint_OK = false;
@@ -150,6 +161,7 @@ protected:
 
 private:
     void ShowError(const QString& prefix, const std::exception& e);
+    void RunAutoFit();
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);

@@ -14,7 +14,7 @@
 
 namespace {
 const char* const kUsage =
-    "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--trace100] "
+    "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--fit] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
     "                   [--import-json FILE] [--export-json FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
@@ -23,6 +23,7 @@ const char* const kUsage =
     "  --dir     program directory (default: the executable's folder when it holds\n"
     "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
     "  --site    monitor site button (default 3)\n"
+    "  --fit     fit the table to the monitor image (\"自動補正\")\n"
     "  --trace100  import Trace100.dat\n"
     "  --areacodes look up the area codes that spots lack through PosToAddress.html\n"
     "            (on the offscreen platform unless QT_QPA_PLATFORM says otherwise)\n"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     QString dirArg;
     QString command;
     int site = 3;
-    bool trace100 = false, save = false, yes = false;
+    bool trace100 = false, save = false, yes = false, fit = false;
     QString importJson, exportJson;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
             if (v != "1" && v != "2" && v != "3")
                 return BadArguments("--site takes 1, 2 or 3, not '" + v + "'");
             site = v.toInt();
+        } else if (a == "--fit") {
+            fit = true;
         } else if (a == "--trace100") {
             trace100 = true;
         } else if (a == "--areacodes") {
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
     if (started) {
         if (!importJson.isEmpty())
             model.ImportPublicTable(importJson);
+        if (fit)
+            model.AutoFit();
         if (trace100)
             model.ImportTrace100();
         if (areacodes)

@@ -3,6 +3,7 @@
 
 #include "Calibration.h"
 #include "CodeList.h"
+#include "Convert.h"
 #include "Errors.h"
 #include "IniFile.h"
 #include "KData.h"
@@ -11,7 +12,6 @@
 #include "SpotFiles.h"
 #include "TextFile.h"
 #include "Trace100.h"
-#include "Convert.h"
 
 #include <QDateTime>
 
@@ -46,6 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: {
             TCalibration cal;
             Recalc(TCalibrationTexts(), cal);
+            try {
+                CheckStationList(bytes);
+            } catch (const EVarnelo&) {
+            }
+            // Today's 11-column layout: the same rows behind a network column.
+            TKDataList current;
+            try {
+                ImportRegistryText(QStringLiteral("KiK-net,") +
+                                       lines.join(QStringLiteral("\nK-NET,")),
+                                   data[0] & 8 ? kmtK_net : kmtKik_net, cal, "-2", {}, current);
+            } catch (const EVarnelo&) {
+            }
             ImportRegistryLines(lines, data[0] & 8 ? kmtK_net : kmtKik_net, cal, "-2", {}, list);
             (void)ApplyTrace100Lines(lines, list);
             break;

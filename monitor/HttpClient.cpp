@@ -148,6 +148,15 @@ size_t THttpClient::ReadHeader(char* data, size_t size, size_t count, void* user
 }
 
 QByteArray THttpClient::Get(const QString& url) {
+    return Transfer(url, nullptr).Body;
+}
+
+THttpAnswer THttpClient::Post(const QString& url, const QByteArray& form, const QString& referer) {
+    const TForm f{form, referer.toUtf8()};
+    return Transfer(url, &f);
+}
+
+THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form) {
     CURL* curl = m_curl;
     TTransfer t;
     t.Curl = curl;
@@ -155,7 +164,14 @@ QByteArray THttpClient::Get(const QString& url) {
     m_errorText[0] = '\0';
 
     Set(curl, CURLOPT_URL, url.toUtf8().constData());
-    Set(curl, CURLOPT_HTTPGET, 1L);
+    if (form != nullptr) {
+        Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->Body.size()));
+        Set(curl, CURLOPT_COPYPOSTFIELDS, form->Body.constData());
+        Set(curl, CURLOPT_REFERER, form->Referer.constData());
+    } else {
+        Set(curl, CURLOPT_HTTPGET, 1L);
+        Set(curl, CURLOPT_REFERER, static_cast<const char*>(nullptr));
+    }
     Set(curl, CURLOPT_MAXREDIRS, m_settings.MaxRedirects);
     Set(curl, CURLOPT_CONNECTTIMEOUT_MS, m_settings.ConnectTimeoutMs);
     Set(curl, CURLOPT_TIMEOUT_MS, m_settings.TotalTimeoutMs);
@@ -185,5 +201,8 @@ QByteArray THttpClient::Get(const QString& url) {
                 QStringLiteral("The answer from \"%1\"%2 ended early. %3").arg(where, note, why));
         throw EVarnelo(QStringLiteral("Cannot get \"%1\"%2. %3").arg(where, note, why));
     }
-    return t.Body;
+    const char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK)
+        type = nullptr;
+    return {t.Body, type != nullptr ? QString::fromLatin1(type) : QString()};
 }

@@ -15,6 +15,12 @@ struct THttpSettings {
     long MaxRedirects = 5;
 };
 
+// The answer of a request: the body and the Content-Type the server gave, if any.
+struct THttpAnswer {
+    QByteArray Body;
+    QString ContentType;
+};
+
 // Blocking GET on one libcurl handle, kept for the life of the client so that cookies and
 // open connections carry over from one request to the next. For the GUI thread only.
 // Schemes http, https and file; a redirect may lead to http or https only. No proxy, whatever
@@ -32,9 +38,16 @@ public:
     // The body at `url`. Raises EVarnelo on a failed transfer, an HTTP status of 400 or more,
     // a body cut short or one larger than MaxBodyBytes.
     QByteArray Get(const QString& url);
+    // A form POST of `form` (already form-encoded) with `referer` as Referer; the same checks.
+    THttpAnswer Post(const QString& url, const QByteArray& form, const QString& referer);
 
 private:
     struct TTransfer;
+    struct TForm {
+        QByteArray Body;
+        QByteArray Referer;
+    };
+    THttpAnswer Transfer(const QString& url, const TForm* form);
     static size_t WriteBody(char* data, size_t size, size_t count, void* user);
     static size_t ReadHeader(char* data, size_t size, size_t count, void* user);
 

@@ -73,3 +73,9 @@ QString ExpandImageFile(const QString& templ, const QString& baseUrl, const QDat
                        t.toString(QStringLiteral("yyyyMMddhhmmss")));
     return s;
 }
+
+QString StationListFormURL(const QString& iniPath) {
+    if (!QFileInfo::exists(iniPath))
+        return {};
+    return TIniFile::Load(iniPath).Read(QStringLiteral("StationList"), QStringLiteral("FormURL"));
+}

@@ -39,3 +39,7 @@ QDateTime ImageTime(const QDateTime& now);
 // yyyyMMdd and "(datetime)" as yyyyMMddhhmmss. A placeholder is replaced in any letter case,
 // but only when it is also present in the case written here.
 QString ExpandImageFile(const QString& templ, const QString& baseUrl, const QDateTime& t);
+
+// [StationList] FormURL, the address of today's station-list download page; empty when the
+// file, the section or the value is missing. Raises EVarnelo when the file cannot be read.
+QString StationListFormURL(const QString& iniPath);

@@ -76,6 +76,8 @@ private slots:
     void countZeroLeavesAreaCodeDisabled();
     void failedStationDownloadGivesStartBack();
     void missingIniFailsFetchAndGoesOn();
+    void downloadThatIsNoListKeepsOldFile_data();
+    void downloadThatIsNoListKeepsOldFile();
     void resumeAndReedit();
     void missingFilesGiveStartBack_data();
     void missingFilesGiveStartBack();
@@ -153,9 +155,33 @@ void TstWorkflows::failedStationDownloadGivesStartBack() {
     QCOMPARE(w.view.Repaints, 0);
     // The start button is back, so the operator can try again.
     QDir(w.dir.Path()).mkpath("server/kyoshin/pubdata/kik/sitedb");
-    w.dir.Write("server/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv", "");
+    w.dir.Write("server/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv",
+                Sjis("TKYH02,丁,r,35.6,139.6,,,東京都\r\n"));
     QVERIFY(m.CreateDat());
-    QCOMPARE(m.KDataList.Count(), 2);
+    QCOMPARE(m.KDataList.Count(), 3);
+}
+
+void TstWorkflows::downloadThatIsNoListKeepsOldFile_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("html page") << QByteArray("<html><body>Not here</body></html>");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("commas") << QByteArray(",,,,,,,\r\n").repeated(50);
+    QTest::newRow("1 MB line") << QByteArray(1 << 20, 'x');
+}
+
+void TstWorkflows::downloadThatIsNoListKeepsOldFile() {
+    QFETCH(QByteArray, body);
+    TWorld w;
+    w.dir.Write("server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv", body);
+    const QByteArray old = Sjis("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\n");
+    w.dir.Write("sitepub_knet_sj.csv", old);
+    TVarneloModel& m = w.Start();
+    QVERIFY(!m.CreateDat());
+    QCOMPARE(w.view.Errors.size(), 1);
+    QVERIFY2(w.view.Errors[0].startsWith("TVarneloForm.DownloadFromSite: The answer "),
+             qPrintable(w.view.Errors[0]));
+    QCOMPARE(w.dir.Read("sitepub_knet_sj.csv"), old);
+    QVERIFY(m.KDataList.IsEmpty());
 }
 
 void TstWorkflows::missingIniFailsFetchAndGoesOn() {

@@ -1,6 +1,7 @@
 #include "Calibration.h"
 #include "Errors.h"
 #include "Registry.h"
+#include "TestDir.h"
 
 #include <QtTest>
 
@@ -14,6 +15,9 @@ private slots:
     void lines();
     void codesFromCodeList();
     void badLatitudeKeepsEarlierSpots();
+    void bothLayoutsInOneText();
+    void stationListCheck_data();
+    void stationListCheck();
 };
 
 namespace {
@@ -105,6 +109,16 @@ void TstRegistry::lines_data() {
     QTest::newRow("knet trimmed") << "  C,n,r,35.1,139.5,,,p県 \t" << knet << 1 << true << "35.1000"
                                   << 221 << 273 << "p県";
     QTest::newRow("empty skipped") << "" << kik << 0 << true << "" << 0 << 0 << "";
+    QTest::newRow("new layout kik") << "KiK-net,IBRH01,名前,romaji,35.1,139.5,10,100,茨城県,x,"
+                                    << kik << 1 << true << "35.1000" << 221 << 273 << "茨城県";
+    QTest::newRow("new layout suspended")
+        << "K-NET,HKD001,n,r,43.06,141.35,1,,北海道,K-NET95,休止" << knet << 1 << false << "43.0600"
+        << 259 << 78 << "北海道";
+    QTest::newRow("new layout knet trimmed, latin prefecture")
+        << " K-NET,C,n,r,29.9,128.5,,,Okinawa,, \t" << knet << 1 << true << "29.9000" << 122 << 53
+        << "その他";
+    QTest::newRow("other first field is the old layout")
+        << "K-net,n,r,35.1,139.5,,,p" << kik << 1 << true << "35.1000" << 221 << 273 << "p";
 }
 
 void TstRegistry::lines() {
@@ -154,6 +168,63 @@ void TstRegistry::badLatitudeKeepsEarlierSpots() {
     }
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list[0]->Name, QString("a"));
+}
+
+void TstRegistry::bothLayoutsInOneText() {
+    TKDataList list;
+    ImportRegistryText(QString("C1,旧,r,35.1,139.5,,,p県\r\n"
+                               "K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\n"
+                               "\r"
+                               "C3,旧2,r,43.06,141.35,,,北海道 札幌市"),
+                       kmtK_net, DefaultCalibration(), "-2", {}, list);
+    QCOMPARE(list.Count(), 3);
+    QCOMPARE(list[0]->Name, QString("旧"));
+    QCOMPARE(list[1]->Name, QString("新"));
+    QCOMPARE(list[1]->SKeido, QString("139.7000"));
+    QCOMPARE(list[1]->XPos, 225);
+    QCOMPARE(list[1]->YPos, 259);
+    QCOMPARE(list[1]->Prefecture, QString("東京都"));
+    QCOMPARE(list[2]->Prefecture, QString("北海道"));
+}
+
+void TstRegistry::stationListCheck_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    const QString noRow = "no row has a latitude";
+    QTest::newRow("old layout") << Sjis("C,名,r,35.1,139.5,,,p\r\n") << "";
+    QTest::newRow("new layout") << Sjis("KiK-net,C,名,r,35.1,139.5,,,p,,\r\n") << "";
+    QTest::newRow("one good row among bad ones")
+        << QByteArray("x\r\n,,,,\r\nC,n,r,35.1,139.5\r\n") << "";
+    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "C,n,r,35.1,139.5\n")
+                                     << "";
+    QTest::newRow("empty") << QByteArray() << noRow;
+    QTest::newRow("commas") << QByteArray(",,,,,,,,\r\n,,,,,,,,\r\n") << noRow;
+    QTest::newRow("long line") << QByteArray(1 << 20, 'a') << noRow;
+    QTest::newRow("new layout columns of the old one")
+        << QByteArray("K-NET,C,n,35.1,139.5,,,p\r\n") << noRow;
+    QTest::newRow("html page")
+        << QByteArray("<!DOCTYPE html>\n<html><body>C,n,r,35.1,139.5</body></html>\n")
+        << "web page";
+    QTest::newRow("too many rows")
+        << QByteArray("C,n,r,35.1,139.5\n").repeated(100001) << "more than the 100000";
+    QTest::newRow("as many rows as allowed")
+        << QByteArray("C,n,r,35.1,139.5\n").repeated(100000) << "";
+}
+
+void TstRegistry::stationListCheck() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    QString got;
+    try {
+        CheckStationList(body);
+    } catch (const EVarnelo& e) {
+        got = e.Message();
+    }
+    if (error.isEmpty())
+        QCOMPARE(got, QString());
+    else
+        QVERIFY2(got.contains(error), qPrintable(got));
 }
 
 QTEST_APPLESS_MAIN(TstRegistry)

@@ -1,0 +1,70 @@
+// "自動補正" on the demo table and image, from the state a new table leaves.
+
+#include "AutoFit.h"
+#include "FitImages.h"
+#include "TVarneloModel.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct TFitDemo {
+    QTemporaryDir dir;
+    TSilentView view;
+    TVarneloModel model{view, dir.path()};
+    std::vector<TKDataRec> made;
+    TCalibrationTexts boxes;
+
+    TFitDemo() {
+        MakeFitDir(dir.path(), DemoServerDir() + "/map/acmap_s.png");
+        model.Create();
+        model.CreateDat();
+        for (const auto& r : model.KDataList)
+            made.push_back(*r);
+        boxes = model.CalibrationTexts;
+    }
+    void Restore() {
+        for (int i = 0; i < model.KDataList.Count(); ++i)
+            *model.KDataList[i] = made[size_t(i)];
+        model.CalibrationTexts = boxes;
+        model.Recalc();
+    }
+};
+
+void BM_AutoFit(benchmark::State& state) {
+    TFitDemo demo;
+    for (auto _ : state) {
+        state.PauseTiming();
+        demo.Restore();
+        state.ResumeTiming();
+        demo.model.AutoFit();
+        benchmark::DoNotOptimize(demo.model.KDataList[0]->OffX);
+    }
+    state.counters["spots"] = demo.model.KDataList.Count();
+}
+BENCHMARK(BM_AutoFit)->Unit(benchmark::kMillisecond);
+
+void BM_MatchDots(benchmark::State& state) {
+    TFitDemo demo;
+    const TDotImage dots(demo.model.Images.BaseBitmap);
+    for (auto _ : state) {
+        const TDotMatching m =
+            MatchDots(demo.model.KDataList, dots, demo.model.FKyoshinSite, false);
+        benchmark::DoNotOptimize(m.Matches.size());
+    }
+}
+BENCHMARK(BM_MatchDots)->Unit(benchmark::kMillisecond);
+
+void BM_FitCalibration(benchmark::State& state) {
+    TFitDemo demo;
+    const TDotImage dots(demo.model.Images.BaseBitmap);
+    for (auto _ : state) {
+        const TCalibrationFit f =
+            FitCalibration(demo.model.KDataList, dots, demo.boxes, demo.model.FKyoshinSite);
+        benchmark::DoNotOptimize(f.Score);
+    }
+}
+BENCHMARK(BM_FitCalibration)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,203 @@
+#include "AutoFit.h"
+#include "Calibration.h"
+#include "FitImages.h"
+
+#include <QtTest>
+
+namespace {
+constexpr QRgb kBlue = 0xFF0000CD;
+constexpr QRgb kSky = 0xFF0052FF;
+
+QImage Blank() {
+    QImage img(MapWidth, MapHeight, QImage::Format_ARGB32);
+    img.fill(0xFFFFFFFF);
+    return img;
+}
+
+void Dot(QImage& img, int x, int y, QRgb color = kBlue) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            img.setPixel(x + dx, y + dy, color);
+}
+
+PKDataRec Station(TKDataList& list, int x, int y, bool active = true) {
+    auto r = std::make_unique<TKDataRec>();
+    r->Active = active;
+    r->KMType = kmtKik_net;
+    r->Ido = 35;
+    r->XPos = x;
+    r->YPos = y;
+    r->Name = QString::number(list.Count());
+    return list.Add(std::move(r));
+}
+
+const TDotMatch* MatchOf(const TDotMatching& m, PKDataRec spot) {
+    for (const TDotMatch& d : m.Matches)
+        if (d.Spot == spot)
+            return &d;
+    return nullptr;
+}
+
+bool IsAmbiguous(const TDotMatching& m, PKDataRec spot) {
+    return std::find(m.Ambiguous.begin(), m.Ambiguous.end(), spot) != m.Ambiguous.end();
+}
+
+// Active stations whose pixel is a candidate, as the calibration search counts them.
+int OnCandidates(const TKDataList& list, const TDotImage& dots) {
+    int n = 0;
+    for (const auto& s : list)
+        n += s->Active && dots.IsCandidate(s->XPos, s->YPos + DisplayRowShift(*s, 0));
+    return n;
+}
+} // namespace
+
+class TstAutoFit : public QObject {
+    Q_OBJECT
+private slots:
+    void candidateKinds();
+    void matching();
+    void tiedStationsAreLeftAlone();
+    void calibrationFollowsMovedImage();
+};
+
+void TstAutoFit::candidateKinds() {
+    QImage img = Blank();
+    Dot(img, 10, 10);
+    Dot(img, 12, 10); // overlap: 11 is a candidate but no dot
+    Dot(img, 40, 40);
+    img.setPixel(60, 60, kBlue); // a lone pixel is no dot
+    const TDotImage dots(img);
+    QCOMPARE(dots.CandidateCount(), 4);
+    QCOMPARE(dots.Kind(10, 10), TDotImage::Forced);
+    QCOMPARE(dots.Kind(12, 10), TDotImage::Forced);
+    QCOMPARE(dots.Kind(11, 10), TDotImage::Overlap);
+    QCOMPARE(dots.Kind(40, 40), TDotImage::Forced);
+    QCOMPARE(dots.Kind(60, 60), TDotImage::None);
+    QVERIFY(dots.IsSet(60, 60));
+    QVERIFY(!dots.IsSet(61, 60));
+    // A dot on the border has no whole block on the image.
+    QImage edge = Blank();
+    Dot(edge, 0, 5);
+    QCOMPARE(TDotImage(edge).CandidateCount(), 0);
+}
+
+void TstAutoFit::matching() {
+    QImage img = Blank();
+    TKDataList list;
+    // Beside its dot: gets the dot's offsets.
+    PKDataRec beside = Station(list, 20, 20);
+    Dot(img, 21, 19);
+    // Its dot is taken by a station right on it, and nothing else is near: stays off.
+    PKDataRec onIt = Station(list, 51, 50);
+    PKDataRec second = Station(list, 50, 50);
+    Dot(img, 51, 50);
+    // A stray dot next to a station on its own dot draws no one away.
+    PKDataRec own = Station(list, 80, 80);
+    Dot(img, 80, 80);
+    Dot(img, 83, 80, kSky);
+    // Two stations on a blob of two dots, each near its own.
+    PKDataRec left = Station(list, 110, 100);
+    PKDataRec right = Station(list, 113, 101);
+    Dot(img, 111, 100);
+    Dot(img, 113, 100, kSky);
+    // Out of reach of the arrow pad, and a suspended station on a dot.
+    PKDataRec far = Station(list, 150, 150);
+    Dot(img, 153, 150);
+    PKDataRec suspended = Station(list, 200, 200, false);
+    Dot(img, 200, 200);
+
+    const TDotImage dots(img);
+    const TDotMatching m = MatchDots(list, dots, 2, false);
+    auto offsets = [&](PKDataRec s) {
+        const TDotMatch* d = MatchOf(m, s);
+        return d ? QPoint(d->OffX, d->OffY) : QPoint(99, 99);
+    };
+    QCOMPARE(offsets(beside), QPoint(1, -1));
+    QCOMPARE(offsets(onIt), QPoint(0, 0));
+    QCOMPARE(offsets(second), QPoint(99, 99));
+    QCOMPARE(offsets(own), QPoint(0, 0));
+    QCOMPARE(offsets(left), QPoint(1, 0));
+    QCOMPARE(offsets(right), QPoint(0, -1));
+    QCOMPARE(offsets(far), QPoint(99, 99));
+    QCOMPARE(offsets(suspended), QPoint(99, 99));
+    // No dot goes to two stations.
+    QSet<QPair<int, int>> used;
+    for (const TDotMatch& d : m.Matches) {
+        const QPair<int, int> p(d.Spot->XPos + d.OffX, d.Spot->YPos + d.OffY);
+        QVERIFY(!used.contains(p));
+        used.insert(p);
+    }
+    // The same input gives the same answer.
+    const TDotMatching again = MatchDots(list, dots, 2, false);
+    QCOMPARE(again.Matches.size(), m.Matches.size());
+    for (size_t i = 0; i < m.Matches.size(); ++i)
+        QVERIFY(again.Matches[i].Spot == m.Matches[i].Spot &&
+                again.Matches[i].OffX == m.Matches[i].OffX &&
+                again.Matches[i].OffY == m.Matches[i].OffY);
+}
+
+void TstAutoFit::tiedStationsAreLeftAlone() {
+    // Two stations at one pixel between two dots: either could be either.
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec a = Station(list, 30, 30);
+    PKDataRec b = Station(list, 30, 30);
+    Dot(img, 29, 29);
+    Dot(img, 31, 31, kSky);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    QVERIFY(IsAmbiguous(m, a));
+    QVERIFY(IsAmbiguous(m, b));
+    QVERIFY(m.Matches.empty());
+    // A station the operator switched on keeps its pixel when the image does not say otherwise.
+    a->Enabled = true;
+    a->OffX = a->OffY = -1;
+    const TDotMatching trusted = MatchDots(list, TDotImage(img), 2, true);
+    const TDotMatch* kept = MatchOf(trusted, a);
+    QVERIFY(kept != nullptr);
+    QCOMPARE(QPoint(kept->OffX, kept->OffY), QPoint(-1, -1));
+}
+
+void TstAutoFit::calibrationFollowsMovedImage() {
+    // The demo's stations on the demo's dots, moved one pixel right and down.
+    std::vector<TDotTruth> truth = ReadDotPixels(DotPixelsPath());
+    TImageVariant moved;
+    moved.ShiftX = moved.ShiftY = 1;
+    const QImage img = MakeVariantImage(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, moved);
+    const TDotImage dots(img);
+    TKDataList list;
+    for (const TDotTruth& d : truth) {
+        auto r = std::make_unique<TKDataRec>();
+        r->Active = true;
+        r->KMType = d.Kind;
+        r->SKeido = d.SKeido;
+        r->SIdo = d.SIdo;
+        r->Keido = d.SKeido.toFloat();
+        r->Ido = d.SIdo.toFloat();
+        list.Add(std::move(r));
+    }
+    const TCalibrationTexts start;
+    TCalibration cal;
+    Recalc(start, cal);
+    for (const auto& s : list)
+        CalcPos(*s, cal, start.OffY);
+    const int before = OnCandidates(list, dots);
+
+    const TCalibrationFit fit = FitCalibration(list, dots, start, 0);
+    QCOMPARE(fit.StartScore, before);
+    QVERIFY2(fit.Score > 2 * before, qPrintable(QString("%1 %2").arg(before).arg(fit.Score)));
+    QCOMPARE(fit.Texts.OffY, QString("-1"));
+    QVERIFY(fit.Texts.X0.toDouble() < 128.58 && fit.Texts.X0.toDouble() > 128.52);
+    QCOMPARE(fit.Texts.OffX, start.OffX);
+    // The boxes give, through Recalc and CalcPos, exactly the positions that were scored.
+    Recalc(fit.Texts, cal);
+    for (const auto& s : list)
+        CalcPos(*s, cal, fit.Texts.OffY);
+    QCOMPARE(OnCandidates(list, dots), fit.Score);
+    // Already fitted: nothing better is found, the boxes stay.
+    const TCalibrationFit again = FitCalibration(list, dots, fit.Texts, 0);
+    QCOMPARE(again.Score, again.StartScore);
+    QCOMPARE(again.Texts.X0, fit.Texts.X0);
+}
+
+QTEST_GUILESS_MAIN(TstAutoFit)
+#include "tst_autofit.moc"

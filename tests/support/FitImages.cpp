@@ -1,0 +1,148 @@
+#include "FitImages.h"
+
+#include "Calibration.h"
+#include "Errors.h"
+#include "TextFile.h"
+
+#include <QHash>
+#include <QUrl>
+
+#include <set>
+
+namespace {
+// A small, fixed generator: the variants must be the same on every machine.
+class TRandom {
+public:
+    explicit TRandom(unsigned seed) : m_state(seed * 2654435761u + 1) {}
+    unsigned Next() {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    double Unit() { return double(Next() % 1000000) / 1000000.0; }
+    int Range(int lo, int hi) { return lo + int(Next() % unsigned(hi - lo + 1)); }
+
+private:
+    unsigned m_state;
+};
+
+QString Key(TKMType kind, const QString& lon, const QString& lat) {
+    return QString::number(int(kind)) + u',' + lon + u',' + lat;
+}
+} // namespace
+
+std::vector<TDotTruth> ReadDotPixels(const QString& path) {
+    const QStringList lines = SplitLines(QString::fromUtf8(ReadFileBytes(path)));
+    std::vector<TDotTruth> dots;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(u',');
+        if (f.size() < 6)
+            continue;
+        dots.push_back({TKMType(f[0].toInt()), f[1], f[2], f[3], f[4].toInt(), f[5].toInt()});
+    }
+    return dots;
+}
+
+const std::vector<TImageVariant>& StandardVariants() {
+    static const std::vector<TImageVariant> variants{
+        {"demo", 0, 0, 0, 0, 1},
+        {"drop 20%", 0.2, 0, 0, 0, 2},
+        {"150 strays", 0, 150, 0, 0, 3},
+        {"moved +1,+1", 0, 0, 1, 1, 4},
+        {"moved -1,0", 0, 0, -1, 0, 5},
+        {"all: drop 15%, 100 strays, moved +1,-1", 0.15, 100, 1, -1, 6},
+    };
+    return variants;
+}
+
+QImage MakeVariantImage(const QImage& demo, std::vector<TDotTruth>& truth, const TImageVariant& v) {
+    const QImage src = demo.convertToFormat(QImage::Format_ARGB32);
+    QImage img(src.size(), QImage::Format_ARGB32);
+    img.fill(0);
+    TRandom rnd(v.Seed);
+    std::vector<TDotTruth> kept;
+    for (const TDotTruth& d : truth)
+        if (rnd.Unit() >= v.Drop)
+            kept.push_back({d.Kind, d.SKeido, d.SIdo, d.Code, d.X + v.ShiftX, d.Y + v.ShiftY});
+    auto draw = [&](int x, int y, QRgb color) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.rect().contains(x + dx, y + dy))
+                    img.setPixel(x + dx, y + dy, color);
+    };
+    std::set<std::pair<int, int>> centres;
+    for (const TDotTruth& d : truth)
+        centres.insert({d.X + v.ShiftX, d.Y + v.ShiftY});
+    for (const TDotTruth& d : kept) {
+        const int sx = d.X - v.ShiftX, sy = d.Y - v.ShiftY;
+        draw(d.X, d.Y, src.rect().contains(sx, sy) ? src.pixel(sx, sy) : qRgb(0, 0, 205));
+    }
+    // Strays beside real dots, where they are hardest to tell from them.
+    for (int i = 0; i < v.Strays && !truth.empty(); ++i) {
+        const TDotTruth& near = truth[size_t(rnd.Next() % truth.size())];
+        int x = 0, y = 0;
+        do {
+            x = near.X + v.ShiftX + rnd.Range(-5, 5);
+            y = near.Y + v.ShiftY + rnd.Range(-5, 5);
+        } while (centres.count({x, y}) || std::abs(x - near.X) + std::abs(y - near.Y) < 3);
+        draw(x, y, qRgb(0, 82, 255));
+    }
+    truth = kept;
+    return img;
+}
+
+TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& truth,
+                       int kyoshinSite) {
+    QMultiHash<QString, const TDotTruth*> byStation;
+    for (const TDotTruth& d : truth)
+        byStation.insert(Key(d.Kind, d.SKeido, d.SIdo), &d);
+    TFitFigures f;
+    std::set<const TDotTruth*> used;
+    for (const auto& spot : list) {
+        if (!spot->Active)
+            continue;
+        const TDotTruth* dot = nullptr;
+        for (auto it = byStation.constFind(Key(spot->KMType, spot->SKeido, spot->SIdo));
+             it != byStation.constEnd() && it.key() == Key(spot->KMType, spot->SKeido, spot->SIdo);
+             ++it)
+            if (!used.count(it.value())) {
+                dot = it.value();
+                break;
+            }
+        f.On += spot->Enabled;
+        if (dot == nullptr)
+            continue;
+        used.insert(dot);
+        ++f.Shown;
+        f.ShownOn += spot->Enabled;
+        f.Exact += spot->XPos + spot->OffX == dot->X &&
+                   spot->YPos + spot->OffY + DisplayRowShift(*spot, kyoshinSite) == dot->Y;
+    }
+    return f;
+}
+
+QString DemoServerDir() {
+    return QStringLiteral(VARNELO_SOURCE_DIR "/data/demo/server");
+}
+
+QString DotPixelsPath() {
+    // A copy of ../shared/data/demo/dot-pixels.csv, so that a clone anywhere has it.
+    return QStringLiteral(VARNELO_SOURCE_DIR "/tests/data/fit/dot-pixels.csv");
+}
+
+void MakeFitDir(const QString& dir, const QString& imagePath) {
+    const QString server = DemoServerDir();
+    for (const QString& list : {QStringLiteral("kik"), QStringLiteral("knet")}) {
+        const QString name = QStringLiteral("sitepub_%1_sj.csv").arg(list);
+        WriteFileAtomic(
+            dir + u'/' + name,
+            ReadFileBytes(server +
+                          QStringLiteral("/kyoshin/pubdata/%1/sitedb/%2").arg(list, name)));
+    }
+    const QString base = QUrl::fromLocalFile(server).toString();
+    QByteArray ini;
+    for (int i = 1; i <= 3; ++i)
+        ini += "[Site_" + QByteArray::number(i) +
+               "]\nImageFile=" + QUrl::fromLocalFile(imagePath).toEncoded() + "\nImageType=png\n";
+    ini += "[StationList]\nBaseURL=" + base.toUtf8() + "\n";
+    WriteFileAtomic(dir + QStringLiteral("/Kyoshin.ini"), ini);
+}
