@@ -115,6 +115,7 @@ private:
     QPushButton* BtnDotEditDown = nullptr;
     QPushButton* BtnDotEditLeft = nullptr;
     QPushButton* BtnDotEditRight = nullptr;
+    QPushButton* BtnAutoFit = nullptr;
     QPushButton* BtnUndo = nullptr;
     QPushButton* BtnRedo = nullptr;
     QToolButton* BtnMore = nullptr;

@@ -28,6 +28,14 @@ const QString kJsonFilter = QStringLiteral("公開観測点表 (*.json);;すべ�
 } // namespace
 
 void TVarneloForm::BuildExtras(QWidget* bar) {
+    BtnAutoFit = SmallButton(bar, "BtnAutoFit", QStringLiteral("自動補正"),
+                             QStringLiteral("観測点を画像の点に合わせる"), {398, 38, 75, 22});
+    connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
+        // The whole fit is one undo step; the boxes show the fitted calibration.
+        m_model.RunUndoable(QStringLiteral("自動補正"), [this] { m_model.AutoFit(); });
+        RefreshCalibration();
+    });
+
     BtnUndo = SmallButton(bar, "BtnUndo", QStringLiteral("↶"),
                           QStringLiteral("元に戻す (Ctrl+Z)"), {526, 38, 36, 22});
     BtnRedo = SmallButton(bar, "BtnRedo", QStringLiteral("↷"),

@@ -924,7 +924,7 @@ void TstVarneloForm::extrasLeaveFixedLayout() {
     const QStringList fixed = {"Button1", "Button9",  "Button13", "Button12", "Button11",
                                "Button3", "Button2",  "Label8",   "Label3",   "Label4",
                                "Label5",  "Label7",   "Panel2",   "GroupBox1"};
-    for (const char* extra : {"BtnUndo", "BtnRedo", "BtnMore"}) {
+    for (const char* extra : {"BtnAutoFit", "BtnUndo", "BtnRedo", "BtnMore"}) {
         QWidget* e = w.Get<QWidget>(extra);
         const QRect r(e->mapTo(w.form.get(), QPoint(0, 0)), e->size());
         QVERIFY2(r.bottom() < 65, extra);
@@ -990,6 +990,23 @@ void TstVarneloForm::newTableOnDemo() {
         for (int x = 0; x < shot.width(); ++x)
             coloured += (shot.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
     QVERIFY(coloured > 1000);
+
+    // The automatic fit: one step, the boxes show the fitted calibration, undo restores both.
+    const QList<TKDataRec> built = Snapshot(form.Model().KDataList);
+    const QString x0 = form.findChild<QLineEdit*>("EditX0")->text();
+    driver.Texts.clear();
+    form.findChild<QAbstractButton*>("BtnAutoFit")->click();
+    QCOMPARE(driver.Texts.size(), 1);
+    QVERIFY2(driver.Texts[0].startsWith("自動補正: "), qPrintable(driver.Texts[0]));
+    QVERIFY(Snapshot(form.Model().KDataList) != built);
+    QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(), form.Model().CalibrationTexts.X0);
+    const QList<TKDataRec> fitted = Snapshot(form.Model().KDataList);
+    KeyUndo(&form);
+    QCOMPARE(Snapshot(form.Model().KDataList), built);
+    QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(), x0);
+    KeyRedo(&form, false);
+    QCOMPARE(Snapshot(form.Model().KDataList), fitted);
+    driver.Texts.clear();
 
     // Trace100 finds its 100 stations and is then done.
     form.findChild<QAbstractButton*>("Button12")->click();
