@@ -84,6 +84,9 @@ TVarneloForm::~TVarneloForm() {
 }
 
 void TVarneloForm::InitApplication() {
+    // The application title of the message boxes. Not the display name, which Qt would add to
+    // the window's caption.
+    QCoreApplication::setApplicationName(QStringLiteral("Varnelo"));
     QApplication::setFont(ProgramFont());
 }
 
@@ -374,7 +377,8 @@ void TVarneloForm::ShowMessage(const QString& text) {
 bool TVarneloForm::AskYesNo(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::Yes);
+    // Enter must not throw work away: the safe answer is the default.
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

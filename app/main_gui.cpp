@@ -29,6 +29,13 @@ int main(int argc, char** argv) {
             QTextStream(stdout) << kUsage;
             return 0;
         }
+    // Without a display Qt would abort with a plugin message; say what is missing instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QTextStream(stderr) << "varnelo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                               "varnelo-cli works without one\n";
+        return 1;
+    }
     // The area-code dialog's web engine shares the window's graphics contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
     try {
         dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("varnelo"), ErrorText(e));
+        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), ErrorText(e));
         QTextStream(stderr) << "varnelo: " << ErrorText(e) << "\n";
         return 1;
     }

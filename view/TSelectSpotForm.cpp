@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -71,7 +72,7 @@ int TSelectSpotForm::SetXY(int x, int y) {
             item->setData(0, SpotRole, QVariant::fromValue(quintptr(spot.get())));
         }
     } catch (const std::exception& e) {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Varnelo"),
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                         QStringLiteral("TSelectSpotForm.SetXY: ") + ErrorText(e), QMessageBox::Ok,
                         this);
         box.exec();
