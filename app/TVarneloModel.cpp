@@ -177,6 +177,11 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
             KDataList.Add(std::move(rec));
         }
     } catch (const std::exception& e) {
+        // The rows read before the bad one would stay invisible in the table: a save would then
+        // write them over the good file, and the next load would add to them.
+        m_view.SpotListEmptied();
+        ClearSpotList(KDataList);
+        T100Proccessed = false;
         ShowError(errorPrefix, e);
         return false;
     }

@@ -61,7 +61,7 @@ private slots:
     void loadTempCases_data();
     void loadTempCases();
     void missingFiles();
-    void secondLoadAppends();
+    void failedLoadLeavesNoRows();
     void trace100Complete();
     void trace100Cases_data();
     void trace100Cases();
@@ -234,7 +234,7 @@ void TstSpotFiles::loadDataCases_data() {
     QTest::newRow("blank lines skipped, lf, no last break")
         << (QByteArray("h\n\n   \n") + line + "\n \t\n" + line) << true << 2 << "" << true;
     QTest::newRow("13 fields")
-        << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1\r\n" + line) << false << 1
+        << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1\r\n" + line) << false << 0
         << "TVarneloForm.LoadData: '' is not a valid integer value" << false;
     QTest::newRow("bad number")
         << (h + "1,1,2,n,p,100,1,141.35x,43.0600,259,78,0,-1,255") << false << 0
@@ -278,8 +278,9 @@ void TstSpotFiles::loadTempCases_data() {
         << QByteArray("v5 Kyoshin Monitor Base Data for Zintro\r\n") << false << 0
         << "TVarneloForm.LoadTemp: '' is not a valid integer value";
     QTest::newRow("flags") << Sjis(line + "\r\n" + line) << true << 2 << "";
+    // A failed load keeps none of the rows it read before the bad one.
     QTest::newRow("14 fields") << Sjis(line + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4")
-                               << false << 1 << "TVarneloForm.LoadTemp: '' is not a valid integer value";
+                               << false << 0 << "TVarneloForm.LoadTemp: '' is not a valid integer value";
 }
 
 void TstSpotFiles::loadTempCases() {
@@ -313,15 +314,25 @@ void TstSpotFiles::missingFiles() {
     QCOMPARE(f.model.KDataList.Count(), 0);
 }
 
-void TstSpotFiles::secondLoadAppends() {
+void TstSpotFiles::failedLoadLeavesNoRows() {
     TFixture f;
-    f.dir.Write("Kansokuten.tmp", "1,1,1,1,a,p,0,0,1,1,1,1,0,0,255\r\nbad");
+    const QByteArray good = Sjis("v5 Kyoshin Monitor Base Data for Zintro\r\n"
+                                 "1,1,2,A,東京都,1,13,139.0000,35.0000,10,10,0,0,1\r\n"
+                                 "1,1,2,B,東京都,1,13,139.0000,35.0000,11,10,0,0,255\r\n");
+    f.dir.Write("Kansokuten.dat", good);
+    // A bad second row, after a first that carries a Trace100 index.
+    f.dir.Write("Kansokuten.tmp", "1,1,1,2,A,p,1,13,139.0000,35.0000,10,10,0,0,1\r\nbad");
     QVERIFY(!f.model.LoadTemp());
-    f.dir.Write("Kansokuten.tmp", "1,1,1,1,b,p,0,0,1,1,1,1,0,0,255");
-    QVERIFY(f.model.LoadTemp());
+    QCOMPARE(f.model.KDataList.Count(), 0);
+    QVERIFY(!f.model.T100Proccessed);
+    // Nothing invisible is left to be saved over the good table ...
+    f.model.SaveData();
+    QCOMPARE(f.dir.Read("Kansokuten.dat"), good);
+    // ... nor added to by the next load.
+    QVERIFY(f.model.LoadData());
     QCOMPARE(f.model.KDataList.Count(), 2);
+    QCOMPARE(f.model.KDataList[0]->Name, QString("A"));
     QCOMPARE(f.model.KDataList[1]->Index, 1);
-    QCOMPARE(f.model.KDataList[1]->Name, QString("b"));
 }
 
 namespace {
