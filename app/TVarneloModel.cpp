@@ -89,8 +89,13 @@ void TVarneloModel::LoadCodeList() {
     try {
         ReadCodeListLines(SplitLines(DecodeText(DefaultCodeListBytes())), CodeList);
         const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
-        if (QFileInfo::exists(learnt))
-            ReadCodeListLines(ReadTextFile(learnt), CodeList);
+        if (IsFile(learnt)) {
+            try {
+                ReadCodeListLines(ReadTextFile(learnt), CodeList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(learnt, e);
+            }
+        }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.LoadCodeList: "), e);
     }
@@ -128,7 +133,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
     if (DotEditing)
         return false;
     const QString path = AppFile(fileName);
-    if (!QFileInfo::exists(path)) {
+    if (!IsFile(path)) {
         m_view.ShowError(missingMessage);
         return false;
     }
@@ -140,7 +145,12 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
             const QString line = TrimBlanks(lines[i]);
             if (line.isEmpty())
                 continue;
-            auto rec = skipHeader ? ParseDataLine(line) : ParseTempLine(line);
+            std::unique_ptr<TKDataRec> rec;
+            try {
+                rec = skipHeader ? ParseDataLine(line) : ParseTempLine(line);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, ErrorAtLine(i, e));
+            }
             rec->Index = KDataList.Count();
             if (rec->T100Index != 255)
                 T100Proccessed = true;
@@ -187,7 +197,7 @@ void TVarneloModel::Button3Click() {
 
 void TVarneloModel::ImportTrace100() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
-    if (!QFileInfo::exists(path)) {
+    if (!IsFile(path)) {
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
         return;
     }
@@ -198,7 +208,12 @@ void TVarneloModel::ImportTrace100() {
     try {
         const QStringList lines = ReadTextFile(path);
         if (!lines.isEmpty()) {
-            const int count = ApplyTrace100Lines(lines, KDataList);
+            int count = 0;
+            try {
+                count = ApplyTrace100Lines(lines, KDataList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, e);
+            }
             m_view.ShowMessage(QStringLiteral("インポート数: ") + IntToStr(count));
             if (count == 100)
                 T100Proccessed = true;
@@ -349,9 +364,14 @@ bool TVarneloModel::AddDataToList() {
         m_view.SpotListEmptied();
         ClearSpotList(KDataList);
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
-            const QStringList lines = ReadTextFile(AppFile(f->FileName));
-            ImportRegistryLines(lines, f->Kind, Calibration, CalibrationTexts.OffY, CodeList,
-                                KDataList);
+            const QString path = AppFile(f->FileName);
+            const QStringList lines = ReadTextFile(path);
+            try {
+                ImportRegistryLines(lines, f->Kind, Calibration, CalibrationTexts.OffY, CodeList,
+                                    KDataList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, e);
+            }
         }
         KDataList.Sort(CompareSpots);
         RenumberSpots(KDataList);

@@ -7,8 +7,8 @@
 #include <QFile>
 
 void ReadCodeListLines(const QStringList& lines, TCodeList& list) {
-    for (const QString& raw : lines) {
-        QString line = TrimBlanks(raw);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = TrimBlanks(lines[i]);
         if (line.isEmpty())
             continue;
         const QString area = NextField(line);
@@ -16,8 +16,12 @@ void ReadCodeListLines(const QStringList& lines, TCodeList& list) {
         const QString lon = NextField(line);
         const QString lat = NextField(line);
         auto rec = std::make_unique<TCodeRec>();
-        rec->AreaCode = StrToInt(area);
-        rec->PrefCode = StrToInt(pref);
+        try {
+            rec->AreaCode = StrToInt(area);
+            rec->PrefCode = StrToInt(pref);
+        } catch (const std::exception& e) {
+            throw ErrorAtLine(i, e);
+        }
         rec->SLon = lon;
         rec->SLat = lat;
         list.push_back(std::move(rec));

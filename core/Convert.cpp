@@ -6,15 +6,34 @@
 #include <cmath>
 #include <limits>
 
-QString ErrorText(const std::exception& e) {
-    if (auto v = dynamic_cast<const EVarnelo*>(&e))
-        return v->Message();
-    return QString::fromUtf8(e.what());
-}
-
 namespace {
 bool IsBlank(QChar c) {
     return c.unicode() <= 0x20;
+}
+
+// The number part of a conversion text: leading blanks dropped, as the classic conversion
+// routines drop them, and at most one sign, which must be followed by a digit (or the
+// decimal point of a float). Empty when the text cannot be a number.
+std::string NumberPart(const QString& text, bool& negative) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i >= text.size() || !(text[i].isDigit() || text[i] == u'.'))
+        return {};
+    std::string s;
+    s.reserve(size_t(text.size() - i));
+    for (; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u > 0x7F)
+            return {};
+        s.push_back(char(u));
+    }
+    return s;
 }
 } // namespace
 
@@ -31,29 +50,13 @@ int32_t StrToInt(const QString& text) {
     auto fail = [&]() {
         return EVarnelo(QStringLiteral("'%1' is not a valid integer value").arg(text));
     };
-    // Leading blanks are allowed, as the classic conversion routines allow them.
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    const QString rest = text.mid(i);
-    if (rest.isEmpty())
-        throw fail();
-    for (QChar c : rest)
-        if (c.unicode() > 0x7F)
-            throw fail();
-    const std::string s = rest.toStdString();
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
     bool negative = false;
-    if (*first == '+' || *first == '-') {
-        negative = *first == '-';
-        ++first;
-    }
-    if (first == last)
+    const std::string s = NumberPart(text, negative);
+    if (s.empty() || s[0] == '.')
         throw fail();
     int64_t magnitude = 0;
-    auto [ptr, ec] = std::from_chars(first, last, magnitude);
-    if (ec != std::errc() || ptr != last)
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude);
+    if (ec != std::errc() || ptr != s.data() + s.size())
         throw fail();
     const int64_t value = negative ? -magnitude : magnitude;
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
@@ -65,26 +68,19 @@ double StrToFloat(const QString& text) {
     auto fail = [&]() {
         return EVarnelo(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     };
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    bool negative = false;
+    const std::string s = NumberPart(text, negative);
+    if (s.empty())
         throw fail();
-    for (QChar c : t) {
-        const char16_t u = c.unicode();
-        const bool ok =
-            (u >= '0' && u <= '9') || u == '.' || u == '+' || u == '-' || u == 'e' || u == 'E';
-        if (!ok)
-            throw fail(); // also keeps out "inf" and "nan"
-    }
-    const std::string s = t.toStdString();
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (*first == '+')
-        ++first;
+    // Digits, one point and an exponent only: from_chars would also take "inf" and "nan".
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
+            throw fail();
     double value = 0;
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last || !std::isfinite(value))
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value))
         throw fail();
-    return value;
+    return negative ? -value : value;
 }
 
 QString IntToStr(int64_t value) {

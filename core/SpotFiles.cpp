@@ -1,12 +1,14 @@
 #include "SpotFiles.h"
 
 #include "Convert.h"
+#include "Errors.h"
 
 const QString KansokutenHeader = QStringLiteral("v5 Kyoshin Monitor Base Data for Zintro");
 
+const QString ChokaiName = QStringLiteral("\u9CE5\u6D77"); // 鳥海
+const QString UkaiName = QStringLiteral("\u70CF\u6D77");   // 烏海
+
 namespace {
-const QString kChokai = QStringLiteral("\u9CE5\u6D77"); // 鳥海
-const QString kUkai = QStringLiteral("\u70CF\u6D77");   // 烏海
 
 QString Flag(bool b) {
     return b ? QStringLiteral("1") : QStringLiteral("0");
@@ -14,8 +16,12 @@ QString Flag(bool b) {
 bool ReadFlag(const QString& f) {
     return f != QStringLiteral("0");
 }
+// Only the three kinds there are; a narrowed 300 would load as a kind the file never said.
 TKMType ReadKind(const QString& f) {
-    return static_cast<TKMType>(StrToInt(f) & 0xFF);
+    const int32_t kind = StrToInt(f);
+    if (kind < kmtNone || kind > kmtK_net)
+        throw EVarnelo(QStringLiteral("'%1' is not a valid network kind").arg(f));
+    return static_cast<TKMType>(kind);
 }
 
 // The two formats share their fields; the work file adds OnColor as field 3 and keeps names
@@ -24,9 +30,10 @@ QStringList SpotFields(const TKDataRec& r, bool workFile) {
     QStringList f{Flag(r.Active), Flag(r.Enabled)};
     if (workFile)
         f << Flag(r.OnColor);
-    f << IntToStr(r.KMType) << (!workFile && r.Name == kChokai ? kUkai : r.Name) << r.Prefecture
-      << IntToStr(r.AreaCode) << IntToStr(r.PrefCode) << r.SKeido << r.SIdo << IntToStr(r.XPos)
-      << IntToStr(r.YPos) << IntToStr(r.OffX) << IntToStr(r.OffY) << IntToStr(r.T100Index);
+    f << IntToStr(r.KMType) << (!workFile && r.Name == ChokaiName ? UkaiName : r.Name)
+      << r.Prefecture << IntToStr(r.AreaCode) << IntToStr(r.PrefCode) << r.SKeido << r.SIdo
+      << IntToStr(r.XPos) << IntToStr(r.YPos) << IntToStr(r.OffX) << IntToStr(r.OffY)
+      << IntToStr(r.T100Index);
     return f;
 }
 

@@ -115,6 +115,10 @@ QStringList SplitLines(const QString& text) {
     return lines;
 }
 
+bool IsFile(const QString& path) {
+    return QFileInfo(path).isFile();
+}
+
 QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

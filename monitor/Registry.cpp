@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "Convert.h"
+#include "Errors.h"
 
 const TRegistryFile KnetRegistry{
     kmtK_net, QStringLiteral("sitepub_knet_sj.csv"),
@@ -21,9 +22,9 @@ QString KnetPrefecture(const QString& address) {
 void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibration& cal,
                          const QString& offYText, const TCodeList& codes, TKDataList& list) {
     static const QString kSuspended = QStringLiteral("休止");
-    for (const QString& raw : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
-        QString line = kind == kmtK_net ? TrimBlanks(raw) : raw;
+        QString line = kind == kmtK_net ? TrimBlanks(lines[i]) : lines[i];
         if (line.isEmpty())
             continue;
         auto spot = std::make_unique<TKDataRec>();
@@ -36,8 +37,12 @@ void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibrat
         NextField(line);
         spot->SIdo = NormalizeCoord(NextField(line), 7);
         spot->SKeido = NormalizeCoord(NextField(line), 8);
-        spot->Ido = static_cast<float>(StrToFloat(spot->SIdo));
-        spot->Keido = static_cast<float>(StrToFloat(spot->SKeido));
+        try {
+            spot->Ido = static_cast<float>(StrToFloat(spot->SIdo));
+            spot->Keido = static_cast<float>(StrToFloat(spot->SKeido));
+        } catch (const std::exception& e) {
+            throw ErrorAtLine(i, e);
+        }
         CalcPos(*spot, cal, offYText);
         NextField(line);
         NextField(line);

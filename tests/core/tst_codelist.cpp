@@ -57,7 +57,7 @@ void TstCodeList::badRowStopsWithEarlierRowsKept() {
         ReadCodeListLines({"1,1,139.1000,35.1000", "abc,1,139.1234,35.1234", "2,2,1,1"}, list);
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QString("'abc' is not a valid integer value"));
+        QCOMPARE(e.Message(), QString("line 2: 'abc' is not a valid integer value"));
     }
     QCOMPARE(int(list.size()), 1);
 }
