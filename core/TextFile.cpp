@@ -150,8 +150,19 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Write, path))
         throw fail(QStringLiteral("Write failed"));
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        throw fail(tmp.errorString());
+    // Straight to the descriptor: QFile reports a short write on a full disk as "Unknown
+    // error", having lost the errno that says why.
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(tmp.handle(), p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw fail(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+        p += n;
+        left -= n;
+    }
     // A finished table must survive a power cut that follows the rename.
     if (::fsync(tmp.handle()) != 0)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
