@@ -40,6 +40,23 @@ bool LookupCodeList(const TCodeList& list, const QString& lon, const QString& la
     return false;
 }
 
+TCodeIndex::TCodeIndex(const TCodeList& list) {
+    m_index.reserve(list.size());
+    // emplace keeps the entry already there: the first of equal positions wins.
+    for (const auto& r : list)
+        m_index.emplace(TKey{r->SLon, r->SLat}, r.get());
+}
+
+bool TCodeIndex::Lookup(const QString& lon, const QString& lat, int32_t& areaCode,
+                        int32_t& prefCode) const {
+    const auto it = m_index.find(TKey{lon, lat});
+    if (it == m_index.end())
+        return false;
+    areaCode = it->second->AreaCode;
+    prefCode = it->second->PrefCode;
+    return true;
+}
+
 QByteArray DefaultCodeListBytes() {
     QFile f(QStringLiteral(":/CODELIST"));
     if (!f.open(QIODevice::ReadOnly))

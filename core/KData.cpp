@@ -20,7 +20,8 @@ void NextField(QString& line, QString& field) {
     const qsizetype p = line.indexOf(u',');
     if (p >= 0) {
         field = line.left(p);
-        line = line.mid(p + 1);
+        // In place: no new string for the rest of the line at every field.
+        line.remove(0, p + 1);
     } else {
         field = line;
         line.clear();

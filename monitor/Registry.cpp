@@ -22,6 +22,7 @@ QString KnetPrefecture(const QString& address) {
 void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibration& cal,
                          const QString& offYText, const TCodeList& codes, TKDataList& list) {
     static const QString kSuspended = QStringLiteral("休止");
+    const TCodeIndex codeIndex(codes);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
         QString line = kind == kmtK_net ? TrimBlanks(lines[i]) : lines[i];
@@ -50,7 +51,7 @@ void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibrat
         spot->Prefecture = kind == kmtK_net ? KnetPrefecture(column8) : column8;
         spot->AreaCode = 0;
         spot->PrefCode = 0;
-        LookupCodeList(codes, spot->SKeido, spot->SIdo, spot->AreaCode, spot->PrefCode);
+        codeIndex.Lookup(spot->SKeido, spot->SIdo, spot->AreaCode, spot->PrefCode);
         spot->OffX = 0;
         spot->OffY = 0;
         spot->T100Index = 255;
