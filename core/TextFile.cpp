@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,30 +34,69 @@ struct IconvHandle {
 
 } // namespace
 
-QString DecodeCp932(const QByteArray& bytes) {
-    IconvHandle h("UTF-16LE", "CP932");
-    QString out;
-    out.reserve(bytes.size());
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = static_cast<size_t>(bytes.size());
-    std::vector<char16_t> buf(4096);
-    while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(buf.data());
-        size_t outLeft = buf.size() * sizeof(char16_t);
-        const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(reinterpret_cast<const QChar*>(buf.data()),
-                   static_cast<qsizetype>((buf.size() * sizeof(char16_t) - outLeft) / 2));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // A byte that is no code page 932 character becomes U+FFFD and reading goes on,
-            // as a Windows text reader does; saving such text later reports it.
-            out.append(QChar(0xFFFD));
-            ++in;
-            --inLeft;
+namespace {
+constexpr char16_t kNoChar = 0xFFFF; // no CP932 character ends here
+
+// Code page 932 as glibc's iconv reads it, as tables: every single byte and every pair after
+// a lead byte, asked of iconv once per process. Decoding a station list then costs a table
+// read per character instead of a trip through iconv.
+struct TCp932Tables {
+    std::array<char16_t, 256> Single;
+    std::array<bool, 256> Lead;
+    std::vector<char16_t> Pair; // [lead << 8 | trail]
+
+    TCp932Tables() : Pair(65536, kNoChar) {
+        IconvHandle h("UTF-16LE", "CP932");
+        auto convert = [&](const char* bytes, size_t n, char16_t& out) {
             iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(bytes);
+            size_t inLeft = n;
+            char16_t buf[4];
+            char* outPtr = reinterpret_cast<char*>(buf);
+            size_t outLeft = sizeof buf;
+            const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
+            const bool one = r != size_t(-1) && inLeft == 0 && outLeft == sizeof buf - 2;
+            out = one ? buf[0] : kNoChar;
+            return r == size_t(-1) ? errno : 0;
+        };
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            Lead[size_t(b)] = convert(&c, 1, Single[size_t(b)]) == EINVAL;
+            if (!Lead[size_t(b)])
+                continue;
+            for (int t = 0; t < 256; ++t) {
+                const char pair[2] = {c, char(t)};
+                convert(pair, 2, Pair[size_t(b << 8 | t)]);
+            }
         }
     }
+};
+} // namespace
+
+QString DecodeCp932(const QByteArray& bytes) {
+    static const TCp932Tables tables;
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = p[i];
+        char16_t c = tables.Single[b];
+        if (c != kNoChar) {
+            ++i;
+        } else if (tables.Lead[b] && i + 1 < n &&
+                   (c = tables.Pair[size_t(b) << 8 | p[i + 1]]) != kNoChar) {
+            i += 2;
+        } else {
+            // A byte that is no code page 932 character becomes U+FFFD and reading goes on,
+            // as a Windows text reader does; saving such text later reports it.
+            c = 0xFFFD;
+            ++i;
+        }
+        dst[o++] = c;
+    }
+    out.truncate(o);
     return out;
 }
 

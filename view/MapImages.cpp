@@ -68,10 +68,15 @@ void TMapImages::CopyBaseToDisplay() {
         return;
     }
     // Into the display image's own buffer, so the row addresses stay the same.
-    DisplayBitmap.bits();
+    uchar* dst = DisplayBitmap.bits();
+    if (DisplayBitmap.bytesPerLine() == base.bytesPerLine()) {
+        std::memcpy(dst, base.constBits(), size_t(base.sizeInBytes()));
+        return;
+    }
     const size_t rowBytes = size_t(base.width()) * sizeof(QRgb);
     for (int y = 0; y < base.height(); ++y)
-        std::memcpy(DisplayBitmap.scanLine(y), base.constScanLine(y), rowBytes);
+        std::memcpy(dst + qsizetype(y) * DisplayBitmap.bytesPerLine(), base.constScanLine(y),
+                    rowBytes);
 }
 
 void TMapImages::MakeDisplayBitmapSL() {
@@ -84,10 +89,11 @@ void TMapImages::MakeDisplayBitmapSL() {
     if (DisplayBitmap.format() != QImage::Format_ARGB32)
         DisplayBitmap = DisplayBitmap.convertToFormat(QImage::Format_ARGB32);
     // Detach before taking addresses: a later write must not move the buffer.
-    DisplayBitmap.bits();
+    uchar* bits = DisplayBitmap.bits();
+    const qsizetype stride = DisplayBitmap.bytesPerLine();
     DisplayBitmapSL.resize(size_t(DisplayBitmap.height()));
     for (int y = 0; y < DisplayBitmap.height(); ++y)
-        DisplayBitmapSL[size_t(y)] = reinterpret_cast<QRgb*>(DisplayBitmap.scanLine(y));
+        DisplayBitmapSL[size_t(y)] = reinterpret_cast<QRgb*>(bits + y * stride);
     m_rowWidth = DisplayBitmap.width();
     Background = DisplayBitmapSL[0][m_rowWidth - 1];
 }

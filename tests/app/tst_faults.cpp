@@ -258,7 +258,8 @@ void TstFaults::junkIniGivesNoSites() {
     QByteArray junk;
     for (int i = 0; i < 4096; ++i)
         junk.append(char((i * 7919 + i / 3) & 0xFF));
-    junk.insert(100, "\r\n[Site_1]\r\nImageFile=\x01\x02\xFF\x00junk\r\n", 36);
+    static const char kSite[] = "\r\n[Site_1]\r\nImageFile=\x01\x02\xFF\x00junk\r\n";
+    junk.insert(100, kSite, qsizetype(sizeof kSite - 1));
     m.dir.Write("Kyoshin.ini", junk);
     m.dir.Write("Kansokuten.dat", "h\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,255\r\n");
     m.model.Create();
