@@ -168,8 +168,11 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
 class TGoalReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median stands for the benchmark.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+            if ((r.run_type == Run::RT_Iteration && r.iterations > 0 &&
+                 !m_ns.count(r.run_name.function_name)) ||
+                (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
                 m_ns[r.run_name.function_name] =
                     r.GetAdjustedRealTime() *
                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /

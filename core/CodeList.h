@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <QHashFunctions>
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>
@@ -32,8 +32,7 @@ bool LookupCodeList(const TCodeList& list, const QString& lon, const QString& la
 class TCodeIndex {
 public:
     explicit TCodeIndex(const TCodeList& list);
-    bool Lookup(const QString& lon, const QString& lat, int32_t& areaCode,
-                int32_t& prefCode) const;
+    bool Lookup(const QString& lon, const QString& lat, int32_t& areaCode, int32_t& prefCode) const;
 
 private:
     struct TKey {

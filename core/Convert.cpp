@@ -14,7 +14,7 @@ bool IsBlank(QChar c) {
 // The number part of a conversion text: leading blanks dropped, as the classic conversion
 // routines drop them, and at most one sign, which must be followed by a digit (or the
 // decimal point of a float). Empty when the text cannot be a number.
-std::string NumberPart(const QString& text, bool& negative) {
+std::string NumberPart(QStringView text, bool& negative) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
         ++i;
@@ -46,9 +46,9 @@ QString TrimBlanks(const QString& text) {
     return text.mid(b, e - b);
 }
 
-int32_t StrToInt(const QString& text) {
+int32_t StrToInt(QStringView text) {
     auto fail = [&]() {
-        return EVarnelo(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return EVarnelo(QStringLiteral("'%1' is not a valid integer value").arg(text.toString()));
     };
     bool negative = false;
     const std::string s = NumberPart(text, negative);
@@ -64,9 +64,10 @@ int32_t StrToInt(const QString& text) {
     return static_cast<int32_t>(value);
 }
 
-double StrToFloat(const QString& text) {
+double StrToFloat(QStringView text) {
     auto fail = [&]() {
-        return EVarnelo(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return EVarnelo(
+            QStringLiteral("'%1' is not a valid floating point value").arg(text.toString()));
     };
     bool negative = false;
     const std::string s = NumberPart(text, negative);

@@ -101,27 +101,42 @@ QString DecodeCp932(const QByteArray& bytes) {
 }
 
 QByteArray EncodeCp932(const QString& text) {
-    IconvHandle h("CP932", "UTF-16LE");
-    QByteArray out;
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-    size_t inLeft = static_cast<size_t>(text.size()) * 2;
-    char buf[4096];
-    while (inLeft > 0) {
-        char* outPtr = buf;
-        size_t outLeft = sizeof buf;
-        const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buf, static_cast<qsizetype>(sizeof buf - outLeft));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            const qsizetype pos = (reinterpret_cast<const QChar*>(in) - text.constData());
-            const QChar c = pos < text.size() ? text[pos] : QChar();
+    // What iconv makes of each character, asked once per character and process: a table line
+    // is mostly ASCII digits, and the same few hundred names' characters come back every time.
+    // An entry is 0 when not yet asked, else its byte count in the high half and the bytes.
+    static std::vector<uint32_t> cache(65536, 0);
+    static IconvHandle h("CP932", "UTF-16LE");
+    QByteArray out(2 * text.size(), Qt::Uninitialized);
+    char* dst = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        uint32_t& e = cache[u];
+        if (e == 0) {
+            iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
+            char* in = reinterpret_cast<char*>(const_cast<char16_t*>(&u));
+            size_t inLeft = 2;
+            char buf[8];
+            char* outPtr = buf;
+            size_t outLeft = sizeof buf;
+            const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
+            const size_t n = sizeof buf - outLeft;
+            e = r == size_t(-1) || n == 0 || n > 2
+                    ? 0xFFFFFFFFu
+                    : (uint32_t(n) << 16) | uchar(buf[0]) |
+                          (n == 2 ? uint32_t(uchar(buf[1])) << 8 : 0);
+        }
+        if (e == 0xFFFFFFFFu) {
+            const QChar c = text[i];
             throw EVarnelo(
                 QStringLiteral("The character '%1' (U+%2) cannot be written in Shift_JIS")
                     .arg(QString(c))
                     .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         }
+        *dst++ = char(e & 0xFF);
+        if ((e >> 16) == 2)
+            *dst++ = char((e >> 8) & 0xFF);
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 
@@ -221,6 +236,10 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
 
 void WriteTextFile(const QString& path, const QStringList& lines) {
     QString text;
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 2;
+    text.reserve(size);
     for (const QString& l : lines) {
         text += l;
         text += QStringLiteral("\r\n");

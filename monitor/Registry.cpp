@@ -25,16 +25,18 @@ void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibrat
     const TCodeIndex codeIndex(codes);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
-        QString line = kind == kmtK_net ? TrimBlanks(lines[i]) : lines[i];
-        if (line.isEmpty())
+        const QString text = kind == kmtK_net ? TrimBlanks(lines[i]) : lines[i];
+        if (text.isEmpty())
             continue;
+        QStringView line = text;
         auto spot = std::make_unique<TKDataRec>();
-        spot->Active = !line.contains(kSuspended);
+        // Most lines have no 休 at all: the plain character search is the quick way to know.
+        spot->Active = !(text.contains(kSuspended.front()) && text.contains(kSuspended));
         spot->Enabled = false;
         spot->OnColor = false;
         spot->KMType = kind;
         NextField(line);
-        spot->Name = NextField(line);
+        spot->Name = NextField(line).toString();
         NextField(line);
         spot->SIdo = NormalizeCoord(NextField(line), 7);
         spot->SKeido = NormalizeCoord(NextField(line), 8);
@@ -47,7 +49,7 @@ void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibrat
         CalcPos(*spot, cal, offYText);
         NextField(line);
         NextField(line);
-        const QString column8 = NextField(line);
+        const QString column8 = NextField(line).toString();
         spot->Prefecture = kind == kmtK_net ? KnetPrefecture(column8) : column8;
         spot->AreaCode = 0;
         spot->PrefCode = 0;

@@ -38,14 +38,20 @@ void TstKData::nextField() {
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
     QFETCH(QString, rest);
-    QStringList got;
+    // The view form cuts the same fields.
+    const QString text = line;
+    QStringView view = text;
+    QStringList got, viewGot;
     for (int i = 0; i < fields.size(); ++i) {
         QString f = QStringLiteral("junk");
         NextField(line, f);
         got << f;
+        viewGot << NextField(view).toString();
     }
     QCOMPARE(got, fields);
     QCOMPARE(line, rest);
+    QCOMPARE(viewGot, fields);
+    QCOMPARE(view.toString(), rest);
 }
 
 void TstKData::normalizeCoord_data() {

@@ -102,6 +102,32 @@ void TstTextFile::cp932AsIconvReadsIt() {
     }
     // A lead byte at the very end.
     QCOMPARE(DecodeCp932("a\x82"), viaIconv("a\x82"));
+
+    // Encoding gives iconv's bytes for every character of the plane, or fails where it fails.
+    iconv_t cd = iconv_open("CP932", "UTF-16LE");
+    for (uint u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        const char16_t c = char16_t(u);
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(&c));
+        size_t inLeft = 2;
+        char buf[8];
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &in, &inLeft, &o, &oLeft) != size_t(-1);
+        QByteArray got;
+        bool failed = false;
+        try {
+            got = EncodeCp932(QString(QChar(c)));
+        } catch (const EVarnelo&) {
+            failed = true;
+        }
+        QVERIFY2(failed == !ok, qPrintable(QString::number(u, 16)));
+        if (ok)
+            QCOMPARE(got, QByteArray(buf, qsizetype(sizeof buf - oLeft)));
+    }
+    iconv_close(cd);
 }
 
 void TstTextFile::unmappableCharacterFails() {
