@@ -98,7 +98,7 @@ void TMapImages::MakeDisplayBitmapSL() {
     Background = DisplayBitmapSL[0][m_rowWidth - 1];
 }
 
-void TMapImages::Put(int64_t x, int64_t y, QRgb value) {
+inline void TMapImages::Put(int64_t x, int64_t y, QRgb value) {
     if (x >= 0 && x < m_rowWidth && y >= 0 && y < int64_t(DisplayBitmapSL.size()))
         DisplayBitmapSL[size_t(y)][x] = value;
 }
@@ -143,9 +143,14 @@ void TMapImages::DrawSpots(const TKDataList& list, const TDrawOptions& opt, int 
                     for (int dx = -1; dx <= 1; ++dx)
                         Put(int64_t(spot->XPos) + dx, int64_t(spot->YPos) + dy, GreyBlockColor);
 
-    // Last to first, so that of two spots on one pixel the earlier one shows.
-    for (int i = list.Count() - 1; i >= 0; --i) {
-        const TKDataRec& spot = *list[i];
+    // Last to first, so that of two spots on one pixel the earlier one shows. The records lie
+    // apart on the heap: fetch the next ones early, the walk is bound by their loads.
+    const auto first = list.begin();
+    for (auto it = list.end(); it != first;) {
+        --it;
+        if (it - first >= 8)
+            __builtin_prefetch((it - 8)->get());
+        const TKDataRec& spot = **it;
         QRgb color;
         if (spot.Active && SpotColor(spot, opt, color))
             Put(ImageX(spot), ImageY(spot, kyoshinSite), color);
