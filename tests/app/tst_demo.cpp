@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "Recorder.h"
 #include "TVarneloModel.h"
 #include "TestDir.h"
@@ -6,23 +7,6 @@
 #include <QtTest>
 
 namespace {
-struct TRun {
-    int code = -1;
-    QString out, err;
-};
-
-TRun Cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"), args);
-    TRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 void MakeDemo(const TTestDir& dir) {
     QCOMPARE(
         QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),

@@ -2,6 +2,7 @@
 // program's files, a Kyoshin.ini of junk, and varnelo-cli after a failed step. Each ends in a
 // clear message with the table and the files as they were.
 
+#include "CliRun.h"
 #include "Recorder.h"
 #include "TVarneloModel.h"
 #include "TestDir.h"
@@ -20,23 +21,6 @@
 #include <unistd.h>
 
 namespace {
-struct TRun {
-    int code = -1;
-    QString out, err;
-};
-
-TRun Cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"), args);
-    TRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 const QString kDemoMap = QStringLiteral("server/map/acmap_s.png");
 const QString kKnetList = QStringLiteral("server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv");
 
