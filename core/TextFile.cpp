@@ -100,16 +100,22 @@ QString DecodeCp932(const QByteArray& bytes) {
     return out;
 }
 
-QByteArray EncodeCp932(const QString& text) {
-    // What iconv makes of each character, asked once per character and process: a table line
-    // is mostly ASCII digits, and the same few hundred names' characters come back every time.
-    // An entry is 0 when not yet asked, else its byte count in the high half and the bytes.
+namespace {
+// Appends the code page 932 bytes of `text` at `dst`, which has room for two bytes a
+// character; returns the end. What iconv makes of each character is asked once per character
+// and process: a table line is mostly ASCII digits, and the same few hundred characters of
+// the names come back every time. An entry is 0 when not yet asked, else its byte count in
+// the high half and the bytes.
+char* PutCp932(QStringView text, char* dst) {
     static std::vector<uint32_t> cache(65536, 0);
     static IconvHandle h("CP932", "UTF-16LE");
-    QByteArray out(2 * text.size(), Qt::Uninitialized);
-    char* dst = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
+        // Code page 932 keeps ASCII as it is.
+        if (u < 0x80) {
+            *dst++ = char(u);
+            continue;
+        }
         uint32_t& e = cache[u];
         if (e == 0) {
             iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
@@ -136,7 +142,13 @@ QByteArray EncodeCp932(const QString& text) {
         if ((e >> 16) == 2)
             *dst++ = char((e >> 8) & 0xFF);
     }
-    out.truncate(dst - out.constData());
+    return dst;
+}
+} // namespace
+
+QByteArray EncodeCp932(const QString& text) {
+    QByteArray out(2 * text.size(), Qt::Uninitialized);
+    out.truncate(PutCp932(text, out.data()) - out.constData());
     return out;
 }
 
@@ -235,14 +247,17 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
 }
 
 void WriteTextFile(const QString& path, const QStringList& lines) {
-    QString text;
+    // Line by line into one buffer, without a whole text in between.
     qsizetype size = 0;
     for (const QString& l : lines)
-        size += l.size() + 2;
-    text.reserve(size);
+        size += 2 * l.size() + 2;
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* dst = bytes.data();
     for (const QString& l : lines) {
-        text += l;
-        text += QStringLiteral("\r\n");
+        dst = PutCp932(l, dst);
+        *dst++ = '\r';
+        *dst++ = '\n';
     }
-    WriteFileAtomic(path, EncodeCp932(text));
+    bytes.truncate(dst - bytes.constData());
+    WriteFileAtomic(path, bytes);
 }
