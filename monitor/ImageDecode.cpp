@@ -73,8 +73,17 @@ bool DecodeAs(const QByteArray& stream, const char* format, const QString& name,
     QImageReader reader(&buffer, format);
     // The server says what it sends; a PNG must not pass as a GIF.
     reader.setAutoDetectImageFormat(false);
+    // The header alone: a small file may declare a picture that no memory holds, which the
+    // reader then refuses with a text that does not say why.
+    const QSize declared = reader.size();
     QImage image = reader.read();
     QString error = image.isNull() ? reader.errorString() : QString();
+    if (image.isNull() && declared.isValid() &&
+        qint64(declared.width()) * declared.height() * 4 >
+            qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+        error = QStringLiteral("The image declares %1 x %2 pixels, too many to decode")
+                    .arg(declared.width())
+                    .arg(declared.height());
     if (!image.isNull() && qstrcmp(format, "gif") == 0 && !GifImageComplete(stream))
         error = QStringLiteral("The GIF stream ends before the image is complete (%1 bytes)")
                     .arg(stream.size());

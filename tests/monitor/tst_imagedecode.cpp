@@ -251,6 +251,9 @@ void TstImageDecode::corruptBytesFail() {
     const QString prefix = png ? QStringLiteral("CnvPng2Bmp: ") : QStringLiteral("CnvGif2Bmp: ");
     QVERIFY2(view.Messages[0].startsWith(prefix), qPrintable(view.Messages[0]));
     QVERIFY(view.Messages[0].size() > prefix.size());
+    if (QString(QTest::currentDataTag()).contains("declaring"))
+        QVERIFY2(view.Messages[0].contains("pixels, too many to decode"),
+                 qPrintable(view.Messages[0]));
 }
 
 void TstImageDecode::noSniffingOfTheFormat() {
