@@ -167,6 +167,15 @@ void TstKData::conversions_data() {
     QTest::newRow("float ideographic space")
         << QStringLiteral(u"35.5\u3000") << false << 0.0
         << QStringLiteral(u"'35.5\u3000' is not a valid floating point value");
+    QTest::newRow("int min") << "-2147483648" << true << -2147483648.0 << "";
+    QTest::newRow("int max") << "2147483647" << true << 2147483647.0 << "";
+    QTest::newRow("int below min")
+        << "-2147483649" << true << 0.0 << "'-2147483649' is not a valid integer value";
+    QTest::newRow("int many digits")
+        << "99999999999999999999999" << true << 0.0
+        << "'99999999999999999999999' is not a valid integer value";
+    QTest::newRow("int leading zeros") << "0000000000000000000042" << true << 42.0 << "";
+    QTest::newRow("float long text") << "35." + QString(100, u'0') + "1" << false << 35.0 << "";
     QTest::newRow("float inf") << "inf" << false << 0.0
                                << "'inf' is not a valid floating point value";
 }
