@@ -1,5 +1,7 @@
 #include "TCliView.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace {
@@ -35,4 +37,8 @@ void TCliView::SetStatusText(const QString& text) {
         return;
     m_status = text;
     m_out << OneLine(text) << Qt::endl;
+}
+
+void TCliView::ProcessEvents() {
+    QCoreApplication::processEvents();
 }

@@ -15,6 +15,8 @@ public:
     void SetButtonEnabled(TFormButton, bool) override {}
     void SetListRowCount(int) override {}
     void SetStatusText(const QString& text) override;
+    // Lets the reverse-geocoding page run during the waits of a batch.
+    void ProcessEvents() override;
     int ErrorCount() const { return m_errors; }
 
 private:

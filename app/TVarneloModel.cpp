@@ -4,11 +4,15 @@
 #include "Detection.h"
 #include "Errors.h"
 #include "ImageDecode.h"
+#include "PublicStations.h"
+#include "IniFile.h"
 #include "Registry.h"
 #include "SpotFiles.h"
+#include "TAddressToAreaCodeForm.h"
 #include "TextFile.h"
 #include "Trace100.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -30,6 +34,26 @@ private:
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
     Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    MakeAreaCodeLookup = [this]() -> std::unique_ptr<IAreaCodeLookup> {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
+        // The page's services are settings of Kyoshin.ini: [AreaCode] Geocoder=, Tiles=.
+        QUrlQuery query;
+        const QString ini = AppFile(QStringLiteral("Kyoshin.ini"));
+        if (IsFile(ini)) {
+            const TIniFile f = TIniFile::Load(ini);
+            for (const char* key : {"Geocoder", "Tiles"}) {
+                const QString v = f.Read(QStringLiteral("AreaCode"), QString::fromLatin1(key),
+                                         QStringLiteral("\x01"));
+                if (v != QStringLiteral("\x01"))
+                    query.addQueryItem(QString::fromLatin1(key).toLower(), v);
+            }
+        }
+        auto form = std::make_unique<TAddressToAreaCodeForm>(QApplication::activeWindow(), m_appDir,
+                                                             &m_view, query);
+        TAddressToAreaCodeForm::SetCurrent(form.get());
+        return form;
+    };
 }
 
 TVarneloModel::~TVarneloModel() {
@@ -58,6 +82,7 @@ void TVarneloModel::Destroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_history.Clear();
     try {
         FreeCodeList();
         EditingRec = nullptr;
@@ -123,6 +148,7 @@ void TVarneloModel::SaveData() {
     try {
         WriteTextFile(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataLines(KDataList));
         FDirty = false;
+        m_history.MarkSaved();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
     }
@@ -132,6 +158,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
                                  const QString& errorPrefix, bool skipHeader) {
     if (DotEditing)
         return false;
+    m_history.Clear();
     const QString path = AppFile(fileName);
     if (!IsFile(path)) {
         m_view.ShowError(missingMessage);
@@ -177,6 +204,7 @@ void TVarneloModel::SaveTemp() {
     try {
         WriteTextFile(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempLines(KDataList));
         FDirty = false;
+        m_history.MarkSaved();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
     }
@@ -196,6 +224,10 @@ void TVarneloModel::Button3Click() {
 }
 
 void TVarneloModel::ImportTrace100() {
+    RunUndoable(QStringLiteral("Trace100"), [this] { RunTrace100Import(); });
+}
+
+void TVarneloModel::RunTrace100Import() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
     if (!IsFile(path)) {
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
@@ -224,6 +256,86 @@ void TVarneloModel::ImportTrace100() {
     m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
 }
 
+// ---- the public station table ----
+
+bool TVarneloModel::ExportPublicTable(const QString& file) {
+    if (FProcessing)
+        return false;
+    TProcessingGuard guard(FProcessing);
+    try {
+        m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.ExportPublicTable: "), e);
+        return false;
+    }
+}
+
+bool TVarneloModel::ImportPublicTable(const QString& file) {
+    if (FProcessing || DotEditing)
+        return false;
+    bool done = false;
+    RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
+        TProcessingGuard guard(FProcessing);
+        try {
+            m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
+            done = true;
+        } catch (const std::exception& e) {
+            ShowError(QStringLiteral("TVarneloForm.ImportPublicTable: "), e);
+        }
+    });
+    if (done) {
+        RedrawMap(true);
+        m_view.RefreshList();
+    }
+    return done;
+}
+
+// ---- undo history ----
+
+bool TVarneloModel::RunUndoable(const QString& text, const std::function<void()>& edit) {
+    return m_history.Run(text, edit);
+}
+
+void TVarneloModel::Undo() {
+    m_history.Undo();
+}
+
+void TVarneloModel::Redo() {
+    m_history.Redo();
+}
+
+TTableFlags TVarneloModel::TableFlags() const {
+    return {CalibrationTexts, Calibration, T100Proccessed, NoneAreaCodeCount};
+}
+
+void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
+    CalibrationTexts = flags.CalibrationTexts;
+    Calibration = flags.Calibration;
+    T100Proccessed = flags.T100Proccessed;
+    NoneAreaCodeCount = flags.NoneAreaCodeCount;
+}
+
+void TVarneloModel::ShowHistoryStep(bool flagsChanged) {
+    if (flagsChanged) {
+        m_view.RefreshCalibration();
+        m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+        ShowNoneAreaCodeCount();
+        m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
+    }
+    try {
+        RedrawMap(true);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.RedrawMap: "), e);
+    }
+    m_view.RefreshList();
+}
+
+void TVarneloModel::ShowNoneAreaCodeCount() {
+    m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+                         QStringLiteral(")"));
+}
+
 // ---- workflows ----
 
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
@@ -238,14 +350,15 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             started = true;
             further();
             NoneAreaCodeCount = CountNoneAreaCode(KDataList);
-            m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
-                                 QStringLiteral(")"));
+            ShowNoneAreaCodeCount();
             if (NoneAreaCodeCount > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
+    // A new or opened table starts a new history.
+    m_history.Clear();
     FProcessing = false;
     return started;
 }
@@ -361,6 +474,7 @@ bool TVarneloModel::DownloadFromSite() {
 bool TVarneloModel::AddDataToList() {
     try {
         EditingRec = nullptr;
+        m_history.Clear();
         m_view.SpotListEmptied();
         ClearSpotList(KDataList);
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
@@ -422,4 +536,115 @@ void TVarneloModel::RedrawMap(bool repaint) {
     Repaint_OK = true;
     if (repaint)
         m_view.RepaintMap();
+}
+
+// ---- edits on the map ----
+
+int TVarneloModel::SwitchSpot(PKDataRec rec) {
+    RunUndoable(QStringLiteral("観測点の切り替え"), [rec] { rec->Enabled = !rec->Enabled; });
+    return rec->Index;
+}
+
+void TVarneloModel::BeginDotEdit(PKDataRec rec) {
+    EditingRec = rec;
+    DotEditing = true;
+}
+
+bool TVarneloModel::MoveEditingDot(int dx, int dy) {
+    if (!EditingRec)
+        return false;
+    // An offset read from a file may lie outside the pad's range: it only moves back.
+    auto step = [](int32_t& offset, int d) {
+        if (d == 0 || (d > 0 && offset >= 2) || (d < 0 && offset <= -2))
+            return false;
+        offset += d > 0 ? 1 : -1;
+        return true;
+    };
+    bool moved = false;
+    // One press is one undo step.
+    RunUndoable(QStringLiteral("点の移動"), [&] {
+        const bool movedX = step(EditingRec->OffX, dx);
+        const bool movedY = step(EditingRec->OffY, dy);
+        moved = movedX || movedY;
+    });
+    return moved;
+}
+
+void TVarneloModel::EndDotEdit() {
+    DotEditing = false;
+    EditingRec = nullptr;
+}
+
+// ---- batch area-code assignment ----
+
+void TVarneloModel::Button9Click() {
+    if (KDataList.IsEmpty() || FProcessing)
+        return;
+    FProcessing = true;
+    FStop = false;
+    std::unique_ptr<IAreaCodeLookup> dialog;
+    QStringList lines;
+    bool redraw = true;
+    try {
+        dialog = MakeAreaCodeLookup();
+        dialog->ShowLookup();
+        WaitWithMessages(5000); // the page loads meanwhile
+        m_view.SetButtonEnabled(TFormButton::AreaCode, false);
+        m_view.SetButtonEnabled(TFormButton::Stop, true);
+        const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
+        if (IsFile(learnt))
+            lines = ReadTextFile(learnt);
+        int n = 0;
+        bool ended = false;
+        for (const auto& rec : KDataList) {
+            if (rec->AreaCode != 0)
+                continue;
+            if (!dialog->DoNow(rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode)) {
+                ended = true;
+                break;
+            }
+            lines << IntToStr(rec->AreaCode) + u',' + IntToStr(rec->PrefCode) + u',' + rec->SKeido +
+                         u',' + rec->SIdo;
+            FDirty = true;
+            if (FStop) {
+                ended = true;
+                break;
+            }
+            WaitWithMessages(1200);
+            if (FStop) {
+                ended = true;
+                break;
+            }
+            if (++n == 6) {
+                WaitWithMessages(20000);
+                n = 0;
+            }
+            if (FStop) {
+                ended = true;
+                break;
+            }
+        }
+        if (ended) {
+            redraw = false;
+        } else {
+            if (!lines.isEmpty())
+                WriteTextFile(learnt, lines);
+            NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+            m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+                                 QStringLiteral(")"));
+        }
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
+        redraw = true;
+    }
+    lines.clear();
+    if (NoneAreaCodeCount > 0)
+        m_view.SetButtonEnabled(TFormButton::AreaCode, true);
+    m_view.SetButtonEnabled(TFormButton::Stop, false);
+    dialog.reset();
+    FProcessing = false;
+    if (redraw) {
+        RedrawMap(true);
+        m_view.RefreshList();
+    }
 }

@@ -4,9 +4,12 @@
 #include "CodeList.h"
 #include "FormView.h"
 #include "HttpClient.h"
+#include "IAreaCodeLookup.h"
 #include "KData.h"
 #include "KyoshinSites.h"
 #include "MapImages.h"
+#include "SpotEditCommand.h"
+#include "TEditHistory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -71,6 +74,47 @@ public:
     bool LoadTemp();
     void Button3Click(); // "一時保存"
     void ImportTrace100();
+    // Batch area-code assignment ("地域コード"): looks up every spot without an area code.
+    void Button9Click();
+
+    // Edits made on the map, one call each.
+    // Switches the spot on or off; its Index.
+    int SwitchSpot(PKDataRec rec);
+    // Starts moving the dot of `rec`.
+    void BeginDotEdit(PKDataRec rec);
+    // One press of an arrow of the pad: moves the edited dot by (dx, dy), each -1, 0 or 1,
+    // never beyond two pixels from its computed position; true when it moved.
+    bool MoveEditingDot(int dx, int dy);
+    void EndDotEdit();
+
+    // The shared public station table (intensity-points.json). Export writes the table to
+    // `file`, updating that file when it exists; import gives the matched spots the file's
+    // pixels as one undo step. True when done; nothing happens while FProcessing is set (nor,
+    // for the import, while a dot is being edited).
+    bool ExportPublicTable(const QString& file);
+    bool ImportPublicTable(const QString& file);
+
+    // ---- undo history ----
+    // Runs one edit of the table as one undo step, named `text`: the values it changed (spots
+    // by list position, calibration, T100Proccessed, NoneAreaCodeCount) are recorded before and
+    // after. Nothing is recorded when nothing changed; an edit run while another is running
+    // belongs to that one's step. The edit does its own redrawing. True when a step was added.
+    bool RunUndoable(const QString& text, const std::function<void()>& edit);
+    // One step back or forward, then the map and the list show it; nothing while FProcessing
+    // is set or an edit is being recorded.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return m_history.Stack().canUndo(); }
+    bool CanRedo() const { return m_history.Stack().canRedo(); }
+    // For the window's actions and menus (canUndoChanged, undoTextChanged ...); steps go through
+    // Undo() and Redo(), which keep out of running operations.
+    QUndoStack& UndoStack() { return m_history.Stack(); }
+
+    // What the undo steps record and restore besides the spots.
+    TTableFlags TableFlags() const;
+    void SetTableFlags(const TTableFlags& flags);
+    // After an undo or redo step: redraw, refresh the list, and show restored flags.
+    void ShowHistoryStep(bool flagsChanged);
 
     // State of the window.
     TKDataList KDataList;
@@ -98,6 +142,8 @@ public:
     // What tests replace: the clock of the image time stamp and the sleep of the wait.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(int ms)> Sleep;
+    // Makes the reverse-geocoding dialog of a batch run (and makes it the current one).
+    std::function<std::unique_ptr<IAreaCodeLookup>()> MakeAreaCodeLookup;
 
 protected:
     IFormView& m_view;
@@ -110,7 +156,13 @@ private:
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
+    // The body of ImportTrace100, which runs it as one undo step.
+    void RunTrace100Import();
+    // The status label's count of spots without area code.
+    void ShowNoneAreaCodeCount();
 
     QString m_appDir;
     bool m_destroyed = false;
+    // Forgotten whenever a table is made, loaded or freed.
+    TEditHistory m_history{*this};
 };

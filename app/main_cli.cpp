@@ -1,24 +1,37 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
+#include "Errors.h"
+#include "ProgramDir.h"
 #include "TCliView.h"
 #include "TVarneloModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <unistd.h>
 
 namespace {
 const char* const kUsage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
+    "                   [--import-json FILE] [--export-json FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
-    "  --dir     program directory (default: the executable's folder)\n"
+    "  --dir     program directory (default: the executable's folder when it holds\n"
+    "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
     "  --site    monitor site button (default 3)\n"
     "  --trace100  import Trace100.dat\n"
+    "  --areacodes look up the area codes that spots lack through PosToAddress.html\n"
+    "            (on the offscreen platform unless QT_QPA_PLATFORM says otherwise)\n"
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
-    "            table is incomplete (No without it)\n";
+    "            table is incomplete (No without it)\n"
+    "  --import-json FILE  give the spots the pixels of a public station table\n"
+    "            (intensity-points.json), right after the start\n"
+    "  --export-json FILE  write the table as a public station table, last of all;\n"
+    "            an existing FILE is updated, keeping what else it holds\n";
 
 int BadArguments(const QString& why) {
     QTextStream err(stderr);
@@ -28,21 +41,37 @@ int BadArguments(const QString& why) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString dir = QCoreApplication::applicationDirPath();
+    // The reverse-geocoding dialog needs widgets and a web engine.
+    bool areacodes = false;
+    for (int i = 1; i < argc; ++i)
+        areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
+    std::unique_ptr<QCoreApplication> app;
+    if (areacodes) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments().mid(1);
+    QString dirArg;
     QString command;
     int site = 3;
     bool trace100 = false, save = false, yes = false;
+    QString importJson, exportJson;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
-            QTextStream(stdout) << kUsage;
+            QTextStream(stdout) << kUsage
+                                << ProgramDirLine(ChooseProgramDir(
+                                       QCoreApplication::applicationDirPath(), dirArg))
+                                << "\n";
             return 0;
         } else if (a == "--dir") {
-            if (++i >= args.size())
+            if (++i >= args.size() || args[i].isEmpty())
                 return BadArguments("--dir needs a directory");
-            dir = args[i];
+            dirArg = args[i];
         } else if (a == "--site") {
             if (++i >= args.size())
                 return BadArguments("--site needs 1, 2 or 3");
@@ -53,8 +82,11 @@ int main(int argc, char** argv) {
         } else if (a == "--trace100") {
             trace100 = true;
         } else if (a == "--areacodes") {
-            return BadArguments("--areacodes is not available yet: the reverse-geocoding "
-                                "assignment is not part of this build");
+            // Taken above.
+        } else if (a == "--import-json" || a == "--export-json") {
+            if (++i >= args.size() || args[i].isEmpty())
+                return BadArguments(a + " needs a file");
+            (a == "--import-json" ? importJson : exportJson) = args[i];
         } else if (a == "--save") {
             save = true;
         } else if (a == "--yes") {
@@ -69,9 +101,24 @@ int main(int argc, char** argv) {
         return BadArguments("no command given");
     if (yes && !save)
         return BadArguments("--yes goes with --save");
-    if (!QFileInfo(dir).isDir())
-        return BadArguments("'" + dir + "' is not a directory");
+    if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
+        return BadArguments("'" + dirArg + "' is not a directory");
+    QString dir;
+    try {
+        dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg).Path;
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "varnelo-cli: " << ErrorText(e) << "\n";
+        return 1;
+    }
 
+    // Chromium stops the whole program when it finds itself root with its sandbox on.
+    if (areacodes && geteuid() == 0 &&
+        !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
+        QTextStream(stderr) << "varnelo-cli: --areacodes runs a web engine, whose sandbox does "
+                               "not start as root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox "
+                               "to run it without one\n";
+        return 1;
+    }
     TCliView view(yes);
     TVarneloModel model(view, dir);
     model.Create();
@@ -84,8 +131,12 @@ int main(int argc, char** argv) {
     else
         started = model.EditData();
     if (started) {
+        if (!importJson.isEmpty())
+            model.ImportPublicTable(importJson);
         if (trace100)
             model.ImportTrace100();
+        if (areacodes)
+            model.RunUndoable(QStringLiteral("地域コード"), [&] { model.Button9Click(); });
         if (save) {
             // What a failed step left in memory (a table without its image's detection, a
             // list cut at a bad row) must not replace the good files.
@@ -97,6 +148,8 @@ int main(int argc, char** argv) {
                 model.SaveData();
             }
         }
+        if (!exportJson.isEmpty())
+            model.ExportPublicTable(exportJson);
     }
     return started && view.ErrorCount() == 0 ? 0 : 1;
 }

@@ -2,9 +2,10 @@
 // spot-table files next to a plain write and read of a file of the same size. The closing
 // table gives each figure against its goal.
 
+#include "NullView.h"
 #include "TVarneloModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,14 +20,6 @@
 #include <unistd.h>
 
 namespace {
-class TNullView : public IFormView {
-public:
-    void ShowMessage(const QString& text) override { qWarning("%s", qPrintable(text)); }
-    bool AskYesNo(const QString&) override { return true; }
-    void SetButtonEnabled(TFormButton, bool) override {}
-    void SetListRowCount(int) override {}
-    void SetStatusText(const QString&) override {}
-};
 
 // A program directory holding the demo's station lists and a site that serves its image.
 struct TDemo {
@@ -210,7 +203,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The window benchmark needs widgets; without a display they draw offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TGoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -30,6 +30,10 @@ public:
     virtual void SpotListEmptied() {}
     // Spot values changed outside the list: repaint its rows (the row count stays).
     virtual void RefreshList() {}
+    // The calibration texts changed outside their edit boxes (an undo step): show them again.
+    virtual void RefreshCalibration() {}
     // Selects row `row` of the spot list and scrolls it into view; -1 clears the selection.
     virtual void SelectRow(int row) { (void)row; }
+    // Shows or hides the arrow pad of dot editing over the map.
+    virtual void ShowDotEditPad(bool shown) { (void)shown; }
 };

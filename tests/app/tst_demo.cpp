@@ -1,18 +1,9 @@
-#include "CliRun.h"
+#include "DemoData.h"
 #include "Recorder.h"
 #include "TVarneloModel.h"
 #include "TestDir.h"
 
-#include <QProcess>
 #include <QtTest>
-
-namespace {
-void MakeDemo(const TTestDir& dir) {
-    QCOMPARE(
-        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
-        0);
-}
-} // namespace
 
 // The offline demo end to end, through the command-line program.
 class TstDemo : public QObject {
@@ -27,8 +18,8 @@ private slots:
 
 void TstDemo::newTableThenResume() {
     TTestDir dir;
-    MakeDemo(dir);
-    const TRun made = Cli({"--dir", dir.Path(), "new", "--trace100", "--save", "--yes"});
+    QVERIFY(MakeDemo(dir));
+    const TCliRun made = RunCli({"--dir", dir.Path(), "new", "--trace100", "--save", "--yes"});
     QVERIFY2(made.code == 0, qPrintable(made.err));
     QCOMPARE(made.out, QString("(残り: 0)\n"));
     QCOMPARE(made.err, QString("インポート数: 100\n"));
@@ -39,7 +30,7 @@ void TstDemo::newTableThenResume() {
     QCOMPARE(tmp.count("\r\n"), 1749);
 
     // Resuming reads the work file back to the same table: saving it again changes no byte.
-    const TRun resumed = Cli({"--dir", dir.Path(), "resume", "--save"});
+    const TCliRun resumed = RunCli({"--dir", dir.Path(), "resume", "--save"});
     QVERIFY2(resumed.code == 0, qPrintable(resumed.err));
     QCOMPARE(dir.Read("Kansokuten.tmp"), tmp);
     QCOMPARE(dir.Read("Kansokuten.dat"), dat);
@@ -70,8 +61,8 @@ void TstDemo::everySiteOfTheDemo_data() {
 void TstDemo::everySiteOfTheDemo() {
     QFETCH(QString, site);
     TTestDir dir;
-    MakeDemo(dir);
-    const TRun r = Cli({"--dir", dir.Path(), "new", "--site", site, "--save"});
+    QVERIFY(MakeDemo(dir));
+    const TCliRun r = RunCli({"--dir", dir.Path(), "new", "--site", site, "--save"});
     // Without --yes the incomplete table is not saved, and that is no error.
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(r.err.contains("データが不完全です。データを保存しますか？ [No]"));
@@ -88,8 +79,8 @@ void TstDemo::arguments_data() {
     QTest::newRow("bad site") << QStringList{"new", "--site", "4"} << 2 << "--site takes 1, 2 or 3";
     QTest::newRow("yes without save")
         << QStringList{"new", "--yes"} << 2 << "--yes goes with --save";
-    QTest::newRow("area codes not yet")
-        << QStringList{"new", "--areacodes"} << 2 << "--areacodes is not available yet";
+    QTest::newRow("area codes without a command")
+        << QStringList{"--areacodes"} << 2 << "no command given";
     QTest::newRow("missing work file")
         << QStringList{"resume"} << 1 << "Kansokuten.tmp ファイルがありません";
     QTest::newRow("missing base file")
@@ -101,7 +92,7 @@ void TstDemo::arguments() {
     QFETCH(int, code);
     QFETCH(QString, err);
     TTestDir dir;
-    const TRun r = Cli(QStringList{"--dir", dir.Path()} + args);
+    const TCliRun r = RunCli(QStringList{"--dir", dir.Path()} + args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
 }

@@ -2,14 +2,13 @@
 // program's files, a Kyoshin.ini of junk, and varnelo-cli after a failed step. Each ends in a
 // clear message with the table and the files as they were.
 
-#include "CliRun.h"
+#include "DemoData.h"
 #include "Recorder.h"
 #include "TVarneloModel.h"
 #include "TestDir.h"
 #include "TextFile.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QtTest>
 
 #include <csignal>
@@ -29,10 +28,9 @@ struct TDemoWithTable {
     TTestDir dir;
     QByteArray dat, tmp;
     TDemoWithTable() {
-        if (QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"),
-                              {dir.Path()}) != 0)
+        if (!MakeDemo(dir))
             qFatal("make-demo failed");
-        const TRun made = Cli({"--dir", dir.Path(), "new", "--trace100", "--save", "--yes"});
+        const TCliRun made = RunCli({"--dir", dir.Path(), "new", "--trace100", "--save", "--yes"});
         if (made.code != 0)
             qFatal("demo table not made: %s", qPrintable(made.err));
         dat = dir.Read("Kansokuten.dat");
@@ -289,7 +287,7 @@ void TstFaults::cliSavesNothingAfterAnError() {
         WriteTextFile(dir.File(kKnetList), rows);
     }
     for (const QStringList& save : {QStringList{"--save"}, QStringList{"--save", "--yes"}}) {
-        const TRun run = Cli(QStringList{"--dir", dir.Path(), "new", "--trace100"} + save);
+        const TCliRun run = RunCli(QStringList{"--dir", dir.Path(), "new", "--trace100"} + save);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY2(run.err.contains(

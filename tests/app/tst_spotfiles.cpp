@@ -379,7 +379,8 @@ void TstSpotFiles::trace100Complete() {
     QVERIFY(f.model.T100Proccessed);
     QVERIFY(!f.view.Enabled(TFormButton::Trace100));
     QVERIFY(!f.model.FProcessing);
-    QVERIFY(!f.model.FDirty);
+    // The import is a step of the history: closing before a save asks.
+    QVERIFY(f.model.FDirty);
     QCOMPARE(f.model.KDataList[0]->T100Index, 99); // 烏海 in the table finds 鳥海
     QCOMPARE(f.model.KDataList[99]->T100Index, 0);
     // With every code known the save asks nothing.

@@ -1,6 +1,7 @@
 #include "Errors.h"
 #include "HttpClient.h"
 #include "TestDir.h"
+#include "TestServer.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -48,33 +49,6 @@ QByteArray Body(THttpClient& client, const QString& url) {
         throw;
     }
 }
-
-// A cpp-httplib server on a free port of 127.0.0.1, in its own thread.
-class TWebServer {
-public:
-    httplib::Server Server;
-
-    void Start() {
-        m_port = Server.bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            throw std::runtime_error("cannot bind the test server");
-        m_thread = std::thread([this] { Server.listen_after_bind(); });
-        while (!Server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~TWebServer() {
-        Server.stop();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    QString Url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(m_port), path);
-    }
-
-private:
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 // Answers every connection with fixed bytes, for answers no real server library sends: cut
 // bodies, bare status lines, silence. `hold` keeps the connection open after the bytes, but

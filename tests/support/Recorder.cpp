@@ -25,4 +25,6 @@ void TRecorder::Reset() {
     ButtonCalls.clear();
     Repaints = 0;
     EventPumps = 0;
+    ListRefreshes = 0;
+    CalibrationRefreshes = 0;
 }

@@ -24,6 +24,8 @@ public:
     int SelectedRow() override { return Selected; }
     void RepaintMap() override { ++Repaints; }
     void ProcessEvents() override;
+    void RefreshList() override { ++ListRefreshes; }
+    void RefreshCalibration() override { ++CalibrationRefreshes; }
 
     // Answers for the coming questions, first to last; Yes when the script runs out.
     QList<bool> Answers;
@@ -38,6 +40,8 @@ public:
     int Selected = -1;
     int Repaints = 0;
     int EventPumps = 0;
+    int ListRefreshes = 0;
+    int CalibrationRefreshes = 0;
     // Runs at each event pump, to act as the operator during a wait.
     std::function<void(int pump)> OnEvents;
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the program keeps its files. A build tree or a portable copy keeps them beside the
+// executable (its folder holds Kyoshin.ini); an installed program keeps them in the user's data
+// folder, filled from the shipped share/varnelo folder; --dir DIR overrides both.
+enum class TProgramDirKind { pdArgument, pdExecutable, pdDataFolder };
+
+struct TProgramDir {
+    QString Path;
+    TProgramDirKind Kind = TProgramDirKind::pdExecutable;
+    // The shipped folder the data folder is filled from (empty when not a data folder).
+    QString ShareDir;
+    // Files copied in at this start, relative to Path.
+    QStringList Copied;
+};
+
+// The user's data folder of the program, the same for the window and varnelo-cli whatever
+// their application names: for example ~/.local/share/varnelo.
+QString DefaultDataDir();
+// The shipped runtime files of an installed executable: <exeDir>/../share/varnelo.
+QString ShareDirFor(const QString& exeDir);
+
+// Picks the folder without touching the disk.
+TProgramDir ChooseProgramDir(const QString& exeDir, const QString& dirArg,
+                             const QString& dataDir = DefaultDataDir());
+// Copies every shipped file (recursively) that the folder lacks; never replaces anything that
+// is there, be it a file, a folder or a link. Throws EVarnelo when the folder cannot be made or
+// a file cannot be copied.
+void FillProgramDir(TProgramDir& dir);
+// ChooseProgramDir, then FillProgramDir for a data folder.
+TProgramDir ResolveProgramDir(const QString& exeDir, const QString& dirArg,
+                              const QString& dataDir = DefaultDataDir());
+
+// One line for the window's caption or about box: "program folder: /home/me/.local/share/varnelo".
+QString ProgramDirLine(const TProgramDir& dir);

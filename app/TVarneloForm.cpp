@@ -1,0 +1,474 @@
+#include "TVarneloForm.h"
+
+#include "Errors.h"
+#include "TDuplicateSpotsForm.h"
+#include "TFlagGuard.h"
+#include "TMapWidget.h"
+#include "TSelectSpotForm.h"
+#include "TSpotListModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+// The right side lies below the top bar.
+constexpr int TopBarHeight = 65;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& geometry) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(name));
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+void SetTextColor(QWidget* w, const QColor& color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+} // namespace
+
+TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_model(*this, appDir), m_editor(m_model, *this) {
+    setObjectName(QStringLiteral("VarneloForm"));
+    setWindowTitle(QStringLiteral("強震モニタの観測点データ作成"));
+    setFont(ProgramFont());
+    setFixedSize(700, 469);
+
+    m_listModel = new TSpotListModel(m_model.KDataList, this);
+    // A row is read while it is painted: report a failure after the paint, not inside it.
+    m_listModel->OnError = [this](const QString& text) {
+        QTimer::singleShot(0, this, [this, text] { ShowError(text); });
+    };
+
+    BuildTopBar();
+    BuildMapPanel();
+    BuildRightSide();
+
+    m_model.Create();
+    ShowModelState();
+
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+TVarneloForm::~TVarneloForm() {
+    // The spots go before the widgets and dialogs that show them.
+    m_model.Destroy();
+}
+
+void TVarneloForm::InitApplication() {
+    QApplication::setFont(ProgramFont());
+}
+
+QFont TVarneloForm::ProgramFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP")});
+    f.setPixelSize(11);
+    return f;
+}
+
+void TVarneloForm::CreateDialogs() {
+    if (!m_selectSpotForm) {
+        m_selectSpotForm = new TSelectSpotForm(
+            m_model.KDataList, [this] { return int(m_model.FKyoshinSite); }, this);
+        m_editor.Picker = m_selectSpotForm;
+    }
+    if (!m_duplicateSpotsForm) {
+        // Parented to the window, so it outlives the spots it may point to until they are freed.
+        m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.KDataList, this);
+        // A switch in the check is manual work: the close question must protect it.
+        m_duplicateSpotsForm->OnSpotSwitched = [this] { m_model.FDirty = true; };
+        m_duplicateSpotsForm->RunEdit = [this](const std::function<void()>& edit) {
+            m_model.RunUndoable(QStringLiteral("観測点の切り替え"), edit);
+        };
+        DuplicateDialog = [this]() -> QDialog* { return m_duplicateSpotsForm; };
+        ClearDuplicateLists = [this] { m_duplicateSpotsForm->ClearLists(); };
+    }
+    if (!AreaCodeBatch) {
+        // The codes one batch assigns are one undo step.
+        AreaCodeBatch = [this] {
+            m_model.RunUndoable(QStringLiteral("地域コード"), [this] { m_model.Button9Click(); });
+        };
+    }
+}
+
+void TVarneloForm::BuildTopBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Panel1"));
+    bar->setGeometry(0, 0, 700, TopBarHeight);
+
+    Button1 = new QToolButton(bar);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setText(QStringLiteral("開始"));
+    Button1->setGeometry(4, 10, 75, 25);
+    Button1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Button1->setPopupMode(QToolButton::MenuButtonPopup);
+    m_startMenu = new QMenu(Button1);
+    m_startMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* create = m_startMenu->addAction(QStringLiteral("新規"));
+    create->setObjectName(QStringLiteral("CreateNewData"));
+    QAction* temp = m_startMenu->addAction(QStringLiteral("Kansokuten.tmpで継続"));
+    temp->setObjectName(QStringLiteral("EditTempData"));
+    QAction* data = m_startMenu->addAction(QStringLiteral("Kansokuten.datを再編集"));
+    data->setObjectName(QStringLiteral("EditData"));
+    Button1->setMenu(m_startMenu);
+    // The face of the split button does nothing; only its menu starts a workflow.
+    connect(create, &QAction::triggered, this, [this] { m_model.CreateDat(); });
+    connect(temp, &QAction::triggered, this, [this] { m_model.EditTempData(); });
+    connect(data, &QAction::triggered, this, [this] { m_model.EditData(); });
+
+    Button9 = MakeButton(bar, "Button9", QStringLiteral("地域コード"), {130, 10, 75, 25});
+    Button13 = MakeButton(bar, "Button13", QStringLiteral("中止"), {210, 10, 75, 25});
+    Button12 = MakeButton(bar, "Button12", QStringLiteral("Trace100"), {313, 10, 75, 25});
+    Button11 = MakeButton(bar, "Button11", QStringLiteral("Check"), {398, 10, 75, 25});
+    Button11->setToolTip(QStringLiteral("重複のチェック"));
+    Button3 = MakeButton(bar, "Button3", QStringLiteral("一時保存"), {526, 10, 75, 25});
+    Button2 = MakeButton(bar, "Button2", QStringLiteral("データ保存"), {611, 10, 75, 25});
+    connect(Button9, &QPushButton::clicked, this, &TVarneloForm::Button9Click);
+    connect(Button13, &QPushButton::clicked, this, [this] { m_model.Button13Click(); });
+    connect(Button12, &QPushButton::clicked, this, [this] { m_model.ImportTrace100(); });
+    connect(Button11, &QPushButton::clicked, this, &TVarneloForm::Button11Click);
+    connect(Button3, &QPushButton::clicked, this, [this] { m_model.Button3Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { m_model.SaveData(); });
+
+    Label8 = MakeLabel(bar, "Label8", QString(), {130, 34});
+    SetTextColor(MakeLabel(bar, "Label3", QStringLiteral("■Kik-net On"), {7, 50}),
+                 QColor(255, 0, 0));
+    SetTextColor(MakeLabel(bar, "Label4", QStringLiteral("■Kik-net Off"), {94, 50}),
+                 QColor(255, 128, 128));
+    SetTextColor(MakeLabel(bar, "Label5", QStringLiteral("■K-net On"), {182, 50}),
+                 QColor(128, 0, 255));
+    SetTextColor(MakeLabel(bar, "Label7", QStringLiteral("■K-net Off"), {270, 50}),
+                 QColor(128, 128, 0));
+    BuildExtras(bar);
+}
+
+void TVarneloForm::BuildMapPanel() {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel2"));
+    panel->setGeometry(0, TopBarHeight, 356, 404);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(2);
+
+    PaintBox1 = new TMapWidget(panel);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->move(2, 2);
+    PaintBox1->SetSource(&m_model.Images.DisplayBitmap, &m_model.Repaint_OK, &m_editor.View);
+    connect(PaintBox1, &TMapWidget::MouseDown, this,
+            [this](Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
+                   int y) { m_editor.PaintBox1MouseDown(buttons, mods, x, y); });
+    connect(PaintBox1, &TMapWidget::MouseMove, this,
+            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
+                m_editor.PaintBox1MouseMove(buttons, x, y);
+            });
+    connect(PaintBox1, &TMapWidget::MouseUp, this,
+            [this](Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
+                m_editor.PaintBox1MouseUp();
+            });
+
+    Label6 = MakeLabel(panel, "Label6", QStringLiteral("点編集"), {62, 13});
+    BtnDotEditUp = MakeButton(panel, "BtnDotEditUp", QStringLiteral("↑"), {32, 8, 24, 24});
+    BtnDotEditLeft = MakeButton(panel, "BtnDotEditLeft", QStringLiteral("←"), {8, 32, 24, 24});
+    Button8 = MakeButton(panel, "Button8", QStringLiteral("終"), {32, 32, 24, 24});
+    BtnDotEditRight = MakeButton(panel, "BtnDotEditRight", QStringLiteral("→"), {56, 32, 24, 24});
+    BtnDotEditDown = MakeButton(panel, "BtnDotEditDown", QStringLiteral("↓"), {32, 56, 24, 24});
+    for (QWidget* w :
+         {static_cast<QWidget*>(Label6), static_cast<QWidget*>(BtnDotEditUp),
+          static_cast<QWidget*>(BtnDotEditLeft), static_cast<QWidget*>(Button8),
+          static_cast<QWidget*>(BtnDotEditRight), static_cast<QWidget*>(BtnDotEditDown)})
+        w->hide();
+    connect(BtnDotEditUp, &QPushButton::clicked, this, [this] { m_editor.BtnDotEditUpClick(); });
+    connect(BtnDotEditDown, &QPushButton::clicked, this,
+            [this] { m_editor.BtnDotEditDownClick(); });
+    connect(BtnDotEditLeft, &QPushButton::clicked, this,
+            [this] { m_editor.BtnDotEditLeftClick(); });
+    connect(BtnDotEditRight, &QPushButton::clicked, this,
+            [this] { m_editor.BtnDotEditRightClick(); });
+    connect(Button8, &QPushButton::clicked, this, [this] { m_editor.Button8Click(); });
+
+    Button5 = MakeButton(panel, "Button5", QStringLiteral("拡大"), {292, 368, 51, 25});
+    connect(Button5, &QPushButton::clicked, this, &TVarneloForm::Button5Click);
+}
+
+void TVarneloForm::BuildRightSide() {
+    // "座標変換": six labelled boxes with their captions to the left.
+    auto* calib = new QGroupBox(QStringLiteral("座標変換"), this);
+    calib->setObjectName(QStringLiteral("GroupBox1"));
+    calib->setGeometry(366, TopBarHeight, 325, 73);
+    struct TBox {
+        const char* name;
+        const char* caption;
+        QPoint at;
+        QString TCalibrationTexts::*text;
+    };
+    const TBox boxes[6] = {
+        {"EditX0", "X0:", {32, 16}, &TCalibrationTexts::X0},
+        {"EditY0", "Y0:", {32, 43}, &TCalibrationTexts::Y0},
+        {"EditX1", "X1:", {113, 16}, &TCalibrationTexts::X1},
+        {"EditY1", "Y1:", {112, 43}, &TCalibrationTexts::Y1},
+        {"EditOffX", "OFF_X:", {208, 16}, &TCalibrationTexts::OffX},
+        {"EditOffY", "OFF_Y:", {208, 43}, &TCalibrationTexts::OffY},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const TBox& b = boxes[i];
+        auto* edit = new QLineEdit(m_model.CalibrationTexts.*b.text, calib);
+        edit->setObjectName(QLatin1String(b.name));
+        edit->setGeometry(b.at.x(), b.at.y(), 49, 21);
+        auto* label = new QLabel(QString::fromUtf8(b.caption), calib);
+        label->adjustSize();
+        label->move(b.at.x() - 3 - label->width(), b.at.y() + (21 - label->height()) / 2);
+        label->setBuddy(edit);
+        const auto field = b.text;
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, field](const QString& t) { m_model.CalibrationTexts.*field = t; });
+        m_calibrationEdits[i] = edit;
+    }
+    Button6 = MakeButton(calib, "Button6", QStringLiteral("再計算"), {264, 40, 56, 25});
+    connect(Button6, &QPushButton::clicked, this, [this] { m_model.Recalc(); });
+
+    auto* sites = new QGroupBox(QStringLiteral("強震モニタ サイト"), this);
+    sites->setObjectName(QStringLiteral("GroupBox2"));
+    sites->setGeometry(366, TopBarHeight + 79, 325, 42);
+    const char* const siteNames[3] = {"KMSite1", "KMSite2", "KMSite3"};
+    const QString siteCaptions[3] = {QStringLiteral("#1"), QStringLiteral("#2"),
+                                     QStringLiteral("新強震モニタ")};
+    const int siteLeft[3] = {16, 88, 159};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(siteCaptions[i], sites);
+        r->setObjectName(QLatin1String(siteNames[i]));
+        r->move(siteLeft[i], 16);
+        r->adjustSize();
+        connect(r, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                m_model.SiteButton = i;
+        });
+        m_siteButtons[i] = r;
+    }
+    Button4 = MakeButton(sites, "Button4", QStringLiteral("再取得"), {264, 13, 56, 25});
+    connect(Button4, &QPushButton::clicked, this, [this] { m_model.Button4Click(); });
+
+    auto* draw = new QGroupBox(QStringLiteral("描画"), this);
+    draw->setObjectName(QStringLiteral("GroupBox3"));
+    draw->setGeometry(366, TopBarHeight + 127, 325, 66);
+    MakeLabel(draw, "Label1", QStringLiteral("Kik-net:"), {8, 19});
+    MakeLabel(draw, "Label2", QStringLiteral("K-net:"), {8, 43});
+    struct TOption {
+        const char* name;
+        const char* caption;
+        QPoint at;
+        bool TDrawOptions::*flag;
+    };
+    // CheckBox1 to CheckBox7, in the two rows of the group.
+    const TOption options[7] = {
+        {"CheckBox1", "Enabled", {56, 16}, &TDrawOptions::CheckBox1},
+        {"CheckBox2", "OnColor", {122, 16}, &TDrawOptions::CheckBox2},
+        {"CheckBox3", "灰色背景", {226, 16}, &TDrawOptions::CheckBox3},
+        {"CheckBox4", "OnColor", {122, 40}, &TDrawOptions::CheckBox4},
+        {"CheckBox5", "Enabled", {56, 40}, &TDrawOptions::CheckBox5},
+        {"CheckBox6", "Off", {188, 40}, &TDrawOptions::CheckBox6},
+        {"CheckBox7", "Off", {188, 16}, &TDrawOptions::CheckBox7},
+    };
+    for (int i = 0; i < 7; ++i) {
+        const TOption& o = options[i];
+        auto* c = new QCheckBox(QString::fromUtf8(o.caption), draw);
+        c->setObjectName(QLatin1String(o.name));
+        c->move(o.at);
+        c->adjustSize();
+        c->setChecked(m_model.DrawOptions.*o.flag);
+        const auto flag = o.flag;
+        // No redraw here: a change shows at the next redraw.
+        connect(c, &QCheckBox::toggled, this,
+                [this, flag](bool on) { m_model.DrawOptions.*flag = on; });
+        m_drawBoxes[i] = c;
+    }
+    Button7 = MakeButton(draw, "Button7", QStringLiteral("再描画"), {264, 33, 56, 25});
+    connect(Button7, &QPushButton::clicked, this, [this] { m_model.Button7Click(); });
+
+    ListView1 = new QTreeView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setGeometry(366, TopBarHeight + 208, 325, 193);
+    ListView1->setModel(m_listModel);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setIconSize(QSize(22, 12));
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setMinimumSectionSize(8);
+    ListView1->header()->setSectionsMovable(false);
+    const int widths[6] = {110, 60, 56, 32, 32, 20};
+    for (int c = 0; c < 6; ++c)
+        ListView1->setColumnWidth(c, widths[c]);
+    // The selected row stays highlighted while the map has the focus.
+    QPalette pal = ListView1->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    ListView1->setPalette(pal);
+    connect(ListView1, &QAbstractItemView::doubleClicked, this,
+            [this] { m_editor.ListView1DblClick(); });
+}
+
+void TVarneloForm::ShowModelState() {
+    m_siteButtons[m_model.SiteButton >= 0 && m_model.SiteButton < 3 ? m_model.SiteButton : 2]
+        ->setChecked(true);
+}
+
+QAbstractButton* TVarneloForm::ButtonOf(TFormButton button) const {
+    switch (button) {
+    case TFormButton::Start:
+        return Button1;
+    case TFormButton::AreaCode:
+        return Button9;
+    case TFormButton::Stop:
+        return Button13;
+    case TFormButton::Trace100:
+        return Button12;
+    case TFormButton::Check:
+        return Button11;
+    case TFormButton::SaveTemp:
+        return Button3;
+    case TFormButton::SaveData:
+        return Button2;
+    }
+    return nullptr;
+}
+
+void TVarneloForm::ShowMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TVarneloForm::AskYesNo(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TVarneloForm::SetButtonEnabled(TFormButton button, bool enabled) {
+    if (QAbstractButton* b = ButtonOf(button)) {
+        b->setEnabled(enabled);
+        if (b->isVisible())
+            b->repaint();
+    }
+}
+
+void TVarneloForm::SetListRowCount(int count) {
+    m_listModel->SetRowCount(count);
+}
+
+void TVarneloForm::SetStatusText(const QString& text) {
+    Label8->setText(text);
+    Label8->adjustSize();
+}
+
+int TVarneloForm::SelectedRow() {
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TVarneloForm::RepaintMap() {
+    PaintBox1->repaint();
+}
+
+void TVarneloForm::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
+
+void TVarneloForm::SpotListEmptied() {
+    if (m_selectSpotForm)
+        m_selectSpotForm->ClearRows();
+    if (ClearDuplicateLists)
+        ClearDuplicateLists();
+    m_listModel->SetRowCount(0);
+}
+
+void TVarneloForm::RefreshList() {
+    m_listModel->RefreshRows();
+    ListView1->viewport()->repaint();
+}
+
+void TVarneloForm::SelectRow(int row) {
+    QItemSelectionModel* sel = ListView1->selectionModel();
+    if (row < 0 || row >= m_listModel->rowCount()) {
+        sel->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_listModel->index(row, 0);
+    sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListView1->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void TVarneloForm::ShowDotEditPad(bool shown) {
+    for (QWidget* w : {static_cast<QWidget*>(Button8), static_cast<QWidget*>(BtnDotEditUp),
+                       static_cast<QWidget*>(BtnDotEditDown), static_cast<QWidget*>(BtnDotEditLeft),
+                       static_cast<QWidget*>(BtnDotEditRight), static_cast<QWidget*>(Label6)})
+        w->setVisible(shown);
+}
+
+void TVarneloForm::Button5Click() {
+    if (!m_editor.Button5Click())
+        return;
+    Button5->setText(m_editor.View.Large ? QStringLiteral("標準") : QStringLiteral("拡大"));
+}
+
+void TVarneloForm::Button9Click() {
+    if (AreaCodeBatch)
+        AreaCodeBatch();
+}
+
+void TVarneloForm::Button11Click() {
+    if (m_model.FProcessing)
+        return;
+    TFlagGuard processing(m_model.FProcessing);
+    try {
+        QDialog* dialog = DuplicateDialog ? DuplicateDialog() : nullptr;
+        if (dialog) {
+            dialog->exec();
+            m_model.RedrawMap(true);
+            RefreshList();
+        }
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Button11Click: ") + ErrorText(e));
+    }
+}
+
+void TVarneloForm::closeEvent(QCloseEvent* event) {
+    if (m_model.CanClose())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "FormView.h"
+#include "TMapEditor.h"
+#include "TVarneloModel.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QTreeView;
+class TMapWidget;
+class TSelectSpotForm;
+class TDuplicateSpotsForm;
+class TSpotListModel;
+
+// The main window: the widgets of the table editor. It shows what the window model and the
+// map editor decide and forwards every event to them.
+class TVarneloForm : public QWidget, public IFormView {
+    Q_OBJECT
+public:
+    // Runs the window creation steps with `appDir` as the program directory.
+    explicit TVarneloForm(const QString& appDir, QWidget* parent = nullptr);
+    ~TVarneloForm() override;
+
+    // The application title and the font of every window; call before the first window.
+    static void InitApplication();
+    // Tahoma at 11 pixels, with a CJK font for the Japanese captions.
+    static QFont ProgramFont();
+
+    // Makes the dialogs that live for the whole run, after the main window: the spot picker,
+    // then the duplicate check.
+    void CreateDialogs();
+
+    TVarneloModel& Model() { return m_model; }
+    TMapEditor& Editor() { return m_editor; }
+    TSelectSpotForm* SelectSpotForm() const { return m_selectSpotForm; }
+    TDuplicateSpotsForm* DuplicateSpotsForm() const { return m_duplicateSpotsForm; }
+    // "program folder: ..." for the window's about line.
+    QString ProgramFolderLine;
+    bool Stop() const { return m_model.FStop; }
+    int KyoshinSite() const { return m_model.FKyoshinSite; }
+
+    // The duplicate check dialog; Button11Click shows it modally. Unset or null: no dialog.
+    std::function<QDialog*()> DuplicateDialog;
+    // Empties the duplicate check dialog's lists before the spots are freed.
+    std::function<void()> ClearDuplicateLists;
+    // The batch area-code assignment behind "地域コード".
+    std::function<void()> AreaCodeBatch;
+    // Asks for the public station table's file (true: to write); unset: a file dialog.
+    std::function<QString(bool save)> JsonFileAsker;
+
+    // IFormView
+    void ShowMessage(const QString& text) override;
+    bool AskYesNo(const QString& text) override;
+    void SetButtonEnabled(TFormButton button, bool enabled) override;
+    void SetListRowCount(int count) override;
+    void SetStatusText(const QString& text) override;
+    int SelectedRow() override;
+    void RepaintMap() override;
+    void ProcessEvents() override;
+    void SpotListEmptied() override;
+    void RefreshList() override;
+    void RefreshCalibration() override;
+    void SelectRow(int row) override;
+    void ShowDotEditPad(bool shown) override;
+
+public slots:
+    void Button9Click();
+    void Button11Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildTopBar();
+    void BuildMapPanel();
+    void BuildRightSide();
+    void BuildExtras(QWidget* bar);
+    void ShowModelState();
+    void Button5Click();
+    QAbstractButton* ButtonOf(TFormButton button) const;
+
+    TVarneloModel m_model;
+    TMapEditor m_editor;
+    TSpotListModel* m_listModel = nullptr;
+    TSelectSpotForm* m_selectSpotForm = nullptr;
+    TDuplicateSpotsForm* m_duplicateSpotsForm = nullptr;
+
+    QToolButton* Button1 = nullptr;
+    QMenu* m_startMenu = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* Button11 = nullptr;
+    QPushButton* Button12 = nullptr;
+    QPushButton* Button13 = nullptr;
+    QPushButton* BtnDotEditUp = nullptr;
+    QPushButton* BtnDotEditDown = nullptr;
+    QPushButton* BtnDotEditLeft = nullptr;
+    QPushButton* BtnDotEditRight = nullptr;
+    QPushButton* BtnUndo = nullptr;
+    QPushButton* BtnRedo = nullptr;
+    QToolButton* BtnMore = nullptr;
+    QAction* m_programFolderAction = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label8 = nullptr;
+    TMapWidget* PaintBox1 = nullptr;
+    QTreeView* ListView1 = nullptr;
+    QLineEdit* m_calibrationEdits[6] = {};
+    QRadioButton* m_siteButtons[3] = {};
+    QCheckBox* m_drawBoxes[7] = {};
+};

@@ -1,0 +1,117 @@
+// The controls the window adds beyond its fixed layout: undo and redo, the exchange with the
+// public station table and the program folder line. They sit in the free right half of the
+// top bar's second row, so no control of the fixed layout moves.
+
+#include "TVarneloForm.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUndoStack>
+
+namespace {
+QPushButton* SmallButton(QWidget* parent, const char* name, const QString& caption,
+                         const QString& tip, const QRect& geometry) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    b->setToolTip(tip);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+const QString kJsonFilter = QStringLiteral("公開観測点表 (*.json);;すべてのファイル (*)");
+} // namespace
+
+void TVarneloForm::BuildExtras(QWidget* bar) {
+    BtnUndo = SmallButton(bar, "BtnUndo", QStringLiteral("↶"),
+                          QStringLiteral("元に戻す (Ctrl+Z)"), {526, 38, 36, 22});
+    BtnRedo = SmallButton(bar, "BtnRedo", QStringLiteral("↷"),
+                          QStringLiteral("やり直し (Ctrl+Shift+Z, Ctrl+Y)"), {565, 38, 36, 22});
+    connect(BtnUndo, &QPushButton::clicked, this, [this] { m_model.Undo(); });
+    connect(BtnRedo, &QPushButton::clicked, this, [this] { m_model.Redo(); });
+
+    auto* undo = new QAction(this);
+    undo->setObjectName(QStringLiteral("ActUndo"));
+    undo->setShortcuts(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WindowShortcut);
+    connect(undo, &QAction::triggered, this, [this] { m_model.Undo(); });
+    addAction(undo);
+    auto* redo = new QAction(this);
+    redo->setObjectName(QStringLiteral("ActRedo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                        QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->setShortcutContext(Qt::WindowShortcut);
+    connect(redo, &QAction::triggered, this, [this] { m_model.Redo(); });
+    addAction(redo);
+
+    // The stack's own actions would step past a running operation; ours go through the model.
+    QUndoStack& stack = m_model.UndoStack();
+    const auto showState = [this, &stack] {
+        BtnUndo->setEnabled(stack.canUndo());
+        BtnRedo->setEnabled(stack.canRedo());
+        BtnUndo->setToolTip(stack.canUndo()
+                                ? QStringLiteral("元に戻す: %1 (Ctrl+Z)").arg(stack.undoText())
+                                : QStringLiteral("元に戻す (Ctrl+Z)"));
+        BtnRedo->setToolTip(
+            stack.canRedo() ? QStringLiteral("やり直し: %1 (Ctrl+Shift+Z, Ctrl+Y)")
+                                  .arg(stack.redoText())
+                            : QStringLiteral("やり直し (Ctrl+Shift+Z, Ctrl+Y)"));
+    };
+    connect(&stack, &QUndoStack::indexChanged, this, showState);
+    connect(&stack, &QUndoStack::cleanChanged, this, showState);
+    showState();
+
+    BtnMore = new QToolButton(bar);
+    BtnMore->setObjectName(QStringLiteral("BtnMore"));
+    BtnMore->setText(QStringLiteral("その他"));
+    BtnMore->setGeometry(611, 38, 75, 22);
+    BtnMore->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(BtnMore);
+    menu->setObjectName(QStringLiteral("PopupMenuMore"));
+    QAction* importJson = menu->addAction(QStringLiteral("公開観測点表を読み込む..."));
+    importJson->setObjectName(QStringLiteral("ActImportJson"));
+    QAction* exportJson = menu->addAction(QStringLiteral("公開観測点表に書き出す..."));
+    exportJson->setObjectName(QStringLiteral("ActExportJson"));
+    menu->addSeparator();
+    m_programFolderAction = menu->addAction(QString());
+    m_programFolderAction->setObjectName(QStringLiteral("ActProgramFolder"));
+    m_programFolderAction->setEnabled(false);
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        m_programFolderAction->setText(ProgramFolderLine.isEmpty()
+                                           ? QStringLiteral("program folder: ") + m_model.AppDir()
+                                           : ProgramFolderLine);
+    });
+    BtnMore->setMenu(menu);
+    connect(importJson, &QAction::triggered, this, [this] {
+        const QString file = JsonFileAsker ? JsonFileAsker(false)
+                                           : QFileDialog::getOpenFileName(
+                                                 this, QStringLiteral("公開観測点表を読み込む"),
+                                                 m_model.AppDir(), kJsonFilter);
+        if (!file.isEmpty())
+            m_model.ImportPublicTable(file);
+    });
+    connect(exportJson, &QAction::triggered, this, [this] {
+        const QString file =
+            JsonFileAsker ? JsonFileAsker(true)
+                          : QFileDialog::getSaveFileName(
+                                this, QStringLiteral("公開観測点表に書き出す"),
+                                m_model.AppDir() + QStringLiteral("/intensity-points.json"),
+                                kJsonFilter, nullptr, QFileDialog::DontConfirmOverwrite);
+        if (!file.isEmpty())
+            m_model.ExportPublicTable(file);
+    });
+}
+
+void TVarneloForm::RefreshCalibration() {
+    const QString* texts[6] = {&m_model.CalibrationTexts.X0,   &m_model.CalibrationTexts.Y0,
+                               &m_model.CalibrationTexts.X1,   &m_model.CalibrationTexts.Y1,
+                               &m_model.CalibrationTexts.OffX, &m_model.CalibrationTexts.OffY};
+    for (int i = 0; i < 6; ++i)
+        if (m_calibrationEdits[i]->text() != *texts[i])
+            m_calibrationEdits[i]->setText(*texts[i]);
+}

@@ -1,0 +1,68 @@
+// varnelo: the main window of the station table editor.
+
+#include "Errors.h"
+#include "ProgramDir.h"
+#include "TVarneloForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTextStream>
+
+namespace {
+const char* const kUsage = "usage: varnelo [--dir DIR]\n"
+                           "  --dir     program directory (default: the executable's folder when it holds\n"
+                           "            Kyoshin.ini, else the user's data folder)\n";
+
+int BadArguments(const QString& why) {
+    QTextStream err(stderr);
+    err << "varnelo: " << why << "\n" << kUsage;
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    // Help needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            QTextStream(stdout) << kUsage;
+            return 0;
+        }
+    // The area-code dialog's web engine shares the window's graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TVarneloForm::InitApplication();
+    // The menu entry and the icon theme know the program by its id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.varnelo.varnelo"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnelo.varnelo")));
+
+    const QStringList args = app.arguments().mid(1);
+    QString dirArg;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--dir") {
+            if (++i >= args.size() || args[i].isEmpty())
+                return BadArguments("--dir needs a directory");
+            dirArg = args[i];
+        } else {
+            return BadArguments("unknown argument '" + a + "'");
+        }
+    }
+    if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
+        return BadArguments("'" + dirArg + "' is not a directory");
+    TProgramDir dir;
+    try {
+        dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("varnelo"), ErrorText(e));
+        QTextStream(stderr) << "varnelo: " << ErrorText(e) << "\n";
+        return 1;
+    }
+
+    TVarneloForm form(dir.Path);
+    form.ProgramFolderLine = ProgramDirLine(dir);
+    form.CreateDialogs();
+    form.show();
+    return app.exec();
+}

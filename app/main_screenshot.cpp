@@ -1,0 +1,140 @@
+// varnelo-screenshot: pictures of the main window on a demo folder, for the documentation.
+//   varnelo-screenshot --dir WORK OUT
+// makes a new table in WORK ("新規"), then saves in OUT: the standard view, the zoomed view,
+// the duplicate check dialog (when the program has one) and a dot being edited.
+
+#include "SpotPicking.h"
+#include "TVarneloForm.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+QTextStream& Err() {
+    static QTextStream err(stderr);
+    return err;
+}
+
+// Message boxes of the run are closed at once and written to stderr.
+void CloseMessageBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            Err() << "message: " << box->text() << Qt::endl;
+            box->done(QMessageBox::Yes);
+        }
+}
+
+bool Save(QWidget* w, const QString& path) {
+    const bool ok = w->grab().save(path, "PNG");
+    Err() << (ok ? "saved " : "could not save ") << path << Qt::endl;
+    return ok;
+}
+
+void Press(QWidget* target, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    const QPointF local(at);
+    const QPointF global(target->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, mods);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, mods);
+    QApplication::sendEvent(target, &release);
+}
+
+// A spot on a pixel of its own near Tokyo, where the map is busy.
+PKDataRec SpotToEdit(const TKDataList& list, int site) {
+    PKDataRec best = nullptr;
+    double bestDistance = 1e9;
+    for (const auto& s : list) {
+        if (!s->Active || !s->Enabled)
+            continue;
+        const int x = s->XPos + s->OffX;
+        const int y = s->YPos + s->OffY + DisplayRowShift(*s, site);
+        if (SpotsAt(list, x, y, site).size() != 1)
+            continue;
+        const double d =
+            (s->Keido - 139.70) * (s->Keido - 139.70) + (s->Ido - 35.68) * (s->Ido - 35.68);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = s.get();
+        }
+    }
+    return best;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TVarneloForm::InitApplication();
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 3 || args[0] != "--dir") {
+        Err() << "usage: varnelo-screenshot --dir WORK OUT" << Qt::endl;
+        return 2;
+    }
+    const QString work = args[1];
+    const QDir out(args[2]);
+    if (!QDir().mkpath(out.path()))
+        return 2;
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &CloseMessageBoxes);
+    closer.start(50);
+
+    TVarneloForm form(work);
+    form.CreateDialogs();
+    form.show();
+    QApplication::processEvents();
+
+    form.findChild<QAction*>(QStringLiteral("CreateNewData"))->trigger();
+    QApplication::processEvents();
+    bool ok = Save(&form, out.filePath(QStringLiteral("main-window.png")));
+
+    TVarneloModel& model = form.Model();
+    TMapEditor& editor = form.Editor();
+    const PKDataRec spot = SpotToEdit(model.KDataList, model.FKyoshinSite);
+    if (!spot) {
+        Err() << "no spot to zoom on" << Qt::endl;
+        return 1;
+    }
+    const int sx = spot->XPos + spot->OffX;
+    const int sy = spot->YPos + spot->OffY + DisplayRowShift(*spot, model.FKyoshinSite);
+    // Put the spot in the middle of the zoomed view.
+    editor.View.DispX = std::clamp(sx - 44, 0, MapWidth - MapWidth / 4);
+    editor.View.DispY = std::clamp(sy - 50, 0, MapHeight - MapHeight / 4);
+    form.findChild<QAbstractButton*>(QStringLiteral("Button5"))->click();
+    QApplication::processEvents();
+    ok = Save(&form, out.filePath(QStringLiteral("zoomed-view.png"))) && ok;
+
+    if (QDialog* dialog = form.DuplicateDialog ? form.DuplicateDialog() : nullptr) {
+        dialog->show();
+        if (auto* check = dialog->findChild<QAbstractButton*>(QStringLiteral("Button1")))
+            check->click();
+        if (auto* groups = dialog->findChild<QAbstractItemView*>(QStringLiteral("ListView1"));
+            groups && groups->model() && groups->model()->rowCount() > 0)
+            groups->setCurrentIndex(groups->model()->index(0, 0));
+        QApplication::processEvents();
+        ok = Save(dialog, out.filePath(QStringLiteral("duplicate-check.png"))) && ok;
+        dialog->hide();
+    } else {
+        Err() << "no duplicate check dialog in this build" << Qt::endl;
+    }
+
+    // Shift-click the spot, then move its dot one pixel right.
+    QWidget* map = form.findChild<QWidget*>(QStringLiteral("PaintBox1"));
+    const QPoint at((sx - editor.View.DispX) * 4 + 1, (sy - editor.View.DispY) * 4 + 1);
+    Press(map, at, Qt::LeftButton, Qt::ShiftModifier);
+    form.findChild<QAbstractButton*>(QStringLiteral("BtnDotEditRight"))->click();
+    QApplication::processEvents();
+    if (!model.DotEditing) {
+        Err() << "dot editing did not start" << Qt::endl;
+        return 1;
+    }
+    ok = Save(&form, out.filePath(QStringLiteral("dot-editing.png"))) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+#include "PageReport.h"
+
+#include "Convert.h"
+
+TPageReport ParsePageReport(const QString& s) {
+    TPageReport r;
+    if (s.size() <= 2)
+        return r;
+    const QString tag = s.left(2);
+    QString payload = TrimBlanks(s.mid(2));
+    if (tag == QLatin1String("p:")) {
+        r.Kind = TPageReport::prPosition;
+        const qsizetype comma = payload.indexOf(u',');
+        r.Lon = comma < 0 ? QString() : payload.left(comma);
+        r.Lat = comma < 0 ? payload : payload.mid(comma + 1);
+        return r;
+    }
+    r.Kind = TPageReport::prAddress;
+    if (payload.startsWith(QStringLiteral("日本, ")))
+        payload = TrimBlanks(payload.mid(4));
+    if (payload.startsWith(u'〒'))
+        payload = TrimBlanks(payload.mid(1 + 8));
+    r.Address = payload;
+    return r;
+}
+
+QString ReplaceAll(const QString& source, const QString& find, const QString& replacement) {
+    if (find.isEmpty())
+        return source;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at; (at = source.indexOf(find, from)) >= 0; from = at + find.size())
+        out += source.mid(from, at - from) + replacement;
+    return out + source.mid(from);
+}
+
+bool IsPlainDecimal(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && text[i] == u'-')
+        ++i;
+    const qsizetype intStart = i;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    if (i == intStart)
+        return false;
+    if (i < n && text[i] == u'.') {
+        const qsizetype fracStart = ++i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        if (i == fracStart)
+            return false;
+    }
+    return i == n;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TExternalBridge.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+// The embedded browser of the reverse-geocoding dialog. Its page script sees the host object
+// as `window.external`; every read, write or call on it returns at once (a prompt that the
+// page hands to the host). The object is offered only to one local page, in its main frame.
+class TWebBrowser : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit TWebBrowser(QWidget* parent = nullptr);
+
+    // The page that gets the external object, and how to make it for each document.
+    void SetExternal(const QUrl& localPage, std::function<PAutoDispatch()> makeExternal);
+    void Navigate(const QUrl& url);
+    // The document has finished loading.
+    bool Loaded() const { return m_loaded; }
+    // Runs `script` in the page's main world and waits for it; raises EVarnelo when no page
+    // is loaded or the script fails.
+    void ExecJScript(const QString& script);
+    TExternalBridge& Bridge() { return m_bridge; }
+
+private:
+    class TPage;
+    friend class TPage;
+    bool IsLocalPage() const;
+
+    TExternalBridge m_bridge;
+    QUrl m_localPage;
+    bool m_loaded = false;
+    QString m_lastScriptError;
+};

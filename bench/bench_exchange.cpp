@@ -1,0 +1,62 @@
+// One undo step on the demo table (what each arrow press and each switch costs), and an import
+// of the public station table of every demo station.
+
+#include "PublicStations.h"
+#include "TVarneloModel.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+class TQuietView : public IFormView {
+public:
+    void ShowMessage(const QString&) override {}
+    bool AskYesNo(const QString&) override { return true; }
+    void SetButtonEnabled(TFormButton, bool) override {}
+    void SetListRowCount(int) override {}
+    void SetStatusText(const QString&) override {}
+};
+
+// The 1,749 stations of the demo's station lists, imported into a table.
+struct TDemoLists {
+    QTemporaryDir dir;
+    TQuietView view;
+    TVarneloModel model{view, dir.path()};
+    TDemoLists() {
+        const QString sitedb =
+            QStringLiteral(VARNELO_SOURCE_DIR "/data/demo/server/kyoshin/pubdata");
+        QFile::copy(sitedb + "/kik/sitedb/sitepub_kik_sj.csv", dir.filePath("sitepub_kik_sj.csv"));
+        QFile::copy(sitedb + "/knet/sitedb/sitepub_knet_sj.csv",
+                    dir.filePath("sitepub_knet_sj.csv"));
+        model.Create();
+        model.AddDataToList();
+    }
+};
+
+void BM_UndoStepOfOneSwitch(benchmark::State& state) {
+    TDemoLists demo;
+    TVarneloModel& m = demo.model;
+    int i = 0;
+    for (auto _ : state) {
+        PKDataRec r = m.KDataList[i++ % m.KDataList.Count()];
+        m.RunUndoable(QStringLiteral("switch"), [r] { r->Enabled = !r->Enabled; });
+    }
+    state.counters["spots"] = m.KDataList.Count();
+}
+BENCHMARK(BM_UndoStepOfOneSwitch)->Unit(benchmark::kMicrosecond);
+
+void BM_ImportPublicTable(benchmark::State& state) {
+    TDemoLists demo;
+    const QString file = demo.dir.filePath("intensity-points.json");
+    for (const auto& r : demo.model.KDataList)
+        r->Enabled = true;
+    ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ImportPublicTableFile(file, demo.dir.path(), demo.model.KDataList));
+    state.counters["spots"] = demo.model.KDataList.Count();
+}
+BENCHMARK(BM_ImportPublicTable)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,141 @@
+#include "PublicStations.h"
+
+#include "Convert.h"
+#include "Errors.h"
+#include "Registry.h"
+#include "TextFile.h"
+
+#include <QFileInfo>
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+QString CodeKey(TKMType kind, const QString& code) {
+    return QString::number(kind) + u'|' + code;
+}
+} // namespace
+
+TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCodes& codes,
+                                     TKDataList& list) {
+    // The first station of the file under each code and at each place wins.
+    QHash<QString, qsizetype> byCode, byPlace;
+    for (qsizetype i = 0; i < qsizetype(table.Points.size()); ++i) {
+        const TPublicPoint& p = table.Points[size_t(i)];
+        const QString code = CodeKey(p.Kind, p.Code);
+        if (!byCode.contains(code))
+            byCode.insert(code, i);
+        const QString place =
+            StationPlaceKey(p.Kind, PublicCoordKey(p.Longitude, 8), PublicCoordKey(p.Latitude, 7));
+        if (!byPlace.contains(place))
+            byPlace.insert(place, i);
+    }
+
+    std::vector<qsizetype> match(size_t(list.Count()), -1);
+    for (int s = 0; s < list.Count(); ++s) {
+        const TKDataRec& spot = *list[s];
+        const QString code = codes.Find(spot);
+        match[size_t(s)] =
+            code.isEmpty() ? byPlace.value(StationPlaceKey(spot.KMType, spot.SKeido, spot.SIdo), -1)
+                           : byCode.value(CodeKey(spot.KMType, code), -1);
+    }
+
+    TPublicImportCounts counts;
+    std::vector<bool> used(table.Points.size(), false);
+    for (int s = 0; s < list.Count(); ++s) {
+        const qsizetype m = match[size_t(s)];
+        if (m < 0) {
+            ++counts.NotInFile;
+            continue;
+        }
+        ++counts.Matched;
+        used[size_t(m)] = true;
+        TKDataRec& spot = *list[s];
+        const auto pixel = [&] { return std::tuple(spot.XPos, spot.YPos, spot.OffX, spot.OffY); };
+        const auto before = pixel();
+        ApplyPublicPoint(spot, table.Points[size_t(m)]);
+        if (pixel() != before)
+            ++counts.Moved;
+    }
+    counts.NotInTable = int(std::count(used.begin(), used.end(), false));
+    return counts;
+}
+
+TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes,
+                              const TPublicTable& existing) {
+    TPublicExport out;
+    out.Objects = existing.Objects;
+    QHash<QString, qsizetype> inFile;
+    for (qsizetype i = 0; i < qsizetype(existing.Points.size()); ++i) {
+        const TPublicPoint& p = existing.Points[size_t(i)];
+        const QString key = CodeKey(p.Kind, p.Code);
+        if (!inFile.contains(key))
+            inFile.insert(key, i);
+    }
+    QSet<QString> written;
+    for (const auto& rec : list) {
+        const QString code = codes.Find(*rec);
+        if (code.isEmpty()) {
+            out.NotListed.append(rec->Name);
+            continue;
+        }
+        const QString key = CodeKey(rec->KMType, code);
+        if (written.contains(key)) {
+            ++out.Duplicates;
+            continue;
+        }
+        written.insert(key);
+        const qsizetype at = inFile.value(key, -1);
+        QJsonObject obj = at >= 0 ? out.Objects.at(at).toObject() : QJsonObject();
+        FillPublicObject(obj, *rec, code);
+        if (at >= 0)
+            out.Objects.replace(at, obj);
+        else
+            out.Objects.append(obj);
+        ++out.Written;
+    }
+    return out;
+}
+
+QString ImportPublicTableFile(const QString& file, const QString& appDir, TKDataList& list) {
+    const TPublicTable table = ReadPublicTableFile(file);
+    TStationCodes codes;
+    codes.Load(appDir); // without the lists every spot is matched by its place
+    const TPublicImportCounts c = ApplyPublicTable(table, codes, list);
+    return QStringLiteral(
+               "インポート: 一致 %1, 移動 %2, ファイルに無い観測点 %3, 表に無い観測点 %4")
+        .arg(c.Matched)
+        .arg(c.Moved)
+        .arg(c.NotInFile)
+        .arg(c.NotInTable);
+}
+
+QString ExportPublicTableFile(const QString& file, const QString& appDir, const TKDataList& list) {
+    TStationCodes codes;
+    if (codes.Load(appDir) == 0)
+        throw EVarnelo(QStringLiteral("the station codes come from %1 and %2, and neither is in %3")
+                           .arg(KnetRegistry.FileName, KikRegistry.FileName, appDir));
+    // Over an existing file the export updates it, so that what others put there stays.
+    const QFileInfo info(file);
+    const TPublicTable existing =
+        info.exists() && info.size() > 0 ? ReadPublicTableFile(file) : TPublicTable();
+    const TPublicExport out = MakePublicTable(list, codes, existing);
+    WriteFileAtomic(file, WritePublicTable(out.Objects));
+
+    QString report = QStringLiteral("エクスポート数: ") + IntToStr(out.Written);
+    if (!out.NotListed.isEmpty()) {
+        constexpr int kShown = 10;
+        QStringList names = out.NotListed.mid(0, kShown);
+        if (out.NotListed.size() > kShown)
+            names.append(QStringLiteral("…"));
+        report += QStringLiteral(", 観測点リストに無いため除外: %1 (%2)")
+                      .arg(out.NotListed.size())
+                      .arg(names.join(QStringLiteral(", ")));
+    }
+    if (out.Duplicates > 0)
+        report += QStringLiteral(", 同じ観測点の2件目以降のため除外: %1").arg(out.Duplicates);
+    return report;
+}

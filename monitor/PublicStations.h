@@ -1,0 +1,43 @@
+#pragma once
+
+#include "KData.h"
+#include "PublicTable.h"
+#include "StationCodes.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+// What an import of the public table did, for the operator's message.
+struct TPublicImportCounts {
+    int Matched = 0;    // spots that found their station in the file
+    int Moved = 0;      // of those, spots whose pixel or offsets changed
+    int NotInFile = 0;  // spots that found none
+    int NotInTable = 0; // stations of the file that no spot found
+};
+
+// Gives every spot that finds its station in the file (by code where the station lists give
+// one, else by network and position texts) the file's pixel and offsets; other spots stay as
+// they are. Matches are made before anything changes.
+TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCodes& codes,
+                                     TKDataList& list);
+
+// The table as a public table: `existing` is the file it replaces (empty for a new file).
+// Its objects keep their order and every member that is not the station's own; stations of the
+// file that the table lacks stay as they are; stations new to the file are appended in table
+// order.
+struct TPublicExport {
+    QJsonArray Objects;
+    int Written = 0;
+    // Spots whose station the lists do not know, by name.
+    QStringList NotListed;
+    // Later spots of a station that an earlier spot already wrote.
+    int Duplicates = 0;
+};
+TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes,
+                              const TPublicTable& existing);
+
+// The operations behind the window's import and export, with the station lists of `appDir`;
+// each returns the message for the operator and raises EVarnelo on failure. The import reads
+// and checks the whole file before it changes any spot; the export replaces `file` atomically.
+QString ImportPublicTableFile(const QString& file, const QString& appDir, TKDataList& list);
+QString ExportPublicTableFile(const QString& file, const QString& appDir, const TKDataList& list);

@@ -1,0 +1,228 @@
+#include "Errors.h"
+#include "ProgramDir.h"
+#include "TestDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+// An installed tree in a temporary folder: <root>/bin (the executable's folder) and
+// <root>/share/varnelo with the shipped files, plus a data folder that does not exist yet.
+struct TInstalled {
+    TTestDir root;
+    QString Bin() const { return root.File("bin"); }
+    QString Share() const { return root.File("share/varnelo"); }
+    QString Data() const { return root.File("home/.local/share/varnelo"); }
+    QString DataFile(const QString& rel) const { return Data() + '/' + rel; }
+
+    TInstalled() {
+        QDir().mkpath(Bin());
+        Ship("Kyoshin.ini", "[Site_1]\r\nName=shipped\r\n");
+        Ship("AddressToAreaCode.txt", "shipped table\r\n");
+        Ship("PosToAddress.html", "<html></html>");
+        Ship("leaflet/leaflet.js", "// shipped script");
+        Ship("leaflet/images/marker.png", "png");
+    }
+    void Ship(const QString& rel, const QByteArray& bytes) const {
+        Put(Share() + '/' + rel, bytes);
+    }
+    static void Put(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray Get(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+const QStringList kShipped = {"AddressToAreaCode.txt", "Kyoshin.ini", "PosToAddress.html",
+                              "leaflet/images/marker.png", "leaflet/leaflet.js"};
+} // namespace
+
+class TstProgramDir : public QObject {
+    Q_OBJECT
+private slots:
+    void executableFolderWithIniIsTheProgramDir();
+    void installedProgramFillsTheDataFolder();
+    void userFilesAreNeverReplaced_data();
+    void userFilesAreNeverReplaced();
+    void onlyMissingFilesAreCopiedLater();
+    void dirArgumentWins_data();
+    void dirArgumentWins();
+    void noShippedFilesStillGivesTheDataFolder();
+    void dataFolderThatCannotBeMadeIsAnError();
+    void readOnlyShippedFilesBecomeWritableCopies();
+    void shareFolderIsFoundBesideBin();
+    void lineNamesTheFolder();
+};
+
+void TstProgramDir::executableFolderWithIniIsTheProgramDir() {
+    TInstalled t;
+    TInstalled::Put(t.Bin() + "/Kyoshin.ini", "portable");
+    const TProgramDir dir = ResolveProgramDir(t.Bin(), QString(), t.Data());
+    QCOMPARE(dir.Path, t.Bin());
+    QCOMPARE(dir.Kind, TProgramDirKind::pdExecutable);
+    QVERIFY(dir.Copied.isEmpty());
+    QVERIFY(!QFileInfo::exists(t.Data()));
+}
+
+void TstProgramDir::installedProgramFillsTheDataFolder() {
+    TInstalled t;
+    const TProgramDir dir = ResolveProgramDir(t.Bin(), QString(), t.Data());
+    QCOMPARE(dir.Kind, TProgramDirKind::pdDataFolder);
+    QCOMPARE(dir.Path, t.Data());
+    QCOMPARE(dir.ShareDir, t.Share());
+    QStringList copied = dir.Copied;
+    copied.sort();
+    QCOMPARE(copied, kShipped);
+    for (const QString& rel : kShipped)
+        QCOMPARE(TInstalled::Get(t.DataFile(rel)), TInstalled::Get(t.Share() + '/' + rel));
+    // The executable's folder gained nothing.
+    QCOMPARE(QDir(t.Bin()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TstProgramDir::userFilesAreNeverReplaced_data() {
+    QTest::addColumn<QString>("rel");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("edited ini") << "Kyoshin.ini"
+                                << "file";
+    QTest::newRow("emptied table") << "AddressToAreaCode.txt"
+                                   << "empty";
+    QTest::newRow("folder in place of a file") << "PosToAddress.html"
+                                               << "folder";
+    QTest::newRow("file in place of a folder") << "leaflet"
+                                               << "file";
+    QTest::newRow("link in place of a folder") << "leaflet"
+                                               << "link";
+    QTest::newRow("dangling link") << "Kyoshin.ini"
+                                   << "dangling";
+}
+
+void TstProgramDir::userFilesAreNeverReplaced() {
+    QFETCH(QString, rel);
+    QFETCH(QString, what);
+    TInstalled t;
+    const QString path = t.DataFile(rel);
+    QDir().mkpath(t.Data());
+    TTestDir elsewhere;
+    if (what == "file")
+        TInstalled::Put(path, "the user's own");
+    else if (what == "empty")
+        TInstalled::Put(path, "");
+    else if (what == "folder")
+        QDir().mkpath(path);
+    else if (what == "link")
+        QVERIFY(QFile::link(elsewhere.Path(), path));
+    else
+        QVERIFY(QFile::link(elsewhere.File("gone"), path));
+    const QFileInfo before(path);
+
+    const TProgramDir dir = ResolveProgramDir(t.Bin(), QString(), t.Data());
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    if (what == "file")
+        QCOMPARE(TInstalled::Get(path), QByteArray("the user's own"));
+    if (what == "empty")
+        QCOMPARE(after.size(), 0);
+    QVERIFY(!dir.Copied.contains(rel));
+    // Nothing was written through the link, and nothing below a shielded folder.
+    QCOMPARE(QDir(elsewhere.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+    for (const QString& r : dir.Copied)
+        QVERIFY2(!r.startsWith(rel + '/'), qPrintable(r));
+    // Everything else came in.
+    for (const QString& r : kShipped)
+        if (r != rel && !r.startsWith(rel + '/'))
+            QVERIFY2(dir.Copied.contains(r), qPrintable(r));
+}
+
+void TstProgramDir::onlyMissingFilesAreCopiedLater() {
+    TInstalled t;
+    ResolveProgramDir(t.Bin(), QString(), t.Data());
+    TInstalled::Put(t.DataFile("Kyoshin.ini"), "changed by the user");
+    QVERIFY(QFile::remove(t.DataFile("AddressToAreaCode.txt")));
+    QVERIFY(QFile::remove(t.DataFile("leaflet/images/marker.png")));
+    // A newer package ships one more file.
+    t.Ship("leaflet/leaflet.css", "css");
+
+    const TProgramDir again = ResolveProgramDir(t.Bin(), QString(), t.Data());
+    QStringList copied = again.Copied;
+    copied.sort();
+    QCOMPARE(copied, QStringList({"AddressToAreaCode.txt", "leaflet/images/marker.png",
+                                  "leaflet/leaflet.css"}));
+    QCOMPARE(TInstalled::Get(t.DataFile("Kyoshin.ini")), QByteArray("changed by the user"));
+    QVERIFY(ResolveProgramDir(t.Bin(), QString(), t.Data()).Copied.isEmpty());
+}
+
+void TstProgramDir::dirArgumentWins_data() {
+    QTest::addColumn<bool>("portable");
+    QTest::newRow("installed") << false;
+    QTest::newRow("portable") << true;
+}
+
+void TstProgramDir::dirArgumentWins() {
+    QFETCH(bool, portable);
+    TInstalled t;
+    if (portable)
+        TInstalled::Put(t.Bin() + "/Kyoshin.ini", "portable");
+    TTestDir chosen;
+    const TProgramDir dir = ResolveProgramDir(t.Bin(), chosen.Path() + "/./", t.Data());
+    QCOMPARE(dir.Kind, TProgramDirKind::pdArgument);
+    QCOMPARE(dir.Path, QDir::cleanPath(chosen.Path()));
+    // The chosen folder is taken as it is: nothing is copied into it, no data folder is made.
+    QVERIFY(dir.Copied.isEmpty());
+    QVERIFY(!chosen.Exists("Kyoshin.ini"));
+    QVERIFY(!QFileInfo::exists(t.Data()));
+}
+
+void TstProgramDir::noShippedFilesStillGivesTheDataFolder() {
+    TTestDir root;
+    const QString bin = root.File("bin"), data = root.File("data/varnelo");
+    QDir().mkpath(bin);
+    const TProgramDir dir = ResolveProgramDir(bin, QString(), data);
+    QCOMPARE(dir.Kind, TProgramDirKind::pdDataFolder);
+    QCOMPARE(dir.Path, data);
+    QVERIFY(dir.Copied.isEmpty());
+    QVERIFY(QFileInfo(data).isDir());
+}
+
+void TstProgramDir::dataFolderThatCannotBeMadeIsAnError() {
+    TInstalled t;
+    TInstalled::Put(t.root.File("home/.local/share"), "a file where a folder should be");
+    try {
+        ResolveProgramDir(t.Bin(), QString(), t.Data());
+        QFAIL("no error");
+    } catch (const EVarnelo& e) {
+        QCOMPARE(e.Message(), "cannot create the program folder '" + t.Data() + "'");
+    }
+}
+
+void TstProgramDir::readOnlyShippedFilesBecomeWritableCopies() {
+    TInstalled t;
+    const QString shipped = t.Share() + "/Kyoshin.ini";
+    QVERIFY(QFile::setPermissions(shipped, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther));
+    ResolveProgramDir(t.Bin(), QString(), t.Data());
+    QVERIFY(QFile::permissions(t.DataFile("Kyoshin.ini")) & QFileDevice::WriteOwner);
+    QVERIFY(!(QFile::permissions(shipped) & QFileDevice::WriteOwner));
+}
+
+void TstProgramDir::shareFolderIsFoundBesideBin() {
+    QCOMPARE(ShareDirFor("/opt/varnelo/bin"), QString("/opt/varnelo/share/varnelo"));
+    QCOMPARE(ShareDirFor("/usr/bin/"), QString("/usr/share/varnelo"));
+    QVERIFY(DefaultDataDir().endsWith("/varnelo"));
+}
+
+void TstProgramDir::lineNamesTheFolder() {
+    TProgramDir dir;
+    dir.Path = "/home/me/.local/share/varnelo";
+    QCOMPARE(ProgramDirLine(dir), QString("program folder: /home/me/.local/share/varnelo"));
+}
+
+QTEST_GUILESS_MAIN(TstProgramDir)
+#include "tst_programdir.moc"

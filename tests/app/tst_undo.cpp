@@ -1,0 +1,374 @@
+#include "DemoTable.h"
+#include "Recorder.h"
+#include "SpotEditCommand.h"
+#include "SpotFiles.h"
+#include "TVarneloModel.h"
+#include "TestDir.h"
+#include "TextFile.h"
+
+#include <QtTest>
+
+namespace {
+// A table of `n` spots, each with its own values, and a Trace100.dat that names them all.
+struct TTable {
+    TTestDir dir;
+    TRecorder view;
+    TVarneloModel model{view, dir.Path()};
+
+    explicit TTable(int n = 100) {
+        QStringList trace;
+        for (int i = 0; i < n; ++i) {
+            auto r = std::make_unique<TKDataRec>();
+            r->Index = i;
+            r->Active = true;
+            r->Enabled = i % 2 == 0;
+            r->KMType = i % 3 ? kmtK_net : kmtKik_net;
+            r->Name = QStringLiteral("観測点%1").arg(i);
+            r->Prefecture = QStringLiteral("県");
+            r->AreaCode = 100 + i;
+            r->PrefCode = 10;
+            r->SKeido = QStringLiteral("139.%1").arg(1000 + i);
+            r->SIdo = QStringLiteral("35.%1").arg(1000 + i);
+            r->Keido = r->SKeido.toFloat();
+            r->Ido = r->SIdo.toFloat();
+            r->XPos = 10 + i;
+            r->YPos = 20 + i;
+            r->T100Index = 255;
+            trace << QStringLiteral("%1,%2,%3,県,%4,%5")
+                         .arg(i)
+                         .arg(int(r->KMType))
+                         .arg(r->Name, r->SKeido, r->SIdo);
+            model.KDataList.Add(std::move(r));
+        }
+        WriteTextFile(dir.File("Trace100.dat"), trace);
+    }
+
+    // One operator edit: spot `i` switched.
+    bool Switch(int i) {
+        return model.RunUndoable(
+            "switch", [&] { model.KDataList[i]->Enabled = !model.KDataList[i]->Enabled; });
+    }
+};
+} // namespace
+
+class TstUndo : public QObject {
+    Q_OBJECT
+private slots:
+    void trace100ImportIsOneStep();
+    void publicImportIsOneStep();
+    void stepsKeepOnlyTheChangedSpots();
+    void nothingChangedNoStep();
+    void moreThanAHundredSteps();
+    void dirtyFollowsTheHistory_data();
+    void dirtyFollowsTheHistory();
+    void savedStateLostByANewBranch();
+    void historyClearedWhenATableIsMadeOrLoaded_data();
+    void historyClearedWhenATableIsMadeOrLoaded();
+    void busyOperationBlocksUndo();
+    void undoDuringAnEditIsIgnored();
+    void editDuringAnEditJoinsIt();
+    void calibrationAndCountsAreRestored();
+    void failedEditIsStillAStep();
+    void editThatReplacesTheSpotsClearsTheHistory();
+};
+
+void TstUndo::trace100ImportIsOneStep() {
+    TTable t;
+    const auto before = Snapshot(t.model.KDataList);
+    t.model.ImportTrace100();
+    QCOMPARE(t.view.Messages, QStringList{"インポート数: 100"});
+    QVERIFY(t.model.T100Proccessed);
+    const auto after = Snapshot(t.model.KDataList);
+    QVERIFY(after != before);
+    QCOMPARE(t.model.UndoStack().count(), 1);
+    QCOMPARE(t.model.UndoStack().undoText(), QString("Trace100"));
+
+    t.view.Reset();
+    t.model.Undo();
+    QVERIFY(Snapshot(t.model.KDataList) == before);
+    // Without the complete import the save warns again and the button is back.
+    QVERIFY(!t.model.T100Proccessed);
+    QVERIFY(t.view.Enabled(TFormButton::Trace100));
+    QCOMPARE(t.view.Repaints, 1);
+    QCOMPARE(t.view.ListRefreshes, 1);
+
+    t.model.Redo();
+    QVERIFY(Snapshot(t.model.KDataList) == after);
+    QVERIFY(t.model.T100Proccessed);
+    QVERIFY(!t.view.Enabled(TFormButton::Trace100));
+    QCOMPARE(t.view.Repaints, 2);
+}
+
+void TstUndo::publicImportIsOneStep() {
+    TDemoTable d;
+    TVarneloModel& model = d.model;
+    QVERIFY(!model.CanUndo());
+    d.dir.Write("public.json", DotPixelsJson());
+    const auto before = Snapshot(model.KDataList);
+    QVERIFY(model.ImportPublicTable(d.dir.File("public.json")));
+    const auto after = Snapshot(model.KDataList);
+    QCOMPARE(model.UndoStack().count(), 1);
+    QVERIFY(model.FDirty);
+    model.Undo();
+    QVERIFY(Snapshot(model.KDataList) == before);
+    QVERIFY(!model.FDirty);
+    // The map shows the state after the step at once.
+    QCOMPARE(model.Images.DisplayBitmap, [&] {
+        QImage img = model.Images.DisplayBitmap.copy();
+        model.RedrawMap(false);
+        return img;
+    }());
+    model.Redo();
+    QVERIFY(Snapshot(model.KDataList) == after);
+    QVERIFY(model.FDirty);
+}
+
+void TstUndo::stepsKeepOnlyTheChangedSpots() {
+    TTable t(1749);
+    QVERIFY(t.Switch(7));
+    QVERIFY(t.model.RunUndoable("move", [&] { t.model.KDataList[8]->OffX = 1; }));
+    const auto* a = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(0));
+    const auto* b = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(1));
+    QVERIFY(a && b);
+    QCOMPARE(a->SpotCount(), 1);
+    QCOMPARE(b->SpotCount(), 1);
+    QCOMPARE(t.model.UndoStack().undoText(), QString("move"));
+}
+
+void TstUndo::nothingChangedNoStep() {
+    TTable t;
+    bool ran = false;
+    QVERIFY(!t.model.RunUndoable("nothing", [&] { ran = true; }));
+    QVERIFY(ran);
+    QVERIFY(!t.model.CanUndo());
+    QVERIFY(!t.model.FDirty);
+    // Setting a value to what it was is no change either.
+    QVERIFY(!t.model.RunUndoable("same", [&] { t.model.KDataList[0]->OffX = 0; }));
+}
+
+void TstUndo::moreThanAHundredSteps() {
+    TTable t;
+    const auto start = Snapshot(t.model.KDataList);
+    const int steps = 150;
+    int runs = 0;
+    for (int i = 0; i < steps; ++i)
+        QVERIFY(t.model.RunUndoable("move", [&] {
+            ++runs;
+            TKDataRec& r = *t.model.KDataList[i % 10];
+            r.OffX = r.OffX == 2 ? -2 : r.OffX + 1;
+        }));
+    // Pushing a step does not run the edit again.
+    QCOMPARE(runs, steps);
+    const auto end = Snapshot(t.model.KDataList);
+    int undone = 0;
+    while (t.model.CanUndo()) {
+        t.model.Undo();
+        ++undone;
+    }
+    QCOMPARE(undone, steps);
+    QVERIFY(Snapshot(t.model.KDataList) == start);
+    while (t.model.CanRedo())
+        t.model.Redo();
+    QVERIFY(Snapshot(t.model.KDataList) == end);
+    QCOMPARE(t.model.UndoStack().undoLimit(), TEditHistory::Limit);
+}
+
+void TstUndo::dirtyFollowsTheHistory_data() {
+    QTest::addColumn<bool>("baseFile");
+    QTest::newRow("Kansokuten.dat") << true;
+    QTest::newRow("Kansokuten.tmp") << false;
+}
+
+void TstUndo::dirtyFollowsTheHistory() {
+    QFETCH(bool, baseFile);
+    TTable t;
+    t.model.T100Proccessed = true;
+    auto save = [&] {
+        if (baseFile)
+            t.model.SaveData();
+        else
+            t.model.Button3Click();
+    };
+    t.Switch(0);
+    t.Switch(1);
+    QVERIFY(t.model.FDirty);
+    save();
+    QVERIFY(!t.model.FDirty);
+    QVERIFY(t.model.CanClose());
+    t.model.Undo();
+    QVERIFY(t.model.FDirty);
+    t.view.Answers = {false};
+    QVERIFY(!t.model.CanClose());
+    QCOMPARE(t.view.Questions, QStringList{"リストが変更されています。このまま終了しますか"});
+    t.model.Redo();
+    QVERIFY(!t.model.FDirty);
+    t.view.Questions.clear();
+    QVERIFY(t.model.CanClose());
+    QVERIFY(t.view.Questions.isEmpty());
+    t.model.Redo(); // nothing to redo
+    QVERIFY(!t.model.FDirty);
+    t.Switch(2);
+    QVERIFY(t.model.FDirty);
+}
+
+void TstUndo::savedStateLostByANewBranch() {
+    TTable t;
+    t.Switch(0);
+    t.model.Button3Click();
+    t.model.Undo();
+    t.Switch(5); // the saved step is gone from the history now
+    QVERIFY(t.model.FDirty);
+    t.model.Undo();
+    QVERIFY(t.model.FDirty);
+}
+
+void TstUndo::historyClearedWhenATableIsMadeOrLoaded_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("new table") << "new";
+    QTest::newRow("resume") << "resume";
+    QTest::newRow("re-edit") << "reedit";
+    QTest::newRow("station import") << "import";
+    QTest::newRow("load of the work file") << "loadtemp";
+}
+
+void TstUndo::historyClearedWhenATableIsMadeOrLoaded() {
+    QFETCH(QString, how);
+    TDemoTable d;
+    TVarneloModel& model = d.model;
+    TRecorder& view = d.view;
+    const TTestDir& dir = d.dir;
+    model.Button3Click();
+    model.T100Proccessed = true;
+    model.NoneAreaCodeCount = 0;
+    model.SaveData();
+    QVERIFY(dir.Exists("Kansokuten.tmp") && dir.Exists("Kansokuten.dat"));
+    // A later run of the program: an edit, then the table is made or opened.
+    TVarneloModel later(view, dir.Path());
+    later.Create();
+    later.RunUndoable("count", [&] { later.NoneAreaCodeCount = 5; });
+    QVERIFY(later.CanUndo());
+    if (how == "new")
+        QVERIFY(later.CreateDat());
+    else if (how == "resume")
+        QVERIFY(later.EditTempData());
+    else if (how == "reedit")
+        QVERIFY(later.EditData());
+    else if (how == "import")
+        QVERIFY(later.AddDataToList());
+    else
+        QVERIFY(later.LoadTemp());
+    QVERIFY(!later.CanUndo());
+    QVERIFY(!later.CanRedo());
+}
+
+void TstUndo::busyOperationBlocksUndo() {
+    TTable t;
+    t.Switch(3);
+    const auto after = Snapshot(t.model.KDataList);
+    t.model.FProcessing = true;
+    t.model.Undo();
+    QVERIFY(Snapshot(t.model.KDataList) == after);
+    t.model.FProcessing = false;
+    t.model.Undo();
+    QVERIFY(Snapshot(t.model.KDataList) != after);
+    t.model.FProcessing = true;
+    t.model.Redo();
+    QVERIFY(Snapshot(t.model.KDataList) != after);
+    QVERIFY(t.model.CanRedo());
+}
+
+void TstUndo::undoDuringAnEditIsIgnored() {
+    TTable t;
+    t.Switch(1);
+    // An edit that waits for the operator (the spot picker, say), who presses undo meanwhile.
+    QVERIFY(t.model.RunUndoable("switch", [&] {
+        t.model.Undo();
+        t.model.Redo();
+        t.model.KDataList[2]->Enabled = !t.model.KDataList[2]->Enabled;
+    }));
+    QCOMPARE(t.model.UndoStack().count(), 2);
+    const auto* last = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(1));
+    QCOMPARE(last->SpotCount(), 1);
+    QVERIFY(t.model.KDataList[1]->Enabled); // spot 1 was off: the first step stands
+}
+
+void TstUndo::editDuringAnEditJoinsIt() {
+    TTable t;
+    const auto before = Snapshot(t.model.KDataList);
+    // A long edit that pumps events, during which the operator presses undo and switches a spot.
+    t.Switch(9);
+    const int stepsBefore = t.model.UndoStack().count();
+    t.view.OnEvents = [&](int) {
+        t.model.Undo();
+        t.Switch(4);
+    };
+    t.model.RunUndoable("batch", [&] {
+        t.model.FProcessing = true;
+        t.model.KDataList[0]->AreaCode = 999;
+        t.model.WaitWithMessages(0);
+        t.model.FProcessing = false;
+    });
+    t.view.OnEvents = nullptr;
+    QCOMPARE(t.model.UndoStack().count(), stepsBefore + 1);
+    QCOMPARE(t.model.KDataList[9]->Enabled, !before[9].Enabled); // that undo was ignored
+    QCOMPARE(t.model.KDataList[4]->Enabled, !before[4].Enabled);
+    t.model.Undo();
+    QCOMPARE(t.model.KDataList[0]->AreaCode, before[0].AreaCode);
+    QCOMPARE(t.model.KDataList[4]->Enabled, before[4].Enabled);
+    t.model.Undo();
+    QVERIFY(Snapshot(t.model.KDataList) == before);
+}
+
+void TstUndo::calibrationAndCountsAreRestored() {
+    TTable t;
+    t.model.NoneAreaCodeCount = 3;
+    const TTableFlags before = t.model.TableFlags();
+    const auto spots = Snapshot(t.model.KDataList);
+    // An edit like the automatic fit: new calibration, every spot moved, codes found.
+    QVERIFY(t.model.RunUndoable("fit", [&] {
+        t.model.CalibrationTexts.X0 = "128.5";
+        t.model.Recalc();
+        for (const auto& r : t.model.KDataList)
+            ++r->XPos;
+        t.model.NoneAreaCodeCount = 0;
+    }));
+    const TTableFlags after = t.model.TableFlags();
+    t.view.Reset();
+    t.model.Undo();
+    QVERIFY(t.model.TableFlags() == before);
+    QCOMPARE(t.model.CalibrationTexts.X0, QString("128.6"));
+    QVERIFY(Snapshot(t.model.KDataList) == spots);
+    QCOMPARE(t.view.CalibrationRefreshes, 1);
+    QCOMPARE(t.view.StatusTexts, QStringList{"(残り: 3)"});
+    QVERIFY(t.view.Enabled(TFormButton::AreaCode));
+    t.model.Redo();
+    QVERIFY(t.model.TableFlags() == after);
+    QVERIFY(!t.view.Enabled(TFormButton::AreaCode));
+    QCOMPARE(t.view.StatusTexts.last(), QString("(残り: 0)"));
+}
+
+void TstUndo::failedEditIsStillAStep() {
+    TTable t;
+    const auto before = Snapshot(t.model.KDataList);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, t.model.RunUndoable("fails", [&] {
+        t.model.KDataList[1]->OffY = 2;
+        throw std::runtime_error("stopped");
+    }));
+    QVERIFY(t.model.CanUndo());
+    t.model.Undo();
+    QVERIFY(Snapshot(t.model.KDataList) == before);
+}
+
+void TstUndo::editThatReplacesTheSpotsClearsTheHistory() {
+    TTable t;
+    t.Switch(0);
+    t.model.Button3Click();
+    QVERIFY(!t.model.FDirty);
+    QVERIFY(
+        !t.model.RunUndoable("add", [&] { t.model.KDataList.Add(std::make_unique<TKDataRec>()); }));
+    QVERIFY(!t.model.CanUndo());
+    QVERIFY(t.model.FDirty);
+}
+
+QTEST_GUILESS_MAIN(TstUndo)
+#include "tst_undo.moc"

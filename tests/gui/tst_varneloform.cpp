@@ -1,0 +1,1030 @@
+// The main window driven through its widgets on the offscreen platform.
+
+#include "GuiDriver.h"
+#include "SpotIcons.h"
+#include "TSelectSpotForm.h"
+#include "TDuplicateSpotsForm.h"
+#include "TVarneloForm.h"
+#include "TestDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+// A main window on an empty program directory, with spots put straight into its list.
+struct TWindow {
+    TTestDir dir;
+    std::unique_ptr<TVarneloForm> form;
+    QWidget* map = nullptr;
+
+    TWindow() {
+        form = std::make_unique<TVarneloForm>(dir.Path());
+        form->CreateDialogs();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qFatal("the main window was not shown");
+        map = form->findChild<QWidget*>("PaintBox1");
+    }
+    TVarneloModel& Model() { return form->Model(); }
+
+    PKDataRec Add(const QString& name, int x, int y, TKMType kind = kmtK_net, bool enabled = true) {
+        auto rec = std::make_unique<TKDataRec>();
+        rec->Index = Model().KDataList.Count();
+        rec->Active = true;
+        rec->Enabled = enabled;
+        rec->OnColor = true;
+        rec->KMType = kind;
+        rec->Name = name;
+        rec->Prefecture = QStringLiteral("東京都");
+        rec->Ido = 35.0f;
+        rec->Keido = 139.0f;
+        rec->SKeido = QStringLiteral("139.0000");
+        rec->SIdo = QStringLiteral("35.0000");
+        rec->XPos = x;
+        rec->YPos = y;
+        rec->T100Index = 255;
+        return Model().KDataList.Add(std::move(rec));
+    }
+    // Shows the spots as a start workflow leaves them.
+    void Show() {
+        form->SetListRowCount(Model().KDataList.Count());
+        Model().RedrawMap(true);
+    }
+    template <class T = QAbstractButton> T* Get(const char* name) {
+        T* w = form->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    // Zoomed view with its origin at (dx, dy).
+    void Zoom(int dx, int dy) {
+        if (!form->Editor().View.Large)
+            Get("Button5")->click();
+        form->Editor().View.DispX = dx;
+        form->Editor().View.DispY = dy;
+    }
+    // View position of map pixel (x, y) in the zoomed view.
+    QPoint At(int x, int y) const {
+        const TMapViewState& v = form->Editor().View;
+        return QPoint((x - v.DispX) * 4 + 1, (y - v.DispY) * 4 + 2);
+    }
+    int SelectedRow() { return form->SelectedRow(); }
+    QImage Grab() { return map->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// Counts the paints of a widget.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+QString TextOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return QString();
+}
+} // namespace
+
+class TstVarneloForm : public QObject {
+    Q_OBJECT
+private slots:
+    void window();
+    void layout_data();
+    void layout();
+    void legendColours_data();
+    void legendColours();
+    void listColumns();
+    void startMenu();
+
+    void paintsNothingBeforeFirstRedraw();
+    void paintsOpaqueRgb();
+    void zoomedViewEnlargesWithoutSmoothing();
+    void zoomButtonSwitchesCaption();
+
+    void mapPixelOfMousePosition_data();
+    void mapPixelOfMousePosition();
+    void clickBesideSpotFindsNothing();
+    void standardViewIgnoresMouse();
+    void twoSpotsOpenPicker_data();
+    void twoSpotsOpenPicker();
+    void rightClickSwitchesAndClosingAsks();
+    void closingUnchangedTableAsksNothing();
+    void arrowPadStopsAtTwo();
+    void mapAndZoomStillDuringDotEditing();
+    void dragBySevenPixelsMovesOrigin();
+    void doubleClickShowsMarkerOnce();
+    void listRowsFollowSpots();
+
+    void optionsShowAtNextRedraw();
+    void siteAndCalibrationControls();
+    void checkButton();
+    void undoRedoEachEdit_data();
+    void undoRedoEachEdit();
+    void undoBackToSavedStateAsksNothing();
+    void undoDuringOperationDoesNothing();
+    void extrasLeaveFixedLayout();
+    void areaCodeButton();
+    void trace100WithoutFile();
+    void newTableOnDemo();
+};
+
+void TstVarneloForm::window() {
+    TWindow w;
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("強震モニタの観測点データ作成"));
+    QCOMPARE(w.form->size(), QSize(700, 469));
+    QCOMPARE(w.form->minimumSize(), w.form->maximumSize());
+    QVERIFY(!(w.form->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.form->font().pixelSize(), 11);
+    QCOMPARE(w.form->font().families().value(0), QStringLiteral("Tahoma"));
+    QVERIFY(w.form->font().families().size() >= 2);
+    QCOMPARE(w.Get("Button11")->toolTip(), QStringLiteral("重複のチェック"));
+    // The spot picker is made once, hidden, with its caption.
+    TSelectSpotForm* picker = w.form->SelectSpotForm();
+    QVERIFY(picker);
+    QVERIFY(!picker->isVisible());
+    QCOMPARE(picker->windowTitle(), QStringLiteral("観測点の選択"));
+    QCOMPARE(picker->size(), QSize(337, 169));
+}
+
+void TstVarneloForm::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect"); // in the window; width -1: position only
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("visible");
+    auto row = [](const char* n, QRect r, const QString& t, bool e = true, bool v = true) {
+        QTest::newRow(n) << QString::fromLatin1(n) << r << t << e << v;
+    };
+    row("Button1", {4, 10, 75, 25}, "開始");
+    row("Button9", {130, 10, 75, 25}, "地域コード", false);
+    row("Button13", {210, 10, 75, 25}, "中止", false);
+    row("Button12", {313, 10, 75, 25}, "Trace100", false);
+    row("Button11", {398, 10, 75, 25}, "Check");
+    row("Button3", {526, 10, 75, 25}, "一時保存");
+    row("Button2", {611, 10, 75, 25}, "データ保存");
+    row("Label8", {130, 34, -1, -1}, "");
+    row("Label3", {7, 50, -1, -1}, "■Kik-net On");
+    row("Label4", {94, 50, -1, -1}, "■Kik-net Off");
+    row("Label5", {182, 50, -1, -1}, "■K-net On");
+    row("Label7", {270, 50, -1, -1}, "■K-net Off");
+    row("Panel2", {0, 65, 356, 404}, "");
+    row("PaintBox1", {2, 67, 352, 400}, "");
+    row("Label6", {62, 78, -1, -1}, "点編集", true, false);
+    row("BtnDotEditUp", {32, 73, 24, 24}, "↑", true, false);
+    row("BtnDotEditLeft", {8, 97, 24, 24}, "←", true, false);
+    row("Button8", {32, 97, 24, 24}, "終", true, false);
+    row("BtnDotEditRight", {56, 97, 24, 24}, "→", true, false);
+    row("BtnDotEditDown", {32, 121, 24, 24}, "↓", true, false);
+    row("Button5", {292, 433, 51, 25}, "拡大");
+    row("GroupBox1", {366, 65, 325, 73}, "座標変換");
+    row("EditX0", {398, 81, 49, 21}, "128.6");
+    row("EditY0", {398, 108, 49, 21}, "30.0");
+    row("EditX1", {479, 81, 49, 21}, "145.9");
+    row("EditY1", {478, 108, 49, 21}, "46.3");
+    row("EditOffX", {574, 81, 49, 21}, "0");
+    row("EditOffY", {574, 108, 49, 21}, "-2");
+    row("Button6", {630, 105, 56, 25}, "再計算");
+    row("GroupBox2", {366, 144, 325, 42}, "強震モニタ サイト");
+    row("KMSite1", {382, 160, -1, -1}, "#1");
+    row("KMSite2", {454, 160, -1, -1}, "#2");
+    row("KMSite3", {525, 160, -1, -1}, "新強震モニタ");
+    row("Button4", {630, 157, 56, 25}, "再取得");
+    row("GroupBox3", {366, 192, 325, 66}, "描画");
+    row("Button7", {630, 225, 56, 25}, "再描画");
+    row("ListView1", {366, 273, 325, 193}, "");
+}
+
+void TstVarneloForm::layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(bool, visible);
+    TWindow w;
+    QWidget* c = w.form->findChild<QWidget*>(name);
+    QVERIFY(c);
+    const QPoint at = c->mapTo(w.form.get(), QPoint(0, 0));
+    QCOMPARE(at, rect.topLeft());
+    if (rect.width() >= 0)
+        QCOMPARE(c->size(), rect.size());
+    QCOMPARE(TextOf(c), text);
+    QCOMPARE(c->isEnabled(), enabled);
+    QCOMPARE(c->isVisible(), visible);
+}
+
+void TstVarneloForm::legendColours_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("Kik-net On") << "Label3" << QColor(255, 0, 0);
+    QTest::newRow("Kik-net Off") << "Label4" << QColor(255, 128, 128);
+    QTest::newRow("K-net On") << "Label5" << QColor(128, 0, 255);
+    QTest::newRow("K-net Off") << "Label7" << QColor(128, 128, 0);
+}
+
+void TstVarneloForm::legendColours() {
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+    TWindow w;
+    auto* label = w.form->findChild<QLabel*>(name);
+    QVERIFY(label);
+    QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+}
+
+void TstVarneloForm::listColumns() {
+    TWindow w;
+    auto* list = w.Get<QTreeView>("ListView1");
+    const QStringList captions = {"観測点", "経度", "緯度", "X", "Y", "c"};
+    const int widths[] = {110, 60, 56, 32, 32, 20};
+    QCOMPARE(list->model()->columnCount(), 6);
+    for (int c = 0; c < 6; ++c) {
+        QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+        QCOMPARE(list->header()->sectionSize(c), widths[c]);
+    }
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(list->iconSize(), QSize(22, 12));
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // Check boxes and site buttons as the window starts.
+    for (const char* on : {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox5", "KMSite3"})
+        QVERIFY2(w.Get(on)->isChecked(), on);
+    for (const char* off : {"CheckBox3", "CheckBox6", "CheckBox7", "KMSite1", "KMSite2"})
+        QVERIFY2(!w.Get(off)->isChecked(), off);
+}
+
+void TstVarneloForm::startMenu() {
+    TWindow w;
+    auto* start = w.Get<QToolButton>("Button1");
+    QCOMPARE(start->popupMode(), QToolButton::MenuButtonPopup);
+    QVERIFY(start->menu());
+    QStringList captions;
+    for (QAction* a : start->menu()->actions())
+        captions << a->objectName() + "=" + a->text();
+    QCOMPARE(captions, QStringList({"CreateNewData=新規", "EditTempData=Kansokuten.tmpで継続",
+                                    "EditData=Kansokuten.datを再編集"}));
+    // The face does nothing.
+    TModalDriver driver;
+    start->click();
+    QTest::qWait(20);
+    QVERIFY(start->isEnabled());
+    QVERIFY(driver.Texts.isEmpty());
+    // Resuming without a work file reports it and gives the start button back.
+    w.form->findChild<QAction*>("EditTempData")->trigger();
+    QCOMPARE(driver.Texts, QStringList{"Kansokuten.tmp ファイルがありません"});
+    QVERIFY(start->isEnabled());
+}
+
+void TstVarneloForm::paintsNothingBeforeFirstRedraw() {
+    TWindow w;
+    QVERIFY(!w.Model().Repaint_OK);
+    w.Model().Images.DisplayBitmap.fill(qRgb(10, 200, 30));
+    const QImage before = w.Grab();
+    QVERIFY(before.pixel(100, 100) != qRgb(10, 200, 30));
+    w.Model().Images.BaseBitmap.fill(qRgb(10, 200, 30));
+    w.Show();
+    QCOMPARE(w.Grab().pixel(100, 100), qRgb(10, 200, 30));
+}
+
+void TstVarneloForm::paintsOpaqueRgb() {
+    TWindow w;
+    w.Add("a", 40, 50); // K-net, on: 0x008000FF, fourth byte 0
+    w.Show();
+    QCOMPARE(qAlpha(w.Model().Images.DisplayBitmap.pixel(40, 50)), 0);
+    const QImage shot = w.Grab();
+    QCOMPARE(shot.pixel(40, 50), qRgb(128, 0, 255));
+    QCOMPARE(shot.pixel(41, 50), qRgb(255, 255, 255));
+}
+
+void TstVarneloForm::zoomedViewEnlargesWithoutSmoothing() {
+    TWindow w;
+    w.Add("a", 20, 30);
+    w.Show();
+    w.Zoom(10, 20);
+    w.map->repaint();
+    const QImage shot = w.Grab();
+    // Image pixel (20, 30) is the 4 x 4 block at view (40, 40), its neighbours stay white.
+    for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx)
+            QCOMPARE(shot.pixel(40 + dx, 40 + dy), qRgb(128, 0, 255));
+    QCOMPARE(shot.pixel(39, 40), qRgb(255, 255, 255));
+    QCOMPARE(shot.pixel(44, 43), qRgb(255, 255, 255));
+    QCOMPARE(shot.pixel(40, 44), qRgb(255, 255, 255));
+
+    // Dragged past the top left corner: blank where the source lies outside the image.
+    w.Add("corner", 0, 0);
+    w.Model().RedrawMap(true);
+    w.form->Editor().View.DispX = -2;
+    w.form->Editor().View.DispY = -1;
+    w.map->repaint();
+    const QImage outside = w.Grab();
+    QCOMPARE(outside.pixel(7, 3), qRgb(255, 255, 255));
+    QCOMPARE(outside.pixel(8, 4), qRgb(128, 0, 255));
+    QCOMPARE(outside.pixel(11, 7), qRgb(128, 0, 255));
+    QCOMPARE(outside.pixel(12, 8), qRgb(255, 255, 255));
+}
+
+void TstVarneloForm::zoomButtonSwitchesCaption() {
+    TWindow w;
+    auto* zoom = w.Get("Button5");
+    w.form->Editor().View.DispX = 7;
+    zoom->click();
+    QCOMPARE(zoom->text(), QStringLiteral("標準"));
+    QVERIFY(w.form->Editor().View.Large);
+    zoom->click();
+    QCOMPARE(zoom->text(), QStringLiteral("拡大"));
+    QVERIFY(!w.form->Editor().View.Large);
+    QCOMPARE(w.form->Editor().View.DispX, 7);
+}
+
+void TstVarneloForm::mapPixelOfMousePosition_data() {
+    QTest::addColumn<QPoint>("origin");
+    QTest::addColumn<QPoint>("mouse");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::newRow("(5, 9) at (100, 200)") << QPoint(100, 200) << QPoint(5, 9) << QPoint(101, 202);
+    QTest::newRow("(3, 3) at (0, 0)") << QPoint(0, 0) << QPoint(3, 3) << QPoint(0, 0);
+    QTest::newRow("(351, 399) at (264, 300)")
+        << QPoint(264, 300) << QPoint(351, 399) << QPoint(351, 399);
+}
+
+void TstVarneloForm::mapPixelOfMousePosition() {
+    QFETCH(QPoint, origin);
+    QFETCH(QPoint, mouse);
+    QFETCH(QPoint, pixel);
+    TWindow w;
+    w.Add("other", 10, 10);
+    w.Add("target", pixel.x(), pixel.y());
+    w.Show();
+    w.Zoom(origin.x(), origin.y());
+    // Ctrl and a click selects the spot drawn there in the list.
+    Click(w.map, mouse, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(w.SelectedRow(), 1);
+    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.form->Editor().View.Moving);
+}
+
+void TstVarneloForm::clickBesideSpotFindsNothing() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 50, 60);
+    w.Show();
+    w.Zoom(30, 40);
+    TModalDriver driver;
+    for (QPoint p : {QPoint(51, 60), QPoint(49, 60), QPoint(50, 61), QPoint(50, 59)}) {
+        Click(w.map, w.At(p.x(), p.y()), Qt::RightButton);
+        Click(w.map, w.At(p.x(), p.y()), Qt::LeftButton, Qt::ControlModifier);
+    }
+    QVERIFY(spot->Enabled);
+    QCOMPARE(w.SelectedRow(), -1);
+    QVERIFY(!w.Model().FDirty);
+    QCOMPARE(driver.Dialogs, 0);
+    // The spot's own pixel finds it.
+    Click(w.map, w.At(50, 60), Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(w.SelectedRow(), 0);
+}
+
+void TstVarneloForm::standardViewIgnoresMouse() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 1, 2);
+    w.Show();
+    // In the standard view view pixel (5, 9) would be map pixel (1, 2) of the zoomed view.
+    Click(w.map, QPoint(5, 9), Qt::RightButton);
+    Click(w.map, QPoint(5, 9), Qt::LeftButton, Qt::ShiftModifier);
+    Click(w.map, QPoint(5, 9), Qt::LeftButton, Qt::ControlModifier);
+    SendMouse(w.map, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(w.map, QEvent::MouseMove, {10, 10}, Qt::NoButton, Qt::LeftButton);
+    QVERIFY(spot->Enabled);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.SelectedRow(), -1);
+    QCOMPARE(w.form->Editor().View.DispX, 0);
+    QVERIFY(!w.Model().FDirty);
+}
+
+void TstVarneloForm::twoSpotsOpenPicker_data() {
+    QTest::addColumn<int>("row"); // picker row chosen before OK; -1 for キャンセル
+    QTest::newRow("OK on the first row") << 0;
+    QTest::newRow("OK on the second row") << 1;
+    QTest::newRow("キャンセル") << -1;
+}
+
+void TstVarneloForm::twoSpotsOpenPicker() {
+    QFETCH(int, row);
+    TWindow w;
+    w.Add("first", 70, 80);
+    w.Add("second", 70, 80, kmtKik_net);
+    w.Add("inactive", 70, 80)->Active = false;
+    w.Show();
+    w.Zoom(60, 60);
+    TModalDriver driver;
+    int rows = 0;
+    bool firstSelected = false;
+    QStringList captions;
+    driver.OnDialog = [&](QDialog* d) {
+        auto* list = d->findChild<QTreeWidget*>("ListView1");
+        rows = list->topLevelItemCount();
+        firstSelected =
+            list->currentItem() == list->topLevelItem(0) && list->topLevelItem(0)->isSelected();
+        for (int i = 0; i < rows; ++i)
+            captions << list->topLevelItem(i)->text(0) + "|" + list->topLevelItem(i)->text(1);
+        if (row < 0) {
+            d->findChild<QAbstractButton*>("Button2")->click();
+            return;
+        }
+        list->setCurrentItem(list->topLevelItem(row));
+        d->findChild<QAbstractButton*>("Button1")->click();
+    };
+    Click(w.map, w.At(70, 80), Qt::RightButton);
+    QCOMPARE(driver.Dialogs, 1);
+    QCOMPARE(rows, 2);
+    QVERIFY(firstSelected);
+    QCOMPARE(captions, QStringList({"first|139.0000/35.0000", "second|139.0000/35.0000"}));
+    const TKDataList& list = w.Model().KDataList;
+    QCOMPARE(list[0]->Enabled, row != 0);
+    QCOMPARE(list[1]->Enabled, row != 1);
+    QVERIFY(list[2]->Enabled);
+    QCOMPARE(w.Model().FDirty, row >= 0);
+    QCOMPARE(w.SelectedRow(), row);
+}
+
+void TstVarneloForm::rightClickSwitchesAndClosingAsks() {
+    TWindow w;
+    w.Add("before", 5, 5);
+    PKDataRec spot = w.Add("a", 100, 120);
+    w.Show();
+    w.Zoom(90, 100);
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x8000FFu);
+    TPaintCounter paints(w.map);
+    Click(w.map, w.At(100, 120), Qt::RightButton);
+    QVERIFY(!spot->Enabled);
+    QVERIFY(w.Model().FDirty);
+    QCOMPARE(w.SelectedRow(), 1);
+    // The list shows the switched-off icon, the map the OnColor colour after the redraw.
+    auto* list = w.Get<QTreeView>("ListView1");
+    const QIcon icon = list->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(icon.pixmap(22, 12).toImage(),
+             SpotIconImage(3).convertToFormat(icon.pixmap(22, 12).toImage().format()));
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x808000u);
+    QVERIFY(paints.Paints >= 1);
+
+    // Closing now asks; No keeps the window.
+    TModalDriver driver;
+    driver.Answers = {QMessageBox::No};
+    QVERIFY(!w.form->close());
+    QVERIFY(w.form->isVisible());
+    QCOMPARE(driver.Texts, QStringList{"リストが変更されています。このまま終了しますか"});
+    QCOMPARE(driver.Icons.value(0), QMessageBox::Warning);
+
+    // A second right click switches it on again; Yes closes.
+    Click(w.map, w.At(100, 120), Qt::RightButton);
+    QVERIFY(spot->Enabled);
+    driver.Answers = {QMessageBox::Yes};
+    QVERIFY(w.form->close());
+    QCOMPARE(driver.Texts.size(), 2);
+}
+
+void TstVarneloForm::closingUnchangedTableAsksNothing() {
+    TWindow w;
+    w.Add("a", 1, 1);
+    w.Show();
+    TModalDriver driver;
+    QVERIFY(w.form->close());
+    QVERIFY(driver.Texts.isEmpty());
+}
+
+void TstVarneloForm::arrowPadStopsAtTwo() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 100, 120);
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
+    QVERIFY(w.Model().DotEditing);
+    QCOMPARE(w.Model().EditingRec, spot);
+    QVERIFY(w.Model().FDirty);
+    QCOMPARE(w.SelectedRow(), 0);
+    for (const char* name :
+         {"Button8", "BtnDotEditUp", "BtnDotEditDown", "BtnDotEditLeft", "BtnDotEditRight"})
+        QVERIFY2(w.Get(name)->isVisible(), name);
+    QVERIFY(w.Get<QLabel>("Label6")->isVisible());
+    // The red ring around the spot.
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFF0000u);
+
+    w.Model().FDirty = false;
+    TPaintCounter paints(w.map);
+    auto* right = w.Get("BtnDotEditRight");
+    right->click();
+    QCOMPARE(spot->OffX, 1);
+    right->click();
+    QCOMPARE(spot->OffX, 2);
+    const int paintsAtTwo = paints.Paints;
+    right->click();
+    QCOMPARE(spot->OffX, 2);
+    QCOMPARE(paints.Paints, paintsAtTwo); // no redraw
+    w.Get("BtnDotEditLeft")->click();
+    QCOMPARE(spot->OffX, 1);
+    for (int i = 0; i < 3; ++i)
+        w.Get("BtnDotEditUp")->click();
+    QCOMPARE(spot->OffY, -2);
+    w.Get("BtnDotEditDown")->click();
+    QCOMPARE(spot->OffY, -1);
+    // Each press is an undo step, so the table is a step away from its saved state.
+    QVERIFY(w.Model().FDirty);
+    QCOMPARE(spot->XPos, 100);
+    QCOMPARE(spot->YPos, 120);
+    // The list marks the moved spot.
+    auto* list = w.Get<QTreeView>("ListView1");
+    QCOMPARE(list->model()->index(0, 5).data().toString(), QStringLiteral("!"));
+
+    w.Get("Button8")->click();
+    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().EditingRec);
+    QVERIFY(!w.Get("Button8")->isVisible());
+    QVERIFY(!w.Get<QLabel>("Label6")->isVisible());
+    QCOMPARE(spot->OffX, 1);
+    QCOMPARE(spot->OffY, -1);
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(101, 119) & 0xFFFFFF, 0x8000FFu);
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+void TstVarneloForm::mapAndZoomStillDuringDotEditing() {
+    TWindow w;
+    PKDataRec edited = w.Add("edited", 100, 120);
+    PKDataRec other = w.Add("other", 104, 124);
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
+    QVERIFY(w.Model().DotEditing);
+    Click(w.map, w.At(104, 124), Qt::RightButton);
+    Click(w.map, w.At(104, 124), Qt::LeftButton, Qt::ControlModifier);
+    Click(w.map, w.At(104, 124), Qt::LeftButton, Qt::ShiftModifier);
+    SendMouse(w.map, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(w.map, QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(w.map, QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
+    auto* zoom = w.Get("Button5");
+    zoom->click();
+    QVERIFY(other->Enabled);
+    QCOMPARE(w.Model().EditingRec, edited);
+    QCOMPARE(w.SelectedRow(), 0);
+    QCOMPARE(w.form->Editor().View.DispX, 90);
+    QCOMPARE(w.form->Editor().View.DispY, 100);
+    QVERIFY(w.form->Editor().View.Large);
+    QCOMPARE(zoom->text(), QStringLiteral("標準"));
+}
+
+void TstVarneloForm::dragBySevenPixelsMovesOrigin() {
+    TWindow w;
+    w.Show();
+    w.Zoom(50, 60);
+    TPaintCounter paints(w.map);
+    SendMouse(w.map, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    QVERIFY(w.form->Editor().View.Moving);
+    SendMouse(w.map, QEvent::MouseMove, {107, 100}, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(w.form->Editor().View.DispX, 49);
+    QCOMPARE(w.form->Editor().View.DispY, 60);
+    QCOMPARE(w.form->Editor().View.PosX, 107);
+    QVERIFY(paints.Paints >= 1);
+    // One view pixel at a time moves the origin at every fourth.
+    for (int x = 106; x >= 100; --x)
+        SendMouse(w.map, QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(w.form->Editor().View.DispX, 50);
+    QCOMPARE(w.form->Editor().View.PosX, 103);
+    SendMouse(w.map, QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!w.form->Editor().View.Moving);
+    SendMouse(w.map, QEvent::MouseMove, {0, 0}, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(w.form->Editor().View.DispX, 50);
+}
+
+void TstVarneloForm::doubleClickShowsMarkerOnce() {
+    TWindow w;
+    w.Add("a", 10, 10);
+    w.Add("b", 200, 150);
+    w.Show();
+    auto* list = w.Get<QTreeView>("ListView1");
+    const QImage plain = w.Model().Images.DisplayBitmap.copy();
+    // Without a selected row nothing happens.
+    emit list->doubleClicked(QModelIndex());
+    QCOMPARE(w.Model().Images.DisplayBitmap, plain);
+    const QRect row = list->visualRect(list->model()->index(1, 0));
+    Click(list->viewport(), row.center(), Qt::LeftButton);
+    SendMouse(list->viewport(), QEvent::MouseButtonDblClick, row.center(), Qt::LeftButton,
+              Qt::LeftButton);
+    SendMouse(list->viewport(), QEvent::MouseButtonRelease, row.center(), Qt::LeftButton,
+              Qt::NoButton);
+    QCOMPARE(w.SelectedRow(), 1);
+    // The marker's red diagonal at the spot.
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
+    QVERIFY(!w.Model().SpotSelected);
+    w.Get("Button7")->click();
+    QCOMPARE(w.Model().Images.DisplayBitmap, plain);
+}
+
+void TstVarneloForm::listRowsFollowSpots() {
+    TWindow w;
+    PKDataRec spot = w.Add("札幌", 12, 34, kmtK_net);
+    spot->Prefecture = QStringLiteral("北海道");
+    w.Show();
+    auto* list = w.Get<QTreeView>("ListView1");
+    QAbstractItemModel* m = list->model();
+    QCOMPARE(m->rowCount(), 1);
+    QStringList cells;
+    for (int c = 0; c < 6; ++c)
+        cells << m->index(0, c).data().toString();
+    QCOMPARE(cells, QStringList({"北海道札幌", "139.0000", "35.0000", "12", "34", " "}));
+    QCOMPARE(m->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+             int(Qt::AlignRight));
+    // Changes show without refilling the list.
+    spot->OffY = -1;
+    spot->XPos = -3;
+    QCOMPARE(m->index(0, 5).data().toString(), QStringLiteral("!"));
+    QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("-3"));
+}
+
+void TstVarneloForm::optionsShowAtNextRedraw() {
+    TWindow w;
+    PKDataRec spot = w.Add("kik", 30, 40, kmtKik_net, false);
+    spot->OnColor = false;
+    w.Show();
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    w.Get("CheckBox7")->click(); // Kik-net "Off"
+    QVERIFY(w.Model().DrawOptions.CheckBox7);
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    w.Get("Button7")->click(); // "再描画"
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0x008080u);
+    QCOMPARE(w.Grab().pixel(30, 40), qRgb(0, 128, 128));
+    // The grey block under switched-on Kik-net spots.
+    spot->Enabled = true;
+    w.Get("CheckBox3")->click();
+    w.Get("Button7")->click();
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(31, 41) & 0xFFFFFF, 0xDDDDDDu);
+    const char* const others[] = {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox5", "CheckBox6"};
+    for (const char* name : others)
+        w.Get(name)->click();
+    const TDrawOptions& o = w.Model().DrawOptions;
+    QVERIFY(!o.CheckBox1 && !o.CheckBox2 && !o.CheckBox4 && !o.CheckBox5 && o.CheckBox6);
+}
+
+void TstVarneloForm::siteAndCalibrationControls() {
+    TWindow w;
+    w.Get("KMSite1")->click();
+    QCOMPARE(w.Model().SiteButton, 0);
+    w.Get("KMSite2")->click();
+    QCOMPARE(w.Model().SiteButton, 1);
+    auto* x1 = w.Get<QLineEdit>("EditX1");
+    x1->clear();
+    QTest::keyClicks(x1, "146.9");
+    QCOMPARE(w.Model().CalibrationTexts.X1, QStringLiteral("146.9"));
+    w.Get("Button6")->click(); // "再計算"
+    TCalibrationTexts texts;
+    TCalibration defaults, expected;
+    ::Recalc(texts, defaults);
+    texts.X1 = QStringLiteral("146.9");
+    ::Recalc(texts, expected);
+    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QVERIFY(expected.CNVKeido != defaults.CNVKeido);
+    // A box that is no number reports it under Recalc's name.
+    TModalDriver driver;
+    w.Get<QLineEdit>("EditY0")->setText("abc");
+    w.Get("Button6")->click();
+    QCOMPARE(driver.Texts.size(), 1);
+    QVERIFY2(driver.Texts[0].startsWith("TVarneloForm.Recalc: "), qPrintable(driver.Texts[0]));
+}
+
+void TstVarneloForm::checkButton() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 10, 10);
+    w.Show();
+    auto* check = w.Get("Button11");
+    // The window's own dialog is made with the window; switching a spot there is unsaved work.
+    QVERIFY(w.form->DuplicateSpotsForm());
+    QVERIFY(w.form->DuplicateSpotsForm()->OnSpotSwitched);
+    QVERIFY(!w.Model().FDirty);
+    w.form->DuplicateSpotsForm()->OnSpotSwitched();
+    QVERIFY(w.Model().FDirty);
+    w.Model().FDirty = false;
+    // No dialog: the click does nothing.
+    w.form->DuplicateDialog = nullptr;
+    check->click();
+    QVERIFY(!w.Model().FProcessing);
+
+    QDialog dialog(w.form.get());
+    bool processingInside = false;
+    int opened = 0;
+    w.form->DuplicateDialog = [&] {
+        ++opened;
+        return &dialog;
+    };
+    TModalDriver driver;
+    driver.OnDialog = [&](QDialog* d) {
+        processingInside = w.Model().FProcessing;
+        spot->Enabled = false; // as the dialog's Off menu does
+        d->accept();
+    };
+    check->click();
+    QCOMPARE(opened, 1);
+    QVERIFY(processingInside);
+    QVERIFY(!w.Model().FProcessing);
+    // The map is redrawn with the switched spot.
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(10, 10) & 0xFFFFFF, 0x808000u);
+    // A running operation keeps it shut.
+    w.Model().FProcessing = true;
+    check->click();
+    QCOMPARE(opened, 1);
+}
+
+namespace {
+// Every field of every spot, to compare the table before and after an undo step.
+QList<TKDataRec> Snapshot(const TKDataList& list) {
+    QList<TKDataRec> out;
+    for (const auto& r : list)
+        out.append(*r);
+    return out;
+}
+
+// Shortcuts go to the active window; a modal dialog that just closed may have left none.
+void Activate(QWidget* w) {
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        qWarning("the main window did not become active");
+}
+void KeyUndo(QWidget* w) {
+    Activate(w);
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+}
+void KeyRedo(QWidget* w, bool y) {
+    Activate(w);
+    if (y)
+        QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    else
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+} // namespace
+
+void TstVarneloForm::undoRedoEachEdit_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("right click") << "switch";
+    QTest::newRow("arrow pad") << "arrow";
+    QTest::newRow("duplicate check") << "duplicate";
+    QTest::newRow("public table import") << "json";
+}
+
+void TstVarneloForm::undoRedoEachEdit() {
+    QFETCH(QString, edit);
+    TWindow w;
+    PKDataRec first = w.Add("a", 100, 120);
+    PKDataRec second = w.Add("b", 100, 120);
+    first->SKeido = QStringLiteral("139.1234");
+    first->SIdo = QStringLiteral("35.1234");
+    w.Show();
+    w.Zoom(90, 100);
+    const QList<TKDataRec> before = Snapshot(w.Model().KDataList);
+    TModalDriver driver;
+    auto* undoButton = w.Get("BtnUndo");
+    QVERIFY(!undoButton->isEnabled());
+
+    if (edit == "switch") {
+        // Two spots on the pixel: the picker chooses the first.
+        driver.OnDialog = [](QDialog* d) { d->accept(); };
+        Click(w.map, w.At(100, 120), Qt::RightButton);
+        QVERIFY(!first->Enabled);
+    } else if (edit == "arrow") {
+        driver.OnDialog = [](QDialog* d) { d->accept(); };
+        Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(w.Model().DotEditing);
+        w.Get("BtnDotEditRight")->click();
+        w.Get("BtnDotEditRight")->click();
+        w.Get("Button8")->click();
+        QCOMPARE(first->OffX, 2);
+        // One step per press: the first undo leaves the first press.
+        KeyUndo(w.form.get());
+        QCOMPARE(first->OffX, 1);
+        KeyRedo(w.form.get(), true);
+        QCOMPARE(first->OffX, 2);
+    } else if (edit == "duplicate") {
+        driver.OnDialog = [&](QDialog* d) {
+            d->findChild<QPushButton*>("Button1")->click();
+            auto* groups = d->findChild<QTreeWidget*>("ListView1");
+            groups->setCurrentItem(groups->topLevelItem(0));
+            auto* details = d->findChild<QTreeWidget*>("ListView2");
+            details->setCurrentItem(details->topLevelItem(1));
+            d->findChild<QAction*>("Off1")->trigger();
+            d->accept();
+        };
+        w.Get("Button11")->click();
+        QVERIFY(!second->Enabled);
+    } else if (edit == "json") {
+        TTestDir files;
+        QFile f(files.File("points.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"([{"type": "k_NET", "code": "XYZ001", "name": "a", "region": "東京都",
+                    "is_suspended": false, "location": {"latitude": 35.1234, "longitude": 139.1234},
+                    "point": {"center_point": {"x": 50, "y": 60}, "offset": {"x": 1, "y": -1}}}])");
+        f.close();
+        w.form->JsonFileAsker = [&](bool save) { return save ? QString() : f.fileName(); };
+        w.Get<QToolButton>("BtnMore");
+        w.form->findChild<QAction*>("ActImportJson")->trigger();
+        QCOMPARE(driver.Texts.size(), 1);
+        QCOMPARE(first->XPos, 50);
+        QCOMPARE(first->OffX, 1);
+    }
+    const QList<TKDataRec> after = Snapshot(w.Model().KDataList);
+    QVERIFY(after != before);
+    QVERIFY(w.Model().FDirty);
+    QVERIFY(undoButton->isEnabled());
+    const QImage drawnAfter = w.Model().Images.DisplayBitmap.copy();
+    // The arrow pad made two steps, one per press.
+    const int steps = edit == "arrow" ? 2 : 1;
+
+    for (int i = 0; i < steps; ++i)
+        KeyUndo(w.form.get());
+    QCOMPARE(Snapshot(w.Model().KDataList), before);
+    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!undoButton->isEnabled());
+    QVERIFY(w.Get("BtnRedo")->isEnabled());
+    // The map shows the state after the step at once (on the shared pixel of the duplicate
+    // check the other spot keeps the colour).
+    if (edit != "duplicate")
+        QVERIFY(w.Model().Images.DisplayBitmap != drawnAfter);
+
+    for (int i = 0; i < steps; ++i)
+        KeyRedo(w.form.get(), i % 2 == 1);
+    QCOMPARE(Snapshot(w.Model().KDataList), after);
+    QCOMPARE(w.Model().Images.DisplayBitmap, drawnAfter);
+    QVERIFY(w.Model().FDirty);
+    // The list shows the redone state too.
+    auto* list = w.Get<QTreeView>("ListView1");
+    QCOMPARE(list->model()->index(0, 3).data().toString(), QString::number(first->XPos));
+    QCOMPARE(list->model()->index(0, 5).data().toString(),
+             QString(first->OffX || first->OffY ? "!" : " "));
+
+    // The small buttons step as the keys do.
+    for (int i = 0; i < steps; ++i)
+        w.Get("BtnUndo")->click();
+    QCOMPARE(Snapshot(w.Model().KDataList), before);
+    for (int i = 0; i < steps; ++i)
+        w.Get("BtnRedo")->click();
+    QCOMPARE(Snapshot(w.Model().KDataList), after);
+}
+
+void TstVarneloForm::undoBackToSavedStateAsksNothing() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 100, 120);
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(100, 120), Qt::RightButton);
+    QVERIFY(!spot->Enabled);
+    KeyUndo(w.form.get());
+    QVERIFY(spot->Enabled);
+    TModalDriver driver;
+    driver.Answers = {QMessageBox::No};
+    QVERIFY(w.form->close());
+    QVERIFY(driver.Texts.isEmpty());
+}
+
+void TstVarneloForm::undoDuringOperationDoesNothing() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 100, 120);
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(100, 120), Qt::RightButton);
+    w.Model().FProcessing = true;
+    KeyUndo(w.form.get());
+    w.Get("BtnUndo")->click();
+    QVERIFY(!spot->Enabled);
+    w.Model().FProcessing = false;
+    KeyUndo(w.form.get());
+    QVERIFY(spot->Enabled);
+}
+
+void TstVarneloForm::extrasLeaveFixedLayout() {
+    TWindow w;
+    // The added controls sit in the free part of the top bar and overlap none of the fixed ones.
+    const QStringList fixed = {"Button1", "Button9",  "Button13", "Button12", "Button11",
+                               "Button3", "Button2",  "Label8",   "Label3",   "Label4",
+                               "Label5",  "Label7",   "Panel2",   "GroupBox1"};
+    for (const char* extra : {"BtnUndo", "BtnRedo", "BtnMore"}) {
+        QWidget* e = w.Get<QWidget>(extra);
+        const QRect r(e->mapTo(w.form.get(), QPoint(0, 0)), e->size());
+        QVERIFY2(r.bottom() < 65, extra);
+        for (const QString& name : fixed) {
+            QWidget* f = w.form->findChild<QWidget*>(name);
+            if (!f)
+                continue;
+            const QRect fr(f->mapTo(w.form.get(), QPoint(0, 0)), f->size());
+            QVERIFY2(!r.intersects(fr), qPrintable(QString("%1 over %2").arg(extra, name)));
+        }
+    }
+    // The menu names the program folder in use.
+    w.form->ProgramFolderLine = QStringLiteral("program folder: ") + w.dir.Path();
+    auto* menu = w.form->findChild<QMenu*>("PopupMenuMore");
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    QCOMPARE(w.form->findChild<QAction*>("ActProgramFolder")->text(),
+             QStringLiteral("program folder: ") + w.dir.Path());
+}
+
+void TstVarneloForm::areaCodeButton() {
+    TWindow w;
+    int runs = 0;
+    w.form->AreaCodeBatch = [&] { ++runs; };
+    auto* button = w.Get("Button9");
+    button->setEnabled(true);
+    button->click();
+    QCOMPARE(runs, 1);
+}
+
+void TstVarneloForm::trace100WithoutFile() {
+    TWindow w;
+    auto* button = w.Get("Button12");
+    button->setEnabled(true);
+    TModalDriver driver;
+    button->click();
+    QCOMPARE(driver.Texts, QStringList{"Trace100.dat がカレントフォルダに見つかりませんでした。"});
+    QCOMPARE(driver.Icons.value(0), QMessageBox::NoIcon);
+}
+
+void TstVarneloForm::newTableOnDemo() {
+    // The demo's station lists and image, served over file://, as scripts/make-demo lays them.
+    TTestDir dir;
+    QProcess make;
+    make.start(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+    TVarneloForm form(dir.Path());
+    form.CreateDialogs();
+    form.show();
+    TModalDriver driver;
+    form.findChild<QAction*>("CreateNewData")->trigger();
+    QVERIFY2(driver.Texts.isEmpty(), qPrintable(driver.Texts.join("\n")));
+    auto* list = form.findChild<QTreeView*>("ListView1");
+    QCOMPARE(list->model()->rowCount(), form.Model().KDataList.Count());
+    QVERIFY(form.Model().KDataList.Count() > 1000);
+    QVERIFY(!form.findChild<QAbstractButton*>("Button1")->isEnabled());
+    QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
+    QVERIFY(form.findChild<QLabel*>("Label8")->text().startsWith("(残り: "));
+    // The map shows the image with the spots.
+    const QImage shot = form.findChild<QWidget*>("PaintBox1")->grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            coloured += (shot.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    QVERIFY(coloured > 1000);
+
+    // Trace100 finds its 100 stations and is then done.
+    form.findChild<QAbstractButton*>("Button12")->click();
+    QCOMPARE(driver.Texts, QStringList{"インポート数: 100"});
+    QVERIFY(!form.findChild<QAbstractButton*>("Button12")->isEnabled());
+    QVERIFY(form.Model().T100Proccessed);
+    // The import is one undo step, the button's state with it.
+    auto indexed = [&] {
+        int n = 0;
+        for (const auto& r : form.Model().KDataList)
+            n += r->T100Index != 255;
+        return n;
+    };
+    QCOMPARE(indexed(), 100);
+    KeyUndo(&form);
+    QCOMPARE(indexed(), 0);
+    QVERIFY(!form.Model().T100Proccessed);
+    QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
+    KeyRedo(&form, true);
+    QCOMPARE(indexed(), 100);
+    QVERIFY(!form.findChild<QAbstractButton*>("Button12")->isEnabled());
+    form.findChild<QAbstractButton*>("Button3")->click(); // "一時保存"
+    QVERIFY(QFileInfo::exists(dir.File("Kansokuten.tmp")));
+    // Saving writes the table; the unchanged window then closes without a question.
+    form.findChild<QAbstractButton*>("Button2")->click();
+    QVERIFY(QFileInfo::exists(dir.File("Kansokuten.dat")));
+    QVERIFY(form.close());
+    QCOMPARE(driver.Texts.size(), 1);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TVarneloForm::InitApplication();
+    TstVarneloForm t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_varneloform.moc"

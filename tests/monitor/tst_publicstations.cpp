@@ -1,0 +1,234 @@
+#include "PublicStations.h"
+#include "Registry.h"
+#include "TestDir.h"
+#include "TextFile.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+// Two stations of the older layout in the Kik-net list, and two rows of today's layout.
+const QStringList kKikLines = {
+    "ABSH01,雄武,absh01,44.5276,142.8444,NA,100,北海道,,44.5253,142.8483,KiK-net06,,,N.ABSH,",
+    "TKYH01,甲,r,35.7,139.7,,,東京都,,",
+    "KiK-net,IBRH10,乙,r,36.1,140.1,,,茨城県,,",
+};
+const QStringList kKnetLines = {
+    "  HKD001,札幌,sapporo,43.06,141.35,NA,NA,北海道 札幌市,,  ",
+    "K-NET,TKY001,新宿,shinjuku,35.69,139.7,,,東京都,,",
+    // A second station listed at Sapporo's place: the name tells them apart.
+    "HKD009,札幌2,r,43.06,141.35,,,北海道,,",
+};
+
+std::unique_ptr<TKDataRec> Spot(TKMType kind, const QString& name, const QString& lon,
+                                const QString& lat) {
+    auto r = std::make_unique<TKDataRec>();
+    r->Active = true;
+    r->KMType = kind;
+    r->Name = name;
+    r->Prefecture = QStringLiteral("県");
+    r->SKeido = NormalizeCoord(lon, 8);
+    r->SIdo = NormalizeCoord(lat, 7);
+    r->Keido = r->SKeido.toFloat();
+    r->Ido = r->SIdo.toFloat();
+    r->XPos = 100;
+    r->YPos = 200;
+    r->T100Index = 255;
+    return r;
+}
+
+TStationCodes Codes() {
+    TStationCodes c;
+    c.AddLines(kKikLines, kmtKik_net);
+    c.AddLines(kKnetLines, kmtK_net);
+    return c;
+}
+
+QJsonObject Obj(const QString& type, const QString& code, double lat, double lon,
+                QJsonValue point) {
+    return {{"type", type},
+            {"code", code},
+            {"location", QJsonObject{{"latitude", lat}, {"longitude", lon}}},
+            {"point", point}};
+}
+
+QJsonObject Pt(int x, int y, int ox = 0, int oy = 0) {
+    return {{"center_point", QJsonObject{{"x", x}, {"y", y}}},
+            {"offset", QJsonObject{{"x", ox}, {"y", oy}}}};
+}
+
+TPublicTable Table(const QJsonArray& a) {
+    return ParsePublicTable(QJsonDocument(a).toJson());
+}
+} // namespace
+
+class TstPublicStations : public QObject {
+    Q_OBJECT
+private slots:
+    void findCodes_data();
+    void findCodes();
+    void loadReadsWhatIsThere();
+    void importMatchesAndCounts();
+    void importWithoutLists();
+    void exportNewFile();
+    void exportUpdatesExistingFile();
+};
+
+void TstPublicStations::findCodes_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("lon");
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("older layout") << int(kmtKik_net) << "雄武"
+                                  << "142.8444"
+                                  << "44.5276"
+                                  << "ABSH01";
+    QTest::newRow("short texts cut as the import does") << int(kmtKik_net) << "甲"
+                                                        << "139.7000"
+                                                        << "35.7000"
+                                                        << "TKYH01";
+    QTest::newRow("today's layout, Kik-net") << int(kmtKik_net) << "乙"
+                                             << "140.1000"
+                                             << "36.1000"
+                                             << "IBRH10";
+    QTest::newRow("today's layout in the K-net list") << int(kmtK_net) << "新宿"
+                                                      << "139.7000"
+                                                      << "35.6900"
+                                                      << "TKY001";
+    QTest::newRow("trimmed K-net row") << int(kmtK_net) << "札幌"
+                                       << "141.3500"
+                                       << "43.0600"
+                                       << "HKD001";
+    QTest::newRow("same place, by name") << int(kmtK_net) << "札幌2"
+                                         << "141.3500"
+                                         << "43.0600"
+                                         << "HKD009";
+    QTest::newRow("same place, other name: first listed") << int(kmtK_net) << "別"
+                                                          << "141.3500"
+                                                          << "43.0600"
+                                                          << "HKD001";
+    QTest::newRow("other network") << int(kmtK_net) << "雄武"
+                                   << "142.8444"
+                                   << "44.5276"
+                                   << "";
+    QTest::newRow("other place") << int(kmtKik_net) << "雄武"
+                                 << "142.8445"
+                                 << "44.5276"
+                                 << "";
+}
+
+void TstPublicStations::findCodes() {
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, lon);
+    QFETCH(QString, lat);
+    QFETCH(QString, code);
+    QCOMPARE(Codes().Find(TKMType(kind), lon, lat, name), code);
+}
+
+void TstPublicStations::loadReadsWhatIsThere() {
+    TTestDir dir;
+    TStationCodes none;
+    QCOMPARE(none.Load(dir.Path()), 0);
+    QVERIFY(none.IsEmpty());
+    WriteTextFile(dir.File(KnetRegistry.FileName), kKnetLines);
+    TStationCodes knet;
+    QCOMPARE(knet.Load(dir.Path()), 1);
+    QCOMPARE(knet.Find(kmtK_net, "141.3500", "43.0600", "札幌"), QString("HKD001"));
+    // The older layout's network is the file's.
+    QCOMPARE(knet.Find(kmtKik_net, "141.3500", "43.0600", "札幌"), QString());
+}
+
+void TstPublicStations::importMatchesAndCounts() {
+    TKDataList list;
+    list.Add(Spot(kmtKik_net, "雄武", "142.8444", "44.5276")); // by code, moved
+    list.Add(Spot(kmtKik_net, "甲", "139.7", "35.7"));         // by code, same pixel
+    list.Add(Spot(kmtK_net, "札幌", "141.35", "43.06"));       // by code, null point
+    list.Add(Spot(kmtK_net, "新宿", "139.7", "35.69"));        // listed, not in the file
+    list.Add(Spot(kmtK_net, "無名", "130.0", "33.0"));         // not listed: by place
+    list.Add(Spot(kmtKik_net, "無名2", "131.0", "34.0"));      // not listed, not in file
+    list[2]->Enabled = true;
+    const TPublicTable t = Table({
+        // The code wins over a place that differs in the file.
+        Obj("kiK_net", "ABSH01", 44.0, 142.0, Pt(289, 42, 1, -1)),
+        Obj("kiK_net", "TKYH01", 35.7, 139.7, Pt(100, 200)),
+        Obj("k_NET", "HKD001", 43.06, 141.35, QJsonValue::Null),
+        // Shinjuku's place under another code: a listed station is found only by its code.
+        Obj("k_NET", "OTHER1", 35.69, 139.7, Pt(1, 1)),
+        Obj("k_NET", "NOLIST", 33.0, 130.0, Pt(50, 60, 0, 2)),
+        Obj("k_NET", "FAR001", 40.0, 140.0, Pt(9, 9)),
+    });
+    const TPublicImportCounts c = ApplyPublicTable(t, Codes(), list);
+    QCOMPARE(c.Matched, 4);
+    QCOMPARE(c.Moved, 2);
+    QCOMPARE(c.NotInFile, 2);
+    QCOMPARE(c.NotInTable, 2);
+    QCOMPARE((std::tuple(list[0]->XPos, list[0]->YPos, list[0]->OffX, list[0]->OffY)),
+             (std::tuple(289, 42, 1, -1)));
+    QVERIFY(list[0]->Enabled && list[1]->Enabled && list[4]->Enabled);
+    QVERIFY(!list[2]->Enabled);
+    QCOMPARE(list[2]->XPos, 100); // no pixel in the file: only switched off
+    QCOMPARE(list[3]->XPos, 100);
+    QVERIFY(!list[3]->Enabled);
+    QCOMPARE((std::tuple(list[4]->XPos, list[4]->OffY)), (std::tuple(50, 2)));
+    QVERIFY(!list[5]->Enabled);
+}
+
+void TstPublicStations::importWithoutLists() {
+    TKDataList list;
+    list.Add(Spot(kmtKik_net, "雄武", "142.8444", "44.5276"));
+    list.Add(Spot(kmtK_net, "雄武", "142.8444", "44.5276"));
+    const TPublicTable t = Table({Obj("kiK_net", "ABSH01", 44.5276, 142.8444, Pt(289, 42))});
+    const TPublicImportCounts c = ApplyPublicTable(t, TStationCodes(), list);
+    QCOMPARE(c.Matched, 1);
+    QCOMPARE(c.NotInFile, 1);
+    QCOMPARE(list[0]->XPos, 289);
+    QCOMPARE(list[1]->XPos, 100); // the place of a station of the other network
+}
+
+void TstPublicStations::exportNewFile() {
+    TKDataList list;
+    list.Add(Spot(kmtKik_net, "雄武", "142.8444", "44.5276"));
+    list.Add(Spot(kmtK_net, "無名", "130.0", "33.0"));
+    list.Add(Spot(kmtKik_net, "雄武", "142.8444", "44.5276")); // listed twice in the table
+    list[0]->Enabled = true;
+    list[0]->OffX = -2;
+    const TPublicExport out = MakePublicTable(list, Codes(), TPublicTable());
+    QCOMPARE(out.Written, 1);
+    QCOMPARE(out.NotListed, QStringList{"無名"});
+    QCOMPARE(out.Duplicates, 1);
+    const TPublicTable back = ParsePublicTable(WritePublicTable(out.Objects));
+    QCOMPARE(back.Points.size(), size_t(1));
+    QCOMPARE(back.Points[0].Code, QString("ABSH01"));
+    QCOMPARE(back.Points[0].Kind, kmtKik_net);
+    QCOMPARE((std::tuple(back.Points[0].X, back.Points[0].Y, back.Points[0].OffX)),
+             (std::tuple(100, 200, -2)));
+}
+
+void TstPublicStations::exportUpdatesExistingFile() {
+    QJsonObject kept = Obj("k_NET", "FAR001", 40.0, 140.0, Pt(9, 9));
+    kept["source"] = "someone else";
+    QJsonObject mine = Obj("kiK_net", "TKYH01", 35.7, 139.7, Pt(1, 2));
+    mine["sort"] = 3;
+    const TPublicTable existing = Table({kept, mine});
+    TKDataList list;
+    list.Add(Spot(kmtK_net, "札幌", "141.35", "43.06"));
+    list.Add(Spot(kmtKik_net, "甲", "139.7", "35.7"));
+    list[1]->Enabled = true;
+    const TPublicExport out = MakePublicTable(list, Codes(), existing);
+    QCOMPARE(out.Written, 2);
+    QCOMPARE(out.Objects.size(), 3);
+    // The file's order stays, its other station is untouched, the new one comes last.
+    QCOMPARE(out.Objects[0].toObject(), kept);
+    const QJsonObject updated = out.Objects[1].toObject();
+    QCOMPARE(updated["code"], QJsonValue("TKYH01"));
+    QCOMPARE(updated["sort"], QJsonValue(3));
+    QCOMPARE(updated["point"].toObject()["center_point"].toObject(),
+             (QJsonObject{{"x", 100}, {"y", 200}}));
+    QCOMPARE(out.Objects[2].toObject()["code"], QJsonValue("HKD001"));
+    QVERIFY(out.Objects[2].toObject()["point"].isNull());
+}
+
+QTEST_GUILESS_MAIN(TstPublicStations)
+#include "tst_publicstations.moc"

@@ -1,0 +1,60 @@
+#include "DemoData.h"
+
+#include "TestDir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+bool MakeDemo(const TTestDir& dir) {
+    return QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"),
+                             {dir.Path()}) == 0;
+}
+
+QList<TDotPixel> DotPixels() {
+    QFile f(QStringLiteral(VARNELO_TEST_DATA "/dot-pixels.csv"));
+    QList<TDotPixel> dots;
+    if (!f.open(QIODevice::ReadOnly))
+        return dots;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList c = QString::fromUtf8(lines[i].trimmed()).split(u',');
+        if (c.size() == 6)
+            dots.append({TKMType(c[0].toInt()), c[1], c[2], c[3], c[4].toInt(), c[5].toInt()});
+    }
+    return dots;
+}
+
+QByteArray DotPixelsJson() {
+    QJsonArray a;
+    for (const TDotPixel& d : DotPixels())
+        a.append(
+            QJsonObject{{"type", d.Kind == kmtKik_net ? "kiK_net" : "k_NET"},
+                        {"code", d.Code},
+                        {"location", QJsonObject{{"latitude", d.SIdo.toDouble()},
+                                                 {"longitude", d.SKeido.toDouble()}}},
+                        {"point", QJsonObject{{"center_point", QJsonObject{{"x", d.X}, {"y", d.Y}}},
+                                              {"offset", QJsonObject{{"x", 0}, {"y", 0}}}}}});
+    return QJsonDocument(a).toJson();
+}
+
+TCliRun RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"), args);
+    TCliRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+std::vector<TKDataRec> Snapshot(const TKDataList& list) {
+    std::vector<TKDataRec> s;
+    for (const auto& r : list)
+        s.push_back(*r);
+    return s;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "KData.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TTestDir;
+
+// Fills the directory with the offline demo (scripts/make-demo): station lists and monitor
+// image served over file://, Kyoshin.ini, Trace100.dat.
+bool MakeDemo(const TTestDir& dir);
+
+// Where each dot of the demo image really lies (tests/data/dot-pixels.csv).
+struct TDotPixel {
+    TKMType Kind;
+    QString SKeido;
+    QString SIdo;
+    QString Code;
+    int X;
+    int Y;
+};
+QList<TDotPixel> DotPixels();
+// The same dots as a public station table with no offsets.
+QByteArray DotPixelsJson();
+
+// Runs the built varnelo-cli and waits for it.
+struct TCliRun {
+    int code = -1; // -1 when it did not end normally in time
+    QString out;
+    QString err;
+};
+TCliRun RunCli(const QStringList& args);
+
+// A copy of every spot, to compare a whole table field by field.
+std::vector<TKDataRec> Snapshot(const TKDataList& list);

@@ -1,0 +1,220 @@
+#include "AutomationObjects.h"
+#include "Recorder.h"
+#include "TAddressToAreaCodeForm.h"
+#include "TWebBrowser.h"
+#include "TestDir.h"
+#include "TestServer.h"
+#include "WebTestMain.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWebEnginePage>
+
+namespace {
+// A program directory whose PosToAddress.html is the stand-in page, with the shipped table.
+struct TDialog {
+    TTestDir dir;
+    TRecorder view;
+    std::unique_ptr<TAddressToAreaCodeForm> form;
+
+    explicit TDialog(const QString& mode) {
+        dir.CopyIn(QStringLiteral(VARNELO_TEST_DATA "/web/report.html"), "PosToAddress.html");
+        dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
+        QUrlQuery q;
+        q.addQueryItem("mode", mode);
+        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), &view, q);
+        TAddressToAreaCodeForm::SetCurrent(form.get());
+        form->ShowLookup();
+    }
+    bool Loaded() {
+        return QTest::qWaitFor([this] { return form->WebBrowser1->Loaded(); }, 20000);
+    }
+    QStringList Calls() { return Eval(form->WebBrowser1, "calls").toStringList(); }
+};
+} // namespace
+
+class TstPageBridge : public QObject {
+    Q_OBJECT
+private slots:
+    void formLooksAsDesigned();
+    void reportAtOnceOrLate_data();
+    void reportAtOnceOrLate();
+    void pageThatNeverReportsGivesNoCode();
+    void positionReportFillsTheBoxes();
+    void pageReadsAndWritesTheCaption();
+    void scriptErrorsCarrySourceAndDescription();
+    void nonNumericPositionRunsNoScript();
+    void missingScriptFunctionFailsTheLookup();
+    void otherOriginsGetNoExternal();
+    void subFramesGetNoExternal();
+};
+
+void TstPageBridge::formLooksAsDesigned() {
+    TTestDir dir;
+    TRecorder view;
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    QCOMPARE(form.windowTitle(), QString("AddressToAreaCode"));
+    QCOMPARE(form.size(), QSize(705, 455));
+    QCOMPARE(form.LookupSeconds, 20);
+    QCOMPARE(form.BtnSNGetDetails->text(), QString("詳細取得"));
+    QCOMPARE(form.ListView1->headerItem()->text(3), QString("住所"));
+    // The address table is missing: the matcher says so and is made all the same.
+    QCOMPARE(view.Errors.size(), 1);
+    QVERIFY(view.Errors[0].startsWith("TAreaCode.Create: "));
+    form.show();
+    QCOMPARE(form.windowTitle(), QString("AreaCode の取得"));
+}
+
+void TstPageBridge::reportAtOnceOrLate_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("at once") << "now";
+    QTest::newRow("late") << "late";
+}
+
+void TstPageBridge::reportAtOnceOrLate() {
+    QFETCH(QString, mode);
+    TDialog d(mode);
+    QVERIFY(d.Loaded());
+    int32_t area = -5, pref = -5;
+    QVERIFY(d.form->DoNow("139.7", "35.7", area, pref));
+    QCOMPARE(d.view.Errors, QStringList{});
+    QCOMPARE(d.Calls(), (QStringList{"gotoHere(35.7,139.7)", "codeLatLng()"}));
+    // "日本, " and the postal code go, the minus sign becomes a full-width hyphen.
+    QCOMPARE(d.form->AddressBox->text(), QString("東京都千代田区千代田1－1"));
+    QCOMPARE(area, 350);
+    QCOMPARE(pref, 35);
+    QCOMPARE(d.form->ListView1->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = d.form->ListView1->topLevelItem(0);
+    QCOMPARE(row->text(0), QString("139.7 35.7"));
+    QCOMPARE(row->text(1), QString("350"));
+    QCOMPARE(row->text(3), QString("東京都千代田区千代田1－1"));
+}
+
+void TstPageBridge::pageThatNeverReportsGivesNoCode() {
+    TDialog d("now");
+    QVERIFY(d.Loaded());
+    int32_t area = 0, pref = 0;
+    QVERIFY(d.form->DoNow("139.7000", "35.7000", area, pref));
+    QCOMPARE(area, 350);
+    // From now on the page never reports: the lookup gives up, with no codes rather than
+    // the codes of the lookup before.
+    Eval(d.form->WebBrowser1, "codeLatLng = function () {}");
+    d.form->LookupSeconds = 1; // the wait itself is the same
+    QVERIFY(d.form->DoNow("139.8000", "35.8000", area, pref));
+    QCOMPARE(area, 0);
+    QCOMPARE(pref, 0);
+    QCOMPARE(d.form->AddressBox->text(), QString());
+    QCOMPARE(d.form->ListView1->topLevelItemCount(), 2);
+    QCOMPARE(d.form->ListView1->topLevelItem(1)->text(0), QString("139.8000 35.8000"));
+    QCOMPARE(d.form->ListView1->topLevelItem(1)->text(1), QString("0"));
+}
+
+void TstPageBridge::positionReportFillsTheBoxes() {
+    TDialog d("never");
+    QVERIFY(d.Loaded());
+    d.form->AddressBox->setText("x");
+    Eval(d.form->WebBrowser1, "external.Caption = 'p:139.7000,35.7000'");
+    QCOMPARE(d.form->LongitudeBox->text(), QString("139.7000"));
+    QCOMPARE(d.form->LatitudeBox->text(), QString("35.7000"));
+    QCOMPARE(d.form->AddressBox->text(), QString());
+    // Two characters are no report.
+    Eval(d.form->WebBrowser1, "external.Caption = 'p:'");
+    QCOMPARE(d.form->LongitudeBox->text(), QString("139.7000"));
+}
+
+void TstPageBridge::pageReadsAndWritesTheCaption() {
+    TDialog d("never");
+    QVERIFY(d.Loaded());
+    QCOMPARE(Eval(d.form->WebBrowser1, "external.Caption").toString(), QString("AreaCode の取得"));
+    // Names resolve without regard to case.
+    Eval(d.form->WebBrowser1, "external.caption = 'a: 東京都港区芝公園4−2−8 '");
+    QCOMPARE(d.form->AddressBox->text(), QString("東京都港区芝公園4－2－8"));
+    QCOMPARE(d.form->windowTitle(), QString("AreaCode の取得"));
+    QCOMPARE(Eval(d.form->WebBrowser1, "external.Application.ClassName").toString(),
+             QString("QApplication"));
+    QCOMPARE(
+        Eval(d.form->WebBrowser1, "external.Application.InheritsFrom('tapplication')").toBool(),
+        true);
+    QCOMPARE(Eval(d.form->WebBrowser1, "typeof external.NoSuchName").toString(),
+             QString("undefined"));
+}
+
+void TstPageBridge::scriptErrorsCarrySourceAndDescription() {
+    TDialog d("never");
+    QVERIFY(d.Loaded());
+    const QString r =
+        Eval(d.form->WebBrowser1, "try { external.Application.GetComponent(99); 'no error' } "
+                                  "catch (e) { e.source + '|' + e.description }")
+            .toString();
+    QCOMPARE(r, QString("TAutoObjectDispatch|List index out of bounds (99)"));
+    const QString ro =
+        Eval(d.form->WebBrowser1,
+             "try { external.Application = 1; 'no error' } catch (e) { e.description }")
+            .toString();
+    QCOMPARE(ro, QString("Property 'Application' is read-only"));
+}
+
+void TstPageBridge::nonNumericPositionRunsNoScript() {
+    TDialog d("now");
+    QVERIFY(d.Loaded());
+    d.form->LookupSeconds = 1;
+    int32_t area = 7, pref = 7;
+    QVERIFY(!d.form->DoNow("139.7);calls.push('injected');(1", "35.7", area, pref));
+    QCOMPARE(d.Calls(), QStringList{});
+    QCOMPARE(area, 7);
+    QCOMPARE(d.view.Errors.size(), 2);
+    QVERIFY(d.view.Errors[0].startsWith("TAddressToAreaCodeForm.BtnSNGetDetailsClick: '139.7);"));
+    QVERIFY(d.view.Errors[0].contains("is not a plain decimal number"));
+    QCOMPARE(d.view.Errors[1],
+             QString("TAddressToAreaCodeForm.DoNow: '' is not a valid integer value"));
+    QCOMPARE(d.form->ListView1->topLevelItemCount(), 0);
+}
+
+void TstPageBridge::missingScriptFunctionFailsTheLookup() {
+    TDialog d("now");
+    QVERIFY(d.Loaded());
+    Eval(d.form->WebBrowser1, "gotoHere = undefined");
+    int32_t area = 0, pref = 0;
+    QVERIFY(!d.form->DoNow("139.7", "35.7", area, pref));
+    QVERIFY2(d.view.Errors.value(0).startsWith("TAddressToAreaCodeForm.BtnSNGetDetailsClick: "),
+             qPrintable(d.view.Errors.join('\n')));
+    QVERIFY(d.view.Errors.value(0).contains("gotoHere"));
+}
+
+void TstPageBridge::otherOriginsGetNoExternal() {
+    TWebServer server;
+    server.Server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>other</body></html>", "text/html");
+    });
+    server.Start();
+    TDialog d("never");
+    QVERIFY(d.Loaded());
+    d.form->WebBrowser1->Navigate(QUrl(server.Url("/page")));
+    QVERIFY(d.Loaded());
+    QCOMPARE(Eval(d.form->WebBrowser1, "typeof window.external.Caption").toString(),
+             QString("undefined"));
+    // A page that speaks the protocol is refused too.
+    const QVariant forged =
+        Eval(d.form->WebBrowser1, "prompt('\\u0001varnelo-external', "
+                                  "JSON.stringify({op: 'put', h: 0, n: 'Caption', v: 'a:x'}))");
+    QVERIFY(forged.isNull() || !forged.isValid());
+    QCOMPARE(d.form->AddressBox->text(), QString());
+}
+
+void TstPageBridge::subFramesGetNoExternal() {
+    TDialog d("never");
+    QVERIFY(d.Loaded());
+    Eval(d.form->WebBrowser1, "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>'; "
+                              "document.body.appendChild(f); true");
+    QVERIFY(QTest::qWaitFor([&] {
+        return Eval(d.form->WebBrowser1, "frames.length === 1 && "
+                                         "frames[0].document.readyState === 'complete'")
+            .toBool();
+    }));
+    QCOMPARE(Eval(d.form->WebBrowser1, "typeof frames[0].external.Caption").toString(),
+             QString("undefined"));
+    QCOMPARE(Eval(d.form->WebBrowser1, "typeof external.Caption").toString(), QString("string"));
+}
+
+VARNELO_WEB_TEST_MAIN(TstPageBridge)
+#include "tst_pagebridge.moc"

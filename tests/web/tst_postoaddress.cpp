@@ -1,0 +1,208 @@
+#include "Recorder.h"
+#include "TAddressToAreaCodeForm.h"
+#include "TWebBrowser.h"
+#include "TestDir.h"
+#include "TestServer.h"
+#include "WebTestMain.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QWebEnginePage>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+const char* const kPageFiles[] = {"PosToAddress.html", "leaflet.js", "leaflet.css", "muni.js"};
+
+void CopyPage(const TTestDir& dir) {
+    for (const char* f : kPageFiles)
+        dir.CopyIn(QStringLiteral(VARNELO_BIN_DIR "/") + f);
+    dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
+}
+
+// The national reverse geocoder as a fake: 千代田 unless the latitude begins with 30 (the sea),
+// 31 (a failure) or 43 (札幌); map tiles are not found. It sends CORS headers as the real service
+// does.
+struct TFakeGeocoder {
+    TWebServer server;
+    std::mutex lock;
+    QStringList queries;
+    std::atomic<int> tiles{0};
+
+    TFakeGeocoder() {
+        server.Server.Get("/reverse-geocoder/LonLatToAddress", [this](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+            const std::string lat = req.get_param_value("lat");
+            {
+                std::lock_guard<std::mutex> g(lock);
+                queries << QString::fromStdString("lat=" + lat +
+                                                  "&lon=" + req.get_param_value("lon"));
+            }
+            res.set_header("Access-Control-Allow-Origin", "*");
+            if (lat.rfind("31", 0) == 0) {
+                res.status = 500;
+                return;
+            }
+            std::string body = R"({"results":{"muniCd":"13101","lv01Nm":"千代田"}})";
+            if (lat.rfind("30", 0) == 0)
+                body = "{}";
+            else if (lat.rfind("43", 0) == 0)
+                body = R"({"results":{"muniCd":"1101","lv01Nm":"北一条西二丁目"}})";
+            res.set_content(body, "application/json");
+        });
+        server.Server.Get(R"(/tiles/.*)", [this](const httplib::Request&, httplib::Response& res) {
+            ++tiles;
+            res.status = 404;
+        });
+        server.Start();
+    }
+    QString Geocoder() const { return server.Url("/reverse-geocoder/LonLatToAddress"); }
+    QString Tiles() const { return server.Url("/tiles/{z}/{x}/{y}.png"); }
+    QStringList Queries() {
+        std::lock_guard<std::mutex> g(lock);
+        return queries;
+    }
+};
+
+struct TRealPage {
+    TTestDir dir;
+    TRecorder view;
+    TFakeGeocoder geocoder;
+    std::unique_ptr<TAddressToAreaCodeForm> form;
+
+    TRealPage() {
+        CopyPage(dir);
+        QUrlQuery q;
+        q.addQueryItem("geocoder", geocoder.Geocoder());
+        q.addQueryItem("tiles", geocoder.Tiles());
+        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), &view, q);
+        TAddressToAreaCodeForm::SetCurrent(form.get());
+        form->ShowLookup();
+    }
+    bool Loaded() {
+        return QTest::qWaitFor([this] { return form->WebBrowser1->Loaded(); }, 20000);
+    }
+    QString Status() {
+        return Eval(form->WebBrowser1, "document.getElementById('status').textContent").toString();
+    }
+};
+} // namespace
+
+class TstPosToAddress : public QObject {
+    Q_OBJECT
+private slots:
+    void addressIsCodedByTheTable_data();
+    void addressIsCodedByTheTable();
+    void noAddressNoReport_data();
+    void noAddressNoReport();
+    void clickReportsThePosition();
+    void commandLineBatchAssignsCodes();
+};
+
+void TstPosToAddress::addressIsCodedByTheTable_data() {
+    QTest::addColumn<QString>("lon");
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<int>("pref");
+    QTest::newRow("Chiyoda") << "139.7528"
+                             << "35.6852"
+                             << "東京都千代田区千代田" << 350 << 35;
+    // The service may drop the leading zero of a municipal code.
+    QTest::newRow("Sapporo") << "141.3544"
+                             << "43.0621"
+                             << "北海道札幌市中央区北一条西二丁目" << 101 << 10;
+}
+
+void TstPosToAddress::addressIsCodedByTheTable() {
+    QFETCH(QString, lon);
+    QFETCH(QString, lat);
+    QFETCH(QString, address);
+    QFETCH(int, area);
+    QFETCH(int, pref);
+    TRealPage p;
+    QVERIFY(p.Loaded());
+    int32_t a = 0, c = 0;
+    QVERIFY(p.form->DoNow(lon, lat, a, c));
+    QCOMPARE(p.view.Errors, QStringList{});
+    QCOMPARE(p.form->AddressBox->text(), address);
+    QCOMPARE(a, area);
+    QCOMPARE(c, pref);
+    QCOMPARE(p.geocoder.Queries(), QStringList{"lat=" + lat + "&lon=" + lon});
+    QCOMPARE(p.Status(), address);
+}
+
+void TstPosToAddress::noAddressNoReport_data() {
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("at sea") << "30.0000"
+                            << "住所はありません";
+    QTest::newRow("service fails") << "31.0000"
+                                   << "HTTP 500";
+}
+
+void TstPosToAddress::noAddressNoReport() {
+    QFETCH(QString, lat);
+    QFETCH(QString, shown);
+    TRealPage p;
+    QVERIFY(p.Loaded());
+    p.form->LookupSeconds = 2;
+    int32_t a = 9, c = 9;
+    QVERIFY(p.form->DoNow("139.0000", lat, a, c));
+    QCOMPARE(a, 0);
+    QCOMPARE(c, 0);
+    QCOMPARE(p.form->AddressBox->text(), QString());
+    QVERIFY2(p.Status().contains(shown), qPrintable(p.Status()));
+}
+
+void TstPosToAddress::clickReportsThePosition() {
+    TRealPage p;
+    QVERIFY(p.Loaded());
+    Eval(p.form->WebBrowser1, "map.fire('click', {latlng: L.latLng(35.70001, 139.69996)})");
+    QCOMPARE(p.form->LongitudeBox->text(), QString("139.7000"));
+    QCOMPARE(p.form->LatitudeBox->text(), QString("35.7000"));
+    QVERIFY(p.geocoder.tiles > 0); // the map asked our server, not the real one
+}
+
+void TstPosToAddress::commandLineBatchAssignsCodes() {
+    TTestDir dir;
+    QCOMPARE(
+        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
+        0);
+    CopyPage(dir);
+    QProcess made;
+    made.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"),
+               {"--dir", dir.Path(), "new", "--save", "--yes"});
+    QVERIFY(made.waitForFinished(120000));
+    QCOMPARE(made.exitCode(), 0);
+    // Two spots of the table lose their codes (work file field 7).
+    QStringList lines = QString::fromLatin1(dir.Read("Kansokuten.tmp")).split("\r\n");
+    QStringList positions;
+    for (int i : {0, 5}) {
+        QStringList f = lines[i].split(',');
+        f[6] = "0";
+        lines[i] = f.join(',');
+        positions << f[8] + "," + f[9];
+    }
+    TFakeGeocoder geocoder;
+    dir.Write("Kansokuten.tmp", lines.join("\r\n").toLatin1());
+    dir.Write("Kyoshin.ini", dir.Read("Kyoshin.ini") +
+                                 "\r\n[AreaCode]\r\nGeocoder=" + geocoder.Geocoder().toUtf8() +
+                                 "\r\nTiles=" + geocoder.Tiles().toUtf8() + "\r\n");
+    QProcess run;
+    run.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"),
+              {"--dir", dir.Path(), "resume", "--areacodes", "--save", "--yes"});
+    QVERIFY(run.waitForFinished(120000));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    QVERIFY2(run.exitCode() == 0, qPrintable(err));
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), QString("(残り: 2)\n(残り: 0)\n"));
+    QCOMPARE(geocoder.Queries().size(), 2);
+    const QString learnt = QString::fromLatin1(dir.Read("NewCodeList.dat"));
+    QCOMPARE(learnt, "350,35," + positions[0] + "\r\n350,35," + positions[1] + "\r\n");
+    const QStringList saved = QString::fromLatin1(dir.Read("Kansokuten.tmp")).split("\r\n");
+    QCOMPARE(saved[0].split(',')[6], QString("350"));
+}
+
+VARNELO_WEB_TEST_MAIN(TstPosToAddress)
+#include "tst_postoaddress.moc"
