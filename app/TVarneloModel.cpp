@@ -43,7 +43,7 @@ TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
         // The page's services are settings of Kyoshin.ini: [AreaCode] Geocoder=, Tiles=.
         QUrlQuery query;
         const QString ini = AppFile(QStringLiteral("Kyoshin.ini"));
-        if (QFileInfo::exists(ini)) {
+        if (IsFile(ini)) {
             const TIniFile f = TIniFile::Load(ini);
             for (const char* key : {"Geocoder", "Tiles"}) {
                 const QString v = f.Read(QStringLiteral("AreaCode"), QString::fromLatin1(key),
@@ -117,8 +117,13 @@ void TVarneloModel::LoadCodeList() {
     try {
         ReadCodeListLines(SplitLines(DecodeText(DefaultCodeListBytes())), CodeList);
         const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
-        if (QFileInfo::exists(learnt))
-            ReadCodeListLines(ReadTextFile(learnt), CodeList);
+        if (IsFile(learnt)) {
+            try {
+                ReadCodeListLines(ReadTextFile(learnt), CodeList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(learnt, e);
+            }
+        }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.LoadCodeList: "), e);
     }
@@ -158,7 +163,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         return false;
     m_history.Clear();
     const QString path = AppFile(fileName);
-    if (!QFileInfo::exists(path)) {
+    if (!IsFile(path)) {
         m_view.ShowError(missingMessage);
         return false;
     }
@@ -170,7 +175,12 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
             const QString line = TrimBlanks(lines[i]);
             if (line.isEmpty())
                 continue;
-            auto rec = skipHeader ? ParseDataLine(line) : ParseTempLine(line);
+            std::unique_ptr<TKDataRec> rec;
+            try {
+                rec = skipHeader ? ParseDataLine(line) : ParseTempLine(line);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, ErrorAtLine(i, e));
+            }
             rec->Index = KDataList.Count();
             if (rec->T100Index != 255)
                 T100Proccessed = true;
@@ -227,7 +237,7 @@ void TVarneloModel::ImportTrace100() {
 
 void TVarneloModel::RunTrace100Import() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
-    if (!QFileInfo::exists(path)) {
+    if (!IsFile(path)) {
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
         return;
     }
@@ -238,7 +248,12 @@ void TVarneloModel::RunTrace100Import() {
     try {
         const QStringList lines = ReadTextFile(path);
         if (!lines.isEmpty()) {
-            const int count = ApplyTrace100Lines(lines, KDataList);
+            int count = 0;
+            try {
+                count = ApplyTrace100Lines(lines, KDataList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, e);
+            }
             m_view.ShowMessage(QStringLiteral("インポート数: ") + IntToStr(count));
             if (count == 100)
                 T100Proccessed = true;
@@ -479,8 +494,14 @@ bool TVarneloModel::AddDataToList() {
         ClearSpotList(KDataList);
         TableFromStationLists = false;
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
-            ImportRegistryText(DecodeText(ReadFileBytes(AppFile(f->FileName))), f->Kind,
-                               Calibration, CalibrationTexts.OffY, CodeList, KDataList);
+            const QString path = AppFile(f->FileName);
+            const QString text = DecodeText(ReadFileBytes(path));
+            try {
+                ImportRegistryText(text, f->Kind, Calibration, CalibrationTexts.OffY, CodeList,
+                                   KDataList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, e);
+            }
         }
         KDataList.Sort(CompareSpots);
         RenumberSpots(KDataList);
@@ -588,7 +609,7 @@ void TVarneloModel::Button9Click() {
         m_view.SetButtonEnabled(TFormButton::AreaCode, false);
         m_view.SetButtonEnabled(TFormButton::Stop, true);
         const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
-        if (QFileInfo::exists(learnt))
+        if (IsFile(learnt))
             lines = ReadTextFile(learnt);
         int n = 0;
         bool ended = false;

@@ -143,8 +143,15 @@ int main(int argc, char** argv) {
         if (areacodes)
             model.RunUndoable(QStringLiteral("地域コード"), [&] { model.Button9Click(); });
         if (save) {
-            model.Button3Click();
-            model.SaveData();
+            // What a failed step left in memory (a table without its image's detection, a
+            // list cut at a bad row) must not replace the good files.
+            if (view.ErrorCount() > 0) {
+                view.ShowMessage(QStringLiteral(
+                    "varnelo-cli: nothing was saved, because an earlier step reported an error"));
+            } else {
+                model.Button3Click();
+                model.SaveData();
+            }
         }
         if (!exportJson.isEmpty())
             model.ExportPublicTable(exportJson);

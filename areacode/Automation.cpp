@@ -573,12 +573,15 @@ QVariant InvokeMetaMethod(QObject* o, const QMetaMethod& mm, const QVariantList&
             CannotConvert(args[i], QString::fromLatin1(mm.parameterTypeName(i)));
         converted << v;
     }
+    // The arguments keep pointers to the type names: the names must outlive the call.
+    QByteArray typeNames[10];
     QGenericArgument a[10];
-    for (int i = 0; i < converted.size(); ++i)
-        a[i] =
-            mm.parameterType(i) == QMetaType::QVariant
-                ? QGenericArgument("QVariant", &converted[i])
-                : QGenericArgument(mm.parameterTypeName(i).constData(), converted[i].constData());
+    for (int i = 0; i < converted.size(); ++i) {
+        typeNames[i] = mm.parameterTypeName(i);
+        a[i] = mm.parameterType(i) == QMetaType::QVariant
+                   ? QGenericArgument("QVariant", &converted[i])
+                   : QGenericArgument(typeNames[i].constData(), converted[i].constData());
+    }
     QVariant ret;
     if (mm.returnType() != QMetaType::Void)
         ret = QVariant(mm.returnMetaType());

@@ -1,4 +1,6 @@
-// The new-table road without network, and one redraw, each next to a plain image copy.
+// The new-table road without network, one redraw next to a plain image copy, and the two
+// spot-table files next to a plain write and read of a file of the same size. The closing
+// table gives each figure against its goal.
 
 #include "NullView.h"
 #include "TVarneloModel.h"
@@ -10,6 +12,12 @@
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +43,14 @@ struct TDemo {
         model = std::make_unique<TVarneloModel>(view, dir.path());
         model->Create();
         model->DownloadKyoshinData();
+    }
+    // The table as the new-table road leaves it.
+    void MakeTable() {
+        model->AddDataToList();
+        model->RedrawMap(false);
+        model->CheckSpotList();
+        model->RedrawMap(true);
+        model->T100Proccessed = true;
     }
 };
 
@@ -66,9 +82,7 @@ BENCHMARK(BM_NewTableRoad)->Unit(benchmark::kMillisecond);
 void BM_RedrawMap(benchmark::State& state) {
     TDemo demo;
     TVarneloModel& m = *demo.model;
-    m.AddDataToList();
-    m.RedrawMap(false);
-    m.CheckSpotList();
+    demo.MakeTable();
     for (auto _ : state) {
         m.RedrawMap(true);
         benchmark::DoNotOptimize(m.Images.DisplayBitmap.constBits());
@@ -76,6 +90,116 @@ void BM_RedrawMap(benchmark::State& state) {
     state.counters["spots"] = m.KDataList.Count();
 }
 BENCHMARK(BM_RedrawMap);
+
+// Both saves end with fsync and the plain write does too: a table on disk must survive a
+// power cut, so that is the cost of any write of it.
+void BM_SaveData(benchmark::State& state) {
+    TDemo demo;
+    demo.MakeTable();
+    for (auto _ : state)
+        demo.model->SaveData();
+    state.counters["bytes"] = double(QFileInfo(demo.model->AppFile("Kansokuten.dat")).size());
+}
+BENCHMARK(BM_SaveData)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadData(benchmark::State& state) {
+    TDemo demo;
+    demo.MakeTable();
+    demo.model->SaveData();
+    for (auto _ : state) {
+        demo.model->KDataList.Clear();
+        demo.model->LoadData();
+        benchmark::DoNotOptimize(demo.model->KDataList.Count());
+    }
+    state.counters["spots"] = demo.model->KDataList.Count();
+}
+BENCHMARK(BM_LoadData)->Unit(benchmark::kMicrosecond);
+
+QByteArray TableSizedBytes() {
+    TDemo demo;
+    demo.MakeTable();
+    demo.model->SaveData();
+    QFile f(demo.model->AppFile("Kansokuten.dat"));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void BM_PlainWrite(benchmark::State& state) {
+    const QByteArray bytes = TableSizedBytes();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.dat");
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        f.flush();
+        ::fsync(f.handle());
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainRead(benchmark::State& state) {
+    const QByteArray bytes = TableSizedBytes();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.dat");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(f.readAll().size());
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
+
+// The usual console output, and the time of each benchmark kept for the closing table.
+class TGoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median stands for the benchmark.
+        for (const Run& r : runs)
+            if ((r.run_type == Run::RT_Iteration && r.iterations > 0 &&
+                 !m_ns.count(r.run_name.function_name)) ||
+                (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median"))
+                m_ns[r.run_name.function_name] =
+                    r.GetAdjustedRealTime() *
+                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                    benchmark::GetTimeUnitMultiplier(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintGoals() const {
+        auto ns = [&](const char* name) {
+            const auto it = m_ns.find(name);
+            return it == m_ns.end() ? -1.0 : it->second;
+        };
+        std::printf("\nGoals (this run; reference: before the work)\n");
+        if (ns("BM_NewTableRoad") > 0)
+            std::printf("  new-table road                %8.2f ms    goal <= 3 ms      (12.9 ms)\n",
+                        ns("BM_NewTableRoad") / 1e6);
+        if (ns("BM_RedrawMap") > 0 && ns("BM_CopyImage") > 0)
+            std::printf("  RedrawMap / image copy        %8.2f x     goal <= 2 x       (2.8 x)\n",
+                        ns("BM_RedrawMap") / ns("BM_CopyImage"));
+        if (ns("BM_SaveData") > 0 && ns("BM_PlainWrite") > 0)
+            std::printf("  SaveData / plain write        %8.2f x     goal <= 2 x\n",
+                        ns("BM_SaveData") / ns("BM_PlainWrite"));
+        if (ns("BM_LoadData") > 0 && ns("BM_PlainRead") > 0)
+            std::printf("  LoadData / plain read         %8.2f x     goal <= 2 x\n",
+                        ns("BM_LoadData") / ns("BM_PlainRead"));
+        if (ns("BM_SaveData") > 0 && ns("BM_LoadData") > 0 && ns("BM_PlainWrite") > 0 &&
+            ns("BM_PlainRead") > 0)
+            std::printf("  (SaveData + LoadData) / (write + read) %5.2f x  goal <= 2 x\n",
+                        (ns("BM_SaveData") + ns("BM_LoadData")) /
+                            (ns("BM_PlainWrite") + ns("BM_PlainRead")));
+    }
+
+private:
+    std::map<std::string, double> m_ns;
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +208,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TGoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintGoals();
     benchmark::Shutdown();
     return 0;
 }

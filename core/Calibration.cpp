@@ -50,7 +50,3 @@ void CalcPos(TKDataRec& spot, const TCalibration& cal, const QString& offYText) 
         spot.YPos -= 347;
     }
 }
-
-int DisplayRowShift(const TKDataRec& spot, int kyoshinSite) {
-    return (kyoshinSite == 2 && spot.Ido < 29.147364) ? 4 : 0;
-}

@@ -32,4 +32,7 @@ void Recalc(const TCalibrationTexts& texts, TCalibration& cal);
 void CalcPos(TKDataRec& spot, const TCalibration& cal, const QString& offYText);
 
 // The 4-row shift of the third monitor site for spots south of 29.147364.
-int DisplayRowShift(const TKDataRec& spot, int kyoshinSite);
+// Inline: the redraw asks it for every spot.
+inline int DisplayRowShift(const TKDataRec& spot, int kyoshinSite) {
+    return (kyoshinSite == 2 && spot.Ido < 29.147364) ? 4 : 0;
+}

@@ -7,8 +7,8 @@
 #include <QFile>
 
 void ReadCodeListLines(const QStringList& lines, TCodeList& list) {
-    for (const QString& raw : lines) {
-        QString line = TrimBlanks(raw);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = TrimBlanks(lines[i]);
         if (line.isEmpty())
             continue;
         const QString area = NextField(line);
@@ -16,8 +16,12 @@ void ReadCodeListLines(const QStringList& lines, TCodeList& list) {
         const QString lon = NextField(line);
         const QString lat = NextField(line);
         auto rec = std::make_unique<TCodeRec>();
-        rec->AreaCode = StrToInt(area);
-        rec->PrefCode = StrToInt(pref);
+        try {
+            rec->AreaCode = StrToInt(area);
+            rec->PrefCode = StrToInt(pref);
+        } catch (const std::exception& e) {
+            throw ErrorAtLine(i, e);
+        }
         rec->SLon = lon;
         rec->SLat = lat;
         list.push_back(std::move(rec));
@@ -34,6 +38,23 @@ bool LookupCodeList(const TCodeList& list, const QString& lon, const QString& la
         }
     }
     return false;
+}
+
+TCodeIndex::TCodeIndex(const TCodeList& list) {
+    m_index.reserve(list.size());
+    // emplace keeps the entry already there: the first of equal positions wins.
+    for (const auto& r : list)
+        m_index.emplace(TKey{r->SLon, r->SLat}, r.get());
+}
+
+bool TCodeIndex::Lookup(const QString& lon, const QString& lat, int32_t& areaCode,
+                        int32_t& prefCode) const {
+    const auto it = m_index.find(TKey{lon, lat});
+    if (it == m_index.end())
+        return false;
+    areaCode = it->second->AreaCode;
+    prefCode = it->second->PrefCode;
+    return true;
 }
 
 QByteArray DefaultCodeListBytes() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // One position of the code list with its area and prefecture codes.
@@ -23,6 +25,26 @@ void ReadCodeListLines(const QStringList& lines, TCodeList& list);
 // The first entry with exactly these position texts; leaves the codes alone when there is none.
 bool LookupCodeList(const TCodeList& list, const QString& lon, const QString& lat,
                     int32_t& areaCode, int32_t& prefCode);
+
+// A hash of a code list on its two position texts, for the import of a whole station list:
+// the same answers as LookupCodeList, the first entry of equal texts winning. It points into
+// the list, so the list must neither change nor go while the index is in use.
+class TCodeIndex {
+public:
+    explicit TCodeIndex(const TCodeList& list);
+    bool Lookup(const QString& lon, const QString& lat, int32_t& areaCode, int32_t& prefCode) const;
+
+private:
+    struct TKey {
+        QStringView Lon;
+        QStringView Lat;
+        bool operator==(const TKey&) const = default;
+    };
+    struct THash {
+        size_t operator()(const TKey& k) const noexcept { return qHashMulti(0, k.Lon, k.Lat); }
+    };
+    std::unordered_map<TKey, const TCodeRec*, THash> m_index;
+};
 
 // The default code list carried inside the program.
 QByteArray DefaultCodeListBytes();

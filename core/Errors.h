@@ -21,3 +21,9 @@ private:
 
 // The message of any exception, for showing after a qualified name.
 QString ErrorText(const std::exception& e);
+
+// The error of a bad row, naming the row: "line N: " + the error's own message. `index` is
+// the row's position in the file's lines, from 0.
+EVarnelo ErrorAtLine(qsizetype index, const std::exception& e);
+// The error of a file's reader, naming the file: "PATH, " + the error's own message.
+EVarnelo ErrorInFile(const QString& path, const std::exception& e);

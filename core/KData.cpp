@@ -20,7 +20,8 @@ void NextField(QString& line, QString& field) {
     const qsizetype p = line.indexOf(u',');
     if (p >= 0) {
         field = line.left(p);
-        line = line.mid(p + 1);
+        // In place: no new string for the rest of the line at every field.
+        line.remove(0, p + 1);
     } else {
         field = line;
         line.clear();
@@ -33,8 +34,26 @@ QString NextField(QString& line) {
     return field;
 }
 
-QString NormalizeCoord(const QString& text, int width) {
-    return (text + QStringLiteral("0000")).left(width);
+QStringView NextField(QStringView& line) {
+    const qsizetype p = line.indexOf(u',');
+    if (p < 0) {
+        const QStringView field = line;
+        line = QStringView();
+        return field;
+    }
+    const QStringView field = line.left(p);
+    line = line.mid(p + 1);
+    return field;
+}
+
+QString NormalizeCoord(QStringView text, int width) {
+    // (text + "0000").left(width), made in one string.
+    const qsizetype full = text.size() + 4;
+    const qsizetype n = width < 0 || width > full ? full : width;
+    QString out(n, u'0');
+    const qsizetype copied = std::min(n, text.size());
+    std::copy_n(text.data(), copied, out.data());
+    return out;
 }
 
 namespace {

@@ -59,9 +59,14 @@ private:
 void NextField(QString& line, QString& field);
 // Convenience form returning the field.
 QString NextField(QString& line);
+// The same on a view: the field is a view into the line, nothing is copied.
+QStringView NextField(QStringView& line);
 
 // Appends "0000" and keeps the first `width` characters: the coordinate key form.
-QString NormalizeCoord(const QString& text, int width);
+QString NormalizeCoord(QStringView text, int width);
+inline QString NormalizeCoord(const QString& text, int width) {
+    return NormalizeCoord(QStringView(text), width);
+}
 
 // Prefecture, then name (UTF-16 code units, ordinal), then network kind.
 int CompareSpots(const TKDataRec& a, const TKDataRec& b);

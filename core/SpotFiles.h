@@ -8,6 +8,9 @@
 
 // The base data file for the viewer and the resumable work file.
 extern const QString KansokutenHeader;
+// The station 鳥海 is spelt 烏海 in the base data file and in Trace100.dat.
+extern const QString ChokaiName;
+extern const QString UkaiName;
 
 // Header and one 14-field line per spot; "鳥海" is written "烏海".
 QStringList MakeDataLines(const TKDataList& list);

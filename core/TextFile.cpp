@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,55 +34,121 @@ struct IconvHandle {
 
 } // namespace
 
-QString DecodeCp932(const QByteArray& bytes) {
-    IconvHandle h("UTF-16LE", "CP932");
-    QString out;
-    out.reserve(bytes.size());
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = static_cast<size_t>(bytes.size());
-    std::vector<char16_t> buf(4096);
-    while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(buf.data());
-        size_t outLeft = buf.size() * sizeof(char16_t);
-        const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(reinterpret_cast<const QChar*>(buf.data()),
-                   static_cast<qsizetype>((buf.size() * sizeof(char16_t) - outLeft) / 2));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // A byte that is no code page 932 character becomes U+FFFD and reading goes on,
-            // as a Windows text reader does; saving such text later reports it.
-            out.append(QChar(0xFFFD));
-            ++in;
-            --inLeft;
+namespace {
+constexpr char16_t kNoChar = 0xFFFF; // no CP932 character ends here
+
+// Code page 932 as glibc's iconv reads it, as tables: every single byte and every pair after
+// a lead byte, asked of iconv once per process. Decoding a station list then costs a table
+// read per character instead of a trip through iconv.
+struct TCp932Tables {
+    std::array<char16_t, 256> Single;
+    std::array<bool, 256> Lead;
+    std::vector<char16_t> Pair; // [lead << 8 | trail]
+
+    TCp932Tables() : Pair(65536, kNoChar) {
+        IconvHandle h("UTF-16LE", "CP932");
+        auto convert = [&](const char* bytes, size_t n, char16_t& out) {
             iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
+            char* in = const_cast<char*>(bytes);
+            size_t inLeft = n;
+            char16_t buf[4];
+            char* outPtr = reinterpret_cast<char*>(buf);
+            size_t outLeft = sizeof buf;
+            const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
+            const bool one = r != size_t(-1) && inLeft == 0 && outLeft == sizeof buf - 2;
+            out = one ? buf[0] : kNoChar;
+            return r == size_t(-1) ? errno : 0;
+        };
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            Lead[size_t(b)] = convert(&c, 1, Single[size_t(b)]) == EINVAL;
+            if (!Lead[size_t(b)])
+                continue;
+            for (int t = 0; t < 256; ++t) {
+                const char pair[2] = {c, char(t)};
+                convert(pair, 2, Pair[size_t(b << 8 | t)]);
+            }
         }
     }
+};
+} // namespace
+
+QString DecodeCp932(const QByteArray& bytes) {
+    static const TCp932Tables tables;
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = p[i];
+        char16_t c = tables.Single[b];
+        if (c != kNoChar) {
+            ++i;
+        } else if (tables.Lead[b] && i + 1 < n &&
+                   (c = tables.Pair[size_t(b) << 8 | p[i + 1]]) != kNoChar) {
+            i += 2;
+        } else {
+            // A byte that is no code page 932 character becomes U+FFFD and reading goes on,
+            // as a Windows text reader does; saving such text later reports it.
+            c = 0xFFFD;
+            ++i;
+        }
+        dst[o++] = c;
+    }
+    out.truncate(o);
     return out;
 }
 
-QByteArray EncodeCp932(const QString& text) {
-    IconvHandle h("CP932", "UTF-16LE");
-    QByteArray out;
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-    size_t inLeft = static_cast<size_t>(text.size()) * 2;
-    char buf[4096];
-    while (inLeft > 0) {
-        char* outPtr = buf;
-        size_t outLeft = sizeof buf;
-        const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buf, static_cast<qsizetype>(sizeof buf - outLeft));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            const qsizetype pos = (reinterpret_cast<const QChar*>(in) - text.constData());
-            const QChar c = pos < text.size() ? text[pos] : QChar();
+namespace {
+// Appends the code page 932 bytes of `text` at `dst`, which has room for two bytes a
+// character; returns the end. What iconv makes of each character is asked once per character
+// and process: a table line is mostly ASCII digits, and the same few hundred characters of
+// the names come back every time. An entry is 0 when not yet asked, else its byte count in
+// the high half and the bytes.
+char* PutCp932(QStringView text, char* dst) {
+    static std::vector<uint32_t> cache(65536, 0);
+    static IconvHandle h("CP932", "UTF-16LE");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        // Code page 932 keeps ASCII as it is.
+        if (u < 0x80) {
+            *dst++ = char(u);
+            continue;
+        }
+        uint32_t& e = cache[u];
+        if (e == 0) {
+            iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
+            char* in = reinterpret_cast<char*>(const_cast<char16_t*>(&u));
+            size_t inLeft = 2;
+            char buf[8];
+            char* outPtr = buf;
+            size_t outLeft = sizeof buf;
+            const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
+            const size_t n = sizeof buf - outLeft;
+            e = r == size_t(-1) || n == 0 || n > 2
+                    ? 0xFFFFFFFFu
+                    : (uint32_t(n) << 16) | uchar(buf[0]) |
+                          (n == 2 ? uint32_t(uchar(buf[1])) << 8 : 0);
+        }
+        if (e == 0xFFFFFFFFu) {
+            const QChar c = text[i];
             throw EVarnelo(
                 QStringLiteral("The character '%1' (U+%2) cannot be written in Shift_JIS")
                     .arg(QString(c))
                     .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         }
+        *dst++ = char(e & 0xFF);
+        if ((e >> 16) == 2)
+            *dst++ = char((e >> 8) & 0xFF);
     }
+    return dst;
+}
+} // namespace
+
+QByteArray EncodeCp932(const QString& text) {
+    QByteArray out(2 * text.size(), Qt::Uninitialized);
+    out.truncate(PutCp932(text, out.data()) - out.constData());
     return out;
 }
 
@@ -115,6 +182,10 @@ QStringList SplitLines(const QString& text) {
     return lines;
 }
 
+bool IsFile(const QString& path) {
+    return QFileInfo(path).isFile();
+}
+
 QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -146,8 +217,19 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Write, path))
         throw fail(QStringLiteral("Write failed"));
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush())
-        throw fail(tmp.errorString());
+    // Straight to the descriptor: QFile reports a short write on a full disk as "Unknown
+    // error", having lost the errno that says why.
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(tmp.handle(), p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw fail(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+        p += n;
+        left -= n;
+    }
     // A finished table must survive a power cut that follows the rename.
     if (::fsync(tmp.handle()) != 0)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -165,10 +247,17 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
 }
 
 void WriteTextFile(const QString& path, const QStringList& lines) {
-    QString text;
+    // Line by line into one buffer, without a whole text in between.
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += 2 * l.size() + 2;
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* dst = bytes.data();
     for (const QString& l : lines) {
-        text += l;
-        text += QStringLiteral("\r\n");
+        dst = PutCp932(l, dst);
+        *dst++ = '\r';
+        *dst++ = '\n';
     }
-    WriteFileAtomic(path, EncodeCp932(text));
+    bytes.truncate(dst - bytes.constData());
+    WriteFileAtomic(path, bytes);
 }

@@ -18,6 +18,10 @@ QString DecodeText(const QByteArray& bytes);
 // Splits at CR, LF and CR LF; a final line break adds no empty line.
 QStringList SplitLines(const QString& text);
 
+// True when `path` is a regular file or a link to one: a folder, pipe or device of that name is
+// no file of the program.
+bool IsFile(const QString& path);
+
 // Raises EVarnelo when the file cannot be read.
 QByteArray ReadFileBytes(const QString& path);
 QStringList ReadTextFile(const QString& path);

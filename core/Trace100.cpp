@@ -1,6 +1,8 @@
 #include "Trace100.h"
 
 #include "Convert.h"
+#include "Errors.h"
+#include "SpotFiles.h"
 
 PKDataRec FindTraceSpot(const TKDataList& list, int kind, const QString& name,
                         const QString& prefecture, const QString& lon, const QString& lat) {
@@ -15,24 +17,27 @@ PKDataRec FindTraceSpot(const TKDataList& list, int kind, const QString& name,
 }
 
 int ApplyTrace100Lines(const QStringList& lines, TKDataList& list) {
-    // The table spells 鳥海 as 烏海.
-    static const QString kUkai = QStringLiteral("\u70CF\u6D77");
-    static const QString kChokai = QStringLiteral("\u9CE5\u6D77");
     int count = 0;
-    for (const QString& l : lines) {
-        if (l.isEmpty())
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
             continue;
-        QString line = l;
+        QString line = lines[i];
         const QString fIndex = NextField(line);
         const QString fKind = NextField(line);
         QString name = NextField(line);
         const QString pref = NextField(line);
         const QString lon = NextField(line);
         const QString lat = NextField(line);
-        const int32_t index = StrToInt(fIndex);
-        const int kind = StrToInt(fKind) & 0xFF;
-        if (name == kUkai)
-            name = kChokai;
+        int32_t index = 0;
+        int kind = 0;
+        try {
+            index = StrToInt(fIndex);
+            kind = StrToInt(fKind) & 0xFF;
+        } catch (const std::exception& e) {
+            throw ErrorAtLine(i, e);
+        }
+        if (name == UkaiName)
+            name = ChokaiName;
         if (PKDataRec spot = FindTraceSpot(list, kind, name, pref, lon, lat)) {
             spot->T100Index = index;
             ++count;

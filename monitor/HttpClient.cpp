@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 static_assert(CURL_ERROR_SIZE <= 256, "m_errorText is too small for curl's messages");
 
@@ -29,10 +30,42 @@ void GlobalInit() {
 // protocol limits; going on without it would be unsafe.
 template <typename T> void Set(CURL* curl, CURLoption option, T value) {
     const CURLcode rc = curl_easy_setopt(curl, option, value);
-    if (rc != CURLE_OK)
+    if (rc != CURLE_OK) {
+        const curl_easyoption* o = curl_easy_option_by_id(option);
+        const QString name = o != nullptr
+                                 ? QStringLiteral("CURLOPT_") + QString::fromLatin1(o->name)
+                                 : QString::number(static_cast<int>(option));
         throw EVarnelo(QStringLiteral("Cannot set libcurl option %1. %2")
-                           .arg(static_cast<int>(option))
-                           .arg(QString::fromUtf8(curl_easy_strerror(rc))));
+                           .arg(name, QString::fromUtf8(curl_easy_strerror(rc))));
+    }
+}
+
+// A file:// address must name a regular file: a pipe or device would block the window with
+// no time limit, since the limits apply to network transfers only. The path is taken apart
+// as libcurl takes it; a missing file is left to libcurl's own message.
+void CheckLocalFile(const QByteArray& url, const QString& shown) {
+    CURLU* u = curl_url();
+    if (u == nullptr)
+        return;
+    char* scheme = nullptr;
+    char* path = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.constData(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        qstricmp(scheme, "file") == 0 &&
+        curl_url_get(u, CURLUPART_PATH, &path, CURLU_URLDECODE) == CURLUE_OK) {
+        struct stat st {};
+        const bool special = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+        curl_free(path);
+        curl_free(scheme);
+        curl_url_cleanup(u);
+        if (special)
+            throw EVarnelo(
+                QStringLiteral("Cannot get \"%1\". It is not a regular file.").arg(shown));
+        return;
+    }
+    curl_free(path);
+    curl_free(scheme);
+    curl_url_cleanup(u);
 }
 
 // The address for messages: user and password of a URL are never shown.
@@ -76,6 +109,7 @@ struct THttpClient::TTransfer {
     QByteArray Body;
     qint64 Limit = 0;
     bool TooLarge = false;
+    bool NotBody = false;
     QByteArray StatusLine;
 };
 
@@ -125,9 +159,12 @@ size_t THttpClient::WriteBody(char* data, size_t size, size_t count, void* user)
     const size_t n = size * count;
     long code = 0;
     curl_easy_getinfo(t->Curl, CURLINFO_RESPONSE_CODE, &code);
-    // The status alone is the error; its page is not wanted.
-    if (code >= 400)
+    // Only a 2xx answer carries the body; for any other the status alone is the error and
+    // its page is not wanted. A file:// read has no status.
+    if (code != 0 && (code < 200 || code > 299)) {
+        t->NotBody = true;
         return 0;
+    }
     // Content-Length is checked by libcurl; this catches chunked and unsized bodies.
     if (static_cast<qint64>(n) > t->Limit - t->Body.size()) {
         t->TooLarge = true;
@@ -163,7 +200,16 @@ THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form) {
     t.Limit = m_settings.MaxBodyBytes;
     m_errorText[0] = '\0';
 
-    Set(curl, CURLOPT_URL, url.toUtf8().constData());
+    const QByteArray address = url.toUtf8();
+    const QString where = ShownUrl(url);
+    CheckLocalFile(address, where);
+    const CURLcode urlRc = curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    if (urlRc != CURLE_OK)
+        throw EVarnelo(
+            QStringLiteral("Cannot use the address \"%1\" (%2 characters). %3")
+                .arg(where.size() > 200 ? where.left(200) + QStringLiteral("...") : where)
+                .arg(url.size())
+                .arg(QString::fromUtf8(curl_easy_strerror(urlRc))));
     if (form != nullptr) {
         Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->Body.size()));
         Set(curl, CURLOPT_COPYPOSTFIELDS, form->Body.constData());
@@ -186,10 +232,12 @@ THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form) {
 
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    const QString where = ShownUrl(url);
     const QString note = RedirectNote(curl);
-    if (code >= 400)
-        throw EVarnelo(StatusText(t.StatusLine, code) + QStringLiteral(": ") + where + note);
+    const auto statusError = [&] {
+        return EVarnelo(StatusText(t.StatusLine, code) + QStringLiteral(": ") + where + note);
+    };
+    if (code >= 400 || (rc == CURLE_WRITE_ERROR && t.NotBody))
+        throw statusError();
     if (t.TooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         throw EVarnelo(QStringLiteral("The answer from \"%1\"%2 is larger than %3 bytes.")
                            .arg(where, note, QString::number(m_settings.MaxBodyBytes)));
@@ -201,6 +249,9 @@ THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form) {
                 QStringLiteral("The answer from \"%1\"%2 ended early. %3").arg(where, note, why));
         throw EVarnelo(QStringLiteral("Cannot get \"%1\"%2. %3").arg(where, note, why));
     }
+    // A 3xx that was not followed (no Location, 304) or a 1xx is no body either.
+    if (code != 0 && (code < 200 || code > 299))
+        throw statusError();
     const char* type = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK)
         type = nullptr;

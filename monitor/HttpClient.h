@@ -35,8 +35,9 @@ public:
     // Read at each request.
     THttpSettings& Settings() { return m_settings; }
 
-    // The body at `url`. Raises EVarnelo on a failed transfer, an HTTP status of 400 or more,
-    // a body cut short or one larger than MaxBodyBytes.
+    // The body at `url`. Raises EVarnelo on a failed transfer, an HTTP status other than 2xx,
+    // a body cut short or one larger than MaxBodyBytes, and for a file:// address that names
+    // no regular file.
     QByteArray Get(const QString& url);
     // A form POST of `form` (already form-encoded) with `referer` as Referer; the same checks.
     THttpAnswer Post(const QString& url, const QByteArray& form, const QString& referer);

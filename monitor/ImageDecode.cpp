@@ -21,6 +21,50 @@ void ClearTransparentPixels(QImage& image) {
     }
 }
 
+// Qt's GIF reader hands back what it read of a cut-off stream without an error, the rest of
+// the picture left blank. Walks the block structure up to the end of the first image's data:
+// false when the stream ends before it. A stream that is no GIF at all is left to the reader.
+bool GifImageComplete(const QByteArray& s) {
+    const auto* p = reinterpret_cast<const uchar*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = 13; // signature and logical screen descriptor
+    if (n < i)
+        return false;
+    auto colourTable = [&](uchar flags) {
+        if (flags & 0x80)
+            i += 3 * (qsizetype(1) << ((flags & 7) + 1));
+    };
+    auto skipSubBlocks = [&]() {
+        while (i < n) {
+            const uchar len = p[i++];
+            if (len == 0)
+                return true;
+            i += len;
+        }
+        return false;
+    };
+    colourTable(p[10]);
+    while (i < n) {
+        const uchar introducer = p[i++];
+        if (introducer == 0x21) { // extension: label, then sub-blocks
+            ++i;
+            if (!skipSubBlocks())
+                return false;
+        } else if (introducer == 0x2C) { // image: descriptor, colour table, code size, data
+            if (i + 9 > n)
+                return false;
+            const uchar flags = p[i + 8];
+            i += 9;
+            colourTable(flags);
+            ++i;
+            return i <= n && skipSubBlocks();
+        } else {
+            return true; // trailer or junk: the reader decides
+        }
+    }
+    return false;
+}
+
 bool DecodeAs(const QByteArray& stream, const char* format, const QString& name, QImage& bmp,
               IFormView* view) {
     QByteArray bytes = stream;
@@ -29,11 +73,24 @@ bool DecodeAs(const QByteArray& stream, const char* format, const QString& name,
     QImageReader reader(&buffer, format);
     // The server says what it sends; a PNG must not pass as a GIF.
     reader.setAutoDetectImageFormat(false);
+    // The header alone: a small file may declare a picture that no memory holds, which the
+    // reader then refuses with a text that does not say why.
+    const QSize declared = reader.size();
     QImage image = reader.read();
-    if (image.isNull()) {
+    QString error = image.isNull() ? reader.errorString() : QString();
+    if (image.isNull() && declared.isValid() &&
+        qint64(declared.width()) * declared.height() * 4 >
+            qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+        error = QStringLiteral("The image declares %1 x %2 pixels, too many to decode")
+                    .arg(declared.width())
+                    .arg(declared.height());
+    if (!image.isNull() && qstrcmp(format, "gif") == 0 && !GifImageComplete(stream))
+        error = QStringLiteral("The GIF stream ends before the image is complete (%1 bytes)")
+                    .arg(stream.size());
+    if (!error.isEmpty()) {
         bmp = QImage();
         if (view)
-            view->ShowError(name + QStringLiteral(": ") + reader.errorString());
+            view->ShowError(name + QStringLiteral(": ") + error);
         return false;
     }
     bmp = image.convertToFormat(QImage::Format_ARGB32);

@@ -11,7 +11,8 @@ bool CnvPng2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view);
 bool CnvGif2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view);
 
 // Makes `bmp` 32-bit ARGB (not premultiplied), pure black pixels fully transparent and every
-// other pixel's alpha `alpha`. Errors are swallowed: the picture is only decoration.
+// other pixel's alpha `alpha`. Errors are swallowed, as the monitor viewer's own preparation
+// swallows them; a picture left as it was shows up in the detection that reads it.
 void SetAlphaChannel(QImage& bmp, int alpha);
 
 // Fills `base` (made MapWidth x MapHeight ARGB32 if it is not) with opaque white and lays

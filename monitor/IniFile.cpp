@@ -35,7 +35,11 @@ TIniFile TIniFile::Parse(const QString& text) {
         const QString key = AsciiLower(TrimBlanks(line.left(eq)));
         if (key.isEmpty() || section->contains(key))
             continue;
-        section->insert(key, TrimBlanks(line.mid(eq + 1)));
+        QString value = TrimBlanks(line.mid(eq + 1));
+        // As the profile functions do: one pair of double quotes around the value goes.
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2);
+        section->insert(key, value);
     }
     return ini;
 }

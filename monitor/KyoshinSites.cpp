@@ -1,14 +1,13 @@
 #include "KyoshinSites.h"
 
 #include "IniFile.h"
-
-#include <QFileInfo>
+#include "TextFile.h"
 
 const QString DefaultStationListBaseURL = QStringLiteral("https://www.kyoshin.bosai.go.jp");
 
 void MakeKyoshinSiteInfo(const QString& iniPath,
                          std::vector<std::unique_ptr<TKyoshinSpotRec>>& sites) {
-    if (!QFileInfo::exists(iniPath))
+    if (!IsFile(iniPath))
         return;
     const TIniFile ini = TIniFile::Load(iniPath);
     for (int n = 1;; ++n) {
@@ -28,7 +27,7 @@ void MakeKyoshinSiteInfo(const QString& iniPath,
 
 QString StationListBaseURL(const QString& iniPath) {
     QString url;
-    if (QFileInfo::exists(iniPath))
+    if (IsFile(iniPath))
         url =
             TIniFile::Load(iniPath).Read(QStringLiteral("StationList"), QStringLiteral("BaseURL"));
     if (url.isEmpty())
@@ -49,16 +48,11 @@ QDateTime ImageTime(const QDateTime& now) {
 
 namespace {
 
-// Replaces in any case while the exact spelling is present. Each pass replaces every
-// occurrence, so one pass does it unless the value brings the placeholder back; the cap keeps
-// such a value from looping forever.
+// Replaces in any case when the exact spelling is present. One pass does it: the values
+// (a name and digits) hold no bracket, so a replacement can never form the placeholder again.
 void ExpandWhilePresent(QString& text, const QString& placeholder, const QString& value) {
-    for (int pass = 0; pass < 8 && text.contains(placeholder, Qt::CaseSensitive); ++pass) {
-        const QString before = text;
+    if (text.contains(placeholder, Qt::CaseSensitive))
         text.replace(placeholder, value, Qt::CaseInsensitive);
-        if (text == before)
-            break;
-    }
 }
 
 } // namespace
@@ -75,7 +69,7 @@ QString ExpandImageFile(const QString& templ, const QString& baseUrl, const QDat
 }
 
 QString StationListFormURL(const QString& iniPath) {
-    if (!QFileInfo::exists(iniPath))
+    if (!IsFile(iniPath))
         return {};
     return TIniFile::Load(iniPath).Read(QStringLiteral("StationList"), QStringLiteral("FormURL"));
 }

@@ -83,8 +83,8 @@ TRowFields SplitRow(QStringView line) {
     return f;
 }
 
-void ImportRow(QStringView raw, TKMType kind, const TCalibration& cal, const QString& offYText,
-               const TCodeList& codes, TKDataList& list) {
+void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibration& cal,
+               const QString& offYText, const TCodeIndex& codes, TKDataList& list) {
     // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
     const QStringView line = kind == kmtK_net ? TrimBlanksView(raw) : raw;
     if (line.isEmpty())
@@ -99,14 +99,18 @@ void ImportRow(QStringView raw, TKMType kind, const TCalibration& cal, const QSt
     // Only the characters that the normal form keeps are copied.
     spot->SIdo = NormalizeCoord(f.Latitude.left(7).toString(), 7);
     spot->SKeido = NormalizeCoord(f.Longitude.left(8).toString(), 8);
-    spot->Ido = static_cast<float>(StrToFloat(spot->SIdo));
-    spot->Keido = static_cast<float>(StrToFloat(spot->SKeido));
+    try {
+        spot->Ido = static_cast<float>(StrToFloat(spot->SIdo));
+        spot->Keido = static_cast<float>(StrToFloat(spot->SKeido));
+    } catch (const std::exception& e) {
+        throw ErrorAtLine(index, e);
+    }
     CalcPos(*spot, cal, offYText);
     const QString prefecture = f.Prefecture.toString();
     spot->Prefecture = kind == kmtK_net ? KnetPrefecture(prefecture) : prefecture;
     spot->AreaCode = 0;
     spot->PrefCode = 0;
-    LookupCodeList(codes, spot->SKeido, spot->SIdo, spot->AreaCode, spot->PrefCode);
+    codes.Lookup(spot->SKeido, spot->SIdo, spot->AreaCode, spot->PrefCode);
     spot->OffX = 0;
     spot->OffY = 0;
     spot->T100Index = 255;
@@ -153,13 +157,18 @@ bool IsNewLayoutNetwork(QStringView firstField) {
 
 void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibration& cal,
                          const QString& offYText, const TCodeList& codes, TKDataList& list) {
-    for (const QString& line : lines)
-        ImportRow(line, kind, cal, offYText, codes, list);
+    const TCodeIndex index(codes);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        ImportRow(lines[i], i, kind, cal, offYText, index, list);
 }
 
 void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& cal,
                         const QString& offYText, const TCodeList& codes, TKDataList& list) {
-    ForEachLine(text, [&](QStringView line) { ImportRow(line, kind, cal, offYText, codes, list); });
+    const TCodeIndex index(codes);
+    qsizetype i = 0;
+    ForEachLine(text, [&](QStringView line) {
+        ImportRow(line, i++, kind, cal, offYText, index, list);
+    });
 }
 
 void CheckStationList(const QByteArray& body) {

@@ -36,7 +36,7 @@ int TStationCodes::Load(const QString& dir) {
     int read = 0;
     for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
         const QString path = dir + u'/' + f->FileName;
-        if (!QFileInfo::exists(path))
+        if (!IsFile(path))
             continue;
         AddLines(ReadTextFile(path), f->Kind);
         ++read;

@@ -68,10 +68,15 @@ void TMapImages::CopyBaseToDisplay() {
         return;
     }
     // Into the display image's own buffer, so the row addresses stay the same.
-    DisplayBitmap.bits();
+    uchar* dst = DisplayBitmap.bits();
+    if (DisplayBitmap.bytesPerLine() == base.bytesPerLine()) {
+        std::memcpy(dst, base.constBits(), size_t(base.sizeInBytes()));
+        return;
+    }
     const size_t rowBytes = size_t(base.width()) * sizeof(QRgb);
     for (int y = 0; y < base.height(); ++y)
-        std::memcpy(DisplayBitmap.scanLine(y), base.constScanLine(y), rowBytes);
+        std::memcpy(dst + qsizetype(y) * DisplayBitmap.bytesPerLine(), base.constScanLine(y),
+                    rowBytes);
 }
 
 void TMapImages::MakeDisplayBitmapSL() {
@@ -84,15 +89,16 @@ void TMapImages::MakeDisplayBitmapSL() {
     if (DisplayBitmap.format() != QImage::Format_ARGB32)
         DisplayBitmap = DisplayBitmap.convertToFormat(QImage::Format_ARGB32);
     // Detach before taking addresses: a later write must not move the buffer.
-    DisplayBitmap.bits();
+    uchar* bits = DisplayBitmap.bits();
+    const qsizetype stride = DisplayBitmap.bytesPerLine();
     DisplayBitmapSL.resize(size_t(DisplayBitmap.height()));
     for (int y = 0; y < DisplayBitmap.height(); ++y)
-        DisplayBitmapSL[size_t(y)] = reinterpret_cast<QRgb*>(DisplayBitmap.scanLine(y));
+        DisplayBitmapSL[size_t(y)] = reinterpret_cast<QRgb*>(bits + y * stride);
     m_rowWidth = DisplayBitmap.width();
     Background = DisplayBitmapSL[0][m_rowWidth - 1];
 }
 
-void TMapImages::Put(int64_t x, int64_t y, QRgb value) {
+inline void TMapImages::Put(int64_t x, int64_t y, QRgb value) {
     if (x >= 0 && x < m_rowWidth && y >= 0 && y < int64_t(DisplayBitmapSL.size()))
         DisplayBitmapSL[size_t(y)][x] = value;
 }
@@ -137,9 +143,14 @@ void TMapImages::DrawSpots(const TKDataList& list, const TDrawOptions& opt, int 
                     for (int dx = -1; dx <= 1; ++dx)
                         Put(int64_t(spot->XPos) + dx, int64_t(spot->YPos) + dy, GreyBlockColor);
 
-    // Last to first, so that of two spots on one pixel the earlier one shows.
-    for (int i = list.Count() - 1; i >= 0; --i) {
-        const TKDataRec& spot = *list[i];
+    // Last to first, so that of two spots on one pixel the earlier one shows. The records lie
+    // apart on the heap: fetch the next ones early, the walk is bound by their loads.
+    const auto first = list.begin();
+    for (auto it = list.end(); it != first;) {
+        --it;
+        if (it - first >= 8)
+            __builtin_prefetch((it - 8)->get());
+        const TKDataRec& spot = **it;
         QRgb color;
         if (spot.Active && SpotColor(spot, opt, color))
             Put(ImageX(spot), ImageY(spot, kyoshinSite), color);

@@ -235,10 +235,22 @@ void TstSpotFiles::loadDataCases_data() {
         << (QByteArray("h\n\n   \n") + line + "\n \t\n" + line) << true << 2 << "" << true;
     QTest::newRow("13 fields")
         << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1\r\n" + line) << false << 0
-        << "TVarneloForm.LoadData: '' is not a valid integer value" << false;
+        << "TVarneloForm.LoadData: %1, line 3: '' is not a valid integer value" << false;
     QTest::newRow("bad number")
         << (h + "1,1,2,n,p,100,1,141.35x,43.0600,259,78,0,-1,255") << false << 0
-        << "TVarneloForm.LoadData: '141.35x' is not a valid floating point value" << false;
+        << "TVarneloForm.LoadData: %1, line 2: '141.35x' is not a valid floating point value"
+        << false;
+    QTest::newRow("two signs")
+        << (h + "1,1,2,n,p,--100,1,141.3500,43.0600,259,78,0,-1,255") << false << 0
+        << "TVarneloForm.LoadData: %1, line 2: '--100' is not a valid integer value" << false;
+    QTest::newRow("network kind 300")
+        << (h + line + "\r\n1,1,300,n,p,100,1,141.3500,43.0600,259,78,0,-1,255") << false << 0
+        << "TVarneloForm.LoadData: %1, line 3: '300' is not a valid network kind" << false;
+    QTest::newRow("network kind -1")
+        << (h + "1,1,-1,n,p,100,1,141.3500,43.0600,259,78,0,-1,255") << false << 0
+        << "TVarneloForm.LoadData: %1, line 2: '-1' is not a valid network kind" << false;
+    QTest::newRow("network kind 0")
+        << (h + "1,1,0,n,p,100,1,141.3500,43.0600,259,78,0,-1,255") << true << 1 << "" << true;
     QTest::newRow("a trace100 index disables the button")
         << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,3\r\n") << true << 2 << ""
         << false;
@@ -256,7 +268,9 @@ void TstSpotFiles::loadDataCases() {
     f.dir.Write("Kansokuten.dat", file);
     QCOMPARE(f.model.LoadData(), ok);
     QCOMPARE(f.model.KDataList.Count(), spots);
-    QCOMPARE(f.view.Messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(f.view.Messages, message.isEmpty()
+                                  ? QStringList{}
+                                  : QStringList{message.arg(f.dir.File("Kansokuten.dat"))});
     for (int i = 0; i < spots; ++i)
         QCOMPARE(f.model.KDataList[i]->Index, i);
     // A failed or empty load leaves the list view and the button alone.
@@ -276,11 +290,15 @@ void TstSpotFiles::loadTempCases_data() {
     QTest::newRow("empty") << QByteArray() << false << 0 << "";
     QTest::newRow("base data header")
         << QByteArray("v5 Kyoshin Monitor Base Data for Zintro\r\n") << false << 0
-        << "TVarneloForm.LoadTemp: '' is not a valid integer value";
+        << "TVarneloForm.LoadTemp: %1, line 1: '' is not a valid integer value";
     QTest::newRow("flags") << Sjis(line + "\r\n" + line) << true << 2 << "";
     // A failed load keeps none of the rows it read before the bad one.
-    QTest::newRow("14 fields") << Sjis(line + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4")
-                               << false << 0 << "TVarneloForm.LoadTemp: '' is not a valid integer value";
+    QTest::newRow("14 fields")
+        << Sjis(line + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4") << false << 0
+        << "TVarneloForm.LoadTemp: %1, line 2: '' is not a valid integer value";
+    QTest::newRow("network kind 300")
+        << Sjis(line + "\r\n1,0,1,300,n,p,0,0,141.3500,43.0600,1,2,3,4,255") << false << 0
+        << "TVarneloForm.LoadTemp: %1, line 2: '300' is not a valid network kind";
 }
 
 void TstSpotFiles::loadTempCases() {
@@ -292,7 +310,9 @@ void TstSpotFiles::loadTempCases() {
     f.dir.Write("Kansokuten.tmp", file);
     QCOMPARE(f.model.LoadTemp(), ok);
     QCOMPARE(f.model.KDataList.Count(), spots);
-    QCOMPARE(f.view.Messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(f.view.Messages, message.isEmpty()
+                                  ? QStringList{}
+                                  : QStringList{message.arg(f.dir.File("Kansokuten.tmp"))});
     if (spots) {
         const TKDataRec& r = *f.model.KDataList[0];
         QVERIFY(r.Active && !r.Enabled && r.OnColor);
@@ -383,13 +403,16 @@ void TstSpotFiles::trace100Cases_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("message");
-    QTest::newRow("prefecture spelt otherwise") << 5 << "5,2,点5,秋田,140.1005,39.1005" << "インポート数: 99";
-    QTest::newRow("short coordinates match")
-        << 6 << "5,2,点6,秋田県,140.1006,39.1006" << "インポート数: 100";
-    QTest::newRow("other network") << 7 << "5,2,点7,秋田県,140.1007,39.1007" << "インポート数: 99";
-    QTest::newRow("same spot twice counts twice")
-        << 8 << "5,1,点9,秋田県,140.1009,39.1009" << "インポート数: 100";
-    QTest::newRow("more than 100") << -1 << "5,1,点9,秋田県,140.1009,39.1009" << "インポート数: 101";
+    QTest::newRow("prefecture spelt otherwise") << 5 << "5,2,点5,秋田,140.1005,39.1005"
+                                                << "インポート数: 99";
+    QTest::newRow("short coordinates match") << 6 << "5,2,点6,秋田県,140.1006,39.1006"
+                                             << "インポート数: 100";
+    QTest::newRow("other network") << 7 << "5,2,点7,秋田県,140.1007,39.1007"
+                                   << "インポート数: 99";
+    QTest::newRow("same spot twice counts twice") << 8 << "5,1,点9,秋田県,140.1009,39.1009"
+                                                  << "インポート数: 100";
+    QTest::newRow("more than 100") << -1 << "5,1,点9,秋田県,140.1009,39.1009"
+                                   << "インポート数: 101";
 }
 
 void TstSpotFiles::trace100Cases() {
@@ -429,7 +452,9 @@ void TstSpotFiles::trace100BadRowKeepsEarlier() {
     rows[3] = "   ";
     WriteTextFile(f.dir.File("Trace100.dat"), rows);
     f.model.ImportTrace100();
-    QCOMPARE(f.view.Messages, QStringList{"TVarneloForm.Button12Click: '   ' is not a valid integer value"});
+    QCOMPARE(f.view.Messages,
+             QStringList{"TVarneloForm.Button12Click: " + f.dir.File("Trace100.dat") +
+                         ", line 4: '   ' is not a valid integer value"});
     QCOMPARE(f.model.KDataList[2]->T100Index, 97);
     QCOMPARE(f.model.KDataList[4]->T100Index, 255);
     QVERIFY(!f.model.T100Proccessed);
@@ -457,7 +482,8 @@ void TstSpotFiles::codeListSources() {
         f.model.Create();
         QCOMPARE(int(f.model.CodeList.size()), 1748);
         QCOMPARE(f.view.Messages,
-                 QStringList{"TVarneloForm.LoadCodeList: 'abc' is not a valid integer value"});
+                 QStringList{"TVarneloForm.LoadCodeList: " + f.dir.File("NewCodeList.dat") +
+                             ", line 2: 'abc' is not a valid integer value"});
     }
 }
 

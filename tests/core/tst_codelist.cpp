@@ -15,6 +15,7 @@ private slots:
     void badRowStopsWithEarlierRowsKept();
     void lookup_data();
     void lookup();
+    void indexAgreesOnTheRealLists();
     void matcher_data();
     void matcher();
     void emptyAddressKeepsCodes();
@@ -57,7 +58,7 @@ void TstCodeList::badRowStopsWithEarlierRowsKept() {
         ReadCodeListLines({"1,1,139.1000,35.1000", "abc,1,139.1234,35.1234", "2,2,1,1"}, list);
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QString("'abc' is not a valid integer value"));
+        QCOMPARE(e.Message(), QString("line 2: 'abc' is not a valid integer value"));
     }
     QCOMPARE(int(list.size()), 1);
 }
@@ -85,7 +86,35 @@ void TstCodeList::lookup() {
     int32_t a = 77, p = 77;
     QCOMPARE(LookupCodeList(list, lon, lat, a, p), found);
     QCOMPARE(a, area);
+    // The index of a whole import gives the same answer.
+    int32_t ia = 77, ip = 77;
+    QCOMPARE(TCodeIndex(list).Lookup(lon, lat, ia, ip), found);
+    QCOMPARE(ia, area);
+    QCOMPARE(ip, p);
 }
+
+void TstCodeList::indexAgreesOnTheRealLists() {
+    // Default list plus a learnt list that repeats some of its positions with other codes.
+    TCodeList list;
+    ReadCodeListLines(SplitLines(DecodeText(DefaultCodeListBytes())), list);
+    const qsizetype defaults = qsizetype(list.size());
+    QStringList learnt;
+    for (qsizetype i = 0; i < defaults; i += 7)
+        learnt << QStringLiteral("999,99,%1,%2").arg(list[size_t(i)]->SLon, list[size_t(i)]->SLat);
+    learnt << "5,5,130.0000,30.0000"
+           << "6,6,130.0000,30.0000";
+    ReadCodeListLines(learnt, list);
+    const TCodeIndex index(list);
+    for (const auto& r : list) {
+        int32_t a1 = -7, p1 = -7, a2 = -7, p2 = -7;
+        QVERIFY(LookupCodeList(list, r->SLon, r->SLat, a1, p1));
+        QVERIFY(index.Lookup(r->SLon, r->SLat, a2, p2));
+        QCOMPARE(a2, a1);
+        QCOMPARE(p2, p1);
+        QVERIFY(a2 != 999 && a2 != 6);
+    }
+}
+
 
 void TstCodeList::matcher_data() {
     QTest::addColumn<QByteArray>("table");

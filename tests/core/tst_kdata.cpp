@@ -38,14 +38,20 @@ void TstKData::nextField() {
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
     QFETCH(QString, rest);
-    QStringList got;
+    // The view form cuts the same fields.
+    const QString text = line;
+    QStringView view = text;
+    QStringList got, viewGot;
     for (int i = 0; i < fields.size(); ++i) {
         QString f = QStringLiteral("junk");
         NextField(line, f);
         got << f;
+        viewGot << NextField(view).toString();
     }
     QCOMPARE(got, fields);
     QCOMPARE(line, rest);
+    QCOMPARE(viewGot, fields);
+    QCOMPARE(view.toString(), rest);
 }
 
 void TstKData::normalizeCoord_data() {
@@ -134,6 +140,44 @@ void TstKData::conversions_data() {
     QTest::newRow("float nan") << "nan" << false << 0.0
                                << "'nan' is not a valid floating point value";
     QTest::newRow("float empty") << "" << false << 0.0 << "'' is not a valid floating point value";
+    // One sign at most, and blanks only in front, for both conversions.
+    QTest::newRow("int two minus") << "--5" << true << 0.0 << "'--5' is not a valid integer value";
+    QTest::newRow("int plus minus") << "+-5" << true << 0.0 << "'+-5' is not a valid integer value";
+    QTest::newRow("int minus plus") << "-+5" << true << 0.0 << "'-+5' is not a valid integer value";
+    QTest::newRow("int plus") << "+5" << true << 5.0 << "";
+    QTest::newRow("int sign alone") << "-" << true << 0.0 << "'-' is not a valid integer value";
+    QTest::newRow("int blank after sign")
+        << "- 5" << true << 0.0 << "'- 5' is not a valid integer value";
+    QTest::newRow("int trailing blank")
+        << "5 " << true << 0.0 << "'5 ' is not a valid integer value";
+    QTest::newRow("int leading tab")
+        << "\t5" << true << 0.0 << "'\t5' is not a valid integer value";
+    QTest::newRow("float plus minus")
+        << "+-35.1" << false << 0.0 << "'+-35.1' is not a valid floating point value";
+    QTest::newRow("float two minus")
+        << "--35.1" << false << 0.0 << "'--35.1' is not a valid floating point value";
+    QTest::newRow("float minus") << "-35.5" << false << -35.5 << "";
+    QTest::newRow("float plus point") << "+.5" << false << 0.5 << "";
+    QTest::newRow("float exponent sign") << "1e-2" << false << 0.01 << "";
+    QTest::newRow("float leading blank") << "  35.5" << false << 35.5 << "";
+    QTest::newRow("float trailing blank")
+        << "35.5 " << false << 0.0 << "'35.5 ' is not a valid floating point value";
+    QTest::newRow("float leading tab")
+        << "\t35.5" << false << 0.0 << "'\t35.5' is not a valid floating point value";
+    QTest::newRow("float ideographic space")
+        << QStringLiteral(u"35.5\u3000") << false << 0.0
+        << QStringLiteral(u"'35.5\u3000' is not a valid floating point value");
+    QTest::newRow("int min") << "-2147483648" << true << -2147483648.0 << "";
+    QTest::newRow("int max") << "2147483647" << true << 2147483647.0 << "";
+    QTest::newRow("int below min")
+        << "-2147483649" << true << 0.0 << "'-2147483649' is not a valid integer value";
+    QTest::newRow("int many digits")
+        << "99999999999999999999999" << true << 0.0
+        << "'99999999999999999999999' is not a valid integer value";
+    QTest::newRow("int leading zeros") << "0000000000000000000042" << true << 42.0 << "";
+    QTest::newRow("float long text") << "35." + QString(100, u'0') + "1" << false << 35.0 << "";
+    QTest::newRow("float inf") << "inf" << false << 0.0
+                               << "'inf' is not a valid floating point value";
 }
 
 void TstKData::conversions() {

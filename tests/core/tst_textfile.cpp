@@ -5,12 +5,16 @@
 #include <QDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <iconv.h>
+
 class TstTextFile : public QObject {
     Q_OBJECT
 private slots:
     void decode_data();
     void decode();
     void cp932RoundTrip();
+    void cp932AsIconvReadsIt();
     void unmappableCharacterFails();
     void writeEndsEveryLineWithCrLf();
     void failedWriteKeepsOldFile_data();
@@ -54,6 +58,76 @@ void TstTextFile::cp932RoundTrip() {
     // NEC and IBM extensions of the code page.
     const QString ext = QStringLiteral("①髙﨑");
     QCOMPARE(DecodeCp932(EncodeCp932(ext)), ext);
+}
+
+// The decoder gives what a plain walk through iconv gives, bad bytes included.
+void TstTextFile::cp932AsIconvReadsIt() {
+    auto viaIconv = [](const QByteArray& bytes) {
+        iconv_t cd = iconv_open("UTF-16LE", "CP932");
+        QString out;
+        char* in = const_cast<char*>(bytes.constData());
+        size_t inLeft = size_t(bytes.size());
+        while (inLeft > 0) {
+            char16_t buf[256];
+            char* o = reinterpret_cast<char*>(buf);
+            size_t oLeft = sizeof buf;
+            const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+            out.append(reinterpret_cast<const QChar*>(buf), qsizetype((sizeof buf - oLeft) / 2));
+            if (r == size_t(-1) && errno != E2BIG) {
+                out.append(QChar(0xFFFD));
+                ++in;
+                --inLeft;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        iconv_close(cd);
+        return out;
+    };
+    QByteArray every;
+    for (int lead = 0; lead < 256; ++lead)
+        for (int trail = 0; trail < 256; ++trail)
+            every.append(char(lead)).append(char(trail));
+    QCOMPARE(DecodeCp932(every), viaIconv(every));
+    QByteArray noise;
+    quint32 x = 12345;
+    for (int i = 0; i < 100000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.append(char(x >> 24));
+    }
+    QCOMPARE(DecodeCp932(noise), viaIconv(noise));
+    for (const char* f : {"/data/demo/server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv",
+                          "/data/demo/Trace100.dat"}) {
+        const QByteArray bytes = ReadFileBytes(QStringLiteral(VARNELO_SOURCE_DIR) + f);
+        QCOMPARE(DecodeCp932(bytes), viaIconv(bytes));
+    }
+    // A lead byte at the very end.
+    QCOMPARE(DecodeCp932("a\x82"), viaIconv("a\x82"));
+
+    // Encoding gives iconv's bytes for every character of the plane, or fails where it fails.
+    iconv_t cd = iconv_open("CP932", "UTF-16LE");
+    for (uint u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        const char16_t c = char16_t(u);
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(&c));
+        size_t inLeft = 2;
+        char buf[8];
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool ok = iconv(cd, &in, &inLeft, &o, &oLeft) != size_t(-1);
+        QByteArray got;
+        bool failed = false;
+        try {
+            got = EncodeCp932(QString(QChar(c)));
+        } catch (const EVarnelo&) {
+            failed = true;
+        }
+        QVERIFY2(failed == !ok, qPrintable(QString::number(u, 16)));
+        if (ok)
+            QCOMPARE(got, QByteArray(buf, qsizetype(sizeof buf - oLeft)));
+    }
+    iconv_close(cd);
 }
 
 void TstTextFile::unmappableCharacterFails() {

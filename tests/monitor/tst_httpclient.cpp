@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,7 +55,9 @@ QByteArray Body(THttpClient& client, const QString& url) {
 // only for a while, so a client without a timeout sees a closed connection, not a hang.
 class TRawServer {
 public:
-    TRawServer(QByteArray reply, bool hold) : m_reply(std::move(reply)), m_hold(hold) {
+    // `reset` ends each connection with a TCP reset instead of a close.
+    TRawServer(QByteArray reply, bool hold, bool reset = false)
+        : m_reply(std::move(reply)), m_hold(hold), m_reset(reset) {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -93,10 +96,15 @@ private:
             ++m_accepted;
             ReadRequest(fd);
             ::send(fd, m_reply.constData(), static_cast<size_t>(m_reply.size()), MSG_NOSIGNAL);
-            if (m_hold)
+            if (m_hold) {
                 m_open.push_back({fd, Clock::now()});
-            else
+            } else {
+                if (m_reset) {
+                    const linger l{1, 0};
+                    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                }
                 ::close(fd);
+            }
             CloseOldOnes();
         }
     }
@@ -125,6 +133,7 @@ private:
 
     QByteArray m_reply;
     bool m_hold;
+    bool m_reset;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -218,6 +227,13 @@ private slots:
     void truncatedBodyFails_data();
     void truncatedBodyFails();
     void connectionRefused();
+    void onlyTwoHundredsAreBodies_data();
+    void onlyTwoHundredsAreBodies();
+    void resetMidBodyFails();
+    void drippingServerTimesOut();
+    void fileUrlOfNoRegularFileRefused_data();
+    void fileUrlOfNoRegularFileRefused();
+    void tooLongAddressIsNamed();
 
 private:
     TWebServer m_web;
@@ -273,6 +289,18 @@ void TstHttpClient::initTestCase() {
                 }
                 const std::string chunk(std::min<size_t>(100, total - offset), 'c');
                 return sink.write(chunk.data(), chunk.size());
+            });
+    });
+    // One byte every 20 ms: never idle, never done within a short time limit.
+    s.Get("/drip", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 1000) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return sink.write("d", 1);
             });
     });
     m_web.Start();
@@ -542,6 +570,96 @@ void TstHttpClient::connectionRefused() {
              qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("connect"), Qt::CaseInsensitive), qPrintable(message));
     // And the client works again afterwards.
+    QCOMPARE(Body(client, m_web.Url("/redirect/0")), QByteArray("arrived"));
+}
+
+void TstHttpClient::onlyTwoHundredsAreBodies_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("302 without Location")
+        << QByteArray("HTTP/1.1 302 Found\r\nContent-Length: 9\r\n\r\nredirect!")
+        << "HTTP/1.1 302 Found";
+    QTest::newRow("304") << QByteArray("HTTP/1.1 304 Not Modified\r\n\r\n")
+                         << "HTTP/1.1 304 Not Modified";
+    QTest::newRow("300 with a page")
+        << QByteArray("HTTP/1.1 300 Multiple Choices\r\nContent-Length: 4\r\n\r\npick")
+        << "HTTP/1.1 300 Multiple Choices";
+    QTest::newRow("204 is a body, an empty one")
+        << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << "";
+}
+
+void TstHttpClient::onlyTwoHundredsAreBodies() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, status);
+    TRawServer server(reply, false);
+    THttpClient client;
+    if (status.isEmpty())
+        QCOMPARE(Body(client, server.Url()), QByteArray());
+    else
+        QCOMPARE(Failure(client, server.Url()), status + ": " + server.Url());
+}
+
+void TstHttpClient::resetMidBodyFails() {
+    TRawServer server("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nstart of the page", false,
+                      true);
+    THttpClient client;
+    const QString message = Failure(client, server.Url());
+    QVERIFY2(message.contains(QStringLiteral("\"%1\"").arg(server.Url())), qPrintable(message));
+    QVERIFY2(message != kNoError, qPrintable(message));
+}
+
+void TstHttpClient::drippingServerTimesOut() {
+    THttpClient client;
+    client.Settings().TotalTimeoutMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = Failure(client, m_web.Url("/drip"));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\". ").arg(m_web.Url("/drip"))),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("timed out")), qPrintable(message));
+}
+
+void TstHttpClient::fileUrlOfNoRegularFileRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("device") << "device";
+    QTest::newRow("link to a pipe") << "link";
+}
+
+void TstHttpClient::fileUrlOfNoRegularFileRefused() {
+    QFETCH(QString, kind);
+    TTestDir dir;
+    QString path = dir.File("page");
+    if (kind == "fifo" || kind == "link")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == "link") {
+        QVERIFY(QFile::link(path, dir.File("link")));
+        path = dir.File("link");
+    }
+    if (kind == "folder")
+        QVERIFY(QDir(dir.Path()).mkdir("page"));
+    if (kind == "device")
+        path = QStringLiteral("/dev/zero");
+    THttpClient client;
+    const QString url = QUrl::fromLocalFile(path).toString();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(Failure(client, url),
+             QStringLiteral("Cannot get \"%1\". It is not a regular file.").arg(url));
+    QVERIFY(clock.elapsed() < 2000);
+}
+
+void TstHttpClient::tooLongAddressIsNamed() {
+    THttpClient client;
+    const QString url = m_web.Url("/echo?") + QString(9'000'000, u'a');
+    const QString message = Failure(client, url);
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot use the address \"%1...\" (%2 characters). ")
+                                    .arg(url.left(200))
+                                    .arg(url.size())),
+             qPrintable(message.left(400)));
+    // The client is fine for the next request.
     QCOMPARE(Body(client, m_web.Url("/redirect/0")), QByteArray("arrived"));
 }
 

@@ -83,6 +83,44 @@ QByteArray DemoBytes(const char* name) {
     return f.readAll();
 }
 
+uint32_t Crc32(const QByteArray& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        c ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A small PNG whose header declares `w` x `h` pixels; its header checksum is right.
+QByteArray PngDeclaring(const QByteArray& png, quint32 w, quint32 h) {
+    QByteArray out = png;
+    auto be32 = [&out](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    be32(16, w);
+    be32(20, h);
+    be32(29, Crc32(out.mid(12, 17)));
+    return out;
+}
+
+// A small GIF whose screen and image declare `w` x `h` pixels.
+QByteArray GifDeclaring(const QByteArray& gif, int w, int h) {
+    QByteArray out = gif;
+    auto le16 = [&out](int at, int v) {
+        out[at] = char(v & 0xFF);
+        out[at + 1] = char((v >> 8) & 0xFF);
+    };
+    le16(6, w);
+    le16(8, h);
+    const int image = int(out.indexOf('\x2C', 13));
+    le16(image + 5, w);
+    le16(image + 7, h);
+    return out;
+}
+
 QImage Filled(int w, int h, QRgb value) {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(value);
@@ -101,6 +139,7 @@ private slots:
     void gifTransparentPixelsAreZero();
     void corruptBytesFail_data();
     void corruptBytesFail();
+    void gifWithoutTrailerDecodes();
     void noSniffingOfTheFormat();
     void setAlphaChannel_data();
     void setAlphaChannel();
@@ -178,6 +217,26 @@ void TstImageDecode::corruptBytesFail_data() {
     QTest::newRow("gif empty") << false << QByteArray();
     QTest::newRow("gif garbage") << false << QByteArray("this is no picture at all");
     QTest::newRow("gif header only") << false << gif.left(13);
+    // Qt's reader gives back the rows it got of a cut-off GIF without an error.
+    const QByteArray demoGif = DemoBytes("acmap_s.gif");
+    QTest::newRow("gif cut at 82 bytes") << false << demoGif.left(82);
+    QTest::newRow("gif cut in the middle") << false << demoGif.left(demoGif.size() / 2);
+    QTest::newRow("gif without its data terminator") << false << demoGif.left(demoGif.size() - 2);
+    QTest::newRow("small gif cut in its data") << false << gif.left(gif.size() - 3);
+    QTest::newRow("png declaring 60000 x 60000")
+        << true << PngDeclaring(PngBytes(Filled(2, 2, 0xFF123456)), 60000, 60000);
+    QTest::newRow("gif declaring 65535 x 65535") << false << GifDeclaring(gif, 65535, 65535);
+}
+
+void TstImageDecode::gifWithoutTrailerDecodes() {
+    // The picture is whole once its data has ended; the trailer byte adds nothing to it.
+    const QByteArray gif = DemoBytes("acmap_s.gif");
+    QImage whole, cut;
+    TRecorder view;
+    QVERIFY(CnvGif2Bmp(gif, whole, &view));
+    QVERIFY(CnvGif2Bmp(gif.left(gif.size() - 1), cut, &view));
+    QCOMPARE(cut, whole);
+    QVERIFY(view.Messages.isEmpty());
 }
 
 void TstImageDecode::corruptBytesFail() {
@@ -192,6 +251,9 @@ void TstImageDecode::corruptBytesFail() {
     const QString prefix = png ? QStringLiteral("CnvPng2Bmp: ") : QStringLiteral("CnvGif2Bmp: ");
     QVERIFY2(view.Messages[0].startsWith(prefix), qPrintable(view.Messages[0]));
     QVERIFY(view.Messages[0].size() > prefix.size());
+    if (QString(QTest::currentDataTag()).contains("declaring"))
+        QVERIFY2(view.Messages[0].contains("pixels, too many to decode"),
+                 qPrintable(view.Messages[0]));
 }
 
 void TstImageDecode::noSniffingOfTheFormat() {

@@ -49,7 +49,7 @@ private slots:
     void valueIsAllAfterTheFirstEquals();
     void encodings_data();
     void encodings();
-    void readFailureKeepsTheList();
+    void folderIsNoIniAndSitesAppend();
     void stationListBaseURL_data();
     void stationListBaseURL();
 };
@@ -180,6 +180,26 @@ void TstKyoshinSites::iniRules_data() {
                                                  << "A"
                                                  << "K"
                                                  << "v w";
+    QTest::newRow("one pair of quotes goes") << "[A]\nK=  \"a \"b\"  \"  "
+                                             << "A"
+                                             << "K"
+                                             << "a \"b\"  ";
+    QTest::newRow("two pairs, one goes") << "[A]\nK=\"\"v\"\""
+                                         << "A"
+                                         << "K"
+                                         << "\"v\"";
+    QTest::newRow("quote on one side stays") << "[A]\nK=\"v"
+                                             << "A"
+                                             << "K"
+                                             << "\"v";
+    QTest::newRow("a lone quote stays") << "[A]\nK=\""
+                                        << "A"
+                                        << "K"
+                                        << "\"";
+    QTest::newRow("empty quotes") << "[A]\nK=\"\""
+                                  << "A"
+                                  << "K"
+                                  << "";
     QTest::newRow("indented line is a plain line") << "[A]\nX=1\n    K=v"
                                                    << "A"
                                                    << "K"
@@ -379,20 +399,15 @@ void TstKyoshinSites::encodings() {
     QCOMPARE(sites[1]->Name, QStringLiteral("強震モニタ"));
 }
 
-void TstKyoshinSites::readFailureKeepsTheList() {
+void TstKyoshinSites::folderIsNoIniAndSitesAppend() {
     TTestDir dir;
-    // A folder by the file's name exists but cannot be read as a file.
+    // A folder by the file's name is no Kyoshin.ini: no sites, and no error either.
     QVERIFY(QDir(dir.Path()).mkdir(QStringLiteral("Kyoshin.ini")));
     TSiteList sites;
     sites.push_back(std::make_unique<TKyoshinSpotRec>());
     sites.back()->Name = QStringLiteral("kept");
-    QString message;
-    try {
-        MakeKyoshinSiteInfo(dir.File("Kyoshin.ini"), sites);
-    } catch (const EVarnelo& e) {
-        message = e.Message();
-    }
-    QVERIFY2(message.contains(dir.File("Kyoshin.ini")), qPrintable(message));
+    MakeKyoshinSiteInfo(dir.File("Kyoshin.ini"), sites);
+    QCOMPARE(StationListBaseURL(dir.File("Kyoshin.ini")), DefaultStationListBaseURL);
     QCOMPARE(sites.size(), size_t(1));
     QCOMPARE(sites[0]->Name, QStringLiteral("kept"));
 

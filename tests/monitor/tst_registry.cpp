@@ -164,7 +164,7 @@ void TstRegistry::badLatitudeKeepsEarlierSpots() {
                             kmtKik_net, DefaultCalibration(), "-2", {}, list);
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QString("'abc0000' is not a valid floating point value"));
+        QCOMPARE(e.Message(), QString("line 2: 'abc0000' is not a valid floating point value"));
     }
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list[0]->Name, QString("a"));

@@ -1,0 +1,302 @@
+// Faults from outside: a full disk, a read-only folder, folders and pipes by the names of the
+// program's files, a Kyoshin.ini of junk, and varnelo-cli after a failed step. Each ends in a
+// clear message with the table and the files as they were.
+
+#include "DemoData.h"
+#include "Recorder.h"
+#include "TVarneloModel.h"
+#include "TestDir.h"
+#include "TextFile.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString kDemoMap = QStringLiteral("server/map/acmap_s.png");
+const QString kKnetList = QStringLiteral("server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv");
+
+// The demo with a finished table saved from it, as the good files a failed run must keep.
+struct TDemoWithTable {
+    TTestDir dir;
+    QByteArray dat, tmp;
+    TDemoWithTable() {
+        if (!MakeDemo(dir))
+            qFatal("make-demo failed");
+        const TCliRun made = RunCli({"--dir", dir.Path(), "new", "--trace100", "--save", "--yes"});
+        if (made.code != 0)
+            qFatal("demo table not made: %s", qPrintable(made.err));
+        dat = dir.Read("Kansokuten.dat");
+        tmp = dir.Read("Kansokuten.tmp");
+    }
+};
+
+// Writes into the folder fail, for root as well: the folder is made immutable for root, read
+// only for anyone else. Undone by the destructor.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const QString& path) : m_path(QFile::encodeName(path)) {
+        if (::geteuid() != 0) {
+            m_ok = ::chmod(m_path.constData(), 0555) == 0;
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_ok = m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~TReadOnlyFolder() {
+        if (!m_immutable) {
+            ::chmod(m_path.constData(), 0755);
+            return;
+        }
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    QByteArray m_path;
+    bool m_ok = false;
+    bool m_immutable = false;
+};
+
+// A disk that takes only `bytes` more of any file: the file size limit of the process, which
+// binds root too. SIGXFSZ is ignored so that the write fails with EFBIG instead.
+class TFullDisk {
+public:
+    explicit TFullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = m_old;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~TFullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+struct TModel {
+    TTestDir dir;
+    TRecorder view;
+    TVarneloModel model{view, dir.Path()};
+
+    // Three spots, complete, so that saving asks nothing.
+    void Fill() {
+        for (int i = 0; i < 3; ++i) {
+            auto r = std::make_unique<TKDataRec>();
+            r->Index = i;
+            r->Active = true;
+            r->KMType = kmtK_net;
+            r->Name = QStringLiteral("点%1").arg(i);
+            r->Prefecture = QStringLiteral("北海道");
+            r->AreaCode = 100;
+            r->PrefCode = 10;
+            r->SKeido = QStringLiteral("141.3500");
+            r->SIdo = QStringLiteral("43.0600");
+            r->T100Index = 255;
+            model.KDataList.Add(std::move(r));
+        }
+        model.T100Proccessed = true;
+    }
+};
+} // namespace
+
+class TstFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void saveIntoAPlaceThatFails_data();
+    void saveIntoAPlaceThatFails();
+    void folderOrPipeIsNoProgramFile_data();
+    void folderOrPipeIsNoProgramFile();
+    void junkIniGivesNoSites();
+    void cliSavesNothingAfterAnError_data();
+    void cliSavesNothingAfterAnError();
+};
+
+void TstFaults::saveIntoAPlaceThatFails_data() {
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("full disk, Kansokuten.dat") << true << "Kansokuten.dat";
+    QTest::newRow("full disk, Kansokuten.tmp") << true << "Kansokuten.tmp";
+    QTest::newRow("read-only folder, Kansokuten.dat") << false << "Kansokuten.dat";
+    QTest::newRow("read-only folder, Kansokuten.tmp") << false << "Kansokuten.tmp";
+}
+
+void TstFaults::saveIntoAPlaceThatFails() {
+    QFETCH(bool, full);
+    QFETCH(QString, file);
+    TModel m;
+    m.Fill();
+    const QByteArray old("old table, byte for byte\r\n");
+    m.dir.Write(file, old);
+    const bool data = file.endsWith(".dat");
+    for (const bool dirty : {true, false}) {
+        m.view.Reset();
+        m.model.FDirty = dirty;
+        {
+            std::unique_ptr<TFullDisk> disk;
+            std::unique_ptr<TReadOnlyFolder> folder;
+            if (full) {
+                disk = std::make_unique<TFullDisk>(16);
+            } else {
+                folder = std::make_unique<TReadOnlyFolder>(m.dir.Path());
+                if (!folder->Ok())
+                    QSKIP("cannot make a folder read-only here");
+            }
+            if (data)
+                m.model.SaveData();
+            else
+                m.model.Button3Click();
+        }
+        QCOMPARE(m.view.Errors.size(), 1);
+        const QString prefix = (data ? QStringLiteral("TVarneloForm.Button2Click: ")
+                                     : QStringLiteral("TVarneloForm.SaveTemp: ")) +
+                               QStringLiteral("Cannot create file \"%1\". ").arg(m.dir.File(file));
+        const QString& message = m.view.Errors[0];
+        QVERIFY2(message.startsWith(prefix), qPrintable(message));
+        // The system's reason, not a lost errno.
+        const QString reason = message.mid(prefix.size());
+        QVERIFY2(!reason.isEmpty() && !reason.contains("Unknown error"), qPrintable(message));
+        if (full)
+            QCOMPARE(reason, QStringLiteral("File too large"));
+        QCOMPARE(m.model.FDirty, dirty);
+        QVERIFY(!m.model.FProcessing);
+        QCOMPARE(m.dir.Read(file), old);
+        // No temporary file is left behind.
+        QCOMPARE(QDir(m.dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
+    }
+    // And the next save, with room again, goes through.
+    m.view.Reset();
+    if (data)
+        m.model.SaveData();
+    else
+        m.model.Button3Click();
+    QVERIFY(m.view.Errors.isEmpty());
+    QVERIFY(m.dir.Read(file) != old);
+}
+
+void TstFaults::folderOrPipeIsNoProgramFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe");
+    for (const char* name :
+         {"Kansokuten.dat", "Kansokuten.tmp", "Trace100.dat", "NewCodeList.dat", "Kyoshin.ini"}) {
+        QTest::addRow("%s as a folder", name) << name << false;
+        QTest::addRow("%s as a pipe", name) << name << true;
+    }
+}
+
+void TstFaults::folderOrPipeIsNoProgramFile() {
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    TModel m;
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(m.dir.File(file)).constData(), 0600), 0);
+    else
+        QVERIFY(QDir(m.dir.Path()).mkdir(file));
+    // Each behaves as when the file is missing.
+    m.model.Create();
+    QCOMPARE(m.view.Messages, QStringList{});
+    QCOMPARE(int(m.model.CodeList.size()), 1747);
+    QVERIFY(m.model.KyoshinSiteInfo.empty());
+    if (file == "Kansokuten.dat") {
+        QVERIFY(!m.model.LoadData());
+        QCOMPARE(m.view.Messages, QStringList{"Kansokuten.dat ファイルがありません"});
+    } else if (file == "Kansokuten.tmp") {
+        QVERIFY(!m.model.LoadTemp());
+        QCOMPARE(m.view.Messages, QStringList{"Kansokuten.tmp ファイルがありません"});
+    } else if (file == "Trace100.dat") {
+        m.model.ImportTrace100();
+        QCOMPARE(m.view.Messages,
+                 QStringList{"Trace100.dat がカレントフォルダに見つかりませんでした。"});
+    }
+}
+
+void TstFaults::junkIniGivesNoSites() {
+    TModel m;
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(char((i * 7919 + i / 3) & 0xFF));
+    static const char kSite[] = "\r\n[Site_1]\r\nImageFile=\x01\x02\xFF\x00junk\r\n";
+    junk.insert(100, kSite, qsizetype(sizeof kSite - 1));
+    m.dir.Write("Kyoshin.ini", junk);
+    m.dir.Write("Kansokuten.dat", "h\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,255\r\n");
+    m.model.Create();
+    QCOMPARE(m.view.Messages, QStringList{});
+    m.model.SiteButton = 0;
+    // The re-edit reads the table; the fetch fails on the junk address and says so.
+    QVERIFY(m.model.EditData());
+    // The detection that follows finds no image to read and says so too.
+    QCOMPARE(m.view.Errors.size(), 2);
+    QVERIFY2(m.view.Errors[0].startsWith("TVarneloForm.DownloadKyoshinData: "),
+             qPrintable(m.view.Errors.join('|')));
+    QCOMPARE(m.model.KDataList.Count(), 1);
+    QVERIFY(!m.model.FProcessing);
+}
+
+void TstFaults::cliSavesNothingAfterAnError_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("image missing") << "missing"
+                                   << "TVarneloForm.DownloadKyoshinData: ";
+    QTest::newRow("HTML for the image") << "html"
+                                        << "CnvPng2Bmp: ";
+    QTest::newRow("image cut off") << "cut"
+                                   << "CnvPng2Bmp: ";
+    QTest::newRow("bad station row") << "row"
+                                     << "AddDataToList: ";
+}
+
+void TstFaults::cliSavesNothingAfterAnError() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    TDemoWithTable demo;
+    TTestDir& dir = demo.dir;
+    if (fault == "missing") {
+        QVERIFY(QFile::remove(dir.File(kDemoMap)));
+    } else if (fault == "html") {
+        dir.Write(kDemoMap, "<html><body>503 Service Unavailable</body></html>");
+    } else if (fault == "cut") {
+        dir.Write(kDemoMap, dir.Read(kDemoMap).left(3000));
+    } else {
+        QStringList rows = ReadTextFile(dir.File(kKnetList));
+        rows[499] = QStringLiteral("XXX500,n,r,abc,139.5,,,p");
+        WriteTextFile(dir.File(kKnetList), rows);
+    }
+    for (const QStringList& save : {QStringList{"--save"}, QStringList{"--save", "--yes"}}) {
+        const TCliRun run = RunCli(QStringList{"--dir", dir.Path(), "new", "--trace100"} + save);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY2(run.err.contains(
+                     "varnelo-cli: nothing was saved, because an earlier step reported an error"),
+                 qPrintable(run.err));
+        QVERIFY(dir.Read("Kansokuten.dat") == demo.dat);
+        QVERIFY(dir.Read("Kansokuten.tmp") == demo.tmp);
+    }
+}
+
+QTEST_GUILESS_MAIN(TstFaults)
+#include "tst_faults.moc"
