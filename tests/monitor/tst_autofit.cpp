@@ -79,6 +79,15 @@ void TstAutoFit::candidateKinds() {
     QImage edge = Blank();
     Dot(edge, 0, 5);
     QCOMPARE(TDotImage(edge).CandidateCount(), 0);
+    // Every fewest-dot explanation of this blob leaves (12, 11) out, although its block
+    // reaches a pixel that no surely-drawn dot covers.
+    QImage blob = Blank();
+    for (const QPoint& p : {QPoint(10, 12), QPoint(12, 10), QPoint(13, 12), QPoint(14, 12)})
+        Dot(blob, p.x(), p.y());
+    const TDotImage blobDots(blob);
+    QCOMPARE(blobDots.Kind(12, 11), TDotImage::Overlap);
+    QCOMPARE(blobDots.Kind(10, 12), TDotImage::Forced);
+    QCOMPARE(blobDots.Kind(12, 10), TDotImage::Forced);
 }
 
 void TstAutoFit::matching() {
