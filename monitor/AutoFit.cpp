@@ -22,10 +22,13 @@ TDotImage::TDotImage(const QImage& source) {
     if (cells == 0)
         return;
     const QRgb background = reinterpret_cast<const QRgb*>(image.constScanLine(0))[m_width - 1];
+    std::vector<QRgb> colour(cells);
     for (int y = 0; y < m_height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < m_width; ++x)
+        for (int x = 0; x < m_width; ++x) {
             m_set[Cell(x, y)] = row[x] != background;
+            colour[Cell(x, y)] = row[x];
+        }
     }
     auto blockSet = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
@@ -78,7 +81,7 @@ TDotImage::TDotImage(const QImage& source) {
                         stack.push_back(ny[k] * m_width + nx[k]);
                     }
             }
-            ClassifyBlob(pixels, centres, candidate);
+            ClassifyBlob(pixels, centres, candidate, colour);
         }
 }
 
@@ -89,7 +92,10 @@ namespace {
 // cover and which in some. Gives up (false) on blobs too tangled to search in time.
 class TCoverSearch {
 public:
-    TCoverSearch(int width, const std::vector<int>& pixels, const std::vector<int>& centres)
+    // A pixel is explained by a dot of its own colour (the dot drawn last over it); only
+    // where no candidate of that colour reaches it does any covering candidate do.
+    TCoverSearch(int width, const std::vector<int>& pixels, const std::vector<int>& centres,
+                 const std::vector<QRgb>& colour)
         : m_width(width), m_centres(centres) {
         for (size_t c = 0; c < centres.size(); ++c)
             m_index[centres[c]] = int(c);
@@ -104,6 +110,12 @@ public:
                 }
             if (by.empty())
                 continue;
+            std::vector<int> same;
+            for (int c : by)
+                if (colour[size_t(centres[size_t(c)])] == colour[size_t(p)])
+                    same.push_back(c);
+            if (!same.empty())
+                by = std::move(same);
             m_pixelOf[p] = int(m_coveredBy.size());
             m_pixels.push_back(p);
             m_coveredBy.push_back(std::move(by));
@@ -112,8 +124,12 @@ public:
         for (size_t c = 0; c < centres.size(); ++c) {
             const int x = centres[c] % width, y = centres[c] / width;
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    m_blocks[c].push_back(m_pixelOf.at((y + dy) * width + x + dx));
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int i = m_pixelOf.at((y + dy) * width + x + dx);
+                    const std::vector<int>& by = m_coveredBy[size_t(i)];
+                    if (std::find(by.begin(), by.end(), int(c)) != by.end())
+                        m_blocks[c].push_back(i);
+                }
         }
     }
 
@@ -131,10 +147,10 @@ public:
 
 private:
     // Pixel visits; a few blobs of the densest areas take the plain rule instead.
-    static constexpr long kWorkLimit = 100000;
+    static constexpr long kWorkLimit = 150000;
 
-    // Uncovered pixels at least 3 apart need a dot each.
-    int LowerBound() const {
+    // Uncovered pixels at least 3 apart need a dot each; counting stops past `enough`.
+    int LowerBound(int enough) const {
         std::vector<int> picked;
         for (size_t i = 0; i < m_pixels.size(); ++i) {
             if (m_cover[i])
@@ -143,8 +159,11 @@ private:
             bool apart = true;
             for (int q : picked)
                 apart = apart && (std::abs(q % m_width - x) >= 3 || std::abs(q / m_width - y) >= 3);
-            if (apart)
+            if (apart) {
                 picked.push_back(m_pixels[i]);
+                if (int(picked.size()) > enough)
+                    break;
+            }
         }
         return int(picked.size());
     }
@@ -159,7 +178,7 @@ private:
         if (m_work > kWorkLimit)
             return;
         const int depth = int(m_chosen.size());
-        if (depth + LowerBound() > m_best)
+        if (depth + LowerBound(m_best - depth) > m_best)
             return;
         int pick = -1, fewest = 10;
         for (size_t i = 0; i < m_pixels.size(); ++i) {
@@ -225,10 +244,11 @@ private:
 } // namespace
 
 void TDotImage::ClassifyBlob(const std::vector<int>& pixels, const std::vector<int>& centres,
-                             const std::vector<uint8_t>& candidate) {
+                             const std::vector<uint8_t>& candidate,
+                             const std::vector<QRgb>& colour) {
     if (centres.empty())
         return;
-    TCoverSearch search(m_width, pixels, centres);
+    TCoverSearch search(m_width, pixels, centres, colour);
     if (search.Run()) {
         for (size_t c = 0; c < centres.size(); ++c)
             m_kind[size_t(centres[c])] = search.InEvery(c)  ? Forced

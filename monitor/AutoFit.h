@@ -31,7 +31,7 @@ public:
 private:
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     void ClassifyBlob(const std::vector<int>& pixels, const std::vector<int>& centres,
-                      const std::vector<uint8_t>& candidate);
+                      const std::vector<uint8_t>& candidate, const std::vector<QRgb>& colour);
     size_t Cell(int x, int y) const { return size_t(y) * size_t(m_width) + size_t(x); }
 
     int m_width = 0;

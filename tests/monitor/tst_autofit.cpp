@@ -88,6 +88,22 @@ void TstAutoFit::candidateKinds() {
     QCOMPARE(blobDots.Kind(12, 11), TDotImage::Overlap);
     QCOMPARE(blobDots.Kind(10, 12), TDotImage::Forced);
     QCOMPARE(blobDots.Kind(12, 10), TDotImage::Forced);
+    // Three dots in a row: of one colour, the middle one could sit a pixel either way; in a
+    // colour of its own, the pixels of that colour place it.
+    QImage row = Blank();
+    Dot(row, 20, 30);
+    Dot(row, 24, 30);
+    Dot(row, 22, 30);
+    const TDotImage plain(row);
+    QCOMPARE(plain.Kind(21, 30), TDotImage::Possible);
+    QCOMPARE(plain.Kind(22, 30), TDotImage::Possible);
+    QCOMPARE(plain.Kind(23, 30), TDotImage::Possible);
+    Dot(row, 22, 30, kSky);
+    const TDotImage coloured(row);
+    QCOMPARE(coloured.Kind(20, 30), TDotImage::Forced);
+    QCOMPARE(coloured.Kind(21, 30), TDotImage::Overlap);
+    QCOMPARE(coloured.Kind(22, 30), TDotImage::Forced);
+    QCOMPARE(coloured.Kind(23, 30), TDotImage::Overlap);
 }
 
 void TstAutoFit::matching() {
