@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <queue>
 #include <unordered_map>
 
@@ -248,12 +249,17 @@ void TDotImage::ClassifyBlob(const std::vector<int>& pixels, const std::vector<i
                              const std::vector<QRgb>& colour) {
     if (centres.empty())
         return;
-    TCoverSearch search(m_width, pixels, centres, colour);
-    if (search.Run()) {
+    // A blob larger than any cluster of stations (an image in one colour, say) is not
+    // searched: its bound alone would cost more than the whole fit.
+    constexpr size_t kSearchPixels = 4000;
+    std::optional<TCoverSearch> search;
+    if (pixels.size() <= kSearchPixels)
+        search.emplace(m_width, pixels, centres, colour);
+    if (search && search->Run()) {
         for (size_t c = 0; c < centres.size(); ++c)
-            m_kind[size_t(centres[c])] = search.InEvery(c)  ? Forced
-                                         : search.InSome(c) ? Possible
-                                                            : Overlap;
+            m_kind[size_t(centres[c])] = search->InEvery(c)  ? Forced
+                                         : search->InSome(c) ? Possible
+                                                             : Overlap;
         return;
     }
     // Too tangled: a candidate that alone covers some pixel is a dot; one whose block lies

@@ -104,6 +104,15 @@ void TstAutoFit::candidateKinds() {
     QCOMPARE(coloured.Kind(21, 30), TDotImage::Overlap);
     QCOMPARE(coloured.Kind(22, 30), TDotImage::Forced);
     QCOMPARE(coloured.Kind(23, 30), TDotImage::Overlap);
+    // An image set all over but its top-right pixel, the background, is one blob: read by the
+    // plain rule: the corners' blocks are dots, the others may be.
+    QImage full = Blank();
+    full.setPixel(MapWidth - 1, 0, kBlue);
+    const TDotImage all(full);
+    QCOMPARE(all.CandidateCount(), (MapWidth - 2) * (MapHeight - 2) - 1);
+    QCOMPARE(all.Kind(1, 1), TDotImage::Forced);
+    QCOMPARE(all.Kind(MapWidth - 2, MapHeight - 2), TDotImage::Forced);
+    QCOMPARE(all.Kind(100, 100), TDotImage::Possible);
 }
 
 void TstAutoFit::matching() {
