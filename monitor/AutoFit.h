@@ -9,9 +9,9 @@
 
 // The monitor image read as a set of 3x3 dots. A pixel is set when it differs from the
 // image's top-right pixel; a candidate is a pixel whose whole 3x3 block is set. Where dots
-// overlap, a blob holds more candidates than dots: a candidate that alone covers some set pixel
-// is certainly a dot (forced); one that covers a pixel no forced dot covers may be one; one
-// whose block lies wholly under forced dots is most likely the overlap of others.
+// overlap, a blob holds more candidates than dots, so each blob is explained by the fewest
+// dots that cover its pixels: a candidate in every such explanation is surely a dot (forced),
+// one in some may be one (possible), one in none is most likely the overlap of others.
 class TDotImage {
 public:
     enum TKind : uint8_t { None, Overlap, Possible, Forced };
@@ -30,6 +30,8 @@ public:
 
 private:
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    void ClassifyBlob(const std::vector<int>& pixels, const std::vector<int>& centres,
+                      const std::vector<uint8_t>& candidate, const std::vector<QRgb>& colour);
     size_t Cell(int x, int y) const { return size_t(y) * size_t(m_width) + size_t(x); }
 
     int m_width = 0;

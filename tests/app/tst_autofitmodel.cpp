@@ -38,17 +38,35 @@ private slots:
 void TstAutoFitModel::newTable_data() {
     QTest::addColumn<int>("variant");
     QTest::addColumn<int>("site");
-    for (int i = 0; i < int(StandardVariants().size()); ++i)
-        for (int site : {1, 3})
-            QTest::newRow(qPrintable(
-                QString("%1, site %2").arg(StandardVariants()[size_t(i)].Name).arg(site)))
-                << i << site;
+    QTest::addColumn<double>("exact");
+    QTest::addColumn<double>("recall");
+    QTest::addColumn<double>("precision");
+    // The goals are 99 % exact and 99.5 % precision; where the fit falls short, the floors are
+    // the figures it reaches (README), so that a change for the worse shows. On the third
+    // site the 4-row shift puts the southern inset's K-NET stations out of reach.
+    struct TFloor {
+        int Variant, Site;
+        double Exact, Recall, Precision;
+    };
+    const TFloor floors[] = {
+        {0, 1, 94.1, 96.8, 99.2}, {1, 1, 95.0, 97.1, 99.1}, {2, 1, 91.5, 95.9, 98.8},
+        {3, 1, 94.1, 96.7, 99.2}, {4, 1, 94.1, 96.9, 99.2}, {5, 1, 92.6, 95.6, 97.2},
+        {0, 3, 93.0, 95.9, 99.2}, {1, 3, 93.9, 96.2, 99.1}, {2, 3, 90.5, 95.0, 98.7},
+        {3, 3, 93.0, 95.9, 99.2}, {4, 3, 93.0, 96.0, 99.2}, {5, 3, 91.6, 94.8, 97.2},
+    };
+    for (const TFloor& f : floors)
+        QTest::newRow(qPrintable(
+            QString("%1, site %2").arg(StandardVariants()[size_t(f.Variant)].Name).arg(f.Site)))
+            << f.Variant << f.Site << std::min(f.Exact, 99.0) << f.Recall
+            << std::min(f.Precision, 99.5);
 }
 
-// Floors a little under the figures of the README, so that a change for the worse shows.
 void TstAutoFitModel::newTable() {
     QFETCH(int, variant);
     QFETCH(int, site);
+    QFETCH(double, exact);
+    QFETCH(double, recall);
+    QFETCH(double, precision);
     TTestDir dir;
     std::vector<TDotTruth> truth;
     MakeWorld(dir, StandardVariants()[size_t(variant)], truth);
@@ -83,7 +101,7 @@ void TstAutoFitModel::newTable() {
                     r.Enabled == before[size_t(i)].Enabled);
     }
     const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite);
-    QVERIFY2(f.ExactRate() >= 88 && f.Recall() >= 92.5 && f.Precision() >= 97,
+    QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
              qPrintable(QString("exact %1 recall %2 precision %3")
                             .arg(f.ExactRate())
                             .arg(f.Recall())

@@ -79,6 +79,40 @@ void TstAutoFit::candidateKinds() {
     QImage edge = Blank();
     Dot(edge, 0, 5);
     QCOMPARE(TDotImage(edge).CandidateCount(), 0);
+    // Every fewest-dot explanation of this blob leaves (12, 11) out, although its block
+    // reaches a pixel that no surely-drawn dot covers.
+    QImage blob = Blank();
+    for (const QPoint& p : {QPoint(10, 12), QPoint(12, 10), QPoint(13, 12), QPoint(14, 12)})
+        Dot(blob, p.x(), p.y());
+    const TDotImage blobDots(blob);
+    QCOMPARE(blobDots.Kind(12, 11), TDotImage::Overlap);
+    QCOMPARE(blobDots.Kind(10, 12), TDotImage::Forced);
+    QCOMPARE(blobDots.Kind(12, 10), TDotImage::Forced);
+    // Three dots in a row: of one colour, the middle one could sit a pixel either way; in a
+    // colour of its own, the pixels of that colour place it.
+    QImage row = Blank();
+    Dot(row, 20, 30);
+    Dot(row, 24, 30);
+    Dot(row, 22, 30);
+    const TDotImage plain(row);
+    QCOMPARE(plain.Kind(21, 30), TDotImage::Possible);
+    QCOMPARE(plain.Kind(22, 30), TDotImage::Possible);
+    QCOMPARE(plain.Kind(23, 30), TDotImage::Possible);
+    Dot(row, 22, 30, kSky);
+    const TDotImage coloured(row);
+    QCOMPARE(coloured.Kind(20, 30), TDotImage::Forced);
+    QCOMPARE(coloured.Kind(21, 30), TDotImage::Overlap);
+    QCOMPARE(coloured.Kind(22, 30), TDotImage::Forced);
+    QCOMPARE(coloured.Kind(23, 30), TDotImage::Overlap);
+    // An image set all over but its top-right pixel, the background, is one blob: read by the
+    // plain rule: the corners' blocks are dots, the others may be.
+    QImage full = Blank();
+    full.setPixel(MapWidth - 1, 0, kBlue);
+    const TDotImage all(full);
+    QCOMPARE(all.CandidateCount(), (MapWidth - 2) * (MapHeight - 2) - 1);
+    QCOMPARE(all.Kind(1, 1), TDotImage::Forced);
+    QCOMPARE(all.Kind(MapWidth - 2, MapHeight - 2), TDotImage::Forced);
+    QCOMPARE(all.Kind(100, 100), TDotImage::Possible);
 }
 
 void TstAutoFit::matching() {
