@@ -126,7 +126,7 @@ QString DemoServerDir() {
 
 QString DotPixelsPath() {
     // A copy of ../shared/data/demo/dot-pixels.csv, so that a clone anywhere has it.
-    return QStringLiteral(VARNELO_SOURCE_DIR "/tests/data/fit/dot-pixels.csv");
+    return QStringLiteral(VARNELO_SOURCE_DIR "/tests/data/dot-pixels.csv");
 }
 
 void MakeFitDir(const QString& dir, const QString& imagePath) {
