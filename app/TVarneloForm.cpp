@@ -8,6 +8,8 @@
 #include "TSpotListModel.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -87,6 +89,11 @@ void TVarneloForm::InitApplication() {
     // The application title of the message boxes. Not the display name, which Qt would add to
     // the window's caption.
     QCoreApplication::setApplicationName(QStringLiteral("Varnelo"));
+    // The window speaks Japanese, so Qt's own words (はい, いいえ, キャンセル ...) should too.
+    static QTranslator qtbase;
+    if (qtbase.load(QStringLiteral("qtbase_ja"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtbase);
     QApplication::setFont(ProgramFont());
 }
 
