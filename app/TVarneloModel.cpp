@@ -10,6 +10,7 @@
 #include "SpotFiles.h"
 #include "TAddressToAreaCodeForm.h"
 #include "StationListForm.h"
+#include "TFlagGuard.h"
 #include "TextFile.h"
 #include "Trace100.h"
 
@@ -20,19 +21,6 @@
 
 #include <optional>
 
-namespace {
-// Keeps FProcessing set for the duration of an operation, also when it fails.
-class TProcessingGuard {
-public:
-    explicit TProcessingGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~TProcessingGuard() { m_flag = false; }
-    TProcessingGuard(const TProcessingGuard&) = delete;
-    TProcessingGuard& operator=(const TProcessingGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
-} // namespace
 
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
@@ -147,7 +135,7 @@ void TVarneloModel::SaveData() {
     }
     if (KDataList.IsEmpty())
         return;
-    TProcessingGuard guard(FProcessing);
+    TFlagGuard guard(FProcessing);
     try {
         WriteTextFile(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataLines(KDataList));
         FDirty = false;
@@ -227,7 +215,7 @@ bool TVarneloModel::LoadTemp() {
 void TVarneloModel::Button3Click() {
     if (FProcessing)
         return;
-    TProcessingGuard guard(FProcessing);
+    TFlagGuard guard(FProcessing);
     SaveTemp();
 }
 
@@ -243,7 +231,7 @@ void TVarneloModel::RunTrace100Import() {
     }
     if (FProcessing)
         return;
-    TProcessingGuard guard(FProcessing);
+    TFlagGuard guard(FProcessing);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
         const QStringList lines = ReadTextFile(path);
@@ -269,7 +257,7 @@ void TVarneloModel::RunTrace100Import() {
 bool TVarneloModel::ExportPublicTable(const QString& file) {
     if (FProcessing)
         return false;
-    TProcessingGuard guard(FProcessing);
+    TFlagGuard guard(FProcessing);
     try {
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
@@ -284,7 +272,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         return false;
     bool done = false;
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
-        TProcessingGuard guard(FProcessing);
+        TFlagGuard guard(FProcessing);
         try {
             m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
             done = true;

@@ -6,13 +6,13 @@
 #include "Convert.h"
 #include "Detection.h"
 #include "Errors.h"
+#include "TFlagGuard.h"
 
 void TVarneloModel::AutoFit() {
     if (FProcessing || DotEditing || KDataList.IsEmpty())
         return;
-    FProcessing = true;
+    TFlagGuard processing(FProcessing);
     RunAutoFit();
-    FProcessing = false;
 }
 
 void TVarneloModel::RunAutoFit() {

@@ -13,19 +13,6 @@ const TRegistryFile KikRegistry{kmtKik_net, QStringLiteral("sitepub_kik_sj.csv")
 
 namespace {
 
-// NextField on a view: the text up to the next ",", or the rest when there is none.
-QStringView TakeField(QStringView& line) {
-    const qsizetype p = line.indexOf(u',');
-    if (p < 0) {
-        const QStringView field = line;
-        line = {};
-        return field;
-    }
-    const QStringView field = line.left(p);
-    line = line.mid(p + 1);
-    return field;
-}
-
 QStringView TrimBlanksView(QStringView text) {
     qsizetype b = 0, e = text.size();
     while (b < e && text[b].unicode() <= 0x20)
@@ -54,34 +41,10 @@ template <typename F> void ForEachLine(QStringView text, F&& row) {
 
 // Columns of the fields that are read, counted from 1.
 struct TLayout {
-    int Name, Latitude, Longitude, Prefecture;
+    int Code, Name, Latitude, Longitude, Prefecture;
 };
-constexpr TLayout OldLayout{2, 4, 5, 8};
-constexpr TLayout NewLayout{3, 5, 6, 9};
-
-// The fields of one row that the import reads.
-struct TRowFields {
-    QStringView Name, Latitude, Longitude, Prefecture;
-};
-
-TRowFields SplitRow(QStringView line) {
-    QStringView rest = line;
-    const QStringView first = TakeField(rest);
-    const TLayout& layout = IsNewLayoutNetwork(first) ? NewLayout : OldLayout;
-    TRowFields f;
-    for (int column = 2; column <= layout.Prefecture; ++column) {
-        const QStringView field = TakeField(rest);
-        if (column == layout.Name)
-            f.Name = field;
-        else if (column == layout.Latitude)
-            f.Latitude = field;
-        else if (column == layout.Longitude)
-            f.Longitude = field;
-        else if (column == layout.Prefecture)
-            f.Prefecture = field;
-    }
-    return f;
-}
+constexpr TLayout OldLayout{1, 2, 4, 5, 8};
+constexpr TLayout NewLayout{2, 3, 5, 6, 9};
 
 void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibration& cal,
                const QString& offYText, const TCodeIndex& codes, TKDataList& list) {
@@ -89,7 +52,7 @@ void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibratio
     const QStringView line = kind == kmtK_net ? TrimBlanksView(raw) : raw;
     if (line.isEmpty())
         return;
-    const TRowFields f = SplitRow(line);
+    const TRegistryRow f = SplitRegistryRow(line);
     auto spot = std::make_unique<TKDataRec>();
     spot->Active = !line.contains(QStringLiteral("休止"));
     spot->Enabled = false;
@@ -155,6 +118,32 @@ bool IsNewLayoutNetwork(QStringView firstField) {
     return firstField == u"K-NET" || firstField == u"KiK-net";
 }
 
+TRegistryRow SplitRegistryRow(QStringView line) {
+    QStringView rest = line;
+    const QStringView first = NextField(rest);
+    const bool today = IsNewLayoutNetwork(first);
+    const TLayout& layout = today ? NewLayout : OldLayout;
+    TRegistryRow f;
+    if (today)
+        f.Network = first;
+    else
+        f.Code = first;
+    for (int column = 2; column <= layout.Prefecture; ++column) {
+        const QStringView field = NextField(rest);
+        if (column == layout.Code)
+            f.Code = field;
+        else if (column == layout.Name)
+            f.Name = field;
+        else if (column == layout.Latitude)
+            f.Latitude = field;
+        else if (column == layout.Longitude)
+            f.Longitude = field;
+        else if (column == layout.Prefecture)
+            f.Prefecture = field;
+    }
+    return f;
+}
+
 void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibration& cal,
                          const QString& offYText, const TCodeList& codes, TKDataList& list) {
     const TCodeIndex index(codes);
@@ -181,7 +170,7 @@ void CheckStationList(const QByteArray& body) {
         ++rows;
         if (located || rows > MaxStationListRows)
             return;
-        const TRowFields f = SplitRow(TrimBlanksView(line));
+        const TRegistryRow f = SplitRegistryRow(TrimBlanksView(line));
         located = IsNumber(f.Latitude) && IsNumber(f.Longitude);
     });
     if (rows > MaxStationListRows)

@@ -29,6 +29,13 @@ QString KnetPrefecture(const QString& address);
 // latitude, longitude, elevation, depth, prefecture, instrument, notes).
 bool IsNewLayoutNetwork(QStringView firstField);
 
+// The fields of one row that are read, from either layout; Network is the first field of a row
+// of today's layout and empty in the older one. Views into `line`.
+struct TRegistryRow {
+    QStringView Network, Code, Name, Latitude, Longitude, Prefecture;
+};
+TRegistryRow SplitRegistryRow(QStringView line);
+
 // Appends one spot per non-empty line, with pixel position and code-list codes. A line whose
 // first field names the network is read in today's layout, any other in the older one
 // (code, name, romaji, latitude, longitude, ..., prefecture in column 8). Raises EVarnelo at

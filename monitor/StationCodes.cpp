@@ -12,21 +12,18 @@ QString StationPlaceKey(TKMType kind, const QString& sKeido, const QString& sIdo
 
 void TStationCodes::AddLines(const QStringList& lines, TKMType fileKind) {
     for (const QString& raw : lines) {
-        QString line = TrimBlanks(raw);
+        const QString line = TrimBlanks(raw);
         if (line.isEmpty())
             continue;
+        const TRegistryRow f = SplitRegistryRow(line);
         TKMType kind = fileKind;
-        QString code = NextField(line);
-        if (code == QLatin1String("K-NET") || code == QLatin1String("KiK-net")) {
-            kind = code == QLatin1String("K-NET") ? kmtK_net : kmtKik_net;
-            code = NextField(line);
-        }
-        const QString name = NextField(line);
-        NextField(line);
+        if (!f.Network.isEmpty())
+            kind = f.Network == u"K-NET" ? kmtK_net : kmtKik_net;
+        const QString name = f.Name.toString();
         // The import's cut of the coordinate texts (NormalizeCoord with widths 7 and 8).
-        const QString sIdo = NormalizeCoord(NextField(line), 7);
-        const QString sKeido = NormalizeCoord(NextField(line), 8);
-        code = code.trimmed();
+        const QString sIdo = NormalizeCoord(f.Latitude, 7);
+        const QString sKeido = NormalizeCoord(f.Longitude, 8);
+        const QString code = f.Code.trimmed().toString();
         if (!code.isEmpty())
             m_byPlace[StationPlaceKey(kind, sKeido, sIdo)].append({code, name});
     }
