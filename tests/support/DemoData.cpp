@@ -14,17 +14,9 @@ bool MakeDemo(const TTestDir& dir) {
 }
 
 QList<TDotPixel> DotPixels() {
-    QFile f(QStringLiteral(VARNELO_TEST_DATA "/dot-pixels.csv"));
-    QList<TDotPixel> dots;
-    if (!f.open(QIODevice::ReadOnly))
-        return dots;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList c = QString::fromUtf8(lines[i].trimmed()).split(u',');
-        if (c.size() == 6)
-            dots.append({TKMType(c[0].toInt()), c[1], c[2], c[3], c[4].toInt(), c[5].toInt()});
-    }
-    return dots;
+    const std::vector<TDotPixel> dots =
+        ReadDotPixels(QStringLiteral(VARNELO_TEST_DATA "/dot-pixels.csv"));
+    return QList<TDotPixel>(dots.begin(), dots.end());
 }
 
 QByteArray DotPixelsJson() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DotPixels.h"
 #include "KData.h"
 
 #include <QByteArray>
@@ -15,15 +16,7 @@ class TTestDir;
 // image served over file://, Kyoshin.ini, Trace100.dat.
 bool MakeDemo(const TTestDir& dir);
 
-// Where each dot of the demo image really lies (tests/data/dot-pixels.csv).
-struct TDotPixel {
-    TKMType Kind;
-    QString SKeido;
-    QString SIdo;
-    QString Code;
-    int X;
-    int Y;
-};
+// The dots of tests/data/dot-pixels.csv.
 QList<TDotPixel> DotPixels();
 // The same dots as a public station table with no offsets.
 QByteArray DotPixelsJson();

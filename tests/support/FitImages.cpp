@@ -30,18 +30,6 @@ QString Key(TKMType kind, const QString& lon, const QString& lat) {
 }
 } // namespace
 
-std::vector<TDotTruth> ReadDotPixels(const QString& path) {
-    const QStringList lines = SplitLines(QString::fromUtf8(ReadFileBytes(path)));
-    std::vector<TDotTruth> dots;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList f = lines[i].split(u',');
-        if (f.size() < 6)
-            continue;
-        dots.push_back({TKMType(f[0].toInt()), f[1], f[2], f[3], f[4].toInt(), f[5].toInt()});
-    }
-    return dots;
-}
-
 const std::vector<TImageVariant>& StandardVariants() {
     static const std::vector<TImageVariant> variants{
         {"demo", 0, 0, 0, 0, 1},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormView.h"
+#include "DotPixels.h"
 #include "KData.h"
 
 #include <QImage>
@@ -8,18 +9,7 @@
 
 #include <vector>
 
-// Where each dot of the demo image really is (../shared/data/demo/dot-pixels.csv): the
-// station's kind and coordinate texts as the import cuts them, its code, the dot's centre.
-struct TDotTruth {
-    TKMType Kind;
-    QString SKeido;
-    QString SIdo;
-    QString Code;
-    int X;
-    int Y;
-};
-// Raises EVarnelo when the file cannot be read.
-std::vector<TDotTruth> ReadDotPixels(const QString& path);
+using TDotTruth = TDotPixel;
 
 // A harder image made from the demo's dots: some stations dropped, stray dots beside real ones,
 // the whole image moved. Deterministic for a given seed.
