@@ -519,6 +519,7 @@ public:
         int BaseX, BaseY; // image pixel without offsets
         int CurX, CurY;   // image pixel now
         bool Enabled;
+        TCost NotShown = kNotShown; // what "not shown" costs, by the station's network
         std::vector<TEdge> Edges;
     };
     struct TCandidate {
@@ -541,7 +542,7 @@ public:
         const TCandidate& c = Candidates[size_t(e.Candidate)];
         return kBase + offset - KindBonus(c.Kind) + kMixedPixel * (9 - c.Uniformity);
     }
-    static TCost NoneCost() { return kBase + kNotShown; }
+    TCost NoneCost(int s) const { return kBase + Stations[size_t(s)].NotShown; }
 
     void Solve() {
         const size_t S = Stations.size(), C = Candidates.size();
@@ -594,7 +595,7 @@ private:
                 f(to, rc(Cost(s, e), to));
             }
             if (StationMatch[size_t(s)] != kNone)
-                f(NoneNode(s), rc(NoneCost(), NoneNode(s)));
+                f(NoneNode(s), rc(NoneCost(s), NoneNode(s)));
         } else if (node < S + C) {
             const int c = node - S;
             const int owner = CandidateMatch[size_t(c)];
@@ -608,7 +609,7 @@ private:
         } else if (node < Sink()) {
             const int s = node - S - C;
             if (StationMatch[size_t(s)] == kNone)
-                f(StationNode(s), rc(-NoneCost(), StationNode(s)));
+                f(StationNode(s), rc(-NoneCost(s), StationNode(s)));
             else
                 f(Sink(), rc(0, Sink()));
         } else if (throughSink) {
@@ -713,7 +714,7 @@ std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabl
         block({cell % dots.Width(), cell / dots.Width(), TDotImage::Forced, 9}, 1);
     auto stationCost = [&](int s, int c) -> TCost {
         if (c < 0)
-            return kNotShown;
+            return a.Stations[size_t(s)].NotShown;
         const TAssignment::TStation& st = a.Stations[size_t(s)];
         const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
         const int dx = cand.X - st.CurX, dy = cand.Y - st.CurY;
@@ -777,7 +778,7 @@ std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabl
                 block(a.Candidates[size_t(curC)], -1);
             const TCost base = stationCost(s, curC);
             if (curC >= 0)
-                consider(-1, kNotShown - base + leave, -1);
+                consider(-1, a.Stations[size_t(s)].NotShown - base + leave, -1);
             for (const TEdge& e : a.Stations[size_t(s)].Edges) {
                 const int c = e.Candidate;
                 if (c == curC)
@@ -817,6 +818,45 @@ std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabl
     return gain;
 }
 
+// How often a station of each network shows no dot differs a lot (a network whose stations
+// are new or moved lacks more of them), so it is read off this image: from the stations that
+// stand alone, with nothing within reach or one sure dot that no other station reaches. The
+// cost of "not shown" follows the log-odds of each network against all of them.
+void SetNotShownCosts(std::vector<TAssignment::TStation>& stations,
+                      const std::vector<TAssignment::TCandidate>& candidates) {
+    std::vector<int> reachers(candidates.size(), 0);
+    for (const TAssignment::TStation& st : stations)
+        for (const TEdge& e : st.Edges)
+            ++reachers[size_t(e.Candidate)];
+    // [network][shown]; kinds 0..2, anything else counts with the rest.
+    int counts[3][2] = {};
+    for (const TAssignment::TStation& st : stations) {
+        const int kind = std::clamp(int(st.Spot->KMType), 0, 2);
+        if (st.Edges.empty())
+            ++counts[kind][0];
+        else if (std::any_of(st.Edges.begin(), st.Edges.end(), [&](const TEdge& e) {
+                     return reachers[size_t(e.Candidate)] == 1 &&
+                            candidates[size_t(e.Candidate)].Kind == TDotImage::Forced;
+                 }))
+            ++counts[kind][1];
+    }
+    auto logOdds = [](int notShown, int shown) {
+        // Half a station on each side keeps a network with few alone finite.
+        return std::log((double(shown) + 0.5) / (double(notShown) + 0.5));
+    };
+    int allNot = 0, allShown = 0;
+    for (const auto& c : counts) {
+        allNot += c[0];
+        allShown += c[1];
+    }
+    const double all = logOdds(allNot, allShown);
+    for (TAssignment::TStation& st : stations) {
+        const auto& c = counts[std::clamp(int(st.Spot->KMType), 0, 2)];
+        const double shift = 10.0 * (logOdds(c[0], c[1]) - all);
+        st.NotShown = kNotShown + TCost(std::lround(std::clamp(shift, 0.0, 40.0)));
+    }
+}
+
 } // namespace
 
 TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
@@ -848,6 +888,7 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
             }
         a.Stations.push_back(std::move(st));
     }
+    SetNotShownCosts(a.Stations, a.Candidates);
 
     // The assignment alone does not ask whether its dots explain the image. So, until nothing
     // changes: a possible dot that the chosen ones leave partly unexplained is promoted to a

@@ -57,6 +57,8 @@ private slots:
     void candidateKinds();
     void matching();
     void tiedStationsAreLeftAlone();
+    void networkShownRateDecidesContest_data();
+    void networkShownRateDecidesContest();
     void calibrationFollowsMovedImage();
 };
 
@@ -189,6 +191,39 @@ void TstAutoFit::tiedStationsAreLeftAlone() {
     const TDotMatch* kept = MatchOf(trusted, a);
     QVERIFY(kept != nullptr);
     QCOMPARE(QPoint(kept->OffX, kept->OffY), QPoint(-1, -1));
+}
+
+void TstAutoFit::networkShownRateDecidesContest_data() {
+    QTest::addColumn<int>("reliable");
+    QTest::newRow("KiK-net shown, K-NET often not") << int(kmtKik_net);
+    QTest::newRow("K-NET shown, KiK-net often not") << int(kmtK_net);
+}
+
+void TstAutoFit::networkShownRateDecidesContest() {
+    // Stations standing alone tell how often each network shows its dot: here every station
+    // of one network does, none of the other. One dot, a pixel beside a station of the
+    // reliable network and right on one of the other: the reliable one owns it.
+    QFETCH(int, reliable);
+    const auto shownKind = TKMType(reliable);
+    const TKMType missingKind = shownKind == kmtK_net ? kmtKik_net : kmtK_net;
+    QImage img = Blank();
+    TKDataList list;
+    for (int i = 0; i < 30; ++i) {
+        Station(list, 20 + 10 * i, 300)->KMType = shownKind;
+        Dot(img, 20 + 10 * i, 300);
+        Station(list, 20 + 10 * i, 330)->KMType = missingKind;
+    }
+    PKDataRec owner = Station(list, 100, 100);
+    owner->KMType = shownKind;
+    PKDataRec other = Station(list, 101, 100);
+    other->KMType = missingKind;
+    Dot(img, 101, 100);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    const TDotMatch* got = MatchOf(m, owner);
+    QVERIFY(got != nullptr);
+    QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(1, 0));
+    QVERIFY(MatchOf(m, other) == nullptr);
+    QVERIFY(!IsAmbiguous(m, other));
 }
 
 void TstAutoFit::calibrationFollowsMovedImage() {
