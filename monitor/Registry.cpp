@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include <algorithm>
+
 #include "Convert.h"
 #include "Errors.h"
 #include "TextFile.h"
@@ -46,11 +48,18 @@ struct TLayout {
 constexpr TLayout OldLayout{1, 2, 4, 5, 8};
 constexpr TLayout NewLayout{2, 3, 5, 6, 9};
 
+// A first line with the columns of the coordinates but without a single digit is the column
+// names that a download page may put above its rows; a station row holds digits there.
+bool IsHeaderLine(QStringView line, qsizetype index) {
+    return index == 0 && line.count(u',') >= 5 &&
+           std::none_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibration& cal,
                const QString& offYText, const TCodeIndex& codes, TKDataList& list) {
     // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
     const QStringView line = kind == kmtK_net ? TrimBlanksView(raw) : raw;
-    if (line.isEmpty())
+    if (line.isEmpty() || IsHeaderLine(line, index))
         return;
     const TRegistryRow f = SplitRegistryRow(line);
     auto spot = std::make_unique<TKDataRec>();
