@@ -555,25 +555,6 @@ public:
             Augment(int(s));
     }
 
-    // How much worse the best assignment gets when station s may not take its candidate;
-    // at least `limit` when that is all one needs to know.
-    TCost Regret(int s, TCost limit) {
-        const int c0 = StationMatch[size_t(s)];
-        if (c0 < 0)
-            return kInfinite;
-        TCost direct = 0;
-        for (const TEdge& e : Stations[size_t(s)].Edges)
-            if (e.Candidate == c0)
-                direct = Cost(s, e);
-        // A cycle through the cancelled pair: from s to c0 in the residual graph.
-        const int target = CandNode(c0);
-        const TCost bound = limit + direct + m_pi[size_t(StationNode(s))] - m_pi[size_t(target)];
-        const TCost d = ShortestPath(StationNode(s), target, bound, true, s, c0);
-        if (d >= bound)
-            return limit;
-        return d - m_pi[size_t(StationNode(s))] + m_pi[size_t(target)] - direct;
-    }
-
 private:
     int StationNode(int s) const { return s; }
     int CandNode(int c) const { return int(Stations.size()) + c; }
@@ -581,15 +562,14 @@ private:
     int Sink() const { return int(2 * Stations.size() + Candidates.size()); }
     size_t NodeCount() const { return 2 * Stations.size() + Candidates.size() + 1; }
 
-    // Calls f(next node, reduced cost) for every residual edge out of `node`. The pair
-    // (skipS, skipC) is left out; `throughSink` adds the sink's reverse edges.
-    template <typename F> void Edges(int node, bool throughSink, int skipS, int skipC, F&& f) {
+    // Calls f(next node, reduced cost) for every residual edge out of `node`.
+    template <typename F> void Edges(int node, F&& f) {
         const int S = int(Stations.size()), C = int(Candidates.size());
         auto rc = [&](TCost cost, int to) { return cost + m_pi[size_t(node)] - m_pi[size_t(to)]; };
         if (node < S) {
             const int s = node;
             for (const TEdge& e : Stations[size_t(s)].Edges) {
-                if (e.Candidate == StationMatch[size_t(s)] || (s == skipS && e.Candidate == skipC))
+                if (e.Candidate == StationMatch[size_t(s)])
                     continue;
                 const int to = CandNode(e.Candidate);
                 f(to, rc(Cost(s, e), to));
@@ -612,20 +592,13 @@ private:
                 f(StationNode(s), rc(-NoneCost(s), StationNode(s)));
             else
                 f(Sink(), rc(0, Sink()));
-        } else if (throughSink) {
-            for (int c = 0; c < C; ++c)
-                if (CandidateMatch[size_t(c)] >= 0)
-                    f(CandNode(c), rc(0, CandNode(c)));
-            for (int s = 0; s < S; ++s)
-                if (StationMatch[size_t(s)] == kNone)
-                    f(NoneNode(s), rc(0, NoneNode(s)));
         }
     }
 
-    // Dijkstra on reduced costs from `from` until `to` is settled or `bound` is reached.
-    // Returns the reduced distance of `to` (kInfinite when not reached); m_touched lists the
-    // nodes whose distance was set.
-    TCost ShortestPath(int from, int to, TCost bound, bool throughSink, int skipS, int skipC) {
+    // Dijkstra on reduced costs from `from` until `to` is settled. Returns the reduced
+    // distance of `to` (kInfinite when not reached); m_touched lists the nodes whose distance
+    // was set.
+    TCost ShortestPath(int from, int to) {
         for (int v : m_touched) {
             m_dist[size_t(v)] = kInfinite;
             m_parent[size_t(v)] = -1;
@@ -644,12 +617,10 @@ private:
             queue.pop();
             if (d != m_dist[size_t(v)])
                 continue;
-            if (d >= bound)
-                break;
             m_settled.push_back(v);
             if (v == to)
                 return d;
-            Edges(v, throughSink, skipS, skipC, [&](int w, TCost rc) {
+            Edges(v, [&](int w, TCost rc) {
                 const TCost nd = d + rc;
                 if (nd < m_dist[size_t(w)]) {
                     if (m_dist[size_t(w)] == kInfinite)
@@ -664,7 +635,7 @@ private:
     }
 
     void Augment(int s) {
-        const TCost d = ShortestPath(StationNode(s), Sink(), kInfinite, false, -1, -1);
+        const TCost d = ShortestPath(StationNode(s), Sink());
         // Keeps every reduced cost of the residual graph at zero or more.
         for (int v : m_settled)
             m_pi[size_t(v)] += m_dist[size_t(v)] - d;
@@ -690,8 +661,8 @@ private:
 // Moves that the assignment cannot see: it does not know whether its dots explain the set
 // pixels of the image. Single stations move to a free candidate or to "not shown", pairs swap,
 // as long as the whole explanation gets cheaper: station costs, a stray for every sure dot that
-// no station takes, and every set pixel left unexplained. Returns, for each station, what its
-// last move gained (0 for none).
+// no station takes, and every set pixel left unexplained. Returns, for each station, how much
+// the explanation would lose under the best other choice for it (its margin).
 std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabled,
                           const std::vector<int>& outsideForced) {
     constexpr TCost kStray = 60;
@@ -757,7 +728,6 @@ std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabl
                 block(a.Candidates[size_t(c)], 1);
         }
     };
-    std::vector<TCost> gain(a.Stations.size(), 0);
     for (int pass = 0; pass < 20; ++pass) {
         bool improved = false;
         for (int s = 0; s < int(a.Stations.size()); ++s) {
@@ -805,17 +775,56 @@ std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabl
                 assign(partner, -1);
                 assign(s, bestC);
                 assign(partner, curC);
-                gain[size_t(partner)] = -best;
             } else {
                 assign(s, bestC);
             }
-            gain[size_t(s)] = -best;
             improved = true;
         }
         if (!improved)
             break;
     }
-    return gain;
+    // How much the explanation would lose under the best other choice for each station: any
+    // single move, swap, or a station taking its dot from another that then shows none.
+    std::vector<TCost> margin(a.Stations.size(), kInfinite);
+    auto note = [&](int s, TCost delta) {
+        margin[size_t(s)] = std::min(margin[size_t(s)], delta);
+    };
+    for (int s = 0; s < int(a.Stations.size()); ++s) {
+        const int cur = a.StationMatch[size_t(s)];
+        const int curC = cur >= 0 ? cur : -1;
+        const TCost leave = explainDelta(curC, -1);
+        if (curC >= 0 && !isForced(curC))
+            block(a.Candidates[size_t(curC)], -1);
+        const TCost base = stationCost(s, curC);
+        if (curC >= 0)
+            note(s, a.Stations[size_t(s)].NotShown - base + leave);
+        for (const TEdge& e : a.Stations[size_t(s)].Edges) {
+            const int c = e.Candidate;
+            if (c == curC)
+                continue;
+            const int owner = a.CandidateMatch[size_t(c)];
+            if (owner < 0) {
+                note(s, stationCost(s, c) - base + leave + explainDelta(c, 1));
+                continue;
+            }
+            // The owner shows none, or takes this station's candidate.
+            const TCost displace = stationCost(s, c) + leave - base +
+                                   a.Stations[size_t(owner)].NotShown - stationCost(owner, c);
+            note(s, displace);
+            note(owner, displace);
+            if (curC >= 0)
+                for (const TEdge& f : a.Stations[size_t(owner)].Edges)
+                    if (f.Candidate == curC) {
+                        const TCost swap = stationCost(s, c) + stationCost(owner, curC) - base -
+                                           stationCost(owner, c);
+                        note(s, swap);
+                        note(owner, swap);
+                    }
+        }
+        if (curC >= 0 && !isForced(curC))
+            block(a.Candidates[size_t(curC)], 1);
+    }
+    return margin;
 }
 
 // How often a station of each network shows no dot differs a lot (a network whose stations
@@ -961,33 +970,20 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
             break;
     }
 
-    // The assignment's own regrets, before the polish changes it.
-    std::vector<uint8_t> unsure(a.Stations.size(), 0);
     const std::vector<int> before = a.StationMatch;
-    for (size_t s = 0; s < a.Stations.size(); ++s) {
-        const int c = a.StationMatch[s];
-        if (c < 0)
-            continue;
-        const TAssignment::TStation& st = a.Stations[s];
-        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
-        const bool changes = cand.X != st.CurX || cand.Y != st.CurY || !st.Spot->Enabled;
-        unsure[s] = changes && a.Regret(int(s), kConfident) < kConfident;
-    }
-    const std::vector<TCost> gain = Polish(a, dots, trustEnabled, outsideForced);
+    const std::vector<TCost> margin = Polish(a, dots, trustEnabled, outsideForced);
     TDotMatching result;
     for (size_t s = 0; s < a.Stations.size(); ++s) {
         const int c = a.StationMatch[s];
-        const bool moved = c != before[s];
-        if (moved)
-            unsure[s] = gain[s] < kConfident;
+        const bool unsure = margin[s] < kConfident;
         if (c < 0) {
-            if (moved && unsure[s])
+            if (c != before[s] && unsure)
                 result.Ambiguous.push_back(a.Stations[s].Spot);
             continue;
         }
         const TAssignment::TStation& st = a.Stations[s];
         const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
-        if (unsure[s]) {
+        if (unsure) {
             result.Ambiguous.push_back(st.Spot);
             continue;
         }

@@ -57,6 +57,7 @@ private slots:
     void candidateKinds();
     void matching();
     void tiedStationsAreLeftAlone();
+    void sureDotBesidePossibleOne();
     void networkShownRateDecidesContest_data();
     void networkShownRateDecidesContest();
     void calibrationFollowsMovedImage();
@@ -191,6 +192,29 @@ void TstAutoFit::tiedStationsAreLeftAlone() {
     const TDotMatch* kept = MatchOf(trusted, a);
     QVERIFY(kept != nullptr);
     QCOMPARE(QPoint(kept->OffX, kept->OffY), QPoint(-1, -1));
+}
+
+void TstAutoFit::sureDotBesidePossibleOne() {
+    // Three dots in a row, two pixels apart: the middle one may sit a pixel either way, the
+    // outer two must be where they are. A station one pixel beside the right one takes it
+    // with confidence: on its own pixel it would leave that sure dot to a stray.
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec left = Station(list, 40, 50);
+    PKDataRec middle = Station(list, 42, 50);
+    PKDataRec right = Station(list, 43, 50);
+    for (int x : {40, 42, 44})
+        Dot(img, x, 50);
+    const TDotImage dots(img);
+    QCOMPARE(dots.Kind(43, 50), TDotImage::Possible);
+    QCOMPARE(dots.Kind(44, 50), TDotImage::Forced);
+    const TDotMatching m = MatchDots(list, dots, 2, false);
+    for (const auto& [spot, offset] : {std::pair{left, QPoint(0, 0)}, std::pair{middle, QPoint(0, 0)},
+                                       std::pair{right, QPoint(1, 0)}}) {
+        const TDotMatch* got = MatchOf(m, spot);
+        QVERIFY2(got != nullptr, qPrintable(spot->Name));
+        QCOMPARE(QPoint(got->OffX, got->OffY), offset);
+    }
 }
 
 void TstAutoFit::networkShownRateDecidesContest_data() {
