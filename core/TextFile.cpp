@@ -73,7 +73,7 @@ struct TCp932Tables {
 };
 } // namespace
 
-QString DecodeCp932(const QByteArray& bytes) {
+QString DecodeCp932(QByteArrayView bytes) {
     static const TCp932Tables tables;
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
@@ -100,12 +100,9 @@ QString DecodeCp932(const QByteArray& bytes) {
     return out;
 }
 
-namespace {
-// Appends the code page 932 bytes of `text` at `dst`, which has room for two bytes a
-// character; returns the end. What iconv makes of each character is asked once per character
-// and process: a table line is mostly ASCII digits, and the same few hundred characters of
-// the names come back every time. An entry is 0 when not yet asked, else its byte count in
-// the high half and the bytes.
+// What iconv makes of each character is asked once per character and process: a table line
+// is mostly ASCII digits, and the same few hundred characters of the names come back every
+// time. An entry is 0 when not yet asked, else its byte count in the high half and the bytes.
 char* PutCp932(QStringView text, char* dst) {
     static std::vector<uint32_t> cache(65536, 0);
     static IconvHandle h("CP932", "UTF-16LE");
@@ -144,7 +141,6 @@ char* PutCp932(QStringView text, char* dst) {
     }
     return dst;
 }
-} // namespace
 
 QByteArray EncodeCp932(const QString& text) {
     QByteArray out(2 * text.size(), Qt::Uninitialized);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +11,13 @@
 // otherwise code page 932. Lines end at CR, LF or CR LF. Writing uses code page 932 without a
 // mark and ends every line with CR LF.
 
-QString DecodeCp932(const QByteArray& bytes);
+QString DecodeCp932(QByteArrayView bytes);
 // Raises EVarnelo when a character has no code page 932 form.
 QByteArray EncodeCp932(const QString& text);
+// Writes the code page 932 bytes of `text` at `dst`, which has room for two bytes a character,
+// and returns their end; for writers that build a whole file in one buffer. Raises EVarnelo as
+// EncodeCp932 does.
+char* PutCp932(QStringView text, char* dst);
 
 QString DecodeText(const QByteArray& bytes);
 // Splits at CR, LF and CR LF; a final line break adds no empty line.
