@@ -137,7 +137,7 @@ void TVarneloModel::SaveData() {
         return;
     TFlagGuard guard(FProcessing);
     try {
-        WriteTextFile(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataLines(KDataList));
+        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
         FDirty = false;
         m_history.MarkSaved();
     } catch (const std::exception& e) {
@@ -156,19 +156,17 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         return false;
     }
     try {
-        const QStringList lines = ReadTextFile(path);
-        if (lines.isEmpty())
+        const QByteArray bytes = ReadFileBytes(path);
+        std::optional<TSpotRows> rows;
+        try {
+            rows = skipHeader ? ReadDataFile(bytes) : ReadTempFile(bytes);
+        } catch (const std::exception& e) {
+            throw ErrorInFile(path, e);
+        }
+        if (!rows)
             return false;
-        for (qsizetype i = skipHeader ? 1 : 0; i < lines.size(); ++i) {
-            const QString line = TrimBlanks(lines[i]);
-            if (line.isEmpty())
-                continue;
-            std::unique_ptr<TKDataRec> rec;
-            try {
-                rec = skipHeader ? ParseDataLine(line) : ParseTempLine(line);
-            } catch (const std::exception& e) {
-                throw ErrorInFile(path, ErrorAtLine(i, e));
-            }
+        KDataList.Reserve(KDataList.Count() + int(rows->size()));
+        for (auto& rec : *rows) {
             rec->Index = KDataList.Count();
             if (rec->T100Index != 255)
                 T100Proccessed = true;
@@ -198,7 +196,7 @@ void TVarneloModel::SaveTemp() {
     if (DotEditing || KDataList.IsEmpty())
         return;
     try {
-        WriteTextFile(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempLines(KDataList));
+        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
         FDirty = false;
         m_history.MarkSaved();
     } catch (const std::exception& e) {

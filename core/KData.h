@@ -43,6 +43,7 @@ public:
     bool IsEmpty() const { return m_items.empty(); }
     PKDataRec operator[](int i) const { return m_items.at(static_cast<size_t>(i)).get(); }
     PKDataRec Add(std::unique_ptr<TKDataRec> rec);
+    void Reserve(int n) { m_items.reserve(static_cast<size_t>(n)); }
     // Frees every record.
     void Clear() { m_items.clear(); }
     // Stable order is not required; std::sort on the owning pointers keeps identities.

@@ -2,9 +2,11 @@
 
 #include "KData.h"
 
-#include <QStringList>
+#include <QByteArray>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 // The base data file for the viewer and the resumable work file.
 extern const QString KansokutenHeader;
@@ -12,11 +14,17 @@ extern const QString KansokutenHeader;
 extern const QString ChokaiName;
 extern const QString UkaiName;
 
+// The bytes of each file, as WriteTextFile writes lines: code page 932, CR LF after every line.
+// Raise EVarnelo when a text has no code page 932 form.
 // Header and one 14-field line per spot; "鳥海" is written "烏海".
-QStringList MakeDataLines(const TKDataList& list);
+QByteArray MakeDataFile(const TKDataList& list);
 // One 15-field line per spot, every flag kept, names as stored.
-QStringList MakeTempLines(const TKDataList& list);
+QByteArray MakeTempFile(const TKDataList& list);
 
-// Parse one trimmed, non-empty line; raises EVarnelo on a bad field.
-std::unique_ptr<TKDataRec> ParseDataLine(QString line);
-std::unique_ptr<TKDataRec> ParseTempLine(QString line);
+using TSpotRows = std::vector<std::unique_ptr<TKDataRec>>;
+// The spots of a file's bytes in file order, the text decoded as ReadTextFile decodes it. The
+// data file's first line is its header, whatever it says; a line is trimmed of blanks and
+// skipped when that leaves nothing. nullopt when the file has no line at all. A bad field
+// raises EVarnelo naming its line ("line N: ...").
+std::optional<TSpotRows> ReadDataFile(const QByteArray& bytes);
+std::optional<TSpotRows> ReadTempFile(const QByteArray& bytes);

@@ -29,14 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (which) {
         case 0:
         case 1:
-            for (const QString& l : lines) {
-                const QString t = TrimBlanks(l);
-                if (!t.isEmpty())
-                    list.Add(which == 0 ? ParseDataLine(t) : ParseTempLine(t));
-            }
+            if (auto rows = which == 0 ? ReadDataFile(bytes) : ReadTempFile(bytes))
+                for (auto& r : *rows)
+                    list.Add(std::move(r));
             // What was read must write back.
             if (which == 1)
-                (void)EncodeCp932(MakeTempLines(list).join(u'\n'));
+                (void)MakeTempFile(list);
             break;
         case 2: {
             TCodeList codes;
