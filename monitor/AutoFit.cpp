@@ -728,47 +728,61 @@ std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabl
                 block(a.Candidates[size_t(c)], 1);
         }
     };
+    // Every other choice for station s, each as visit(candidate or -1, change of the whole
+    // explanation, the other station it moves or -1): "none", a free candidate, a swap with
+    // the owner of a candidate, and with `displace` also taking a candidate whose owner then
+    // shows none.
+    auto forEachMove = [&](int s, bool displace, auto&& visit) {
+        const int cur = a.StationMatch[size_t(s)];
+        const int curC = cur >= 0 ? cur : -1;
+        // Leave the station's candidate first, so that the new one is judged without it.
+        const TCost leave = explainDelta(curC, -1);
+        if (curC >= 0 && !isForced(curC))
+            block(a.Candidates[size_t(curC)], -1);
+        const TCost base = stationCost(s, curC);
+        if (curC >= 0)
+            visit(-1, a.Stations[size_t(s)].NotShown - base + leave, -1);
+        for (const TEdge& e : a.Stations[size_t(s)].Edges) {
+            const int c = e.Candidate;
+            if (c == curC)
+                continue;
+            const int owner = a.CandidateMatch[size_t(c)];
+            if (owner < 0) {
+                visit(c, stationCost(s, c) - base + leave + explainDelta(c, 1), -1);
+                continue;
+            }
+            if (displace)
+                visit(c,
+                      stationCost(s, c) + leave - base + a.Stations[size_t(owner)].NotShown -
+                          stationCost(owner, c),
+                      owner);
+            if (curC < 0)
+                continue;
+            for (const TEdge& f : a.Stations[size_t(owner)].Edges)
+                if (f.Candidate == curC) {
+                    visit(c,
+                          stationCost(s, c) + stationCost(owner, curC) - base -
+                              stationCost(owner, c),
+                          owner);
+                    break;
+                }
+        }
+        if (curC >= 0 && !isForced(curC))
+            block(a.Candidates[size_t(curC)], 1);
+    };
     for (int pass = 0; pass < 20; ++pass) {
         bool improved = false;
         for (int s = 0; s < int(a.Stations.size()); ++s) {
-            const int cur = a.StationMatch[size_t(s)];
-            const int curC = cur >= 0 ? cur : -1;
+            const int curC = std::max(a.StationMatch[size_t(s)], -1);
             TCost best = 0;
             int bestC = -2, partner = -1;
-            auto consider = [&](int c, TCost delta, int other) {
+            forEachMove(s, false, [&](int c, TCost delta, int other) {
                 if (delta < best) {
                     best = delta;
                     bestC = c;
                     partner = other;
                 }
-            };
-            // Leave the station's candidate first, so that the new one is judged without it.
-            const TCost leave = explainDelta(curC, -1);
-            if (curC >= 0 && !isForced(curC))
-                block(a.Candidates[size_t(curC)], -1);
-            const TCost base = stationCost(s, curC);
-            if (curC >= 0)
-                consider(-1, a.Stations[size_t(s)].NotShown - base + leave, -1);
-            for (const TEdge& e : a.Stations[size_t(s)].Edges) {
-                const int c = e.Candidate;
-                if (c == curC)
-                    continue;
-                const int owner = a.CandidateMatch[size_t(c)];
-                if (owner < 0) {
-                    consider(c, stationCost(s, c) - base + leave + explainDelta(c, 1), -1);
-                } else if (curC >= 0) {
-                    bool reaches = false;
-                    for (const TEdge& f : a.Stations[size_t(owner)].Edges)
-                        reaches = reaches || f.Candidate == curC;
-                    if (reaches)
-                        consider(c,
-                                 stationCost(s, c) + stationCost(owner, curC) - base -
-                                     stationCost(owner, c),
-                                 owner);
-                }
-            }
-            if (curC >= 0 && !isForced(curC))
-                block(a.Candidates[size_t(curC)], 1);
+            });
             if (bestC == -2)
                 continue;
             if (partner >= 0) {
@@ -783,47 +797,15 @@ std::vector<TCost> Polish(TAssignment& a, const TDotImage& dots, bool trustEnabl
         if (!improved)
             break;
     }
-    // How much the explanation would lose under the best other choice for each station: any
-    // single move, swap, or a station taking its dot from another that then shows none.
+    // How much the explanation would lose under the best other choice for each station,
+    // counted for every station that the choice moves.
     std::vector<TCost> margin(a.Stations.size(), kInfinite);
-    auto note = [&](int s, TCost delta) {
-        margin[size_t(s)] = std::min(margin[size_t(s)], delta);
-    };
-    for (int s = 0; s < int(a.Stations.size()); ++s) {
-        const int cur = a.StationMatch[size_t(s)];
-        const int curC = cur >= 0 ? cur : -1;
-        const TCost leave = explainDelta(curC, -1);
-        if (curC >= 0 && !isForced(curC))
-            block(a.Candidates[size_t(curC)], -1);
-        const TCost base = stationCost(s, curC);
-        if (curC >= 0)
-            note(s, a.Stations[size_t(s)].NotShown - base + leave);
-        for (const TEdge& e : a.Stations[size_t(s)].Edges) {
-            const int c = e.Candidate;
-            if (c == curC)
-                continue;
-            const int owner = a.CandidateMatch[size_t(c)];
-            if (owner < 0) {
-                note(s, stationCost(s, c) - base + leave + explainDelta(c, 1));
-                continue;
-            }
-            // The owner shows none, or takes this station's candidate.
-            const TCost displace = stationCost(s, c) + leave - base +
-                                   a.Stations[size_t(owner)].NotShown - stationCost(owner, c);
-            note(s, displace);
-            note(owner, displace);
-            if (curC >= 0)
-                for (const TEdge& f : a.Stations[size_t(owner)].Edges)
-                    if (f.Candidate == curC) {
-                        const TCost swap = stationCost(s, c) + stationCost(owner, curC) - base -
-                                           stationCost(owner, c);
-                        note(s, swap);
-                        note(owner, swap);
-                    }
-        }
-        if (curC >= 0 && !isForced(curC))
-            block(a.Candidates[size_t(curC)], 1);
-    }
+    for (int s = 0; s < int(a.Stations.size()); ++s)
+        forEachMove(s, true, [&](int, TCost delta, int other) {
+            margin[size_t(s)] = std::min(margin[size_t(s)], delta);
+            if (other >= 0)
+                margin[size_t(other)] = std::min(margin[size_t(other)], delta);
+        });
     return margin;
 }
 
