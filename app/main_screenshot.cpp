@@ -1,7 +1,8 @@
 // varnelo-screenshot: pictures of the main window on a demo folder, for the documentation.
 //   varnelo-screenshot --dir WORK OUT
 // makes a new table in WORK ("新規"), then saves in OUT: the standard view, the zoomed view,
-// the duplicate check dialog (when the program has one) and a dot being edited.
+// the duplicate check dialog (when the program has one), a dot being edited and the zoomed
+// view again after "自動補正".
 
 #include "SpotPicking.h"
 #include "TVarneloForm.h"
@@ -136,5 +137,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     ok = Save(&form, out.filePath(QStringLiteral("dot-editing.png"))) && ok;
+
+    // End the editing, fit, and show the same spot's surroundings again.
+    form.findChild<QAbstractButton*>(QStringLiteral("Button8"))->click();
+    form.findChild<QAbstractButton*>(QStringLiteral("BtnAutoFit"))->click();
+    QApplication::processEvents();
+    const int fx = spot->XPos + spot->OffX;
+    const int fy = spot->YPos + spot->OffY + DisplayRowShift(*spot, model.FKyoshinSite);
+    editor.View.DispX = std::clamp(fx - 44, 0, MapWidth - MapWidth / 4);
+    editor.View.DispY = std::clamp(fy - 50, 0, MapHeight - MapHeight / 4);
+    model.RedrawMap(true);
+    QApplication::processEvents();
+    ok = Save(&form, out.filePath(QStringLiteral("auto-fit.png"))) && ok;
     return ok ? 0 : 1;
 }
