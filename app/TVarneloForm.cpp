@@ -3,21 +3,20 @@
 #include "app/AreaCodeDialog.h"
 
 #include "core/Errors.h"
-#include "widgets/TDuplicateSpotsForm.h"
 #include "model/TFlagGuard.h"
+#include "render/TSpotListModel.h"
+#include "widgets/TDuplicateSpotsForm.h"
 #include "widgets/TMapWidget.h"
 #include "widgets/TSelectSpotForm.h"
-#include "render/TSpotListModel.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include "areacode/Automation.h"
 #include "areacode/AutomationObjects.h"
-#include "core/Convert.h"
-#include "core/Errors.h"
-#include "core/FormView.h"
 #include "areacode/PageReport.h"
 #include "areacode/TTimeOut.h"
 #include "areacode/TWebBrowser.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/FormView.h"
 
 #include <QApplication>
 #include <QFrame>

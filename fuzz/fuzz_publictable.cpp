@@ -2,8 +2,8 @@
 // and writes it back: a table that was read must read again after it has been rewritten.
 
 #include "core/Errors.h"
-#include "monitor/PublicStations.h"
 #include "core/PublicTable.h"
+#include "monitor/PublicStations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/FormView.h"
+#include "model/TVarneloModel.h"
 #include "render/SpotPicking.h"
 #include "render/TMapViewState.h"
-#include "model/TVarneloModel.h"
 
 #include <Qt>
 

@@ -3,13 +3,13 @@
 #include "core/Calibration.h"
 #include "core/CodeList.h"
 #include "core/FormView.h"
-#include "monitor/HttpClient.h"
 #include "core/IAreaCodeLookup.h"
 #include "core/KData.h"
-#include "monitor/KyoshinSites.h"
-#include "render/MapImages.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
+#include "monitor/HttpClient.h"
+#include "monitor/KyoshinSites.h"
+#include "render/MapImages.h"
 
 #include <QDateTime>
 #include <QString>

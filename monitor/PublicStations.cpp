@@ -2,8 +2,8 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "monitor/Registry.h"
 #include "core/TextFile.h"
+#include "monitor/Registry.h"
 
 #include <QFileInfo>
 

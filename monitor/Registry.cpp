@@ -164,9 +164,8 @@ void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& c
                         const QString& offYText, const TCodeList& codes, TKDataList& list) {
     const TCodeIndex index(codes);
     qsizetype i = 0;
-    ForEachLine(text, [&](QStringView line) {
-        ImportRow(line, i++, kind, cal, offYText, index, list);
-    });
+    ForEachLine(text,
+                [&](QStringView line) { ImportRow(line, i++, kind, cal, offYText, index, list); });
 }
 
 void CheckStationList(const QByteArray& body) {

@@ -1,8 +1,8 @@
 #include "monitor/StationCodes.h"
 
 #include "core/Convert.h"
-#include "monitor/Registry.h"
 #include "core/TextFile.h"
+#include "monitor/Registry.h"
 
 #include <QFileInfo>
 

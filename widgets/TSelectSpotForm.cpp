@@ -3,9 +3,9 @@
 #include "core/Errors.h"
 #include "render/SpotIcons.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
+#include "TestDir.h"
 #include "core/Errors.h"
 #include "model/ProgramDir.h"
-#include "TestDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Recorder.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
+#include "model/TVarneloModel.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "core/Errors.h"
 #include "TestDir.h"
+#include "core/Errors.h"
 #include "core/TextFile.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "monitor/PublicStations.h"
-#include "monitor/Registry.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
+#include "monitor/PublicStations.h"
+#include "monitor/Registry.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,7 +1,7 @@
+#include "TestDir.h"
 #include "core/Errors.h"
 #include "monitor/HttpClient.h"
 #include "monitor/StationListForm.h"
-#include "TestDir.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FormView.h"
 #include "DotPixels.h"
+#include "core/FormView.h"
 #include "core/KData.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "areacode/AutomationObjects.h"
 #include "Recorder.h"
-#include "areacode/TAddressToAreaCodeForm.h"
-#include "areacode/TWebBrowser.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "areacode/AutomationObjects.h"
+#include "areacode/TAddressToAreaCodeForm.h"
+#include "areacode/TWebBrowser.h"
 
 #include <QLineEdit>
 #include <QPushButton>
