@@ -1,7 +1,7 @@
-#include "Calibration.h"
-#include "Errors.h"
-#include "Registry.h"
 #include "TestDir.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
+#include "monitor/Registry.h"
 
 #include <QtTest>
 
