@@ -23,8 +23,10 @@ QString Failure(const std::function<void()>& f) {
 qint64 GonePid() {
     QProcess p;
     p.start("true");
+    p.waitForStarted();
+    const qint64 pid = p.processId();
     p.waitForFinished();
-    return p.processId() > 0 ? p.processId() : 999999;
+    return pid;
 }
 } // namespace
 
