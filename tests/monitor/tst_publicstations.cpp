@@ -198,7 +198,7 @@ void TstPublicStations::exportNewFile() {
     QCOMPARE(out.Written, 1);
     QCOMPARE(out.NotListed, QStringList{"無名"});
     QCOMPARE(out.Duplicates, 1);
-    const TPublicTable back = ParsePublicTable(WritePublicTable(out.Objects));
+    const TPublicTable back = ParsePublicTable(out.Text);
     QCOMPARE(back.Points.size(), size_t(1));
     QCOMPARE(back.Points[0].Code, QString("ABSH01"));
     QCOMPARE(back.Points[0].Kind, kmtKik_net);
@@ -218,16 +218,17 @@ void TstPublicStations::exportUpdatesExistingFile() {
     list[1]->Enabled = true;
     const TPublicExport out = MakePublicTable(list, Codes(), existing);
     QCOMPARE(out.Written, 2);
-    QCOMPARE(out.Objects.size(), 3);
+    const QJsonArray objects = ParsePublicTable(out.Text).Objects;
+    QCOMPARE(objects.size(), 3);
     // The file's order stays, its other station is untouched, the new one comes last.
-    QCOMPARE(out.Objects[0].toObject(), kept);
-    const QJsonObject updated = out.Objects[1].toObject();
+    QCOMPARE(objects[0].toObject(), kept);
+    const QJsonObject updated = objects[1].toObject();
     QCOMPARE(updated["code"], QJsonValue("TKYH01"));
     QCOMPARE(updated["sort"], QJsonValue(3));
     QCOMPARE(updated["point"].toObject()["center_point"].toObject(),
              (QJsonObject{{"x", 100}, {"y", 200}}));
-    QCOMPARE(out.Objects[2].toObject()["code"], QJsonValue("HKD001"));
-    QVERIFY(out.Objects[2].toObject()["point"].isNull());
+    QCOMPARE(objects[2].toObject()["code"], QJsonValue("HKD001"));
+    QVERIFY(objects[2].toObject()["point"].isNull());
 }
 
 QTEST_GUILESS_MAIN(TstPublicStations)
