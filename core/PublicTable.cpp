@@ -1,8 +1,8 @@
-#include "PublicTable.h"
+#include "core/PublicTable.h"
 
-#include "Calibration.h"
-#include "Convert.h"
-#include "Errors.h"
+#include "core/Calibration.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 // been rewritten, with the pixels and suspensions that were written and every other station
 // as it was.
 
-#include "Errors.h"
-#include "PublicStations.h"
-#include "PublicTable.h"
+#include "core/Errors.h"
+#include "core/PublicTable.h"
+#include "monitor/PublicStations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "StationCodes.h"
+#include "monitor/StationCodes.h"
 
-#include "Convert.h"
-#include "PublicTable.h"
-#include "Registry.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/PublicTable.h"
+#include "core/TextFile.h"
+#include "monitor/Registry.h"
 
 #include <QFileInfo>
 
