@@ -582,15 +582,13 @@ TPublicTableWriter::TPublicTableWriter(const TPublicTable& existing) : m_table(e
     // The file's own steps: from the first element's line to its members' lines.
     const TPublicPlaces& first = m_table.Places.front();
     const qsizetype begin = first.Object.Begin;
-    const bool ownLine = begin > 0 && (m_table.Text[begin - 1] == '\n' ||
-                                       !LineIndent(m_table.Text, begin).isEmpty());
-    if (!ownLine || first.MemberIndent.isEmpty()) {
-        m_unit.clear(); // compact
-        m_element.clear();
-        return;
-    }
-    m_element = LineIndent(m_table.Text, begin);
-    if (first.MemberIndent.size() > m_element.size() && first.MemberIndent.startsWith(m_element))
+    m_ownLines = begin > 0 &&
+                 (m_table.Text[begin - 1] == '\n' || !LineIndent(m_table.Text, begin).isEmpty());
+    m_element = m_ownLines ? LineIndent(m_table.Text, begin) : QByteArray();
+    if (!m_ownLines || first.MemberIndent.isEmpty())
+        m_unit.clear(); // compact stations
+    else if (first.MemberIndent.size() > m_element.size() &&
+             first.MemberIndent.startsWith(m_element))
         m_unit = first.MemberIndent.mid(m_element.size());
 }
 
@@ -670,7 +668,7 @@ QByteArray TPublicTableWriter::Text() const {
     const QByteArray& text = fresh ? kFreshText : m_table.Text;
     std::vector<TEdit> edits = m_edits;
     if (!m_appended.empty()) {
-        const QByteArray lead = m_unit.isEmpty() ? QByteArray() : '\n' + m_element;
+        const QByteArray lead = m_ownLines ? '\n' + m_element : QByteArray();
         QByteArray rows;
         for (const QByteArray& r : m_appended)
             rows += (rows.isEmpty() ? QByteArray() : ',' + lead) + r;
@@ -681,7 +679,7 @@ QByteArray TPublicTableWriter::Text() const {
             // An empty array: its blanks give way to the rows.
             const qsizetype open = fresh ? 0 : text.lastIndexOf('[', m_table.ArrayEnd);
             const qsizetype close = fresh ? 1 : m_table.ArrayEnd;
-            edits.push_back({open + 1, close, lead + rows + (m_unit.isEmpty() ? "" : "\n")});
+            edits.push_back({open + 1, close, lead + rows + (m_ownLines ? "\n" : "")});
         }
     }
     std::stable_sort(edits.begin(), edits.end(),

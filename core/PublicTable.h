@@ -139,6 +139,7 @@ private:
     const TPublicTable m_table;
     std::vector<TEdit> m_edits;
     std::vector<QByteArray> m_appended;
-    QByteArray m_unit;    // one step of indentation; empty for a compact file
-    QByteArray m_element; // the indentation of an element's line
+    QByteArray m_unit;      // one step of indentation; empty for a compact file
+    QByteArray m_element;   // the indentation of an element's line
+    bool m_ownLines = true; // each element begins a line
 };
