@@ -70,6 +70,7 @@ private slots:
     void loadReadsWhatIsThere();
     void importMatchesAndCounts();
     void importWithoutLists();
+    void importReportsOtherNames();
     void exportNewFile();
     void exportUpdatesExistingFile();
 };
@@ -185,6 +186,40 @@ void TstPublicStations::importWithoutLists() {
     QCOMPARE(c.NotInFile, 1);
     QCOMPARE(list[0]->XPos, 289);
     QCOMPARE(list[1]->XPos, 100); // the place of a station of the other network
+}
+
+void TstPublicStations::importReportsOtherNames() {
+    // One spot per station, each matched by its own place.
+    struct TCase {
+        const char *code, *fileName, *fileRegion, *name, *prefecture;
+    };
+    const TCase cases[] = {
+        {"SAME", "札幌", "北海道", "札幌", "北海道"},
+        {"UKAI", "鳥海", "北海道", "烏海", "北海道"}, // the base data file's spelling
+        {"NOPREF", "札幌", "-", "札幌", "その他"},    // the shared table's word for none
+        {"RENAME", "札幌中央", "北海道", "札幌", "北海道"},
+        {"MOVED", "札幌", "青森県", "札幌", "北海道"},
+        {"BARE", "", "", "札幌", "北海道"}, // nothing to compare
+    };
+    QJsonArray stations;
+    TKDataList list;
+    for (const TCase& k : cases) {
+        const QString lon = QString::number(141.1 + 0.1 * list.Count(), 'f', 1);
+        QJsonObject o = Obj("k_NET", k.code, 43.06, lon.toDouble(), Pt(1, 2));
+        if (*k.fileName)
+            o["name"] = k.fileName;
+        if (*k.fileRegion)
+            o["region"] = k.fileRegion;
+        stations.append(o);
+        list.Add(Spot(kmtK_net, k.name, lon, "43.06"));
+        list[list.Count() - 1]->Prefecture = k.prefecture;
+    }
+    const TPublicImportCounts c = ApplyPublicTable(Table(stations), TStationCodes(), list);
+    QCOMPARE(c.Matched, 6);
+    QCOMPARE(c.Differ, (QStringList{"RENAME", "MOVED"}));
+    // Names and regions stay the table's.
+    QCOMPARE(list[3]->Name, QString("札幌"));
+    QCOMPARE(list[4]->Prefecture, QString("北海道"));
 }
 
 void TstPublicStations::exportNewFile() {
