@@ -2,7 +2,6 @@
 
 #include "Errors.h"
 #include "TDuplicateSpotsForm.h"
-#include "TFlagGuard.h"
 #include "TMapWidget.h"
 #include "TSelectSpotForm.h"
 #include "TSpotListModel.h"
@@ -21,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -464,7 +464,7 @@ void TVarneloForm::Button9Click() {
 void TVarneloForm::Button11Click() {
     if (m_model.FProcessing)
         return;
-    TFlagGuard processing(m_model.FProcessing);
+    QScopedValueRollback<bool> processing(m_model.FProcessing, true);
     try {
         QDialog* dialog = DuplicateDialog ? DuplicateDialog() : nullptr;
         if (dialog) {

@@ -10,13 +10,13 @@
 #include "SpotFiles.h"
 #include "TAddressToAreaCodeForm.h"
 #include "StationListForm.h"
-#include "TFlagGuard.h"
 #include "TextFile.h"
 #include "Trace100.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <optional>
@@ -135,7 +135,7 @@ void TVarneloModel::SaveData() {
     }
     if (KDataList.IsEmpty())
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
         FDirty = false;
@@ -213,7 +213,7 @@ bool TVarneloModel::LoadTemp() {
 void TVarneloModel::Button3Click() {
     if (FProcessing)
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     SaveTemp();
 }
 
@@ -229,7 +229,7 @@ void TVarneloModel::RunTrace100Import() {
     }
     if (FProcessing)
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
         const QStringList lines = ReadTextFile(path);
@@ -255,7 +255,7 @@ void TVarneloModel::RunTrace100Import() {
 bool TVarneloModel::ExportPublicTable(const QString& file) {
     if (FProcessing)
         return false;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     try {
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
@@ -270,7 +270,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         return false;
     bool done = false;
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
-        TFlagGuard guard(FProcessing);
+        QScopedValueRollback<bool> guard(FProcessing, true);
         try {
             m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
             done = true;
@@ -335,7 +335,7 @@ void TVarneloModel::ShowNoneAreaCodeCount() {
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
-    FProcessing = true;
+    QScopedValueRollback<bool> processing(FProcessing, true);
     bool started = false;
     try {
         if (!first()) {
@@ -353,7 +353,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     }
     // A new or opened table starts a new history.
     m_history.Clear();
-    FProcessing = false;
     return started;
 }
 
@@ -583,7 +582,8 @@ void TVarneloModel::EndDotEdit() {
 void TVarneloModel::Button9Click() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
-    FProcessing = true;
+    // Released before the redraw below, as the batch is over by then.
+    std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;
     std::unique_ptr<IAreaCodeLookup> dialog;
     QStringList lines;
@@ -645,7 +645,7 @@ void TVarneloModel::Button9Click() {
         m_view.SetButtonEnabled(TFormButton::AreaCode, true);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
     dialog.reset();
-    FProcessing = false;
+    processing.reset();
     if (redraw) {
         RedrawMap(true);
         m_view.RefreshList();

@@ -6,12 +6,13 @@
 #include "Convert.h"
 #include "Detection.h"
 #include "Errors.h"
-#include "TFlagGuard.h"
+
+#include <QScopedValueRollback>
 
 void TVarneloModel::AutoFit() {
     if (FProcessing || DotEditing || KDataList.IsEmpty())
         return;
-    TFlagGuard processing(FProcessing);
+    QScopedValueRollback<bool> processing(FProcessing, true);
     RunAutoFit();
 }
 
