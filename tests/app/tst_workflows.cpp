@@ -65,7 +65,7 @@ struct TWorld {
 const TKDataRec* Find(const TKDataList& list, const QString& name) {
     for (const auto& r : list)
         if (r->Name == name)
-            return r.get();
+            return r;
     return nullptr;
 }
 } // namespace
