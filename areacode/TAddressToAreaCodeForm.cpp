@@ -63,10 +63,6 @@ QLineEdit* LabeledEdit(QWidget* parent, const char* name, const QString& caption
 }
 } // namespace
 
-TAddressToAreaCodeForm* TAddressToAreaCodeForm::Current() {
-    return g_current;
-}
-
 void TAddressToAreaCodeForm::SetCurrent(TAddressToAreaCodeForm* form) {
     g_current = form;
 }

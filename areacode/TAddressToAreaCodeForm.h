@@ -36,7 +36,6 @@ public:
     QUrl PageUrl() const;
 
     // The dialog that the page's external object reports to; at most one at a time.
-    static TAddressToAreaCodeForm* Current();
     static void SetCurrent(TAddressToAreaCodeForm* form);
 
     // The longest wait for the page's report, in seconds.

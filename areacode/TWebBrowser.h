@@ -22,7 +22,6 @@ public:
     // Runs `script` in the page's main world and waits for it; raises EVarnelo when no page
     // is loaded or the script fails.
     void ExecJScript(const QString& script);
-    TExternalBridge& Bridge() { return m_bridge; }
 
 private:
     class TPage;
