@@ -26,9 +26,7 @@ struct TDialog {
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
-    bool Loaded() {
-        return QTest::qWaitFor([this] { return form->WebBrowser1->Loaded(); }, 20000);
-    }
+    bool Loaded() { return form->WebBrowser1->WaitLoaded(20000); }
     QStringList Calls() { return Eval(form->WebBrowser1, "calls").toStringList(); }
 };
 } // namespace
@@ -186,6 +184,8 @@ void TstPageBridge::otherOriginsGetNoExternal() {
     server.Server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body>other</body></html>", "text/html");
     });
+    // One request per connection: a kept-alive connection would hold the server's stop.
+    server.Server.set_keep_alive_max_count(1);
     server.Start();
     TDialog d("never");
     QVERIFY(d.Loaded());
@@ -206,7 +206,7 @@ void TstPageBridge::subFramesGetNoExternal() {
     QVERIFY(d.Loaded());
     Eval(d.form->WebBrowser1, "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>'; "
                               "document.body.appendChild(f); true");
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(WaitFor([&] {
         return Eval(d.form->WebBrowser1, "frames.length === 1 && "
                                          "frames[0].document.readyState === 'complete'")
             .toBool();

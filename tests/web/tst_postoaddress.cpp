@@ -55,6 +55,8 @@ struct TFakeGeocoder {
             ++tiles;
             res.status = 404;
         });
+        // One request per connection: a kept-alive connection would hold the server's stop.
+        server.Server.set_keep_alive_max_count(1);
         server.Start();
     }
     QString Geocoder() const { return server.Url("/reverse-geocoder/LonLatToAddress"); }
@@ -80,9 +82,7 @@ struct TRealPage {
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
-    bool Loaded() {
-        return QTest::qWaitFor([this] { return form->WebBrowser1->Loaded(); }, 20000);
-    }
+    bool Loaded() { return form->WebBrowser1->WaitLoaded(20000); }
     QString Status() {
         return Eval(form->WebBrowser1, "document.getElementById('status').textContent").toString();
     }
