@@ -1,6 +1,6 @@
-#include "Automation.h"
+#include "areacode/Automation.h"
 
-#include "Convert.h"
+#include "core/Convert.h"
 
 #include <cmath>
 

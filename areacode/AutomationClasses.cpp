@@ -1,8 +1,8 @@
 // The class tree of the automation bridge: its role classes, and where each Qt class stands in
 // it.
 
-#include "Automation.h"
-#include "AutomationObjects.h"
+#include "areacode/Automation.h"
+#include "areacode/AutomationObjects.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Automation.h"
+#include "areacode/Automation.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>

@@ -2,7 +2,7 @@
 // lists and pictures: every member passes straight through to the member of the same meaning
 // of the wrapped Qt object or of its adapter.
 
-#include "AutomationMembers.h"
+#include "areacode/AutomationMembers.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,8 +3,8 @@
 // How the wrappers' name tables are written: members made from lambdas, and the checks that a
 // member makes of its object and its index arguments.
 
-#include "Automation.h"
-#include "AutomationObjects.h"
+#include "areacode/Automation.h"
+#include "areacode/AutomationObjects.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // The name tables of the wrappers of objects, components, controls and the application: every
 // member passes straight through to the member of the same meaning of the wrapped Qt object.
 
-#include "AutomationMembers.h"
+#include "areacode/AutomationMembers.h"
 
 #include <QApplication>
 #include <QMainWindow>

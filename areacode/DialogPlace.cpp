@@ -1,4 +1,4 @@
-#include "DialogPlace.h"
+#include "areacode/DialogPlace.h"
 
 #include <algorithm>
 

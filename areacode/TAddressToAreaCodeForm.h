@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AreaCode.h"
-#include "IAreaCodeLookup.h"
-#include "PageReport.h"
+#include "areacode/PageReport.h"
+#include "core/AreaCode.h"
+#include "core/IAreaCodeLookup.h"
 
 #include <QDialog>
 #include <QUrlQuery>

@@ -1,7 +1,7 @@
-#include "TWebBrowser.h"
+#include "areacode/TWebBrowser.h"
 
-#include "Errors.h"
-#include "EventWait.h"
+#include "core/Errors.h"
+#include "core/EventWait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

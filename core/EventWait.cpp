@@ -1,4 +1,4 @@
-#include "EventWait.h"
+#include "core/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 
 // main() of a test that runs real Qt WebEngine: Chromium's sandbox does not start as root.
 
-#include "EventWait.h"
+#include "core/EventWait.h"
 
 #include <QApplication>
 #include <QTimer>
