@@ -16,10 +16,21 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-std::function<bool(TextFileFaults::Stage, const QString&)> TextFileFaults::Inject;
+#include <utility>
 
 namespace {
+
+class TSystemFileWriter : public IFileWriter {
+public:
+    long Write(int fd, const char* data, size_t size) override { return ::write(fd, data, size); }
+    int Rename(const char* from, const char* to) override { return std::rename(from, to); }
+};
+
+IFileWriter* g_fileWriter = nullptr;
+
+IFileWriter& FileWriter() {
+    return g_fileWriter ? *g_fileWriter : SystemFileWriter();
+}
 
 struct IconvHandle {
     iconv_t cd;
@@ -247,8 +258,16 @@ QString WriteTarget(const QString& path) {
     }
 }
 
+IFileWriter& SystemFileWriter() {
+    static TSystemFileWriter writer;
+    return writer;
+}
+
+IFileWriter* SetFileWriter(IFileWriter* writer) {
+    return std::exchange(g_fileWriter, writer);
+}
+
 void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
-    using TextFileFaults::Stage;
     // The real file is replaced in its own folder; a link to it stays a link.
     const QFileInfo info(WriteTarget(path));
     QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
@@ -263,14 +282,12 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
                                                ? QFile::permissions(info.absoluteFilePath())
                                                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Write, path))
-        throw fail(QStringLiteral("Write failed"));
     // Straight to the descriptor: QFile reports a short write on a full disk as "Unknown
     // error", having lost the errno that says why.
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(tmp.handle(), p, size_t(left));
+        const long n = FileWriter().Write(tmp.handle(), p, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -282,13 +299,11 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     if (::fsync(tmp.handle()) != 0)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
     tmp.close();
-    if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Rename, path))
-        throw fail(QStringLiteral("Rename failed"));
     // QTemporaryFile::rename() refuses to replace an existing file; rename(2) replaces it
     // atomically.
     const QByteArray from = QFile::encodeName(tmp.fileName());
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0)
+    if (FileWriter().Rename(from.constData(), to.constData()) != 0)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
     tmp.setAutoRemove(false);
     QFile::setPermissions(info.absoluteFilePath(), perms);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <cstddef>
 
 // Text files of the program: a byte-order mark selects UTF-8 or UTF-16 (either byte order),
 // otherwise code page 932. Lines end at CR, LF or CR LF. Writing uses code page 932 without a
@@ -41,9 +41,17 @@ QString WriteTarget(const QString& path);
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 void WriteTextFile(const QString& path, const QStringList& lines);
 
-// Lets tests make a write or the final rename fail.
-namespace TextFileFaults {
-enum class Stage { Write, Rename };
-// Returns true to make that stage fail for the given target path.
-extern std::function<bool(Stage, const QString&)> Inject;
-} // namespace TextFileFaults
+// The calls by which WriteFileAtomic reaches the disk, so that a test can put a writer that
+// fails in their place; the program always uses the system's.
+class IFileWriter {
+public:
+    virtual ~IFileWriter() = default;
+    // As write(2): the bytes written, or -1 with errno set.
+    virtual long Write(int fd, const char* data, size_t size) = 0;
+    // As rename(2): 0, or -1 with errno set.
+    virtual int Rename(const char* from, const char* to) = 0;
+};
+// The system's calls.
+IFileWriter& SystemFileWriter();
+// Makes `writer` the one WriteFileAtomic uses (null: the system's) and returns the one before.
+IFileWriter* SetFileWriter(IFileWriter* writer);

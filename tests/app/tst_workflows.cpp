@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScopedValueRollback>
 #include <QtTest>
 
 namespace {
@@ -64,7 +65,7 @@ struct TWorld {
 const TKDataRec* Find(const TKDataList& list, const QString& name) {
     for (const auto& r : list)
         if (r->Name == name)
-            return r.get();
+            return r;
     return nullptr;
 }
 } // namespace
@@ -81,6 +82,8 @@ private slots:
     void resumeAndReedit();
     void missingFilesGiveStartBack_data();
     void missingFilesGiveStartBack();
+    void workflowInsideAnOperationKeepsItsFlag_data();
+    void workflowInsideAnOperationKeepsItsFlag();
     void waitSteps_data();
     void waitSteps();
     void waitStopsInTheStepOfTheStop();
@@ -260,6 +263,32 @@ void TstWorkflows::missingFilesGiveStartBack() {
     QVERIFY(w.view.Enabled(TFormButton::Start));
     QVERIFY(!m.FProcessing);
     QCOMPARE(w.view.Repaints, 0);
+}
+
+void TstWorkflows::workflowInsideAnOperationKeepsItsFlag_data() {
+    QTest::addColumn<int>("workflow");
+    QTest::newRow("new table") << 0;
+    QTest::newRow("resume") << 1;
+    QTest::newRow("re-edit") << 2;
+}
+
+void TstWorkflows::workflowInsideAnOperationKeepsItsFlag() {
+    // A workflow started from the events of a running operation (the menu during a batch's
+    // wait) ends before it: the flag must stay set until the outer one ends too.
+    QFETCH(int, workflow);
+    TWorld w;
+    TVarneloModel& m = w.Start();
+    {
+        QScopedValueRollback<bool> outer(m.FProcessing, true);
+        if (workflow == 0)
+            m.CreateDat();
+        else if (workflow == 1)
+            m.EditTempData();
+        else
+            m.EditData();
+        QVERIFY(m.FProcessing);
+    }
+    QVERIFY(!m.FProcessing);
 }
 
 void TstWorkflows::waitSteps_data() {

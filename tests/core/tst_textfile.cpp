@@ -1,3 +1,4 @@
+#include "FailingFileWriter.h"
 #include "TestDir.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
@@ -156,26 +157,26 @@ void TstTextFile::writeEndsEveryLineWithCrLf() {
 }
 
 void TstTextFile::failedWriteKeepsOldFile_data() {
-    QTest::addColumn<int>("stage");
-    QTest::newRow("write") << int(TextFileFaults::Stage::Write);
-    QTest::newRow("rename") << int(TextFileFaults::Stage::Rename);
+    QTest::addColumn<TFailingFileWriter::TStep>("step");
+    QTest::newRow("write") << TFailingFileWriter::TStep::Write;
+    QTest::newRow("rename") << TFailingFileWriter::TStep::Rename;
 }
 
 void TstTextFile::failedWriteKeepsOldFile() {
-    QFETCH(int, stage);
+    QFETCH(TFailingFileWriter::TStep, step);
     TTestDir dir;
     const QByteArray old("old table\r\n\x81\x60\r\n");
     dir.Write("Kansokuten.dat", old);
-    TextFileFaults::Inject = [&](TextFileFaults::Stage s, const QString&) {
-        return int(s) == stage;
-    };
     bool failed = false;
-    try {
-        WriteTextFile(dir.File("Kansokuten.dat"), {"new"});
-    } catch (const EVarnelo& e) {
-        failed = e.Message().startsWith("Cannot create file");
+    {
+        TFailingFileWriter disk(step);
+        try {
+            WriteTextFile(dir.File("Kansokuten.dat"), {"new"});
+        } catch (const EVarnelo& e) {
+            failed = e.Message().startsWith("Cannot create file");
+        }
+        QCOMPARE(disk.Failures, 1);
     }
-    TextFileFaults::Inject = nullptr;
     QVERIFY(failed);
     QCOMPARE(dir.Read("Kansokuten.dat"), old);
     // No temporary file is left behind.
