@@ -33,6 +33,12 @@ const QString kKikServed = QStringLiteral("server/kyoshin/pubdata/kik/sitedb/sit
 const QStringList kTable{"Kansokuten.dat", "Kansokuten.tmp"};
 const QStringList kLists{"sitepub_knet_sj.csv", "sitepub_kik_sj.csv"};
 constexpr int kDemoStations = 1749;
+// A station of the demo with members that no double holds and that a JSON object drops.
+const QByteArray kForeign = R"([
+  {"type": "k_NET", "code": "AIC001", "big": 18446744073709551615, "dup": 1, "dup": 2,
+   "location": {"latitude": 35.2974, "longitude": 136.7505}, "point": null}
+]
+)";
 
 struct TRun {
     int code = -1;
@@ -326,6 +332,29 @@ void TstAttack::replay_data() {
                                      "{dir}/bad.json", "--save", "--yes"}
         << 1 << "TVarneloForm.ImportPublicTable: .*code" << all << "";
 
+    // The public table's import reads regular files of at most 32 MB and refuses dots off the
+    // map; its export keeps every byte it does not own.
+    const QStringList importAndSave{"--dir",         "{dir}",  "reedit", "--import-json",
+                                    "{dir}/in.json", "--save", "--yes"};
+    QTest::newRow("import of /dev/zero")
+        << "" << QStringList{"--dir", "{dir}", "reedit", "--import-json", "/dev/zero"} << 1
+        << R"("/dev/zero" is not a regular file\.)" << all << "";
+    QTest::newRow("import of a pipe without a writer")
+        << "fifo in" << importAndSave << 1 << R"(in\.json" is not a regular file\.)" << all << "";
+    QTest::newRow("import of 100 MB")
+        << "huge in" << importAndSave << 1 << R"(in\.json" is larger than 33554432 bytes\.)" << all
+        << "";
+    QTest::newRow("import of a pixel that wraps")
+        << "wrapping pixel" << importAndSave << 1
+        << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\), more than 32 pixels outside the 352 x 400 map)"
+        << all << "";
+    QTest::newRow("import of a pixel off the map")
+        << "off-map pixel" << importAndSave << 1
+        << R"(element 0: member "point" puts the dot of AIC001 at \(100000, -5\))" << all << "";
+    QTest::newRow("export over members it does not own")
+        << "foreign members" << exportTo << 0 << "エクスポート数: 1749" << all
+        << "out.json keeps its own members";
+
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
         << "form token" << newTable << 0 << "" << all << "two lists through the form";
@@ -424,6 +453,21 @@ void TstAttack::replay() {
         QVERIFY(QFile::link("loop", dir.File("loop2")));
     } else if (setup == "bad json") {
         dir.Write("bad.json", R"([{"type": "k_NET", "code": 5, "point": null}])");
+    } else if (setup == "fifo in") {
+        QCOMPARE(::mkfifo(native("in.json").constData(), 0600), 0);
+    } else if (setup == "huge in") {
+        QFile f(dir.File("in.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(100 << 20));
+    } else if (setup == "wrapping pixel" || setup == "off-map pixel") {
+        const bool wrap = setup == "wrapping pixel";
+        const QByteArray xy = wrap ? R"("x": 2147483647, "y": 0)" : R"("x": 100000, "y": -5)";
+        const QByteArray off = wrap ? R"("x": 2147483647, "y": 0)" : R"("x": 0, "y": 0)";
+        dir.Write(
+            "in.json",
+            R"([{"type": "k_NET", "code": "AIC001", "location": {"latitude": 35.2974, "longitude": 136.7505}, "point": {"center_point": {)" +
+                xy + R"(}, "offset": {)" + off + "}}}]");
+    } else if (setup == "foreign members") {
+        dir.Write("out.json", kForeign);
     } else if (setup.startsWith("form ")) {
         static const QHash<QString, int> modes{{"form token", TListServer::mToken},
                                                {"form html", TListServer::mHtml404},
@@ -535,6 +579,11 @@ void TstAttack::replay() {
         QVERIFY(!dir.Exists(".varnelo.lock"));
     } else if (after == "Kansokuten.tmp as set up") {
         QVERIFY(dir.Read("Kansokuten.tmp") == setUp);
+    } else if (after == "out.json keeps its own members") {
+        const QByteArray json = dir.Read("out.json");
+        QCOMPARE(JsonStations(json), kDemoStations);
+        QVERIFY2(json.contains(R"("big": 18446744073709551615, "dup": 1, "dup": 2,)"),
+                 json.left(300).constData());
     } else if (after == "two lists through the form") {
         QCOMPARE(m_server.Lists.load(), 2);
         QVERIFY(dir.Read("sitepub_knet_sj.csv") == m_server.Knet);
