@@ -127,7 +127,7 @@ public:
     TWebServer Web;
     std::atomic<int> Mode{0};
     std::atomic<int> Lists{0}; // lists given through the form
-    enum { mToken, mHtml404, mHeaderOnly, mHuge, mRedirectLoop, mUtf8AsSjis };
+    enum { mToken, mHtml404, mHeaderOnly, mHuge, mRedirectLoop, mUtf8AsSjis, mUtf8Label };
     QByteArray Knet, Kik;
 
     void Start() {
@@ -161,6 +161,9 @@ public:
                 return;
             case mHuge:
                 res.set_content(std::string(40 << 20, '1'), "text/csv");
+                return;
+            case mUtf8Label:
+                res.set_content(list.toStdString(), "text/csv; charset=utf-8");
                 return;
             case mUtf8AsSjis:
                 res.set_content(DecodeText(list).toStdString(), "text/csv; charset=Shift_JIS");
@@ -371,6 +374,9 @@ void TstAttack::replay_data() {
     QTest::newRow("form: column names only")
         << "form header only" << newTable << 1 << "no row has a latitude and a longitude" << all
         << "";
+    QTest::newRow("form: labelled UTF-8")
+        << "form utf-8 label" << newTable << 1
+        << R"(The answer is "text/csv; charset=utf-8", not a Shift_JIS CSV file\.)" << all << "";
     QTest::newRow("form: a 40 MB answer")
         << "form huge" << newTable << 1 << "is larger than 33554432 bytes" << all << "";
     QTest::newRow("form: a redirect loop")
@@ -474,7 +480,8 @@ void TstAttack::replay() {
                                                {"form utf-8", TListServer::mUtf8AsSjis},
                                                {"form header only", TListServer::mHeaderOnly},
                                                {"form huge", TListServer::mHuge},
-                                               {"form redirect loop", TListServer::mRedirectLoop}};
+                                               {"form redirect loop", TListServer::mRedirectLoop},
+                                               {"form utf-8 label", TListServer::mUtf8Label}};
         m_server.Mode = modes.value(setup);
         m_server.Lists = 0;
         QByteArray ini = dir.Read("Kyoshin.ini");
