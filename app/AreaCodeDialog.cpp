@@ -1,5 +1,6 @@
 #include "app/AreaCodeDialog.h"
 
+#include "areacode/Automation.h"
 #include "areacode/PageSettings.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "core/Errors.h"
@@ -11,12 +12,16 @@
 #include <QUrlQuery>
 
 void UseAreaCodeDialog(TVarneloModel& model, IFormView& view) {
+    // A window that shows the model is what page script sees as Application.MainForm.
+    if (auto* window = dynamic_cast<QWidget*>(&view))
+        SetAutomationMainForm(window);
     model.MakeAreaCodeLookup = [&model, &view]() -> std::unique_ptr<IAreaCodeLookup> {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
         const QUrlQuery query = AreaCodePageQuery(model.AppFile(QStringLiteral("Kyoshin.ini")));
-        auto form = std::make_unique<TAddressToAreaCodeForm>(QApplication::activeWindow(),
-                                                             model.AppDir(), &view, query);
+        // Owned by the main window, and placed beside it.
+        auto form = std::make_unique<TAddressToAreaCodeForm>(AutomationMainForm(), model.AppDir(),
+                                                             &view, query);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         return form;
     };
