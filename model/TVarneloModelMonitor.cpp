@@ -103,7 +103,7 @@ bool TVarneloModel::AddDataToList() {
                 throw ErrorInFile(path, e);
             }
         }
-        KDataList.Sort(CompareSpots);
+        SortSpots(KDataList);
         RenumberSpots(KDataList);
         TableFromStationLists = true;
         m_view.SetListRowCount(KDataList.Count());
