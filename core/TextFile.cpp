@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -207,6 +208,56 @@ QStringList ReadTextFile(const QString& path) {
     return SplitLines(DecodeText(ReadFileBytes(path)));
 }
 
+namespace {
+QString KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe (FIFO)");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("no regular file");
+}
+} // namespace
+
+QString WriteTarget(const QString& path) {
+    auto refuse = [&](const QString& why) {
+        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+    };
+    QString target = QFileInfo(path).absoluteFilePath();
+    // Links are followed by hand so that a dangling one still names the file to make; a
+    // loop ends like the system's own resolution does.
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(target);
+        if (::stat(name.constData(), &st) == 0) {
+            // A pipe, device or folder would be replaced by a regular file, and a process
+            // substitution's /dev/fd/N names a pipe that no rename can reach.
+            if (!S_ISREG(st.st_mode))
+                throw refuse(QStringLiteral("It is %1, not a regular file; nothing was written.")
+                                 .arg(KindOfFile(st.st_mode)));
+            const QString real = QFileInfo(target).canonicalFilePath();
+            if (real.isEmpty())
+                throw refuse(QStringLiteral("Its real place cannot be found."));
+            return real;
+        }
+        if (errno != ENOENT)
+            throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        struct stat lst {};
+        if (::lstat(name.constData(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+            return target;
+        if (hops >= 40)
+            throw refuse(QString::fromLocal8Bit(std::strerror(ELOOP)));
+        target = QFileInfo(target).symLinkTarget();
+        if (target.isEmpty())
+            throw refuse(QStringLiteral("Its link cannot be read."));
+    }
+}
+
 IFileWriter& SystemFileWriter() {
     static TSystemFileWriter writer;
     return writer;
@@ -217,7 +268,8 @@ IFileWriter* SetFileWriter(IFileWriter* writer) {
 }
 
 void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
+    // The real file is replaced in its own folder; a link to it stays a link.
+    const QFileInfo info(WriteTarget(path));
     QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                        QStringLiteral(".XXXXXX"));
     auto fail = [&](const QString& why) {
@@ -227,7 +279,7 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
         throw fail(tmp.errorString());
     // The replacement keeps the old file's permissions; a new file gets the usual ones.
     const QFileDevice::Permissions perms = info.exists()
-                                               ? QFile::permissions(path)
+                                               ? QFile::permissions(info.absoluteFilePath())
                                                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // Straight to the descriptor: QFile reports a short write on a full disk as "Unknown

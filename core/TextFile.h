@@ -31,8 +31,13 @@ bool IsFile(const QString& path);
 QByteArray ReadFileBytes(const QString& path);
 QStringList ReadTextFile(const QString& path);
 
-// Replaces the file atomically: the bytes go to a temporary file in the same folder, which is
-// then renamed over the old one. On any failure the old file is left as it was.
+// The file that a write to `path` replaces: links followed to the file they name (which may not
+// exist yet). Raises EVarnelo, naming `path`, when what stands there is no regular file: a
+// folder, a pipe, a device or a socket, which a write must never turn into a file.
+QString WriteTarget(const QString& path);
+
+// Replaces the file atomically: the bytes go to a temporary file in the folder of the real file
+// (WriteTarget), which is then renamed over it. On any failure the old file is left as it was.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 void WriteTextFile(const QString& path, const QStringList& lines);
 

@@ -4,6 +4,7 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/FileLock.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
@@ -143,6 +144,8 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
         return false;
     QScopedValueRollback<bool> guard(FProcessing, true);
     try {
+        // Other runs may update the same file: one at a time, each from what the last one left.
+        const TFileLock lock(WriteTarget(file));
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
     } catch (const std::exception& e) {

@@ -170,6 +170,15 @@ void TstWorkflows::downloadThatIsNoListKeepsOldFile_data() {
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("commas") << QByteArray(",,,,,,,\r\n").repeated(50);
     QTest::newRow("1 MB line") << QByteArray(1 << 20, 'x');
+    // Lists that pass the first look but would not import as they stand.
+    QTest::newRow("one good row, one without coordinates")
+        << Sjis("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\nHKD002,丁,r,abc,141.3,,,北海道\r\n");
+    QTest::newRow("UTF-8 text") << QByteArray("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\n");
+    QTest::newRow("a byte that is no Shift_JIS")
+        << (Sjis("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\n") +
+            "HKD002,\x85\x40,r,43.0,141.3,,,p\r\n");
+    QTest::newRow("KiK-net rows in the K-NET list")
+        << Sjis("KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n");
 }
 
 void TstWorkflows::downloadThatIsNoListKeepsOldFile() {
