@@ -317,7 +317,7 @@ void TstExchange::exportKeepsWhatItDoesNotOwn() {
     TKDataRec* absh = nullptr;
     for (const auto& r : d.model.KDataList)
         if (r->KMType == kmtKik_net && r->SKeido == "142.8444" && r->SIdo == "44.5276")
-            absh = r.get();
+            absh = r;
     QVERIFY(absh);
     absh->Enabled = true;
     std::tie(absh->XPos, absh->YPos, absh->OffX, absh->OffY) = std::tuple(289, 42, 1, -2);
