@@ -4,9 +4,9 @@
 #include "core/Errors.h"
 #include "core/EventWait.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
@@ -142,7 +142,7 @@ void TVarneloModel::ShowNoneAreaCodeCount() {
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
-    FProcessing = true;
+    QScopedValueRollback<bool> processing(FProcessing, true);
     bool started = false;
     try {
         if (!first()) {
@@ -160,7 +160,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     }
     // A new or opened table starts a new history.
     m_history.Clear();
-    FProcessing = false;
     return started;
 }
 

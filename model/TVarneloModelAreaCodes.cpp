@@ -5,7 +5,10 @@
 #include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "model/TFlagGuard.h"
+
+#include <QScopedValueRollback>
+
+#include <optional>
 
 namespace {
 // A run stops after this many failed lookups in a row: the geocoder is down or refuses us.
@@ -32,7 +35,9 @@ QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
 void TVarneloModel::Button9Click() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
-    FProcessing = true;
+    // Released before the redraw below, as the batch is over by then.
+    // Released before the redraw below, as the batch is over by then.
+    std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;
     m_areaCodeFailures = 0;
     std::unique_ptr<IAreaCodeLookup> dialog;
@@ -138,7 +143,7 @@ void TVarneloModel::Button9Click() {
     m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
     dialog.reset();
-    FProcessing = false;
+    processing.reset();
     m_areaCodeFailures = counts.Failed;
     const int lookups = counts.Found + counts.NotFound + counts.Failed;
     if (lookups > 0) {
