@@ -2,6 +2,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/TVarneloForm.h"
 #include "areacode/AutomationObjects.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "areacode/TWebBrowser.h"
@@ -44,6 +45,7 @@ private slots:
     void pageReportsEndTheLookupAtOnce();
     void closingDuringARunAsksToStop_data();
     void closingDuringARunAsksToStop();
+    void dialogOpensBesideTheMainWindow();
     void positionReportFillsTheBoxes();
     void pageReadsAndWritesTheCaption();
     void scriptErrorsCarrySourceAndDescription();
@@ -294,6 +296,22 @@ void TstPageBridge::subFramesGetNoExternal() {
     QCOMPARE(Eval(d.form->WebBrowser1, "typeof frames[0].external.Caption").toString(),
              QString("undefined"));
     QCOMPARE(Eval(d.form->WebBrowser1, "typeof external.Caption").toString(), QString("string"));
+}
+
+void TstPageBridge::dialogOpensBesideTheMainWindow() {
+    TTestDir dir;
+    // Messages of this window are modal boxes: none may come.
+    dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
+    TVarneloForm main(dir.Path());
+    main.show();
+    std::unique_ptr<IAreaCodeLookup> lookup = main.Model().MakeAreaCodeLookup();
+    auto* dialog = dynamic_cast<TAddressToAreaCodeForm*>(lookup.get());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), &main);
+    lookup->ShowLookup();
+    auto* stop = main.findChild<QWidget*>("Button13");
+    const QRect stopRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+    QVERIFY(!dialog->frameGeometry().intersects(stopRect));
 }
 
 VARNELO_WEB_TEST_MAIN(TstPageBridge)
