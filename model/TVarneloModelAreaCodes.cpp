@@ -42,6 +42,7 @@ void TVarneloModel::RunAreaCodeBatch() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
     // Released before the redraw below, as the batch is over by then.
+    // Released before the redraw below, as the batch is over by then.
     std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;
     m_areaCodeFailures = 0;

@@ -769,7 +769,12 @@ QList<TKDataRec> Snapshot(const TKDataList& list) {
 // Shortcuts go to the active window; a modal dialog that just closed may have left none.
 void Activate(QWidget* w) {
     w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    // A closed dialog gives the focus back later than it closes: a shortcut typed before that
+    // would go to no window, so wait until the platform's focus is on this window too.
+    if (!QTest::qWaitFor([&] {
+            return QApplication::activeWindow() == w->window() &&
+                   QGuiApplication::focusWindow() == w->window()->windowHandle();
+        }))
         qWarning("the main window did not become active");
 }
 void KeyUndo(QWidget* w) {
