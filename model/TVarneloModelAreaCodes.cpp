@@ -34,6 +34,11 @@ QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
 // ---- batch area-code assignment ----
 
 void TVarneloModel::Button9Click() {
+    // The codes one batch assigns are one undo step.
+    RunUndoable(QStringLiteral("地域コード"), [this] { RunAreaCodeBatch(); });
+}
+
+void TVarneloModel::RunAreaCodeBatch() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
     // Released before the redraw below, as the batch is over by then.
