@@ -87,7 +87,7 @@ void TVarneloModel::Button9Click() {
                 ++counts.Found;
                 counts.FailedInARow = 0;
                 learnt.push_back({rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode});
-                FDirty = true;
+                m_dirty = true;
                 NoneAreaCodeCount = CountNoneAreaCode(KDataList);
                 ShowNoneAreaCodeCount();
                 break;
