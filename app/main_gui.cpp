@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
         // table. The second one is told and opens nothing.
         folderLock.emplace(dir.Path, TFileLock::lsFolder, 0);
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), ErrorText(e));
-        QTextStream(stderr) << "varnelo: " << ErrorText(e) << "\n";
+        const QString why = ErrorText(e) + QStringLiteral(" Nothing was opened.");
+        QTextStream(stderr) << "varnelo: " << why << "\n";
+        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), why);
         return 1;
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/FileLock.h"
 #include "core/KData.h"
 #include "core/TextFile.h"
 
@@ -83,6 +84,8 @@ void MergeLearntRows(QStringList& lines, const std::vector<TCodeRec>& rows) {
 }
 
 void UpdateLearntCodeList(const QString& path, const std::vector<TCodeRec>& rows) {
+    // Other runs learn into the same file: each merges into what the last one wrote.
+    const TFileLock lock(path);
     QStringList lines;
     if (IsFile(path))
         lines = ReadTextFile(path);

@@ -155,11 +155,18 @@ public:
 
     // `i` at the opening quote; the position after the closing one.
     qsizetype StringEnd(qsizetype i) const {
-        for (++i; i < m_n; ++i) {
-            if (m_s[i] == '\\')
-                ++i;
-            else if (m_s[i] == '"')
-                return i + 1;
+        for (qsizetype from = i + 1; from < m_n;) {
+            const void* q = std::memchr(m_s + from, '"', size_t(m_n - from));
+            if (!q)
+                break;
+            const qsizetype quote = static_cast<const char*>(q) - m_s;
+            // A quote after an odd number of backslashes is part of the text.
+            qsizetype b = quote;
+            while (b > i + 1 && m_s[b - 1] == '\\')
+                --b;
+            if ((quote - b) % 2 == 0)
+                return quote + 1;
+            from = quote + 1;
         }
         return m_n;
     }
@@ -197,7 +204,8 @@ public:
             return i + 1;
         while (i < m_n && At(i, '"')) {
             const qsizetype keyEnd = StringEnd(i);
-            const QString key = Key(i, keyEnd);
+            QByteArray decoded;
+            const QByteArrayView key = Key(i, keyEnd, decoded);
             qsizetype v = Blanks(keyEnd);
             if (At(v, ':'))
                 v = Blanks(v + 1);
@@ -218,11 +226,17 @@ public:
 private:
     static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-    QString Key(qsizetype begin, qsizetype end) const {
-        const QByteArray token = Bytes(begin, end);
-        if (!token.contains('\\'))
-            return QString::fromUtf8(token.mid(1, token.size() - 2));
-        return QJsonDocument::fromJson("[" + token + "]").array().at(0).toString();
+    // The key's text between its quotes; one with escapes is decoded into `decoded`.
+    QByteArrayView Key(qsizetype begin, qsizetype end, QByteArray& decoded) const {
+        const QByteArrayView raw(m_s + begin + 1, std::max<qsizetype>(0, end - begin - 2));
+        if (!raw.contains('\\'))
+            return raw;
+        decoded = QJsonDocument::fromJson("[" + Bytes(begin, end) + "]")
+                      .array()
+                      .at(0)
+                      .toString()
+                      .toUtf8();
+        return decoded;
     }
 
     const char* m_s;
@@ -234,10 +248,10 @@ void ScanPixel(const TScanner& sc, TTextSpan value, TTextSpan& x, TTextSpan& y) 
     x = y = TTextSpan();
     if (!sc.At(value.Begin, '{'))
         return;
-    sc.Members(value.Begin, [&](const QString& key, qsizetype, TTextSpan v) {
-        if (key == u"x")
+    sc.Members(value.Begin, [&](QByteArrayView key, qsizetype, TTextSpan v) {
+        if (key == QByteArrayView("x"))
             x = v;
-        else if (key == u"y")
+        else if (key == QByteArrayView("y"))
             y = v;
     });
 }
@@ -248,7 +262,7 @@ TPublicPlaces ScanStation(const TScanner& sc, TTextSpan object) {
     if (!sc.At(object.Begin, '{'))
         return p;
     bool first = true;
-    sc.Members(object.Begin, [&](const QString& key, qsizetype keyBegin, TTextSpan v) {
+    sc.Members(object.Begin, [&](QByteArrayView key, qsizetype keyBegin, TTextSpan v) {
         if (first) {
             const QByteArray lead = sc.Bytes(object.Begin + 1, keyBegin);
             const qsizetype nl = lead.lastIndexOf('\n');
@@ -256,20 +270,20 @@ TPublicPlaces ScanStation(const TScanner& sc, TTextSpan object) {
                 p.MemberIndent = lead.mid(nl + 1);
             first = false;
         }
-        if (key == u"is_suspended") {
+        if (key == QByteArrayView("is_suspended")) {
             p.Suspended = v;
-        } else if (key == u"location") {
+        } else if (key == QByteArrayView("location")) {
             p.LocationKey = keyBegin;
             p.Colon = sc.Bytes(sc.StringEnd(keyBegin), v.Begin);
-        } else if (key == u"point") {
+        } else if (key == QByteArrayView("point")) {
             p.Point = v;
             p.CenterX = p.CenterY = p.OffsetX = p.OffsetY = TTextSpan();
             if (!sc.At(v.Begin, '{'))
                 return;
-            sc.Members(v.Begin, [&](const QString& inner, qsizetype, TTextSpan iv) {
-                if (inner == u"center_point")
+            sc.Members(v.Begin, [&](QByteArrayView inner, qsizetype, TTextSpan iv) {
+                if (inner == QByteArrayView("center_point"))
                     ScanPixel(sc, iv, p.CenterX, p.CenterY);
-                else if (inner == u"offset")
+                else if (inner == QByteArrayView("offset"))
                     ScanPixel(sc, iv, p.OffsetX, p.OffsetY);
             });
         }
@@ -277,11 +291,16 @@ TPublicPlaces ScanStation(const TScanner& sc, TTextSpan object) {
     return p;
 }
 
-// The places of every element of the array; `from` is where the text begins after a
-// byte-order mark.
-void ScanTable(TPublicTable& table, qsizetype from) {
+// The places of every element of the array.
+void ScanTable(TPublicTable& table) {
+    table.Places.clear();
     const TScanner sc(table.Text);
-    qsizetype i = sc.Blanks(from);
+    // The reader drops a byte-order mark, and the JSON parser one more.
+    qsizetype i = 0;
+    for (int mark = 0; mark < 2 && QByteArrayView(table.Text).sliced(i).startsWith("\xEF\xBB\xBF");
+         ++mark)
+        i += 3;
+    i = sc.Blanks(i);
     if (!sc.At(i, '['))
         return;
     i = sc.Blanks(i + 1);
@@ -341,11 +360,16 @@ TPublicTable ParsePublicTable(const QByteArray& bytes) {
         table.Points.push_back(ReadPoint(v.toObject(), TWhere(i)));
     }
     table.Text = bytes;
-    ScanTable(table, from);
+    return table;
+}
+
+void LocatePublicStations(TPublicTable& table) {
+    if (table.Text.isEmpty())
+        return; // a table that was not read from a file
+    ScanTable(table);
     // The scan follows the reader; should they ever part, no edit of the text can be trusted.
     if (table.Places.size() != table.Points.size() || table.ArrayEnd < 0)
         throw EVarnelo(QStringLiteral("the file's layout of the array could not be followed"));
-    return table;
 }
 
 namespace {
@@ -482,12 +506,17 @@ double CoordValue(const QString& text, float fallback) {
 }
 
 // A value to be written: a scalar's text, or the members of an object.
+struct TMember;
 struct TOut {
     QByteArray Scalar;
-    std::vector<std::pair<const char*, TOut>> Members;
+    std::vector<TMember> Members;
+};
+struct TMember {
+    const char* Key;
+    TOut Value;
 };
 
-TOut Obj(std::vector<std::pair<const char*, TOut>> members) {
+TOut Obj(std::vector<TMember> members) {
     TOut o;
     o.Members = std::move(members);
     return o;
@@ -528,9 +557,9 @@ QByteArray Write(const TOut& v, const QByteArray& indent, const QByteArray& unit
         if (!unit.isEmpty())
             out += '\n' + inner;
         out += '"';
-        out += v.Members[i].first;
+        out += v.Members[i].Key;
         out += unit.isEmpty() ? "\":" : "\": ";
-        out += Write(v.Members[i].second, inner, unit);
+        out += Write(v.Members[i].Value, inner, unit);
         if (i + 1 < v.Members.size())
             out += ',';
     }
@@ -576,6 +605,8 @@ TPublicRow PublicRowOf(const TKDataRec& spot) {
 }
 
 TPublicTableWriter::TPublicTableWriter(const TPublicTable& existing) : m_table(existing) {
+    if (m_table.ArrayEnd < 0)
+        LocatePublicStations(m_table);
     m_unit = m_element = "  ";
     if (m_table.Places.empty())
         return;

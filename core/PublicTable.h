@@ -62,8 +62,8 @@ struct TPublicTable {
     QByteArray Text; // the whole file, byte-order mark included
     QJsonArray Objects;
     std::vector<TPublicPoint> Points;
-    std::vector<TPublicPlaces> Places;
-    qsizetype ArrayEnd = -1; // the closing bracket of the array
+    std::vector<TPublicPlaces> Places; // empty until LocatePublicStations
+    qsizetype ArrayEnd = -1;           // the closing bracket of the array
 };
 
 // "kiK_net" / "k_NET"; empty for any other kind.
@@ -72,6 +72,10 @@ QString PublicTypeName(TKMType kind);
 // Parses and checks a whole file. Raises EVarnelo naming the place of the first fault: the
 // line and column of a syntax error, or the element and member of a wrong or missing value.
 TPublicTable ParsePublicTable(const QByteArray& bytes);
+
+// Finds where the members that the export may change stand in the table's text (Places,
+// ArrayEnd). Raises EVarnelo if the text cannot be followed as the reader read it.
+void LocatePublicStations(TPublicTable& table);
 
 // Reads and parses a file; errors name the file. Only a regular file of at most
 // MaxPublicTableBytes is read: a pipe or a device would block or never end.
@@ -123,6 +127,7 @@ TPublicRow PublicRowOf(const TKDataRec& spot);
 // no line break after the closing bracket).
 class TPublicTableWriter {
 public:
+    // Raises EVarnelo as LocatePublicStations does.
     explicit TPublicTableWriter(const TPublicTable& existing);
     void Update(qsizetype element, const TPublicRow& row);
     void Append(const TPublicRow& row);
@@ -136,7 +141,7 @@ private:
     void Replace(TTextSpan span, const QByteArray& text);
     QByteArray PointText(const TPublicRow& row, const QByteArray& indent) const;
 
-    const TPublicTable m_table;
+    TPublicTable m_table;
     std::vector<TEdit> m_edits;
     std::vector<QByteArray> m_appended;
     QByteArray m_unit;      // one step of indentation; empty for a compact file

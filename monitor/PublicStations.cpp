@@ -150,10 +150,11 @@ QString ExportPublicTableFile(const QString& file, const QString& appDir, const 
     const QFileInfo info(file);
     const TPublicTable existing =
         info.exists() && info.size() > 0 ? ReadPublicTableFile(file) : TPublicTable();
-    const TPublicExport out = MakePublicTable(list, codes, existing);
     // What is written must read as the same table; a file that others share is not risked on
     // an edit of its text that went astray.
+    TPublicExport out;
     try {
+        out = MakePublicTable(list, codes, existing);
         const TPublicTable back = ParsePublicTable(out.Text);
         if (back.Points.size() < existing.Points.size())
             throw EVarnelo(QStringLiteral("stations were lost"));

@@ -1,5 +1,5 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
-// true dots of image variants made from ../shared/data/demo/dot-pixels.csv.
+// true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits]   (default: sites 1 and 3)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.

@@ -363,7 +363,8 @@ void TstExchange::roundTripOfTheSharedTable() {
     QVERIFY(MakeDemo(d));
     const QByteArray shared =
         ReadFileBytes(QStringLiteral(VARNELO_TEST_DATA "/public/intensity-points-excerpt.json"));
-    const TPublicTable excerpt = ParsePublicTable(shared);
+    TPublicTable excerpt = ParsePublicTable(shared);
+    LocatePublicStations(excerpt);
     QSet<QString> codes;
     for (const TPublicPoint& p : excerpt.Points)
         codes.insert(p.Code);

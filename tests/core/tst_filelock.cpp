@@ -1,6 +1,8 @@
 #include "TestDir.h"
+#include "core/CodeList.h"
 #include "core/Errors.h"
 #include "core/FileLock.h"
+#include "core/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <thread>
 
 namespace {
 QString Failure(const std::function<void()>& f) {
@@ -23,8 +26,10 @@ QString Failure(const std::function<void()>& f) {
 qint64 GonePid() {
     QProcess p;
     p.start("true");
+    p.waitForStarted();
+    const qint64 pid = p.processId();
     p.waitForFinished();
-    return p.processId() > 0 ? p.processId() : 999999;
+    return pid;
 }
 } // namespace
 
@@ -36,6 +41,7 @@ private slots:
     void lockGoesWithItsHolder();
     void lockOfAGoneRunIsTakenOver();
     void lockInAMissingFolder();
+    void learntCodesOfTwoRunsBothStay();
 };
 
 void TstFileLock::heldLockIsRefusedNamingTheHolder_data() {
@@ -96,6 +102,27 @@ void TstFileLock::lockInAMissingFolder() {
              QStringLiteral("\"%1\" cannot be locked: the lock file %1.lock cannot be made (no "
                             "such folder).")
                  .arg(file));
+}
+
+void TstFileLock::learntCodesOfTwoRunsBothStay() {
+    TTestDir dir;
+    const QString file = dir.File("NewCodeList.dat");
+    dir.Write("NewCodeList.dat", "100,10,141.3500,43.0600\r\n");
+    // Another run that read the file before, learns a row and writes while holding the lock.
+    std::atomic<bool> locked{false};
+    std::thread other([&] {
+        const TFileLock lock(file);
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WriteTextFile(file, {"100,10,141.3500,43.0600", "200,20,139.7000,35.7000"});
+    });
+    while (!locked)
+        std::this_thread::yield();
+    UpdateLearntCodeList(file, {TCodeRec{"135.0000", "35.0000", 300, 30}});
+    other.join();
+    QCOMPARE(ReadTextFile(file), QStringList({"100,10,141.3500,43.0600", "200,20,139.7000,35.7000",
+                                              "300,30,135.0000,35.0000"}));
+    QVERIFY(!dir.Exists("NewCodeList.dat.lock"));
 }
 
 QTEST_GUILESS_MAIN(TstFileLock)
