@@ -4,12 +4,12 @@
 #include "Detection.h"
 #include "Errors.h"
 #include "ImageDecode.h"
-#include "PublicStations.h"
 #include "IniFile.h"
+#include "PublicStations.h"
 #include "Registry.h"
 #include "SpotFiles.h"
-#include "TAddressToAreaCodeForm.h"
 #include "StationListForm.h"
+#include "TAddressToAreaCodeForm.h"
 #include "TFlagGuard.h"
 #include "TextFile.h"
 #include "Trace100.h"
@@ -20,7 +20,6 @@
 #include <QThread>
 
 #include <optional>
-
 
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
@@ -168,6 +167,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         KDataList.Reserve(KDataList.Count() + int(rows->size()));
         for (auto& rec : *rows) {
             rec->Index = KDataList.Count();
+            rec->PixelSource = psLoaded;
             if (rec->T100Index != 255)
                 T100Proccessed = true;
             KDataList.Add(std::move(rec));
@@ -544,7 +544,11 @@ void TVarneloModel::RedrawMap(bool repaint) {
 // ---- edits on the map ----
 
 int TVarneloModel::SwitchSpot(PKDataRec rec) {
-    RunUndoable(QStringLiteral("観測点の切り替え"), [rec] { rec->Enabled = !rec->Enabled; });
+    RunUndoable(QStringLiteral("観測点の切り替え"), [rec] {
+        rec->Enabled = !rec->Enabled;
+        rec->PixelSource = psOperator;
+        rec->FitDoubt = false;
+    });
     return rec->Index;
 }
 
@@ -569,6 +573,10 @@ bool TVarneloModel::MoveEditingDot(int dx, int dy) {
         const bool movedX = step(EditingRec->OffX, dx);
         const bool movedY = step(EditingRec->OffY, dy);
         moved = movedX || movedY;
+        if (moved) {
+            EditingRec->PixelSource = psOperator;
+            EditingRec->FitDoubt = false;
+        }
     });
     return moved;
 }

@@ -238,6 +238,8 @@ void FillPublicObject(QJsonObject& obj, const TKDataRec& spot, const QString& co
 }
 
 void ApplyPublicPoint(TKDataRec& spot, const TPublicPoint& p) {
+    spot.PixelSource = psPublicTable;
+    spot.FitDoubt = false;
     if (!p.HasPoint) {
         spot.Enabled = false;
         return;
