@@ -15,6 +15,7 @@ TDotImage::TDotImage(const QImage& source) {
     m_set.assign(cells, 0);
     m_kind.assign(cells, None);
     m_uniform.assign(cells, 0);
+    m_seen.assign(cells, 0);
     if (cells == 0)
         return;
     const QRgb background = reinterpret_cast<const QRgb*>(image.constScanLine(0))[m_width - 1];
@@ -23,6 +24,7 @@ TDotImage::TDotImage(const QImage& source) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < m_width; ++x) {
             m_set[Cell(x, y)] = row[x] != background;
+            m_setPixels += m_set[Cell(x, y)];
             colour[Cell(x, y)] = row[x];
         }
     }
@@ -43,6 +45,7 @@ TDotImage::TDotImage(const QImage& source) {
             if (!candidate[c])
                 continue;
             ++m_candidates;
+            m_seen[c] = 1;
             const QRgb centre = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
             int same = 0;
             for (int dy = -1; dy <= 1; ++dy) {
@@ -77,8 +80,66 @@ TDotImage::TDotImage(const QImage& source) {
                         stack.push_back(ny[k] * m_width + nx[k]);
                     }
             }
+            // A dot is 9 pixels; a cluster of a few stations stays small.
+            constexpr size_t kFewDots = 6 * 9;
+            m_dotBlobs += !centres.empty() && pixels.size() <= kFewDots;
             ClassifyBlob(pixels, centres, candidate, colour);
         }
+}
+
+TDotImage::TDotImage(const std::vector<TDotImage>& images) {
+    if (images.empty())
+        return;
+    m_width = images.front().m_width;
+    m_height = images.front().m_height;
+    m_images = 0;
+    for (const TDotImage& i : images) {
+        if (i.m_width != m_width || i.m_height != m_height)
+            continue;
+        m_images += i.m_images;
+        m_setPixels = std::max(m_setPixels, i.m_setPixels);
+        m_dotBlobs = std::max(m_dotBlobs, i.m_dotBlobs);
+    }
+    const size_t cells = size_t(m_width) * size_t(m_height);
+    m_set.assign(cells, 0);
+    m_kind.assign(cells, None);
+    m_uniform.assign(cells, 0);
+    m_seen.assign(cells, 0);
+    const int enough = m_images >= 3 ? 2 : 1;
+    for (size_t c = 0; c < cells; ++c) {
+        int seen = 0;
+        uint8_t kind = None, uniform = 0, set = 0;
+        for (const TDotImage& i : images) {
+            if (i.m_width != m_width || i.m_height != m_height)
+                continue;
+            set |= i.m_set[c];
+            seen += i.m_seen[c];
+            kind = std::max(kind, i.m_kind[c]);
+            uniform = std::max(uniform, i.m_uniform[c]);
+        }
+        m_set[c] = set;
+        m_seen[c] = uint8_t(std::min(seen, 255));
+        if (seen >= enough) {
+            m_kind[c] = kind;
+            m_uniform[c] = uniform;
+            ++m_candidates;
+        }
+    }
+}
+
+QString TDotImage::NoMapReason() const {
+    const int64_t cells = int64_t(m_width) * int64_t(m_height);
+    if (cells == 0)
+        return QStringLiteral("the image is empty");
+    // The monitor draws its dots on a background of one colour: some 10 % of the map.
+    if (2 * m_setPixels > cells)
+        return QStringLiteral("%1 % of its pixels differ from the background, so it is no monitor "
+                              "map of dots")
+            .arg(100 * m_setPixels / cells);
+    constexpr int kFewestDots = 50;
+    if (m_dotBlobs < kFewestDots)
+        return QStringLiteral("it shows %1 dots, too few for a monitor map").arg(m_dotBlobs);
+    return QString();
 }
 
 namespace {

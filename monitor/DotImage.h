@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,11 @@ public:
     enum TKind : uint8_t { None, Overlap, Possible, Forced };
 
     explicit TDotImage(const QImage& image);
+    // Several images of the same dots at other moments, read as one: a candidate is one on
+    // enough of them (on two when there are three or more, so that a stray of one moment
+    // drops out), of the surest kind it has on any (colours that differ from image to image
+    // separate dots that merge on one).
+    explicit TDotImage(const std::vector<TDotImage>& images);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -25,6 +31,13 @@ public:
     // Pixels of a candidate's block in the colour of its centre: a dot drawn last shows 9,
     // the overlap of dots of other colours fewer.
     int Uniformity(int x, int y) const { return Inside(x, y) ? m_uniform[Cell(x, y)] : 0; }
+    // On how many of the images read the pixel is a candidate.
+    int Seen(int x, int y) const { return Inside(x, y) ? m_seen[Cell(x, y)] : 0; }
+    int ImageCount() const { return m_images; }
+
+    // Why the image cannot be a monitor map (most of it set, or hardly a dot on it); empty
+    // when it can be one.
+    QString NoMapReason() const;
 
 private:
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
@@ -35,7 +48,12 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_candidates = 0;
+    int m_images = 1;
+    int64_t m_setPixels = 0;
+    // Blobs of a few dots at most, each holding a candidate.
+    int m_dotBlobs = 0;
     std::vector<uint8_t> m_set;
     std::vector<uint8_t> m_kind;
     std::vector<uint8_t> m_uniform;
+    std::vector<uint8_t> m_seen;
 };

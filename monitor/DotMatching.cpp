@@ -49,21 +49,65 @@ void SetNotShownCosts(std::vector<TAssignment::TStation>& stations,
     }
 }
 
+// The image pixel of a spot with or without its offsets, kept within a few pixels of the map
+// so that the sums of a wild table do not wrap: such a spot reaches no dot either way.
+int ClampedPixel(int64_t v, int size) {
+    return int(std::clamp<int64_t>(v, -16, int64_t(size) + 16));
+}
+
+struct TImagePixel {
+    int BaseX, BaseY, X, Y;
+};
+TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
+    const int64_t baseY = int64_t(spot.YPos) + DisplayRowShift(spot, kyoshinSite);
+    return {ClampedPixel(spot.XPos, dots.Width()), ClampedPixel(baseY, dots.Height()),
+            ClampedPixel(int64_t(spot.XPos) + spot.OffX, dots.Width()),
+            ClampedPixel(baseY + spot.OffY, dots.Height())};
+}
+
 } // namespace
+
+bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
+    switch (spot.PixelSource) {
+    case psPublicTable:
+    case psOperator:
+        return true;
+    case psLoaded: {
+        const TImagePixel p = PixelOf(spot, dots, kyoshinSite);
+        return spot.Enabled && dots.Seen(p.X, p.Y) > 0;
+    }
+    default:
+        return false;
+    }
+}
 
 TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
                        bool trustEnabled) {
     TAssignment a;
-    std::vector<int> candidateAt(size_t(dots.Width()) * size_t(dots.Height()), -1);
+    TDotMatching result;
+    // A candidate's index, or kFree, or kTaken for an anchor's dot.
+    constexpr int kFree = -1, kTaken = -3;
+    std::vector<int> candidateAt(size_t(dots.Width()) * size_t(dots.Height()), kFree);
+    std::vector<PKDataRec> anchors;
     for (const auto& spot : list) {
-        if (!spot->Active)
+        if (!spot->Active || !IsAnchor(*spot, dots, kyoshinSite))
+            continue;
+        anchors.push_back(spot.get());
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        if (spot->Enabled && dots.IsCandidate(p.X, p.Y))
+            candidateAt[size_t(p.Y) * size_t(dots.Width()) + size_t(p.X)] = kTaken;
+    }
+    result.Anchors = int(anchors.size());
+    for (const auto& spot : list) {
+        if (!spot->Active || IsAnchor(*spot, dots, kyoshinSite))
             continue;
         TAssignment::TStation st;
         st.Spot = spot.get();
-        st.BaseX = spot->XPos;
-        st.BaseY = spot->YPos + DisplayRowShift(*spot, kyoshinSite);
-        st.CurX = st.BaseX + spot->OffX;
-        st.CurY = st.BaseY + spot->OffY;
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        st.BaseX = p.BaseX;
+        st.BaseY = p.BaseY;
+        st.CurX = p.X;
+        st.CurY = p.Y;
         st.Enabled = trustEnabled && spot->Enabled;
         for (int dy = -kOffsetLimit; dy <= kOffsetLimit; ++dy)
             for (int dx = -kOffsetLimit; dx <= kOffsetLimit; ++dx) {
@@ -72,6 +116,8 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
                 if (kind == TDotImage::None)
                     continue;
                 int& id = candidateAt[size_t(y) * size_t(dots.Width()) + size_t(x)];
+                if (id == kTaken)
+                    continue;
                 if (id < 0) {
                     id = int(a.Candidates.size());
                     a.Candidates.push_back({x, y, kind, dots.Uniformity(x, y)});
@@ -88,12 +134,15 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
     // which needs a station right on it. Each candidate changes at most once.
     std::vector<uint8_t> changedKind(a.Candidates.size(), 0);
     const size_t width = size_t(dots.Width());
+    // Dots explained without a station to place: the anchors' and the sure ones that no
+    // station reaches.
     std::vector<int> outsideForced;
     for (int y = 1; y + 1 < dots.Height(); ++y)
-        for (int x = 1; x + 1 < dots.Width(); ++x)
-            if (dots.Kind(x, y) == TDotImage::Forced &&
-                candidateAt[size_t(y) * width + size_t(x)] < 0)
+        for (int x = 1; x + 1 < dots.Width(); ++x) {
+            const int id = candidateAt[size_t(y) * width + size_t(x)];
+            if (id == kTaken || (id == kFree && dots.Kind(x, y) == TDotImage::Forced))
                 outsideForced.push_back(y * dots.Width() + x);
+        }
     for (int round = 0;; ++round) {
         a.Solve();
         if (round == 8)
@@ -157,7 +206,6 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
     TMatchPolish polish(a, dots, trustEnabled, outsideForced);
     polish.Improve();
     const std::vector<TCost> margin = polish.Margins();
-    TDotMatching result;
     for (size_t s = 0; s < a.Stations.size(); ++s) {
         const int c = a.StationMatch[s];
         const bool unsure = margin[s] < kConfident;
@@ -173,6 +221,22 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
             continue;
         }
         result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY});
+    }
+    for (PKDataRec spot : anchors) {
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        if (!spot->Enabled || dots.Seen(p.X, p.Y) > 0)
+            continue;
+        bool freeDot = false;
+        for (int dy = -kOffsetLimit; dy <= kOffsetLimit && !freeDot; ++dy)
+            for (int dx = -kOffsetLimit; dx <= kOffsetLimit && !freeDot; ++dx) {
+                const int x = p.BaseX + dx, y = p.BaseY + dy;
+                if (dots.Kind(x, y) < TDotImage::Possible)
+                    continue;
+                const int id = candidateAt[size_t(y) * width + size_t(x)];
+                freeDot = id == kFree || (id >= 0 && a.CandidateMatch[size_t(id)] < 0);
+            }
+        if (freeDot)
+            result.AbsentAnchors.push_back(spot);
     }
     return result;
 }

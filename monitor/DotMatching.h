@@ -17,7 +17,16 @@ struct TDotMatching {
     // Stations that got a dot in the best explanation, but one that another explanation of
     // nearly the same likelihood gives to someone else or to no one.
     std::vector<PKDataRec> Ambiguous;
+    // Active spots kept where they are, as known pixels.
+    int Anchors = 0;
+    // Anchors switched on whose dot no image shows, while a dot that no one takes lies
+    // within their reach: left as they are, for the operator to decide.
+    std::vector<PKDataRec> AbsentAnchors;
 };
+
+// A spot whose pixel is known, which the fit keeps where it is: the public table's, the
+// operator's, or a loaded table's that is switched on with its dot on the image.
+bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // Explains the image as the dots of the active stations (each within the +-2 of its offsets,
 // measured from its image pixel without offsets), stray dots and stations not shown, and
@@ -25,6 +34,6 @@ struct TDotMatching {
 // `trustEnabled`, a station switched on keeps its pixel unless the image clearly says
 // otherwise (a loaded table's state may be the operator's); without it, as on a table just
 // made, where detection only saw a full block at the computed pixel, its state counts for
-// nothing.
+// nothing. Anchors are no part of the competition: their dots are taken.
 TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
                        bool trustEnabled);
