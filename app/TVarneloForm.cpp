@@ -1,21 +1,22 @@
-#include "TVarneloForm.h"
+#include "app/TVarneloForm.h"
 
-#include "Errors.h"
-#include "TDuplicateSpotsForm.h"
-#include "TFlagGuard.h"
-#include "TMapWidget.h"
-#include "TSelectSpotForm.h"
-#include "TSpotListModel.h"
+#include "app/AreaCodeDialog.h"
+
+#include "core/Errors.h"
+#include "model/TFlagGuard.h"
+#include "render/TSpotListModel.h"
+#include "widgets/TDuplicateSpotsForm.h"
+#include "widgets/TMapWidget.h"
+#include "widgets/TSelectSpotForm.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 
 namespace {
@@ -59,6 +61,7 @@ TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       m_model(*this, appDir), m_editor(m_model, *this) {
     setObjectName(QStringLiteral("VarneloForm"));
+    UseAreaCodeDialog(m_model, *this);
     setWindowTitle(QStringLiteral("強震モニタの観測点データ作成"));
     setFont(ProgramFont());
     setFixedSize(700, 469);

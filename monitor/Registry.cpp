@@ -1,10 +1,10 @@
-#include "Registry.h"
+#include "monitor/Registry.h"
 
 #include <algorithm>
 
-#include "Convert.h"
-#include "Errors.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
 
 const TRegistryFile KnetRegistry{kmtK_net, QStringLiteral("sitepub_knet_sj.csv"),
                                  QStringLiteral("/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv"),
@@ -164,9 +164,8 @@ void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& c
                         const QString& offYText, const TCodeList& codes, TKDataList& list) {
     const TCodeIndex index(codes);
     qsizetype i = 0;
-    ForEachLine(text, [&](QStringView line) {
-        ImportRow(line, i++, kind, cal, offYText, index, list);
-    });
+    ForEachLine(text,
+                [&](QStringView line) { ImportRow(line, i++, kind, cal, offYText, index, list); });
 }
 
 void CheckStationList(const QByteArray& body) {

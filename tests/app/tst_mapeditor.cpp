@@ -1,8 +1,8 @@
 // The mouse, pad and list actions of the map on the window model, without widgets.
 
 #include "Recorder.h"
-#include "TMapEditor.h"
 #include "TestDir.h"
+#include "model/TMapEditor.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "Errors.h"
-#include "ProgramDir.h"
 #include "TestDir.h"
+#include "core/Errors.h"
+#include "model/ProgramDir.h"
 
 #include <QDir>
 #include <QFile>

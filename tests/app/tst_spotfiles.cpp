@@ -1,8 +1,8 @@
 #include "Recorder.h"
-#include "SpotFiles.h"
-#include "TVarneloModel.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/SpotFiles.h"
+#include "core/TextFile.h"
+#include "model/TVarneloModel.h"
 
 #include <QtTest>
 
@@ -73,8 +73,8 @@ private slots:
 void TstSpotFiles::saveDataWritesExactBytes() {
     TFixture f;
     auto r = std::make_unique<TKDataRec>();
-    *r = TKDataRec{0, true, true, true, kmtK_net, "札幌", "北海道", 100, 1, 141.35f, 43.06f,
-                   "141.3500", "43.0600", 259, 78, 0, -1, 255};
+    *r = TKDataRec{0,       true,   true,       true,      kmtK_net, "札幌", "北海道", 100, 1,
+                   141.35f, 43.06f, "141.3500", "43.0600", 259,      78,     0,        -1,  255};
     f.model.KDataList.Add(std::move(r));
     f.model.T100Proccessed = true;
     f.model.SaveData();
@@ -188,7 +188,8 @@ void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
 }
 
 void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
-    for (const QString& name : {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
+    for (const QString& name :
+         {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
         TFixture f;
         f.Fill(3);
         f.model.T100Proccessed = true;
@@ -203,8 +204,9 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
             f.model.Button3Click();
         TextFileFaults::Inject = nullptr;
         QCOMPARE(f.view.Messages.size(), 1);
-        const QString prefix = name.endsWith("dat") ? "TVarneloForm.Button2Click: Cannot create file"
-                                                    : "TVarneloForm.SaveTemp: Cannot create file";
+        const QString prefix = name.endsWith("dat")
+                                   ? "TVarneloForm.Button2Click: Cannot create file"
+                                   : "TVarneloForm.SaveTemp: Cannot create file";
         QVERIFY2(f.view.Messages[0].startsWith(prefix), qPrintable(f.view.Messages[0]));
         QVERIFY(f.model.FDirty);
         QVERIFY(!f.model.FProcessing);

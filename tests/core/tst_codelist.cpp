@@ -1,9 +1,9 @@
-#include "AreaCode.h"
-#include "CodeList.h"
-#include "Errors.h"
 #include "Recorder.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/AreaCode.h"
+#include "core/CodeList.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
 
 #include <QtTest>
 
@@ -40,8 +40,8 @@ void TstCodeList::defaultListIsCarried() {
 
 void TstCodeList::readRows() {
     TCodeList list;
-    ReadCodeListLines({"-1,91,139.9183,34.5956", "", "   ", " 5,1,139.1000,35.1000 ",
-                       "7,2", "8,3,139.2,35.2,extra"},
+    ReadCodeListLines({"-1,91,139.9183,34.5956", "", "   ", " 5,1,139.1000,35.1000 ", "7,2",
+                       "8,3,139.2,35.2,extra"},
                       list);
     QCOMPARE(int(list.size()), 4);
     QCOMPARE(list[0]->AreaCode, -1);
@@ -68,10 +68,14 @@ void TstCodeList::lookup_data() {
     QTest::addColumn<QString>("lat");
     QTest::addColumn<bool>("found");
     QTest::addColumn<int>("area");
-    QTest::newRow("first of two wins") << "139.1234" << "35.1234" << true << 100;
-    QTest::newRow("learnt zero row") << "139.5000" << "35.5000" << true << 0;
-    QTest::newRow("fewer decimals never match") << "139.918" << "34.5956" << false << 77;
-    QTest::newRow("absent") << "140.0000" << "35.0000" << false << 77;
+    QTest::newRow("first of two wins") << "139.1234"
+                                       << "35.1234" << true << 100;
+    QTest::newRow("learnt zero row") << "139.5000"
+                                     << "35.5000" << true << 0;
+    QTest::newRow("fewer decimals never match") << "139.918"
+                                                << "34.5956" << false << 77;
+    QTest::newRow("absent") << "140.0000"
+                            << "35.0000" << false << 77;
 }
 
 void TstCodeList::lookup() {
@@ -80,8 +84,8 @@ void TstCodeList::lookup() {
     QFETCH(bool, found);
     QFETCH(int, area);
     TCodeList list;
-    ReadCodeListLines({"100,10,139.1234,35.1234", "200,20,139.1234,35.1234",
-                       "0,0,139.5000,35.5000", "300,30,139.9180,34.5956"},
+    ReadCodeListLines({"100,10,139.1234,35.1234", "200,20,139.1234,35.1234", "0,0,139.5000,35.5000",
+                       "300,30,139.9180,34.5956"},
                       list);
     int32_t a = 77, p = 77;
     QCOMPARE(LookupCodeList(list, lon, lat, a, p), found);
@@ -115,17 +119,16 @@ void TstCodeList::indexAgreesOnTheRealLists() {
     }
 }
 
-
 void TstCodeList::matcher_data() {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("area");
     QTest::addColumn<int>("pref");
-    QTest::newRow("scan ends early") << QByteArray("AB,1,1\r\nAC,2,2\r\nX,3,3\r\nABC,4,4\r\n")
-                                     << "ABCD" << 1 << 1;
+    QTest::newRow("scan ends early")
+        << QByteArray("AB,1,1\r\nAC,2,2\r\nX,3,3\r\nABC,4,4\r\n") << "ABCD" << 1 << 1;
     QTest::newRow("no common start") << QByteArray("AB,1,1\r\nAC,2,2\r\n") << "Z" << 0 << 0;
-    QTest::newRow("earlier of equal rows") << QByteArray("AB1,1,1\r\nAB2,2,2\r\n") << "ABC" << 1
-                                           << 1;
+    QTest::newRow("earlier of equal rows")
+        << QByteArray("AB1,1,1\r\nAB2,2,2\r\n") << "ABC" << 1 << 1;
     QTest::newRow("partial row counts") << QByteArray("ABX,5,6\r\n") << "ABC" << 5 << 6;
     QTest::newRow("passes rows until a match")
         << QByteArray("Q,9,9\r\nAB,1,1\r\nABC,4,4\r\n") << "ABCD" << 4 << 4;

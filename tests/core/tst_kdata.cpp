@@ -1,7 +1,7 @@
-#include "Calibration.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "KData.h"
+#include "core/Calibration.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/KData.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -171,9 +171,8 @@ void TstKData::conversions_data() {
     QTest::newRow("int max") << "2147483647" << true << 2147483647.0 << "";
     QTest::newRow("int below min")
         << "-2147483649" << true << 0.0 << "'-2147483649' is not a valid integer value";
-    QTest::newRow("int many digits")
-        << "99999999999999999999999" << true << 0.0
-        << "'99999999999999999999999' is not a valid integer value";
+    QTest::newRow("int many digits") << "99999999999999999999999" << true << 0.0
+                                     << "'99999999999999999999999' is not a valid integer value";
     QTest::newRow("int leading zeros") << "0000000000000000000042" << true << 42.0 << "";
     QTest::newRow("float long text") << "35." + QString(100, u'0') + "1" << false << 35.0 << "";
     QTest::newRow("float inf") << "inf" << false << 0.0

@@ -1,10 +1,10 @@
-#include "DuplicateGroups.h"
-#include "Errors.h"
 #include "Recorder.h"
-#include "SpotIcons.h"
-#include "TDuplicateSpotsForm.h"
-#include "TVarneloModel.h"
 #include "TestDir.h"
+#include "core/Errors.h"
+#include "model/TVarneloModel.h"
+#include "render/DuplicateGroups.h"
+#include "render/SpotIcons.h"
+#include "widgets/TDuplicateSpotsForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,25 +1,25 @@
 // The main window driven through its widgets on the offscreen platform.
 
 #include "GuiDriver.h"
-#include "SpotIcons.h"
-#include "TSelectSpotForm.h"
-#include "TDuplicateSpotsForm.h"
-#include "TVarneloForm.h"
 #include "TestDir.h"
+#include "app/TVarneloForm.h"
+#include "render/SpotIcons.h"
+#include "widgets/TDuplicateSpotsForm.h"
+#include "widgets/TSelectSpotForm.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QFile>
-#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -921,9 +921,9 @@ void TstVarneloForm::undoDuringOperationDoesNothing() {
 void TstVarneloForm::extrasLeaveFixedLayout() {
     TWindow w;
     // The added controls sit in the free part of the top bar and overlap none of the fixed ones.
-    const QStringList fixed = {"Button1", "Button9",  "Button13", "Button12", "Button11",
-                               "Button3", "Button2",  "Label8",   "Label3",   "Label4",
-                               "Label5",  "Label7",   "Panel2",   "GroupBox1"};
+    const QStringList fixed = {"Button1", "Button9", "Button13", "Button12", "Button11",
+                               "Button3", "Button2", "Label8",   "Label3",   "Label4",
+                               "Label5",  "Label7",  "Panel2",   "GroupBox1"};
     for (const char* extra : {"BtnAutoFit", "BtnUndo", "BtnRedo", "BtnMore"}) {
         QWidget* e = w.Get<QWidget>(extra);
         const QRect r(e->mapTo(w.form.get(), QPoint(0, 0)), e->size());

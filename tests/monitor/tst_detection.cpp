@@ -1,8 +1,8 @@
-#include "Calibration.h"
-#include "Detection.h"
-#include "Errors.h"
-#include "ImageDecode.h"
 #include "Recorder.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
+#include "monitor/Detection.h"
+#include "monitor/ImageDecode.h"
 
 #include <QFile>
 #include <QtTest>

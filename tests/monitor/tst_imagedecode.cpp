@@ -1,6 +1,6 @@
-#include "Calibration.h"
-#include "ImageDecode.h"
 #include "Recorder.h"
+#include "core/Calibration.h"
+#include "monitor/ImageDecode.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "PublicStations.h"
-#include "Registry.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
+#include "monitor/PublicStations.h"
+#include "monitor/Registry.h"
 
 #include <QJsonDocument>
 #include <QtTest>

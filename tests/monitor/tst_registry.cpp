@@ -1,7 +1,7 @@
-#include "Calibration.h"
-#include "Errors.h"
-#include "Registry.h"
 #include "TestDir.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
+#include "monitor/Registry.h"
 
 #include <QtTest>
 
@@ -190,17 +190,18 @@ void TstRegistry::bothLayoutsInOneText() {
 
 void TstRegistry::headerLineOfTheDownloadPage() {
     // The column names above the rows are skipped; anywhere else such a line is a bad row.
-    const QString header = "観測網,観測点コード,観測点名,観測点名(ローマ字),緯度,経度,標高(m),深さ(m),"
-                           "都道府県,観測点種別,備考\r\n";
+    const QString header =
+        "観測網,観測点コード,観測点名,観測点名(ローマ字),緯度,経度,標高(m),深さ(m),"
+        "都道府県,観測点種別,備考\r\n";
     TKDataList list;
     ImportRegistryText(header + "K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n", kmtK_net,
                        DefaultCalibration(), "-2", {}, list);
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list[0]->Name, QString("新"));
     TKDataList second;
-    QVERIFY_THROWS_EXCEPTION(EVarnelo,
-                             ImportRegistryText("K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n" + header,
-                                                kmtK_net, DefaultCalibration(), "-2", {}, second));
+    QVERIFY_THROWS_EXCEPTION(
+        EVarnelo, ImportRegistryText("K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n" + header, kmtK_net,
+                                     DefaultCalibration(), "-2", {}, second));
     QCOMPARE(second.Count(), 1);
 }
 

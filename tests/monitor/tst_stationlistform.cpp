@@ -1,7 +1,7 @@
-#include "Errors.h"
-#include "HttpClient.h"
-#include "StationListForm.h"
 #include "TestDir.h"
+#include "core/Errors.h"
+#include "monitor/HttpClient.h"
+#include "monitor/StationListForm.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
-#include "AutomationObjects.h"
 #include "Recorder.h"
-#include "TAddressToAreaCodeForm.h"
-#include "TWebBrowser.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "areacode/AutomationObjects.h"
+#include "areacode/TAddressToAreaCodeForm.h"
+#include "areacode/TWebBrowser.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "Recorder.h"
-#include "TAddressToAreaCodeForm.h"
-#include "TWebBrowser.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "areacode/TAddressToAreaCodeForm.h"
+#include "areacode/TWebBrowser.h"
 
 #include <QLineEdit>
 #include <QProcess>
