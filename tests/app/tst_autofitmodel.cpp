@@ -20,7 +20,7 @@ void MakeWorld(const TTestDir& dir, const TImageVariant& v, std::vector<TDotTrut
 TKDataRec Frozen(const TKDataRec& r) {
     TKDataRec f = r;
     f.XPos = f.YPos = f.OffX = f.OffY = 0;
-    f.Enabled = f.OnColor = false;
+    f.Enabled = f.OnColor = f.FitDoubt = false;
     return f;
 }
 } // namespace
