@@ -276,18 +276,25 @@ TCalibrationFit CalibrationFromAnchors(const TKDataList& list, const TDotImage& 
     if (bestScore < 0)
         return fit;
     // The lines are as good as their mean; the last ten-thousandths go to the anchors that
-    // land exactly on their dots.
+    // land exactly on their dots, searched from the lines or the start, whichever is better.
     TCalUnits best = u;
-    for (int pass = 0; pass < 2; ++pass) {
-        search.Grid(best, bestScore, u, 6, 1, 6, 1, [](TCalUnits& c, int64_t a, int64_t b) {
-            c.X0 += a;
-            c.X1 += b;
-        });
-        search.Grid(best, bestScore, u, 6, 1, 6, 1, [](TCalUnits& c, int64_t a, int64_t b) {
-            c.Y0 += a;
-            c.Y1 += b;
-        });
+    if (fit.StartScore > bestScore) {
+        best = s;
+        bestScore = fit.StartScore;
     }
+    for (int64_t step : {8, 2, 1})
+        for (int pass = 0; pass < 2; ++pass) {
+            search.Grid(best, bestScore, u, 8, step, 8, step,
+                        [](TCalUnits& c, int64_t a, int64_t b) {
+                            c.X0 += a;
+                            c.X1 += b;
+                        });
+            search.Grid(best, bestScore, u, 8, step, 8, step,
+                        [](TCalUnits& c, int64_t a, int64_t b) {
+                            c.Y0 += a;
+                            c.Y1 += b;
+                        });
+        }
     fit.Score = bestScore;
     SetTexts(fit, best);
     return fit;

@@ -108,15 +108,21 @@ TDotImage::TDotImage(const std::vector<TDotImage>& images) {
     const int enough = m_images >= 3 ? 2 : 1;
     for (size_t c = 0; c < cells; ++c) {
         int seen = 0;
-        uint8_t kind = None, uniform = 0, set = 0;
+        bool forced = false, overlap = false;
+        uint8_t uniform = 0, set = 0;
         for (const TDotImage& i : images) {
             if (i.m_width != m_width || i.m_height != m_height)
                 continue;
             set |= i.m_set[c];
             seen += i.m_seen[c];
-            kind = std::max(kind, i.m_kind[c]);
+            forced = forced || i.m_kind[c] == Forced;
+            overlap = overlap || i.m_kind[c] == Overlap;
             uniform = std::max(uniform, i.m_uniform[c]);
         }
+        // The dots are the same on every image, so an explanation holds on all of them: a
+        // candidate that some image needs is a dot, one that some image explains without it
+        // is an overlap.
+        const uint8_t kind = forced ? Forced : overlap ? Overlap : Possible;
         m_set[c] = set;
         m_seen[c] = uint8_t(std::min(seen, 255));
         if (seen >= enough) {

@@ -18,8 +18,8 @@ public:
     explicit TDotImage(const QImage& image);
     // Several images of the same dots at other moments, read as one: a candidate is one on
     // enough of them (on two when there are three or more, so that a stray of one moment
-    // drops out), of the surest kind it has on any (colours that differ from image to image
-    // separate dots that merge on one).
+    // drops out); forced when some image needs it, an overlap when some image explains it
+    // away (colours that differ from image to image separate dots that merge on one).
     explicit TDotImage(const std::vector<TDotImage>& images);
 
     int Width() const { return m_width; }
