@@ -11,6 +11,8 @@
 #include "monitor/Detection.h"
 #include "monitor/IniFile.h"
 
+#include <algorithm>
+
 void TVarneloModel::AutoFit() {
     if (FProcessing || DotEditing || KDataList.IsEmpty())
         return;
@@ -23,22 +25,38 @@ void TVarneloModel::RunAutoFit() {
         // Every image fetched since the start, else the map as it stands; each must be a map.
         const std::vector<QImage> images =
             FitImages.empty() ? std::vector<QImage>{Images.BaseBitmap} : FitImages;
-        std::vector<TDotImage> read;
-        read.reserve(images.size());
-        for (size_t i = 0; i < images.size(); ++i) {
-            read.emplace_back(images[i]);
-            const QString why = read.back().NoMapReason();
-            if (why.isEmpty())
-                continue;
-            throw EVarnelo(images.size() == 1
-                               ? QStringLiteral("the image cannot be a monitor map: ") + why
-                               : QStringLiteral("image %1 of %2 cannot be a monitor map: %3")
-                                     .arg(i + 1)
-                                     .arg(images.size())
-                                     .arg(why));
-        }
-        const TDotImage dots = read.size() == 1 ? std::move(read.front()) : TDotImage(read);
-        read.clear();
+        auto readAll = [&](const std::vector<QPoint>& known) {
+            std::vector<TDotImage> read;
+            read.reserve(images.size());
+            for (size_t i = 0; i < images.size(); ++i) {
+                read.emplace_back(images[i], known);
+                const QString why = read.back().NoMapReason();
+                if (why.isEmpty())
+                    continue;
+                throw EVarnelo(images.size() == 1
+                                   ? QStringLiteral("the image cannot be a monitor map: ") + why
+                                   : QStringLiteral("image %1 of %2 cannot be a monitor map: %3")
+                                         .arg(i + 1)
+                                         .arg(images.size())
+                                         .arg(why));
+            }
+            return read.size() == 1 ? std::move(read.front()) : TDotImage(read);
+        };
+        TDotImage dots = readAll({});
+        // The anchors' dots are there for sure: the image is read again around them, so that
+        // a blob of an anchor's dot and a free one is explained with the anchor's.
+        std::vector<QPoint> known;
+        for (const auto& spot : KDataList)
+            if (spot->Active && spot->Enabled && IsAnchor(*spot, dots, FKyoshinSite)) {
+                const int64_t x = int64_t(spot->XPos) + spot->OffX;
+                const int64_t y =
+                    int64_t(spot->YPos) + spot->OffY + DisplayRowShift(*spot, FKyoshinSite);
+                if (dots.Seen(int(std::clamp<int64_t>(x, -1, dots.Width())),
+                              int(std::clamp<int64_t>(y, -1, dots.Height()))) > 0)
+                    known.push_back(QPoint(int(x), int(y)));
+            }
+        if (!known.empty())
+            dots = readAll(known);
 
         int recalculated = 0;
         bool fromAnchors = false;
@@ -112,6 +130,15 @@ void TVarneloModel::RunAutoFit() {
                 ++switchedOn;
             }
         }
+        // A switch-on of the new table's detection, which only saw a whole block at the
+        // pixel, that the fit is sure shows no dot of its own.
+        int switchedOff = 0;
+        if (TableFromStationLists)
+            for (PKDataRec spot : matching.NotShown)
+                if (spot->Enabled && spot->PixelSource == psComputed) {
+                    spot->Enabled = false;
+                    ++switchedOff;
+                }
         // What the fit was not sure of, and anchors whose dot seems gone: the list marks them.
         for (PKDataRec spot : matching.Ambiguous)
             spot->FitDoubt = true;
@@ -122,18 +149,18 @@ void TVarneloModel::RunAutoFit() {
             leftAlone += spot->Active && !spot->Enabled;
             doubtful += spot->FitDoubt;
         }
-        if (recalculated + movedCount + switchedOn > 0)
+        if (recalculated + movedCount + switchedOn + switchedOff > 0)
             FDirty = true;
         RedrawMap(true);
         m_view.RefreshList();
         m_view.ShowMessage(
             QStringLiteral("自動補正: 座標変換 ") + IntToStr(recalculated) +
             QStringLiteral(" 点, 移動 ") + IntToStr(movedCount) + QStringLiteral(" 点, オン ") +
-            IntToStr(switchedOn) + QStringLiteral(" 点, そのまま ") + IntToStr(leftAlone) +
-            QStringLiteral(" 点, 固定 ") + IntToStr(matching.Anchors) +
-            QStringLiteral(" 点 (点の見えない ") + IntToStr(int(matching.AbsentAnchors.size())) +
-            QStringLiteral(" 点), 要確認 ") + IntToStr(doubtful) +
-            QStringLiteral(" 点 (!), 画像 ") + IntToStr(int(images.size())) +
+            IntToStr(switchedOn) + QStringLiteral(" 点, オフ ") + IntToStr(switchedOff) +
+            QStringLiteral(" 点, そのまま ") + IntToStr(leftAlone) + QStringLiteral(" 点, 固定 ") +
+            IntToStr(matching.Anchors) + QStringLiteral(" 点 (点の見えない ") +
+            IntToStr(int(matching.AbsentAnchors.size())) + QStringLiteral(" 点), 要確認 ") +
+            IntToStr(doubtful) + QStringLiteral(" 点 (!), 画像 ") + IntToStr(int(images.size())) +
             QStringLiteral(" 枚") +
             (fromAnchors && recalculated > 0 ? QStringLiteral(", 座標変換は固定点から")
                                              : QString()));

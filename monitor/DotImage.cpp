@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
-TDotImage::TDotImage(const QImage& source) {
+TDotImage::TDotImage(const QImage& source, const std::vector<QPoint>& known) {
     const QImage image = source.format() == QImage::Format_ARGB32
                              ? source
                              : source.convertToFormat(QImage::Format_ARGB32);
@@ -55,6 +55,13 @@ TDotImage::TDotImage(const QImage& source) {
             }
             m_uniform[c] = uint8_t(same);
         }
+    std::vector<uint8_t> knownCell;
+    if (!known.empty()) {
+        knownCell.assign(cells, 0);
+        for (const QPoint& p : known)
+            if (Inside(p.x(), p.y()) && candidate[Cell(p.x(), p.y())])
+                knownCell[Cell(p.x(), p.y())] = 1;
+    }
     // Each blob (4-connected set pixels) is explained on its own: no block reaches two.
     std::vector<int> blob(cells, -1);
     std::vector<int> stack;
@@ -83,7 +90,7 @@ TDotImage::TDotImage(const QImage& source) {
             // A dot is 9 pixels; a cluster of a few stations stays small.
             constexpr size_t kFewDots = 6 * 9;
             m_dotBlobs += !centres.empty() && pixels.size() <= kFewDots;
-            ClassifyBlob(pixels, centres, candidate, colour);
+            ClassifyBlob(pixels, centres, candidate, colour, knownCell);
         }
 }
 
@@ -196,12 +203,17 @@ public:
         }
     }
 
-    bool Run() {
+    // `known`: candidates that are dots for sure, in every explanation.
+    bool Run(const std::vector<int>& known) {
         m_cover.assign(m_pixels.size(), 0);
         m_best = int(m_centres.size()) + 1;
         m_inAll.assign(m_centres.size(), 1);
         m_inSome.assign(m_centres.size(), 0);
         m_barredFlag.assign(m_centres.size(), 0);
+        for (int c : known) {
+            m_chosen.push_back(c);
+            Add(c, 1);
+        }
         Search();
         return m_work <= kWorkLimit;
     }
@@ -307,17 +319,21 @@ private:
 } // namespace
 
 void TDotImage::ClassifyBlob(const std::vector<int>& pixels, const std::vector<int>& centres,
-                             const std::vector<uint8_t>& candidate,
-                             const std::vector<QRgb>& colour) {
+                             const std::vector<uint8_t>& candidate, const std::vector<QRgb>& colour,
+                             const std::vector<uint8_t>& known) {
     if (centres.empty())
         return;
+    std::vector<int> knownHere;
+    for (size_t c = 0; c < centres.size(); ++c)
+        if (!known.empty() && known[size_t(centres[c])])
+            knownHere.push_back(int(c));
     // A blob larger than any cluster of stations (an image in one colour, say) is not
     // searched: its bound alone would cost more than the whole fit.
     constexpr size_t kSearchPixels = 4000;
     std::optional<TCoverSearch> search;
     if (pixels.size() <= kSearchPixels)
         search.emplace(m_width, pixels, centres, colour);
-    if (search && search->Run()) {
+    if (search && search->Run(knownHere)) {
         for (size_t c = 0; c < centres.size(); ++c)
             m_kind[size_t(centres[c])] = search->InEvery(c)  ? Forced
                                          : search->InSome(c) ? Possible
@@ -342,6 +358,8 @@ void TDotImage::ClassifyBlob(const std::vector<int>& pixels, const std::vector<i
         if (count == 1)
             forced[size_t(only)] = 1;
     }
+    for (int c : knownHere)
+        forced[size_t(c)] = 1;
     std::unordered_map<int, uint8_t> underForced;
     for (size_t c = 0; c < centres.size(); ++c)
         if (forced[c])

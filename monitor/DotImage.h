@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -15,7 +16,8 @@ class TDotImage {
 public:
     enum TKind : uint8_t { None, Overlap, Possible, Forced };
 
-    explicit TDotImage(const QImage& image);
+    // With `known` dots (the centres of dots known to be there), every explanation holds them.
+    explicit TDotImage(const QImage& image, const std::vector<QPoint>& known = {});
     // Several images of the same dots at other moments, read as one: a candidate is one on
     // enough of them (on two when there are three or more, so that a stray of one moment
     // drops out); forced when some image needs it, an overlap when some image explains it
@@ -42,7 +44,8 @@ public:
 private:
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     void ClassifyBlob(const std::vector<int>& pixels, const std::vector<int>& centres,
-                      const std::vector<uint8_t>& candidate, const std::vector<QRgb>& colour);
+                      const std::vector<uint8_t>& candidate, const std::vector<QRgb>& colour,
+                      const std::vector<uint8_t>& known);
     size_t Cell(int x, int y) const { return size_t(y) * size_t(m_width) + size_t(x); }
 
     int m_width = 0;

@@ -212,6 +212,8 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
         if (c < 0) {
             if (c != before[s] && unsure)
                 result.Ambiguous.push_back(a.Stations[s].Spot);
+            else if (!unsure)
+                result.NotShown.push_back(a.Stations[s].Spot);
             continue;
         }
         const TAssignment::TStation& st = a.Stations[s];

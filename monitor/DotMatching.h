@@ -17,6 +17,8 @@ struct TDotMatching {
     // Stations that got a dot in the best explanation, but one that another explanation of
     // nearly the same likelihood gives to someone else or to no one.
     std::vector<PKDataRec> Ambiguous;
+    // Stations that show no dot, with confidence.
+    std::vector<PKDataRec> NotShown;
     // Active spots kept where they are, as known pixels.
     int Anchors = 0;
     // Anchors switched on whose dot no image shows, while a dot that no one takes lies

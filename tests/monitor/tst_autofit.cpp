@@ -67,6 +67,7 @@ private slots:
     void noMap_data();
     void noMap();
     void imagesReadAsOne();
+    void knownDotsExplainTheRest();
     void anchorsKeepTheirDots();
     void absentAnchor_data();
     void absentAnchor();
@@ -376,6 +377,23 @@ void TstAutoFit::imagesReadAsOne() {
     // Of two images, a dot on either counts.
     const TDotImage two(std::vector<TDotImage>{TDotImage(same), TDotImage(apart)});
     QCOMPARE(two.Kind(80, 80), TDotImage::Forced);
+}
+
+void TstAutoFit::knownDotsExplainTheRest() {
+    // Three dots in a row of one colour: the middle one may sit a pixel either way, until one
+    // of them is known; a known centre that is no candidate changes nothing.
+    QImage row = Blank();
+    Dot(row, 20, 30);
+    Dot(row, 22, 30);
+    Dot(row, 24, 30);
+    const TDotImage known(row, {QPoint(21, 30), QPoint(100, 100)});
+    QCOMPARE(known.Kind(21, 30), TDotImage::Forced);
+    QCOMPARE(known.Kind(20, 30), TDotImage::Forced);
+    QCOMPARE(known.Kind(24, 30), TDotImage::Forced);
+    QCOMPARE(known.Kind(22, 30), TDotImage::Overlap);
+    QCOMPARE(known.Kind(23, 30), TDotImage::Overlap);
+    const TDotImage far(row, {QPoint(100, 100)});
+    QCOMPARE(far.Kind(22, 30), TDotImage::Possible);
 }
 
 void TstAutoFit::anchorsKeepTheirDots() {
