@@ -23,10 +23,14 @@
 namespace {
 
 QString Figures(const TFitFigures& f) {
-    return QStringLiteral("exact %1 %  recall %2 %  precision %3 %")
+    return QStringLiteral(
+               "exact %1 %  recall %2 %  precision %3 %  \"!\" %4 (of %5 wrong, %6 marked)")
         .arg(f.ExactRate(), 6, 'f', 2)
         .arg(f.Recall(), 6, 'f', 2)
-        .arg(f.Precision(), 6, 'f', 2);
+        .arg(f.Precision(), 6, 'f', 2)
+        .arg(f.Doubt)
+        .arg(f.Wrong)
+        .arg(f.WrongMarked);
 }
 // A nearness order like the fit's prior: fewer steps first, a diagonal before two straight.
 int Steps(int dx, int dy) {

@@ -183,13 +183,20 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
                 break;
             }
         f.On += spot->Enabled;
-        if (dot == nullptr)
+        f.Doubt += spot->FitDoubt;
+        if (dot == nullptr) {
+            f.Wrong += spot->Enabled;
+            f.WrongMarked += spot->Enabled && spot->FitDoubt;
             continue;
+        }
         used.insert(dot);
         ++f.Shown;
         f.ShownOn += spot->Enabled;
-        f.Exact += spot->XPos + spot->OffX == dot->X &&
-                   spot->YPos + spot->OffY + DisplayRowShift(*spot, kyoshinSite) == dot->Y;
+        const bool exact = spot->XPos + spot->OffX == dot->X &&
+                           spot->YPos + spot->OffY + DisplayRowShift(*spot, kyoshinSite) == dot->Y;
+        f.Exact += exact;
+        f.Wrong += !exact || !spot->Enabled;
+        f.WrongMarked += (!exact || !spot->Enabled) && spot->FitDoubt;
     }
     return f;
 }

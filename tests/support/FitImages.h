@@ -58,6 +58,9 @@ struct TFitFigures {
     int Exact = 0;
     int ShownOn = 0; // shown and switched on
     int On = 0;      // active and switched on
+    int Doubt = 0;   // marked "!" by the fit as not sure
+    int Wrong = 0;   // shown but not exact or off, or switched on but not shown
+    int WrongMarked = 0;
     double ExactRate() const { return Shown ? 100.0 * Exact / Shown : 0; }
     double Recall() const { return Shown ? 100.0 * ShownOn / Shown : 0; }
     double Precision() const { return On ? 100.0 * ShownOn / On : 0; }
