@@ -3,6 +3,7 @@
 #include "app/AreaCodeDialog.h"
 #include "app/TCliView.h"
 #include "core/Errors.h"
+#include "core/FileLock.h"
 #include "model/ProgramDir.h"
 #include "model/TVarneloModel.h"
 
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -125,10 +128,18 @@ int main(int argc, char** argv) {
     if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
         return BadArguments("'" + dirArg + "' is not a directory");
     QString dir;
+    std::optional<TFileLock> folderLock;
     try {
-        dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg).Path;
+        const TProgramDir chosen =
+            ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
+        dir = chosen.Path;
+        // One run at a time in a folder: two would save over each other's table.
+        folderLock.emplace(dir, TFileLock::lsFolder, 0);
+        const QString note = ProgramDirNote(chosen);
+        if (!note.isEmpty())
+            QTextStream(stderr) << "varnelo-cli: " << note << "\n";
     } catch (const std::exception& e) {
-        QTextStream(stderr) << "varnelo-cli: " << ErrorText(e) << "\n";
+        QTextStream(stderr) << "varnelo-cli: " << ErrorText(e) << " Nothing was done.\n";
         return 1;
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/TVarneloForm.h"
 #include "core/Errors.h"
+#include "core/FileLock.h"
 #include "model/ProgramDir.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 const char* const kUsage =
@@ -60,11 +63,16 @@ int main(int argc, char** argv) {
     if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
         return BadArguments("'" + dirArg + "' is not a directory");
     TProgramDir dir;
+    std::optional<TFileLock> folderLock;
     try {
         dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
+        // One window or varnelo-cli at a time in a folder: two would save over each other's
+        // table. The second one is told and opens nothing.
+        folderLock.emplace(dir.Path, TFileLock::lsFolder, 0);
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), ErrorText(e));
-        QTextStream(stderr) << "varnelo: " << ErrorText(e) << "\n";
+        const QString why = ErrorText(e) + QStringLiteral(" Nothing was opened.");
+        QTextStream(stderr) << "varnelo: " << why << "\n";
+        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), why);
         return 1;
     }
 
@@ -72,5 +80,10 @@ int main(int argc, char** argv) {
     form.ProgramFolderLine = ProgramDirLine(dir);
     form.CreateDialogs();
     form.show();
+    const QString note = ProgramDirNote(dir);
+    if (!note.isEmpty()) {
+        QTextStream(stderr) << "varnelo: " << note << "\n";
+        QMessageBox::warning(&form, QStringLiteral("Varnelo"), note);
+    }
     return app.exec();
 }

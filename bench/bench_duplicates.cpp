@@ -63,7 +63,7 @@ BENCHMARK(BM_DuplicateCheck)->Unit(benchmark::kMicrosecond);
 
 // Every station switched on, as before detection thins them out: many shared pixels.
 void BM_DuplicateCheckAllOn(benchmark::State& state) {
-    const TKDataList& list = TDemoTable::Get().model->KDataList;
+    TKDataList& list = TDemoTable::Get().model->KDataList;
     std::vector<bool> saved;
     for (const auto& s : list) {
         saved.push_back(s->Enabled);

@@ -69,8 +69,18 @@ QByteArray SpotFile(const TKDataList& list, bool workFile) {
         *dst++ = '\r';
         *dst++ = '\n';
     }
-    for (const auto& r : list)
-        dst = PutSpotLine(*r, workFile, dst);
+    for (const auto& r : list) {
+        try {
+            dst = PutSpotLine(*r, workFile, dst);
+        } catch (const std::exception& e) {
+            // A text that code page 932 lacks blocks every save: say which station holds it.
+            throw EVarnelo(QStringLiteral("the station \"%1\" (%2, %3, %4, %5): %6")
+                               .arg(r->Name, r->Prefecture,
+                                    r->KMType == kmtKik_net ? QStringLiteral("KiK-net")
+                                                            : QStringLiteral("K-NET"),
+                                    r->SKeido, r->SIdo, ErrorText(e)));
+        }
+    }
     bytes.truncate(dst - bytes.constData());
     return bytes;
 }

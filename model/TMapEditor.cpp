@@ -1,7 +1,8 @@
 #include "model/TMapEditor.h"
 
 #include "core/Errors.h"
-#include "model/TFlagGuard.h"
+
+#include <QScopedValueRollback>
 
 TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {}
 
@@ -41,7 +42,7 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
 void TMapEditor::PaintBox1MouseMove(Qt::MouseButtons buttons, int x, int y) {
     if (m_model.DotEditing || View.Dragging || !View.Moving)
         return;
-    TFlagGuard dragging(View.Dragging);
+    QScopedValueRollback<bool> dragging(View.Dragging, true);
     try {
         if (View.Large && (buttons & Qt::LeftButton) && View.DragTo(x, y))
             m_view.RepaintMap();

@@ -3,9 +3,9 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 #include <QThread>
 
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
@@ -143,7 +143,7 @@ void TVarneloModel::ShowNoneAreaCodeCount() {
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
-    FProcessing = true;
+    QScopedValueRollback<bool> processing(FProcessing, true);
     FitImages.clear();
     bool started = false;
     try {
@@ -162,7 +162,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     }
     // A new or opened table starts a new history.
     m_history.Clear();
-    FProcessing = false;
     return started;
 }
 

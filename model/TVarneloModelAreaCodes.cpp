@@ -5,14 +5,18 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
+
+#include <QScopedValueRollback>
+
+#include <optional>
 
 // ---- batch area-code assignment ----
 
 void TVarneloModel::Button9Click() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
-    FProcessing = true;
+    // Released before the redraw below, as the batch is over by then.
+    std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;
     std::unique_ptr<IAreaCodeLookup> dialog;
     QStringList lines;
@@ -76,7 +80,7 @@ void TVarneloModel::Button9Click() {
         m_view.SetButtonEnabled(TFormButton::AreaCode, true);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
     dialog.reset();
-    FProcessing = false;
+    processing.reset();
     if (redraw) {
         RedrawMap(true);
         m_view.RefreshList();

@@ -4,13 +4,14 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/FileLock.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
-#include "model/TFlagGuard.h"
 #include "monitor/PublicStations.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 void TVarneloModel::SaveData() {
     if (FProcessing)
@@ -21,7 +22,7 @@ void TVarneloModel::SaveData() {
     }
     if (KDataList.IsEmpty())
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
         FDirty = false;
@@ -100,7 +101,7 @@ bool TVarneloModel::LoadTemp() {
 void TVarneloModel::Button3Click() {
     if (FProcessing)
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     SaveTemp();
 }
 
@@ -116,7 +117,7 @@ void TVarneloModel::RunTrace100Import() {
     }
     if (FProcessing)
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
         const QStringList lines = ReadTextFile(path);
@@ -142,8 +143,10 @@ void TVarneloModel::RunTrace100Import() {
 bool TVarneloModel::ExportPublicTable(const QString& file) {
     if (FProcessing)
         return false;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     try {
+        // Other runs may update the same file: one at a time, each from what the last one left.
+        const TFileLock lock(WriteTarget(file));
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
     } catch (const std::exception& e) {
@@ -157,7 +160,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         return false;
     bool done = false;
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
-        TFlagGuard guard(FProcessing);
+        QScopedValueRollback<bool> guard(FProcessing, true);
         try {
             m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
             done = true;

@@ -6,17 +6,18 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
 #include "monitor/AutoFit.h"
 #include "monitor/Detection.h"
 #include "monitor/IniFile.h"
 
 #include <algorithm>
 
+#include <QScopedValueRollback>
+
 void TVarneloModel::AutoFit() {
     if (FProcessing || DotEditing || KDataList.IsEmpty())
         return;
-    TFlagGuard processing(FProcessing);
+    QScopedValueRollback<bool> processing(FProcessing, true);
     RunAutoFit();
 }
 

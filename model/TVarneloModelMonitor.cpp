@@ -6,7 +6,6 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
 #include "monitor/Detection.h"
 #include "monitor/ImageDecode.h"
 #include "monitor/IniFile.h"
@@ -16,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <optional>
 
@@ -81,7 +81,7 @@ void TVarneloModel::KeepFitImage(const QImage& image) {
 bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
     if (FProcessing)
         return false;
-    TFlagGuard processing(FProcessing);
+    QScopedValueRollback<bool> processing(FProcessing, true);
     try {
         const QDateTime usual = ImageTime(Clock());
         bool allDecoded = true;

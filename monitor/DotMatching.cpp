@@ -81,7 +81,7 @@ bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     }
 }
 
-TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
                        bool trustEnabled) {
     TAssignment a;
     TDotMatching result;
@@ -92,7 +92,7 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
     for (const auto& spot : list) {
         if (!spot->Active || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
-        anchors.push_back(spot.get());
+        anchors.push_back(spot);
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
         if (spot->Enabled && dots.IsCandidate(p.X, p.Y))
             candidateAt[size_t(p.Y) * size_t(dots.Width()) + size_t(p.X)] = kTaken;
@@ -102,7 +102,7 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
         if (!spot->Active || IsAnchor(*spot, dots, kyoshinSite))
             continue;
         TAssignment::TStation st;
-        st.Spot = spot.get();
+        st.Spot = spot;
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
         st.BaseX = p.BaseX;
         st.BaseY = p.BaseY;

@@ -36,6 +36,6 @@ bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 // `trustEnabled`, a station switched on keeps its pixel unless the image clearly says
 // otherwise (a loaded table's state may be the operator's); without it, as on a table just
 // made, where detection only saw a full block at the computed pixel, its state counts for
-// nothing. Anchors are no part of the competition: their dots are taken.
-TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
-                       bool trustEnabled);
+// nothing. Anchors are no part of the competition: their dots are taken. The matches point
+// into `list`, for the caller to change.
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite, bool trustEnabled);

@@ -1,5 +1,5 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
-// true dots of image variants made from ../shared/data/demo/dot-pixels.csv.
+// true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits] [--case variants|import|reedit|images]
 // (default: sites 1 and 3, every case)
 // --limits also counts the shown stations that no reading of the image alone can place:
@@ -182,16 +182,16 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         if (d && (r->XPos + r->OffX != d->X || r->YPos + r->OffY + shift != d->Y) &&
             std::abs(d->X - r->XPos) <= 2 && std::abs(d->Y - r->YPos - shift) <= 2 &&
             n++ % 3 == 0) {
-            model.BeginDotEdit(r.get());
+            model.BeginDotEdit(r);
             for (int k = 0; k < 4; ++k)
                 model.MoveEditingDot((d->X > r->XPos + r->OffX) - (d->X < r->XPos + r->OffX),
                                      (d->Y > r->YPos + r->OffY + shift) -
                                          (d->Y < r->YPos + r->OffY + shift));
             model.EndDotEdit();
             if (!r->Enabled)
-                model.SwitchSpot(r.get());
+                model.SwitchSpot(r);
         } else if (!d && r->Enabled && m++ % 3 == 0) {
-            model.SwitchSpot(r.get());
+            model.SwitchSpot(r);
         }
     }
     const TFitFigures moved = MeasureFit(model.KDataList, truth, model.FKyoshinSite);

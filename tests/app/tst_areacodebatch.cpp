@@ -1,3 +1,4 @@
+#include "FailingFileWriter.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
@@ -240,11 +241,10 @@ void TstAreaCodeBatch::failedWriteKeepsTheOldFile() {
     const QByteArray learnt = "461,46,136.1151,34.7677\r\n";
     b.dir.Write("NewCodeList.dat", learnt);
     TVarneloModel& m = b.Start({0});
-    TextFileFaults::Inject = [](TextFileFaults::Stage s, const QString&) {
-        return s == TextFileFaults::Stage::Rename;
-    };
-    m.Button9Click();
-    TextFileFaults::Inject = {};
+    {
+        TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
+        m.Button9Click();
+    }
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
     QCOMPARE(b.view.Errors.size(), 1);
     QVERIFY(b.view.Errors[0].startsWith("TVarneloForm.Button9Click: "));

@@ -277,7 +277,7 @@ void TstAutoFitModel::operatorWorkStays() {
     const TDotImage dots(m.Images.BaseBitmap);
     auto alone = [&](const TKDataRec& s) {
         for (const auto& r : m.KDataList)
-            if (r.get() != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
+            if (r != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
                 std::abs(r->YPos - s.YPos) <= 5)
                 return false;
         for (int dy = -3; dy <= 3; ++dy)
@@ -291,11 +291,11 @@ void TstAutoFitModel::operatorWorkStays() {
         if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite) != 0)
             continue;
         if (!off && r->Enabled && r->OffX == 0)
-            off = r.get();
+            off = r;
         else if (!moved && r->Enabled && r->OffX == 0 && r->OffY == 0 && alone(*r))
-            moved = r.get();
+            moved = r;
         else if (!on && !r->Enabled)
-            on = r.get();
+            on = r;
     }
     QVERIFY(off && moved && on);
     QCOMPARE(off->PixelSource, psComputed);

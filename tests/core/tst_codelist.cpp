@@ -16,6 +16,9 @@ private slots:
     void lookup_data();
     void lookup();
     void indexAgreesOnTheRealLists();
+    void learntRows_data();
+    void learntRows();
+    void learntListConverges();
     void matcher_data();
     void matcher();
     void emptyAddressKeepsCodes();
@@ -208,6 +211,73 @@ void TstCodeList::shippedAddressTable() {
     // A municipality that two areas share is matched by town.
     m.setAddress("長崎県佐世保市宇久町平");
     QCOMPARE(m.AreaCode(), 737);
+}
+
+void TstCodeList::learntRows_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows"); // area,pref,lon,lat
+    QTest::addColumn<QStringList>("result");
+    const QString x = "139.1234,35.1234", y = "140.5000,36.5000";
+    QTest::newRow("new position appended")
+        << QStringList{"461,46," + y} << QStringList{"350,35," + x}
+        << QStringList{"461,46," + y, "350,35," + x};
+    QTest::newRow("no code, not learnt")
+        << QStringList{"461,46," + y} << QStringList{"0,46," + x} << QStringList{"461,46," + y};
+    QTest::newRow("a row without a code is replaced in place")
+        << QStringList{"0,0," + x, "461,46," + y} << QStringList{"350,35," + x}
+        << QStringList{"350,35," + x, "461,46," + y};
+    QTest::newRow("further rows of the position go")
+        << QStringList{"0,0," + x, "461,46," + y, "0,0," + x, " 7,7," + x + " "}
+        << QStringList{"350,35," + x} << QStringList{"350,35," + x, "461,46," + y};
+    QTest::newRow("a code -1 is a code")
+        << QStringList{} << QStringList{"-1,91," + x} << QStringList{"-1,91," + x};
+    // Compared as texts, as the lookup does.
+    QTest::newRow("other texts, other position")
+        << QStringList{"0,0,139.123,35.1234"} << QStringList{"350,35," + x}
+        << QStringList{"0,0,139.123,35.1234", "350,35," + x};
+    QTest::newRow("blank and short lines kept")
+        << QStringList{"", "1,2"} << QStringList{"350,35," + x}
+        << QStringList{"", "1,2", "350,35," + x};
+    QTest::newRow("two rows of one run")
+        << QStringList{} << QStringList{"350,35," + x, "351,35," + x} << QStringList{"351,35," + x};
+}
+
+void TstCodeList::learntRows() {
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, result);
+    std::vector<TCodeRec> recs;
+    for (const QString& r : rows) {
+        const QStringList f = r.split(',');
+        recs.push_back({f[2], f[3], f[0].toInt(), f[1].toInt()});
+    }
+    MergeLearntRows(lines, recs);
+    QCOMPARE(lines, result);
+}
+
+void TstCodeList::learntListConverges() {
+    // A lookup failed once and left a row without a code (as runs before did); then one
+    // succeeds: the file keeps one good row, and the list read from it gives the code.
+    TTestDir dir;
+    const QString file = dir.Path() + "/NewCodeList.dat";
+    dir.Write("NewCodeList.dat", "0,0,139.1234,35.1234\r\n461,46,136.1151,34.7677\r\n");
+    UpdateLearntCodeList(file, {{"139.1234", "35.1234", 0, 0}});
+    QCOMPARE(dir.Read("NewCodeList.dat"),
+             QByteArray("0,0,139.1234,35.1234\r\n461,46,136.1151,34.7677\r\n"));
+    UpdateLearntCodeList(file, {{"139.1234", "35.1234", 350, 35}});
+    UpdateLearntCodeList(file, {{"139.1234", "35.1234", 350, 35}});
+    QCOMPARE(dir.Read("NewCodeList.dat"),
+             QByteArray("350,35,139.1234,35.1234\r\n461,46,136.1151,34.7677\r\n"));
+    TCodeList list;
+    ReadCodeListLines(ReadTextFile(file), list);
+    int32_t area = 0, pref = 0;
+    QVERIFY(LookupCodeList(list, "139.1234", "35.1234", area, pref));
+    QCOMPARE(area, 350);
+    QCOMPARE(pref, 35);
+    // Nothing to learn and no file: no file is made.
+    const QString none = dir.Path() + "/none.dat";
+    UpdateLearntCodeList(none, {});
+    QVERIFY(!IsFile(none));
 }
 
 QTEST_APPLESS_MAIN(TstCodeList)

@@ -145,6 +145,7 @@ class TstSpotFormat : public QObject {
 private slots:
     void writtenLines_data();
     void writtenLines();
+    void unmappableTextFails_data();
     void unmappableTextFails();
     void roundTrip();
     void readsAsTheTextReader_data();
@@ -212,16 +213,36 @@ void TstSpotFormat::writtenLines() {
     QCOMPARE(MakeDataFile(TKDataList()), QByteArray("v5 Kyoshin Monitor Base Data for Zintro\r\n"));
 }
 
+void TstSpotFormat::unmappableTextFails_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sIdo");
+    QTest::addColumn<QString>("message");
+    // The message names the station, so that the operator can find it in the station list.
+    QTest::newRow("coordinate text") << "n"
+                                     << "1\u00E9"
+                                     << "the station \"n\" (p, K-NET, 1, 1\u00E9): The character "
+                                        "'\u00E9' (U+00e9) cannot be written in Shift_JIS";
+    QTest::newRow("a name read from a byte that is no Shift_JIS")
+        << "\u4E59\uFFFD"
+        << "1"
+        << "the station \"\u4E59\uFFFD\" (p, K-NET, 1, 1): The character '\uFFFD' (U+fffd) cannot "
+           "be written in Shift_JIS";
+}
+
 void TstSpotFormat::unmappableTextFails() {
+    QFETCH(QString, name);
+    QFETCH(QString, sIdo);
+    QFETCH(QString, message);
     TKDataRec r = Spot(kmtK_net, "n", "p", 1, 1, "1", "1", 1, 1, 1, 1, 1);
-    r.SIdo = QStringLiteral("1\u00E9");
-    QVERIFY_THROWS_EXCEPTION(EVarnelo, MakeTempFile(ListOf(r)));
-    try {
-        MakeDataFile(ListOf(r));
-        QFAIL("no error");
-    } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QStringLiteral("The character '\u00E9' (U+00e9) cannot be written "
-                                             "in Shift_JIS"));
+    r.Name = name;
+    r.SIdo = sIdo;
+    for (const bool workFile : {false, true}) {
+        try {
+            (void)(workFile ? MakeTempFile(ListOf(r)) : MakeDataFile(ListOf(r)));
+            QFAIL("no error");
+        } catch (const EVarnelo& e) {
+            QCOMPARE(e.Message(), message);
+        }
     }
 }
 

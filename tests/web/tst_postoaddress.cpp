@@ -5,6 +5,7 @@
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "areacode/TWebBrowser.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QWebEnginePage>
@@ -55,6 +56,8 @@ struct TFakeGeocoder {
             ++tiles;
             res.status = 404;
         });
+        // One request per connection: a kept-alive connection would hold the server's stop.
+        server.Server.set_keep_alive_max_count(1);
         server.Start();
     }
     QString Geocoder() const { return server.Url("/reverse-geocoder/LonLatToAddress"); }
@@ -80,9 +83,7 @@ struct TRealPage {
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
-    bool Loaded() {
-        return QTest::qWaitFor([this] { return form->WebBrowser1->Loaded(); }, 20000);
-    }
+    bool Loaded() { return form->WebBrowser1->WaitLoaded(20000); }
     QString Status() {
         return Eval(form->WebBrowser1, "document.getElementById('status').textContent").toString();
     }
@@ -94,8 +95,8 @@ class TstPosToAddress : public QObject {
 private slots:
     void addressIsCodedByTheTable_data();
     void addressIsCodedByTheTable();
-    void noAddressNoReport_data();
-    void noAddressNoReport();
+    void noAddressIsReported_data();
+    void noAddressIsReported();
     void clickReportsThePosition();
     void commandLineBatchAssignsCodes();
 };
@@ -133,25 +134,31 @@ void TstPosToAddress::addressIsCodedByTheTable() {
     QCOMPARE(p.Status(), address);
 }
 
-void TstPosToAddress::noAddressNoReport_data() {
+void TstPosToAddress::noAddressIsReported_data() {
     QTest::addColumn<QString>("lat");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("at sea") << "30.0000"
-                            << "住所はありません";
-    QTest::newRow("service fails") << "31.0000"
-                                   << "HTTP 500";
+    QTest::newRow("at sea") << "30.0000" << int(TLookupOutcome::loNotFound) << "住所はありません";
+    QTest::newRow("service fails") << "31.0000" << int(TLookupOutcome::loFailed) << "HTTP 500";
 }
 
-void TstPosToAddress::noAddressNoReport() {
+void TstPosToAddress::noAddressIsReported() {
     QFETCH(QString, lat);
+    QFETCH(int, kind);
     QFETCH(QString, shown);
     TRealPage p;
     QVERIFY(p.Loaded());
-    p.form->LookupSeconds = 2;
-    int32_t a = 9, c = 9;
+    // The page says so at once: a lookup that waited out its time would fail the test.
+    p.form->LookupSeconds = 60;
+    QElapsedTimer t;
+    t.start();
+    int32_t a = 0, c = 46;
     QVERIFY(p.form->DoNow("139.0000", lat, a, c));
+    QVERIFY(t.elapsed() < 30000);
+    QCOMPARE(int(p.form->LastOutcome().Kind), kind);
+    QVERIFY2(p.form->LastOutcome().Text.contains(shown), qPrintable(p.form->LastOutcome().Text));
     QCOMPARE(a, 0);
-    QCOMPARE(c, 0);
+    QCOMPARE(c, 46);
     QCOMPARE(p.form->AddressBox->text(), QString());
     QVERIFY2(p.Status().contains(shown), qPrintable(p.Status()));
 }
