@@ -77,6 +77,7 @@ private slots:
     void refusesNoMap();
     void wildPixels();
     void storedCalibration();
+    void commandLineImportThenFit();
     void commandLineImages_data();
     void commandLineImages();
 };
@@ -460,6 +461,25 @@ void TstAutoFitModel::storedCalibration() {
     QVERIFY2(view2.Errors[0].contains("Calibration.ini") && view2.Errors[0].contains("'abc'"),
              qPrintable(view2.Errors[0]));
     QCOMPARE(broken.CalibrationTexts.X0, TCalibrationTexts().X0);
+}
+
+void TstAutoFitModel::commandLineImportThenFit() {
+    TTestDir dir;
+    std::vector<TDotTruth> truth;
+    MakeWorld(dir, StandardVariants()[0], truth);
+    dir.Write("public.json", PublicTableOf(truth, 0.1, 7, 2));
+    const TCliRun r = RunCli({"--dir", dir.Path(), "new", "--import-json", dir.File("public.json"),
+                              "--fit", "--save", "--yes"});
+    QCOMPARE(r.code, 0);
+    const QRegularExpressionMatch matched =
+        QRegularExpression("インポート: 一致 (\\d+),").match(r.err);
+    QVERIFY2(matched.hasMatch(), qPrintable(r.err));
+    // Every imported station is an anchor, and the boxes come from them.
+    QVERIFY2(r.err.contains(", 固定 " + matched.captured(1) + " 点 (") &&
+                 r.err.contains(", 座標変換は固定点から\n"),
+             qPrintable(r.err));
+    QVERIFY(dir.Exists("Kansokuten.dat"));
+    QVERIFY(dir.Exists(TVarneloModel::CalibrationFileName));
 }
 
 void TstAutoFitModel::commandLineImages_data() {
