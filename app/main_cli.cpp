@@ -192,5 +192,7 @@ int main(int argc, char** argv) {
         if (!exportJson.isEmpty())
             model.ExportPublicTable(exportJson);
     }
-    return started && view.ErrorCount() == 0 ? 0 : 1;
+    // A failed lookup leaves the table sound (it is saved), but the run did not do its work.
+    const bool lookupsFailed = model.AreaCodeLookupFailures() > 0;
+    return started && view.ErrorCount() == 0 && !lookupsFailed ? 0 : 1;
 }

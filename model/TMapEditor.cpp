@@ -31,7 +31,6 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
                 m_view.SelectRow(r);
                 m_view.RefreshList();
                 m_model.RedrawMap(true);
-                m_model.FDirty = true;
             }
         }
     } catch (const std::exception& e) {
@@ -79,7 +78,7 @@ void TMapEditor::StartDotEditing(int x, int y) {
         m_model.BeginDotEdit(rec);
         m_view.ShowDotEditPad(true);
         m_view.SelectRow(rec->Index);
-        m_model.FDirty = true;
+        m_model.m_dirty = true;
         m_model.RedrawMap(true);
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StartDotEditing: ") + ErrorText(e));

@@ -2,15 +2,15 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/EventWait.h"
 #include "core/TextFile.h"
 
 #include <QDir>
 #include <QScopedValueRollback>
-#include <QThread>
 
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
-    Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    Sleep = [](int ms) { HandleEventsFor(ms); };
 }
 
 TVarneloModel::~TVarneloModel() {
@@ -18,7 +18,7 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    FDirty = DotEditing = SpotSelected = FStop = FProcessing = T100Proccessed = false;
+    m_dirty = DotEditing = SpotSelected = FStop = FProcessing = T100Proccessed = false;
     NoneAreaCodeCount = 0;
     EditingRec = nullptr;
     Repaint_OK = false;
@@ -195,14 +195,14 @@ bool TVarneloModel::EditData() {
         });
 }
 
-void TVarneloModel::WaitWithMessages(int32_t ms) {
+void TVarneloModel::WaitWithMessages(int32_t ms, const std::function<bool()>& until) {
     const int32_t quotient = ms / 10; // C++ division truncates toward zero
     if (quotient < 0)
         return;
     for (int64_t step = 0; step <= quotient; ++step) {
         Sleep(10);
         m_view.ProcessEvents();
-        if (FStop)
+        if (FStop || (until && until()))
             break;
     }
 }

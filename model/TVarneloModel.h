@@ -38,8 +38,9 @@ public:
     bool CreateDat();
     bool EditTempData();
     bool EditData();
-    // Waits in 10 ms steps, handling window events, until the time is up or FStop is set.
-    void WaitWithMessages(int32_t ms);
+    // Waits in 10 ms steps, handling window events, until the time is up or FStop is set;
+    // with `until`, also as soon as it gives true (it is asked after every step).
+    void WaitWithMessages(int32_t ms, const std::function<bool()>& until = {});
     // The close request: true when the window may close.
     bool CanClose();
 
@@ -97,6 +98,8 @@ public:
     void ImportTrace100();
     // Batch area-code assignment ("地域コード"): looks up every spot without an area code.
     void Button9Click();
+    // Lookups of the last batch run that failed or timed out.
+    int AreaCodeLookupFailures() const { return m_areaCodeFailures; }
 
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
@@ -143,7 +146,8 @@ public:
     TCalibration Calibration;
     TCalibrationTexts CalibrationTexts;
     bool FProcessing = false;
-    bool FDirty = false;
+    // Unsaved changes; read-only: the model's operations and its undo history set it.
+    const bool& FDirty = m_dirty;
     bool FStop = false;
     bool DotEditing = false;
     bool SpotSelected = false;
@@ -164,7 +168,9 @@ public:
     bool Repaint_OK = false;
     THttpClient Http;
 
-    // What tests replace: the clock of the image time stamp and the sleep of the wait.
+    // What tests replace: the clock of the image time stamp and the sleep of the wait. The
+    // sleep handles events meanwhile, blocked in the event dispatcher, which keeps an embedded
+    // web engine running at its pace.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(int ms)> Sleep;
     // Makes the reverse-geocoding dialog of a batch run (and makes it the current one); set by
@@ -175,6 +181,11 @@ protected:
     IFormView& m_view;
 
 private:
+    // The other two that change the table: the history follows its steps, the map editor
+    // starts dot edits. Tests set a starting state through TModelTestAccess.
+    friend class TEditHistory;
+    friend class TMapEditor;
+    friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
     void RunAutoFit();
     // The monitor image of the selected site at time `t`, laid over white; raises when it
@@ -196,7 +207,9 @@ private:
     void ShowNoneAreaCodeCount();
 
     QString m_appDir;
+    bool m_dirty = false;
     bool m_destroyed = false;
+    int m_areaCodeFailures = 0;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

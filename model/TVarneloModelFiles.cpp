@@ -25,7 +25,7 @@ void TVarneloModel::SaveData() {
     QScopedValueRollback<bool> guard(FProcessing, true);
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
-        FDirty = false;
+        m_dirty = false;
         m_history.MarkSaved();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
@@ -85,7 +85,7 @@ void TVarneloModel::SaveTemp() {
         return;
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
-        FDirty = false;
+        m_dirty = false;
         m_history.MarkSaved();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);

@@ -151,7 +151,7 @@ void TVarneloModel::RunAutoFit() {
             doubtful += spot->FitDoubt;
         }
         if (recalculated + movedCount + switchedOn + switchedOff > 0)
-            FDirty = true;
+            m_dirty = true;
         RedrawMap(true);
         m_view.RefreshList();
         m_view.ShowMessage(

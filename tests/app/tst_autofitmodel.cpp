@@ -403,13 +403,13 @@ void TstAutoFitModel::refusesNoMap() {
     TVarneloModel& m = *w->model;
     const std::vector<TKDataRec> before = Snapshot(m.KDataList);
     const TCalibrationTexts boxes = m.CalibrationTexts;
-    m.FDirty = false;
+    const bool dirty = m.FDirty;
     m.AutoFit();
     QCOMPARE(w->view.Errors.size(), 1);
     QVERIFY2(w->view.Errors[0].startsWith(message), qPrintable(w->view.Errors[0]));
     QVERIFY(Snapshot(m.KDataList) == before);
     QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
-    QVERIFY(!m.FDirty);
+    QCOMPARE(m.FDirty, dirty);
     QVERIFY(!m.FProcessing);
     QVERIFY(!w->dir.Exists(TVarneloModel::CalibrationFileName));
 }

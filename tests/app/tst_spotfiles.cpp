@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/SpotFiles.h"
@@ -89,7 +90,7 @@ void TstSpotFiles::dataRoundTrip() {
     TFixture f;
     f.Fill(6);
     f.model.T100Proccessed = true;
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
     QVERIFY(!f.model.FDirty);
@@ -119,7 +120,7 @@ void TstSpotFiles::dataRoundTrip() {
 void TstSpotFiles::tempRoundTripKeepsEverything() {
     TFixture f;
     f.Fill(6);
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.model.Button3Click();
     QVERIFY(!f.model.FDirty);
     QVERIFY(!f.model.FProcessing);
@@ -168,7 +169,7 @@ void TstSpotFiles::saveDataAsks() {
     f.Fill(spots);
     f.model.NoneAreaCodeCount = missing;
     f.model.T100Proccessed = t100;
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.view.Answers = {answer};
     f.model.SaveData();
     QCOMPARE(f.view.Questions, asked ? QStringList{kIncomplete} : QStringList{});
@@ -194,7 +195,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
         TFixture f;
         f.Fill(3);
         f.model.T100Proccessed = true;
-        f.model.FDirty = true;
+        TModelTestAccess::SetDirty(f.model, true);
         f.dir.Write(name, "old table\r\n");
         {
             TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
@@ -216,7 +217,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
 
 void TstSpotFiles::saveTempSkips() {
     TFixture f;
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.model.Button3Click(); // empty list
     QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
     QVERIFY(f.model.FDirty);
@@ -390,7 +391,7 @@ void TstSpotFiles::trace100Complete() {
     TFixture f;
     const QStringList rows = Trace100For(f.model);
     WriteTextFile(f.dir.File("Trace100.dat"), rows);
-    f.model.FDirty = false;
+    TModelTestAccess::SetDirty(f.model, false);
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages, QStringList{"インポート数: 100"});
     QVERIFY(f.model.T100Proccessed);

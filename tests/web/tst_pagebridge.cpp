@@ -2,6 +2,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/TVarneloForm.h"
 #include "areacode/AutomationObjects.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "areacode/TWebBrowser.h"
@@ -39,11 +40,13 @@ private slots:
     void formLooksAsDesigned();
     void reportAtOnceOrLate_data();
     void reportAtOnceOrLate();
+    void lookupRightAfterShowingWaitsForThePage();
     void pageThatNeverReportsGivesNoCode();
     void pageReportsEndTheLookupAtOnce_data();
     void pageReportsEndTheLookupAtOnce();
     void closingDuringARunAsksToStop_data();
     void closingDuringARunAsksToStop();
+    void dialogOpensBesideTheMainWindow();
     void positionReportFillsTheBoxes();
     void pageReadsAndWritesTheCaption();
     void scriptErrorsCarrySourceAndDescription();
@@ -95,6 +98,15 @@ void TstPageBridge::reportAtOnceOrLate() {
     QCOMPARE(row->text(0), QString("139.7 35.7"));
     QCOMPARE(row->text(1), QString("350"));
     QCOMPARE(row->text(3), QString("東京都千代田区千代田1－1"));
+}
+
+void TstPageBridge::lookupRightAfterShowingWaitsForThePage() {
+    TDialog d("now");
+    // No wait for the load here: the script calls wait for it themselves.
+    int32_t area = 0, pref = 0;
+    QVERIFY(d.form->DoNow("139.7", "35.7", area, pref));
+    QCOMPARE(d.view.Errors, QStringList{});
+    QCOMPARE(area, 350);
 }
 
 void TstPageBridge::pageThatNeverReportsGivesNoCode() {
@@ -294,6 +306,22 @@ void TstPageBridge::subFramesGetNoExternal() {
     QCOMPARE(Eval(d.form->WebBrowser1, "typeof frames[0].external.Caption").toString(),
              QString("undefined"));
     QCOMPARE(Eval(d.form->WebBrowser1, "typeof external.Caption").toString(), QString("string"));
+}
+
+void TstPageBridge::dialogOpensBesideTheMainWindow() {
+    TTestDir dir;
+    // Messages of this window are modal boxes: none may come.
+    dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
+    TVarneloForm main(dir.Path());
+    main.show();
+    std::unique_ptr<IAreaCodeLookup> lookup = main.Model().MakeAreaCodeLookup();
+    auto* dialog = dynamic_cast<TAddressToAreaCodeForm*>(lookup.get());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), &main);
+    lookup->ShowLookup();
+    auto* stop = main.findChild<QWidget*>("Button13");
+    const QRect stopRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+    QVERIFY(!dialog->frameGeometry().intersects(stopRect));
 }
 
 VARNELO_WEB_TEST_MAIN(TstPageBridge)
