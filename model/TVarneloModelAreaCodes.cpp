@@ -5,7 +5,6 @@
 #include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "core/TextFile.h"
 
 #include <QScopedValueRollback>
 
@@ -41,7 +40,6 @@ void TVarneloModel::Button9Click() {
 void TVarneloModel::RunAreaCodeBatch() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
-    // Released before the redraw below, as the batch is over by then.
     // Released before the redraw below, as the batch is over by then.
     std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;
