@@ -21,6 +21,9 @@ constexpr TCost kNotShown = 23;
 constexpr TCost kConfident = 12;
 // A block pixel in another colour than the centre: the mark of an overlap rather than a dot.
 constexpr TCost kMixedPixel = 4;
+// A dot every pixel of which lies under the known dots of anchors: then the image says nothing
+// for it, and a shown dot drawn wholly beneath others is rare (a few in a thousand).
+constexpr TCost kHidden = 40;
 
 TCost OffsetCost(int dx, int dy);
 
@@ -48,6 +51,7 @@ public:
         int X, Y;
         TDotImage::TKind Kind;
         int Uniformity;
+        bool Hidden = false; // every pixel under an anchor's dot
     };
 
     std::vector<TStation> Stations;
@@ -62,7 +66,8 @@ public:
         const TStation& st = Stations[size_t(s)];
         const TCost offset = (st.Enabled && e.Dx == 0 && e.Dy == 0) ? 0 : OffsetCost(e.Dx, e.Dy);
         const TCandidate& c = Candidates[size_t(e.Candidate)];
-        return kBase + offset - KindBonus(c.Kind) + kMixedPixel * (9 - c.Uniformity);
+        return kBase + offset - KindBonus(c.Kind) + kMixedPixel * (9 - c.Uniformity) +
+               (c.Hidden ? kHidden : 0);
     }
     TCost NoneCost(int s) const { return kBase + Stations[size_t(s)].NotShown; }
 

@@ -98,6 +98,22 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
             candidateAt[size_t(p.Y) * size_t(dots.Width()) + size_t(p.X)] = kTaken;
     }
     result.Anchors = int(anchors.size());
+    const size_t width = size_t(dots.Width());
+    // How many anchors' dots cover each pixel.
+    std::vector<uint8_t> anchorCover(candidateAt.size(), 0);
+    for (int y = 1; y + 1 < dots.Height(); ++y)
+        for (int x = 1; x + 1 < dots.Width(); ++x)
+            if (candidateAt[size_t(y) * width + size_t(x)] == kTaken)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        anchorCover[size_t(y + dy) * width + size_t(x + dx)] = 1;
+    auto underAnchors = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!anchorCover[size_t(y + dy) * width + size_t(x + dx)])
+                    return false;
+        return true;
+    };
     for (const auto& spot : list) {
         if (!spot->Active || IsAnchor(*spot, dots, kyoshinSite))
             continue;
@@ -120,7 +136,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
                     continue;
                 if (id < 0) {
                     id = int(a.Candidates.size());
-                    a.Candidates.push_back({x, y, kind, dots.Uniformity(x, y)});
+                    a.Candidates.push_back({x, y, kind, dots.Uniformity(x, y), underAnchors(x, y)});
                 }
                 st.Edges.push_back({id, x - st.CurX, y - st.CurY});
             }
@@ -133,7 +149,6 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
     // dot that must be there; one that the others already explain is demoted to an overlap,
     // which needs a station right on it. Each candidate changes at most once.
     std::vector<uint8_t> changedKind(a.Candidates.size(), 0);
-    const size_t width = size_t(dots.Width());
     // Dots explained without a station to place: the anchors' and the sure ones that no
     // station reaches.
     std::vector<int> outsideForced;

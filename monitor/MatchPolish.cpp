@@ -33,7 +33,7 @@ TCost TMatchPolish::StationCost(int s, int c) const {
     const int dx = cand.X - st.CurX, dy = cand.Y - st.CurY;
     const TCost offset =
         (m_trustEnabled && st.Enabled && dx == 0 && dy == 0) ? 0 : OffsetCost(dx, dy);
-    return offset + kMixedPixel * (9 - cand.Uniformity);
+    return offset + kMixedPixel * (9 - cand.Uniformity) + (cand.Hidden ? kHidden : 0);
 }
 
 TCost TMatchPolish::ExplainDelta(int c, int by) const {

@@ -71,6 +71,8 @@ private slots:
     void anchorsKeepTheirDots();
     void absentAnchor_data();
     void absentAnchor();
+    void hiddenUnderAnchors_data();
+    void hiddenUnderAnchors();
     void wildPixelsDoNotWrap();
     void calibrationFromAnchors_data();
     void calibrationFromAnchors();
@@ -456,6 +458,45 @@ void TstAutoFit::absentAnchor() {
     const TDotMatching m = MatchDots(list, TDotImage(img), 0, false);
     QCOMPARE(m.AbsentAnchors.size(), size_t(absent ? 1 : 0));
     QVERIFY(!MatchOf(m, anchor));
+}
+
+void TstAutoFit::hiddenUnderAnchors_data() {
+    QTest::addColumn<bool>("bothKnown");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("both dots known: no dot of its own") << true << false;
+    QTest::newRow("one dot known: the other is its own") << false << true;
+}
+
+void TstAutoFit::hiddenUnderAnchors() {
+    // A new station computed between two dots a pixel apart, where the block at its pixel is
+    // wholly set. When anchors own both dots, every pixel is theirs and the station shows none.
+    QFETCH(bool, bothKnown);
+    QFETCH(bool, shown);
+    QImage img = Blank();
+    Dot(img, 60, 50);
+    Dot(img, 60, 53);
+    TKDataList list;
+    const PKDataRec upper = Station(list, 60, 50);
+    upper->PixelSource = psPublicTable;
+    upper->Enabled = true;
+    if (bothKnown) {
+        const PKDataRec lower = Station(list, 60, 53);
+        lower->PixelSource = psPublicTable;
+        lower->Enabled = true;
+    }
+    const PKDataRec fresh = Station(list, 60, 52);
+    std::vector<QPoint> known{QPoint(60, 50)};
+    if (bothKnown)
+        known.push_back(QPoint(60, 53));
+    const TDotImage dots(img, known);
+    const TDotMatching m = MatchDots(list, dots, 0, false);
+    QCOMPARE(m.Anchors, bothKnown ? 2 : 1);
+    const TDotMatch* match = MatchOf(m, fresh);
+    QCOMPARE(match != nullptr, shown);
+    if (shown)
+        QCOMPARE(match->OffY, 1);
+    else
+        QVERIFY(std::find(m.NotShown.begin(), m.NotShown.end(), fresh) != m.NotShown.end());
 }
 
 void TstAutoFit::wildPixelsDoNotWrap() {
