@@ -1,4 +1,4 @@
-#include "TCliView.h"
+#include "app/TCliView.h"
 
 #include <QCoreApplication>
 

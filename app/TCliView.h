@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormView.h"
+#include "core/FormView.h"
 
 #include <QTextStream>
 

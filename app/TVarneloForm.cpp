@@ -1,11 +1,13 @@
-#include "TVarneloForm.h"
+#include "app/TVarneloForm.h"
 
-#include "Errors.h"
-#include "TDuplicateSpotsForm.h"
-#include "TFlagGuard.h"
-#include "TMapWidget.h"
-#include "TSelectSpotForm.h"
-#include "TSpotListModel.h"
+#include "app/AreaCodeDialog.h"
+
+#include "core/Errors.h"
+#include "widgets/TDuplicateSpotsForm.h"
+#include "model/TFlagGuard.h"
+#include "widgets/TMapWidget.h"
+#include "widgets/TSelectSpotForm.h"
+#include "render/TSpotListModel.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -59,6 +61,7 @@ TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       m_model(*this, appDir), m_editor(m_model, *this) {
     setObjectName(QStringLiteral("VarneloForm"));
+    UseAreaCodeDialog(m_model, *this);
     setWindowTitle(QStringLiteral("強震モニタの観測点データ作成"));
     setFont(ProgramFont());
     setFixedSize(700, 469);

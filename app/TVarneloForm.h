@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormView.h"
-#include "TMapEditor.h"
-#include "TVarneloModel.h"
+#include "core/FormView.h"
+#include "model/TMapEditor.h"
+#include "model/TVarneloModel.h"
 
 #include <QFont>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // public station table and the program folder line. They sit in the free right half of the
 // top bar's second row, so no control of the fixed layout moves.
 
-#include "TVarneloForm.h"
+#include "app/TVarneloForm.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,9 +1,10 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
-#include "Errors.h"
-#include "ProgramDir.h"
-#include "TCliView.h"
-#include "TVarneloModel.h"
+#include "app/AreaCodeDialog.h"
+#include "core/Errors.h"
+#include "model/ProgramDir.h"
+#include "app/TCliView.h"
+#include "model/TVarneloModel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     }
     TCliView view(yes);
     TVarneloModel model(view, dir);
+    UseAreaCodeDialog(model, view);
     model.Create();
     model.SiteButton = site - 1;
     bool started = false;

@@ -1,8 +1,8 @@
 // varnelo: the main window of the station table editor.
 
-#include "Errors.h"
-#include "ProgramDir.h"
-#include "TVarneloForm.h"
+#include "core/Errors.h"
+#include "model/ProgramDir.h"
+#include "app/TVarneloForm.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "Automation.h"
+#include "areacode/Automation.h"
 
-#include "AutomationObjects.h"
-#include "Convert.h"
+#include "areacode/AutomationObjects.h"
+#include "core/Convert.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 // (TWrapperClass), a class map from role to wrapper, and a late-bound call interface
 // (TAutoObjectDispatch): names to identifiers, then invoke by identifier.
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "AutomationObjects.h"
+#include "areacode/AutomationObjects.h"
 
-#include "Automation.h"
-#include "Errors.h"
+#include "areacode/Automation.h"
+#include "core/Errors.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 // The name tables of the wrappers: every member passes straight through to the member of the
 // same meaning of the wrapped Qt object.
 
-#include "Automation.h"
-#include "AutomationObjects.h"
+#include "areacode/Automation.h"
+#include "areacode/AutomationObjects.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "PageReport.h"
+#include "areacode/PageReport.h"
 
-#include "Convert.h"
+#include "core/Convert.h"
 
 TPageReport ParsePageReport(const QString& s) {
     TPageReport r;

@@ -1,13 +1,13 @@
-#include "TAddressToAreaCodeForm.h"
+#include "areacode/TAddressToAreaCodeForm.h"
 
-#include "Automation.h"
-#include "AutomationObjects.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "FormView.h"
-#include "PageReport.h"
-#include "TTimeOut.h"
-#include "TWebBrowser.h"
+#include "areacode/Automation.h"
+#include "areacode/AutomationObjects.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/FormView.h"
+#include "areacode/PageReport.h"
+#include "areacode/TTimeOut.h"
+#include "areacode/TWebBrowser.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AreaCode.h"
-#include "IAreaCodeLookup.h"
+#include "core/AreaCode.h"
+#include "core/IAreaCodeLookup.h"
 
 #include <QDialog>
 #include <QUrlQuery>

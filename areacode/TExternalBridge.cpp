@@ -1,4 +1,4 @@
-#include "TExternalBridge.h"
+#include "areacode/TExternalBridge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Automation.h"
+#include "areacode/Automation.h"
 
 #include <QHash>
 #include <QString>

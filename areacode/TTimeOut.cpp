@@ -1,4 +1,4 @@
-#include "TTimeOut.h"
+#include "areacode/TTimeOut.h"
 
 TTimeOut::TTimeOut(QObject* owner) : QObject(owner), FTimer(new QTimer(this)) {
     FTimer->setSingleShot(true);

@@ -1,6 +1,6 @@
-#include "TWebBrowser.h"
+#include "areacode/TWebBrowser.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

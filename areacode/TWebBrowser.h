@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TExternalBridge.h"
+#include "areacode/TExternalBridge.h"
 
 #include <QUrl>
 #include <QWebEnginePage>

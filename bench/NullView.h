@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormView.h"
+#include "core/FormView.h"
 
 // The screen of a benchmark: messages go to the warning log, questions are answered Yes.
 class TNullView : public IFormView {

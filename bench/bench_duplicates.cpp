@@ -1,9 +1,9 @@
 // The duplicate check on the demo table, hashed, next to one run of the plain list scan that
 // it replaces. Goal: 10 ms at most for the demo's 1,749 spots.
 
-#include "DuplicateGroups.h"
+#include "render/DuplicateGroups.h"
 #include "NullView.h"
-#include "TVarneloModel.h"
+#include "model/TVarneloModel.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

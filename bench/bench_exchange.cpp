@@ -1,8 +1,8 @@
 // One undo step on the demo table (what each arrow press and each switch costs), and an import
 // of the public station table of every demo station.
 
-#include "PublicStations.h"
-#include "TVarneloModel.h"
+#include "monitor/PublicStations.h"
+#include "model/TVarneloModel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // table gives each figure against its goal.
 
 #include "NullView.h"
-#include "TVarneloModel.h"
+#include "model/TVarneloModel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The main window from construction to its first paint, on the offscreen platform.
 
-#include "TVarneloForm.h"
+#include "app/TVarneloForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

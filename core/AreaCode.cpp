@@ -1,10 +1,10 @@
-#include "AreaCode.h"
+#include "core/AreaCode.h"
 
-#include "Convert.h"
-#include "Errors.h"
-#include "FormView.h"
-#include "KData.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/FormView.h"
+#include "core/KData.h"
+#include "core/TextFile.h"
 
 TAreaCode::TAreaCode(const QString& path, IFormView* view) : m_view(view) {
     try {

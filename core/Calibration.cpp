@@ -1,7 +1,7 @@
-#include "Calibration.h"
+#include "core/Calibration.h"
 
-#include "Convert.h"
-#include "Errors.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "CodeList.h"
+#include "core/CodeList.h"
 
-#include "Convert.h"
-#include "Errors.h"
-#include "KData.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/KData.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "Convert.h"
+#include "core/Convert.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <charconv>
 #include <cmath>

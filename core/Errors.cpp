@@ -1,4 +1,4 @@
-#include "Errors.h"
+#include "core/Errors.h"
 
 QString ErrorText(const std::exception& e) {
     if (auto v = dynamic_cast<const EVarnelo*>(&e))

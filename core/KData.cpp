@@ -1,4 +1,4 @@
-#include "KData.h"
+#include "core/KData.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "PublicTable.h"
+#include "core/PublicTable.h"
 
-#include "Convert.h"
-#include "Errors.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

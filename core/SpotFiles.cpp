@@ -1,8 +1,8 @@
-#include "SpotFiles.h"
+#include "core/SpotFiles.h"
 
-#include "Convert.h"
-#include "Errors.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
 
 #include <charconv>
 #include <string_view>

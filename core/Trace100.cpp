@@ -1,8 +1,8 @@
-#include "Trace100.h"
+#include "core/Trace100.h"
 
-#include "Convert.h"
-#include "Errors.h"
-#include "SpotFiles.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/SpotFiles.h"
 
 PKDataRec FindTraceSpot(const TKDataList& list, int kind, const QString& name,
                         const QString& prefecture, const QString& lon, const QString& lat) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KData.h"
+#include "core/KData.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary requests of page script to the external object's bridge over a small form:
 // JSON parsing, name resolution, argument conversion and handles.
 
-#include "AutomationObjects.h"
-#include "TExternalBridge.h"
+#include "areacode/AutomationObjects.h"
+#include "areacode/TExternalBridge.h"
 
 #include <QApplication>
 #include <QDialog>

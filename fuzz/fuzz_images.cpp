@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the two monitor-image decoders and lays what decodes on the map, as
 // a fetch does: a cut-off or lying image must end in a message, never in a crash.
 
-#include "ImageDecode.h"
+#include "monitor/ImageDecode.h"
 
 #include <QGuiApplication>
 #include <QImage>

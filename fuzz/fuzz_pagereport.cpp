@@ -1,7 +1,7 @@
 // Feeds arbitrary report texts of the reverse-geocoding page to the dialog's reader, and
 // arbitrary coordinate texts to the check that keeps them out of page script.
 
-#include "PageReport.h"
+#include "areacode/PageReport.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the reader of the public station table, then applies what it read
 // and writes it back: a table that was read must read again after it has been rewritten.
 
-#include "Errors.h"
-#include "PublicStations.h"
-#include "PublicTable.h"
+#include "core/Errors.h"
+#include "monitor/PublicStations.h"
+#include "core/PublicTable.h"
 
 #include <cstddef>
 #include <cstdint>

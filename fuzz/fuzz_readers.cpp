@@ -1,17 +1,17 @@
 // Feeds arbitrary bytes to every reader of outside text: the codec, the spot-table lines, the
 // code list, the Trace100 table, Kyoshin.ini and the station lists.
 
-#include "Calibration.h"
-#include "CodeList.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "IniFile.h"
-#include "KData.h"
-#include "KyoshinSites.h"
-#include "Registry.h"
-#include "SpotFiles.h"
-#include "TextFile.h"
-#include "Trace100.h"
+#include "core/Calibration.h"
+#include "core/CodeList.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "monitor/IniFile.h"
+#include "core/KData.h"
+#include "monitor/KyoshinSites.h"
+#include "monitor/Registry.h"
+#include "core/SpotFiles.h"
+#include "core/TextFile.h"
+#include "core/Trace100.h"
 
 #include <QDateTime>
 

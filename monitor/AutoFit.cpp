@@ -1,4 +1,4 @@
-#include "AutoFit.h"
+#include "monitor/AutoFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Calibration.h"
-#include "KData.h"
+#include "core/Calibration.h"
+#include "core/KData.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
-#include "Detection.h"
+#include "monitor/Detection.h"
 
-#include "Calibration.h"
-#include "Errors.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "HttpClient.h"
+#include "monitor/HttpClient.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
-#include "ImageDecode.h"
+#include "monitor/ImageDecode.h"
 
-#include "Calibration.h"
-#include "FormView.h"
+#include "core/Calibration.h"
+#include "core/FormView.h"
 
 #include <QBuffer>
 #include <QImageReader>

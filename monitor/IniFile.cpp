@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "monitor/IniFile.h"
 
-#include "Convert.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/TextFile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "KyoshinSites.h"
+#include "monitor/KyoshinSites.h"
 
-#include "IniFile.h"
-#include "TextFile.h"
+#include "monitor/IniFile.h"
+#include "core/TextFile.h"
 
 const QString DefaultStationListBaseURL = QStringLiteral("https://www.kyoshin.bosai.go.jp");
 

@@ -1,9 +1,9 @@
-#include "PublicStations.h"
+#include "monitor/PublicStations.h"
 
-#include "Convert.h"
-#include "Errors.h"
-#include "Registry.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "monitor/Registry.h"
+#include "core/TextFile.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KData.h"
-#include "PublicTable.h"
-#include "StationCodes.h"
+#include "core/KData.h"
+#include "core/PublicTable.h"
+#include "monitor/StationCodes.h"
 
 #include <QJsonArray>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "Registry.h"
+#include "monitor/Registry.h"
 
 #include <algorithm>
 
-#include "Convert.h"
-#include "Errors.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
 
 const TRegistryFile KnetRegistry{kmtK_net, QStringLiteral("sitepub_knet_sj.csv"),
                                  QStringLiteral("/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv"),

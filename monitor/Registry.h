@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Calibration.h"
-#include "CodeList.h"
-#include "KData.h"
+#include "core/Calibration.h"
+#include "core/CodeList.h"
+#include "core/KData.h"
 
 #include <QByteArray>
 #include <QStringList>

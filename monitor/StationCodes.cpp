@@ -1,8 +1,8 @@
-#include "StationCodes.h"
+#include "monitor/StationCodes.h"
 
-#include "Convert.h"
-#include "Registry.h"
-#include "TextFile.h"
+#include "core/Convert.h"
+#include "monitor/Registry.h"
+#include "core/TextFile.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "StationListForm.h"
+#include "monitor/StationListForm.h"
 
-#include "Convert.h"
-#include "Errors.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpClient.h"
-#include "Registry.h"
+#include "monitor/HttpClient.h"
+#include "monitor/Registry.h"
 
 #include <QByteArray>
 #include <QString>

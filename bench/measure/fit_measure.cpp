@@ -5,7 +5,7 @@
 // their dot is out of reach, or the image would look the same if another station owned it.
 
 #include "FitImages.h"
-#include "TVarneloModel.h"
+#include "model/TVarneloModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

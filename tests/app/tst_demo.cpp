@@ -1,6 +1,6 @@
 #include "DemoData.h"
 #include "Recorder.h"
-#include "TVarneloModel.h"
+#include "model/TVarneloModel.h"
 #include "TestDir.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "DemoTable.h"
-#include "PublicTable.h"
-#include "TextFile.h"
+#include "core/PublicTable.h"
+#include "core/TextFile.h"
 
 #include <QJsonDocument>
 #include <QtTest>

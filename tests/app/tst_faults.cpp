@@ -4,9 +4,9 @@
 
 #include "DemoData.h"
 #include "Recorder.h"
-#include "TVarneloModel.h"
+#include "model/TVarneloModel.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The mouse, pad and list actions of the map on the window model, without widgets.
 
 #include "Recorder.h"
-#include "TMapEditor.h"
+#include "model/TMapEditor.h"
 #include "TestDir.h"
 
 #include <QtTest>

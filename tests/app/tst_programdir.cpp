@@ -1,5 +1,5 @@
-#include "Errors.h"
-#include "ProgramDir.h"
+#include "core/Errors.h"
+#include "model/ProgramDir.h"
 #include "TestDir.h"
 
 #include <QDir>

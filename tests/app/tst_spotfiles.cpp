@@ -1,8 +1,8 @@
 #include "Recorder.h"
-#include "SpotFiles.h"
-#include "TVarneloModel.h"
+#include "core/SpotFiles.h"
+#include "model/TVarneloModel.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QtTest>
 

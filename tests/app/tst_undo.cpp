@@ -1,10 +1,10 @@
 #include "DemoTable.h"
 #include "Recorder.h"
-#include "SpotEditCommand.h"
-#include "SpotFiles.h"
-#include "TVarneloModel.h"
+#include "model/SpotEditCommand.h"
+#include "core/SpotFiles.h"
+#include "model/TVarneloModel.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QtTest>
 

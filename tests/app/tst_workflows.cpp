@@ -1,7 +1,7 @@
 #include "Recorder.h"
-#include "TVarneloModel.h"
+#include "model/TVarneloModel.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "Automation.h"
-#include "AutomationObjects.h"
-#include "TExternalBridge.h"
+#include "areacode/Automation.h"
+#include "areacode/AutomationObjects.h"
+#include "areacode/TExternalBridge.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "PageReport.h"
+#include "areacode/PageReport.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "Calibration.h"
-#include "Errors.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "AreaCode.h"
-#include "CodeList.h"
-#include "Errors.h"
+#include "core/AreaCode.h"
+#include "core/CodeList.h"
+#include "core/Errors.h"
 #include "Recorder.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QtTest>
 

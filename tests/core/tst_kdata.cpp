@@ -1,7 +1,7 @@
-#include "Calibration.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "KData.h"
+#include "core/Calibration.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/KData.h"
 
 #include <QLocale>
 #include <QtTest>

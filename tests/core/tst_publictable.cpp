@@ -1,5 +1,5 @@
-#include "Errors.h"
-#include "PublicTable.h"
+#include "core/Errors.h"
+#include "core/PublicTable.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "Convert.h"
-#include "Errors.h"
-#include "SpotFiles.h"
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/SpotFiles.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "Errors.h"
+#include "core/Errors.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "DuplicateGroups.h"
-#include "Errors.h"
+#include "render/DuplicateGroups.h"
+#include "core/Errors.h"
 #include "Recorder.h"
-#include "SpotIcons.h"
-#include "TDuplicateSpotsForm.h"
-#include "TVarneloModel.h"
+#include "render/SpotIcons.h"
+#include "widgets/TDuplicateSpotsForm.h"
+#include "model/TVarneloModel.h"
 #include "TestDir.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 // The main window driven through its widgets on the offscreen platform.
 
 #include "GuiDriver.h"
-#include "SpotIcons.h"
-#include "TSelectSpotForm.h"
-#include "TDuplicateSpotsForm.h"
-#include "TVarneloForm.h"
+#include "render/SpotIcons.h"
+#include "widgets/TSelectSpotForm.h"
+#include "widgets/TDuplicateSpotsForm.h"
+#include "app/TVarneloForm.h"
 #include "TestDir.h"
 
 #include <QAction>

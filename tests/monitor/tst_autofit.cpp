@@ -1,5 +1,5 @@
-#include "AutoFit.h"
-#include "Calibration.h"
+#include "monitor/AutoFit.h"
+#include "core/Calibration.h"
 #include "FitImages.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "Calibration.h"
-#include "Detection.h"
-#include "Errors.h"
-#include "ImageDecode.h"
+#include "core/Calibration.h"
+#include "monitor/Detection.h"
+#include "core/Errors.h"
+#include "monitor/ImageDecode.h"
 #include "Recorder.h"
 
 #include <QFile>

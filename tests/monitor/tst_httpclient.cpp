@@ -1,5 +1,5 @@
-#include "Errors.h"
-#include "HttpClient.h"
+#include "core/Errors.h"
+#include "monitor/HttpClient.h"
 #include "TestDir.h"
 #include "TestServer.h"
 

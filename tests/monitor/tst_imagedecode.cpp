@@ -1,5 +1,5 @@
-#include "Calibration.h"
-#include "ImageDecode.h"
+#include "core/Calibration.h"
+#include "monitor/ImageDecode.h"
 #include "Recorder.h"
 
 #include <QBuffer>

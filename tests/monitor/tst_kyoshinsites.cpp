@@ -1,6 +1,6 @@
-#include "Errors.h"
-#include "IniFile.h"
-#include "KyoshinSites.h"
+#include "core/Errors.h"
+#include "monitor/IniFile.h"
+#include "monitor/KyoshinSites.h"
 #include "TestDir.h"
 
 #include <QtTest>

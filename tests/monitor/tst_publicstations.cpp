@@ -1,7 +1,7 @@
-#include "PublicStations.h"
-#include "Registry.h"
+#include "monitor/PublicStations.h"
+#include "monitor/Registry.h"
 #include "TestDir.h"
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "Calibration.h"
-#include "Errors.h"
-#include "Registry.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
+#include "monitor/Registry.h"
 #include "TestDir.h"
 
 #include <QtTest>

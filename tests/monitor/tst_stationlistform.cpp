@@ -1,6 +1,6 @@
-#include "Errors.h"
-#include "HttpClient.h"
-#include "StationListForm.h"
+#include "core/Errors.h"
+#include "monitor/HttpClient.h"
+#include "monitor/StationListForm.h"
 #include "TestDir.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DotPixels.h"
-#include "KData.h"
+#include "core/KData.h"
 
 #include <QByteArray>
 #include <QList>

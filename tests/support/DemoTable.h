@@ -4,7 +4,7 @@
 
 #include "DemoData.h"
 #include "Recorder.h"
-#include "TVarneloModel.h"
+#include "model/TVarneloModel.h"
 #include "TestDir.h"
 
 #include <QtGlobal>

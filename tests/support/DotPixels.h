@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KData.h"
-#include "TextFile.h"
+#include "core/KData.h"
+#include "core/TextFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "FitImages.h"
 
-#include "Calibration.h"
-#include "Errors.h"
-#include "TextFile.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
 
 #include <QHash>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FormView.h"
+#include "core/FormView.h"
 #include "DotPixels.h"
-#include "KData.h"
+#include "core/KData.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "TestDir.h"
 
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Recorder.h"
-#include "TAddressToAreaCodeForm.h"
-#include "TWebBrowser.h"
+#include "areacode/TAddressToAreaCodeForm.h"
+#include "areacode/TWebBrowser.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"

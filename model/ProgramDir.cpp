@@ -1,0 +1,105 @@
+#include "model/ProgramDir.h"
+
+#include "core/Errors.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#ifndef VARNELO_SHARE_FROM_BIN
+#define VARNELO_SHARE_FROM_BIN "../share/varnelo"
+#endif
+
+namespace {
+QString Clean(const QString& path) {
+    return QDir::cleanPath(QDir(path).absolutePath());
+}
+
+// True when anything at all stands at the path, a dangling link included.
+bool Occupied(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
+}
+} // namespace
+
+QString DefaultDataDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/varnelo");
+}
+
+QString ShareDirFor(const QString& exeDir) {
+    return Clean(QDir(exeDir).filePath(QStringLiteral(VARNELO_SHARE_FROM_BIN)));
+}
+
+TProgramDir ChooseProgramDir(const QString& exeDir, const QString& dirArg, const QString& dataDir) {
+    TProgramDir dir;
+    if (!dirArg.isEmpty()) {
+        dir.Path = Clean(dirArg);
+        dir.Kind = TProgramDirKind::pdArgument;
+    } else if (QFileInfo(QDir(exeDir).filePath(QStringLiteral("Kyoshin.ini"))).isFile()) {
+        dir.Path = Clean(exeDir);
+        dir.Kind = TProgramDirKind::pdExecutable;
+    } else {
+        dir.Path = Clean(dataDir);
+        dir.Kind = TProgramDirKind::pdDataFolder;
+        dir.ShareDir = ShareDirFor(exeDir);
+    }
+    return dir;
+}
+
+void FillProgramDir(TProgramDir& dir) {
+    if (!QDir().mkpath(dir.Path))
+        throw EVarnelo(QStringLiteral("cannot create the program folder '%1'").arg(dir.Path));
+    if (dir.ShareDir.isEmpty() || !QFileInfo(dir.ShareDir).isDir())
+        return;
+    const QDir share(dir.ShareDir);
+    const QDir target(dir.Path);
+    QStringList entries;
+    QDirIterator it(dir.ShareDir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext())
+        entries << share.relativeFilePath(it.next());
+    // Sorted, a folder comes before its contents, so a folder that the user replaced by a file
+    // or a link shields everything below it.
+    entries.sort();
+    QStringList shielded;
+    for (const QString& rel : entries) {
+        if (std::any_of(shielded.cbegin(), shielded.cend(),
+                        [&rel](const QString& d) { return rel.startsWith(d + '/'); }))
+            continue;
+        const QString from = share.filePath(rel);
+        const QString to = target.filePath(rel);
+        const QFileInfo there(to);
+        if (QFileInfo(from).isDir()) {
+            if (there.isSymLink() || (Occupied(to) && !there.isDir()))
+                shielded << rel;
+            else if (!there.isDir() && !target.mkpath(rel))
+                throw EVarnelo(QStringLiteral("cannot create the folder '%1'").arg(to));
+            continue;
+        }
+        if (Occupied(to))
+            continue;
+        if (!QFile::copy(from, to))
+            throw EVarnelo(QStringLiteral("cannot copy '%1' to '%2'").arg(from, to));
+        // Shipped files may be read-only; the copies are the user's own.
+        QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOwner |
+                                      QFileDevice::WriteOwner);
+        dir.Copied << rel;
+    }
+}
+
+TProgramDir ResolveProgramDir(const QString& exeDir, const QString& dirArg,
+                              const QString& dataDir) {
+    TProgramDir dir = ChooseProgramDir(exeDir, dirArg, dataDir);
+    if (dir.Kind == TProgramDirKind::pdDataFolder)
+        FillProgramDir(dir);
+    return dir;
+}
+
+QString ProgramDirLine(const TProgramDir& dir) {
+    return QStringLiteral("program folder: ") + QDir::toNativeSeparators(dir.Path);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/Calibration.h"
+#include "core/KData.h"
+
+#include <QUndoCommand>
+
+#include <optional>
+#include <vector>
+
+class TVarneloModel;
+
+// The values of the window that an edit of the table may change besides the spots.
+struct TTableFlags {
+    TCalibrationTexts CalibrationTexts;
+    TCalibration Calibration;
+    bool T100Proccessed = false;
+    int32_t NoneAreaCodeCount = 0;
+
+    bool operator==(const TTableFlags& o) const;
+};
+
+// What the table looked like before an edit: every spot by list position, and the flags.
+struct TTableState {
+    std::vector<TKDataRec> Spots;
+    TTableFlags Flags;
+};
+
+// One operator edit of the table, as one step of the undo history. It keeps only what the
+// edit changed: the spots whose values differ, by list position, and the flags when they do.
+class TSpotEditCommand : public QUndoCommand {
+public:
+    struct TSpotChange {
+        int Position;
+        TKDataRec Before;
+        TKDataRec After;
+    };
+
+    // The difference between `before` and the model as it is now; empty when nothing changed.
+    TSpotEditCommand(TVarneloModel& model, const QString& text, const TTableState& before);
+    bool IsEmpty() const { return m_spots.empty() && !m_flagsBefore; }
+    int SpotCount() const { return static_cast<int>(m_spots.size()); }
+
+    void undo() override;
+    // Pushing runs redo(); the edit has already been made then, so the first call does nothing.
+    void redo() override;
+
+private:
+    void Apply(bool after);
+
+    TVarneloModel& m_model;
+    std::vector<TSpotChange> m_spots;
+    std::optional<TTableFlags> m_flagsBefore;
+    std::optional<TTableFlags> m_flagsAfter;
+    bool m_skipFirstRedo = true;
+};

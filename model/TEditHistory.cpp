@@ -1,0 +1,84 @@
+#include "model/TEditHistory.h"
+
+#include "model/SpotEditCommand.h"
+#include "model/TVarneloModel.h"
+
+#include <memory>
+
+TEditHistory::TEditHistory(TVarneloModel& model) : m_model(model) {
+    m_stack.setUndoLimit(Limit);
+    QObject::connect(&m_stack, &QUndoStack::indexChanged, [this](int) { Follow(); });
+    QObject::connect(&m_stack, &QUndoStack::cleanChanged, [this](bool) { Follow(); });
+}
+
+TEditHistory::~TEditHistory() {
+    // The stack reports its own clearing while it is destroyed; nobody listens by then.
+    m_stack.disconnect();
+}
+
+bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
+    if (m_depth > 0) {
+        edit();
+        return false;
+    }
+    TTableState before;
+    before.Spots.reserve(static_cast<size_t>(m_model.KDataList.Count()));
+    for (const auto& r : m_model.KDataList)
+        before.Spots.push_back(*r);
+    before.Flags = m_model.TableFlags();
+    const auto record = [&]() -> bool {
+        if (static_cast<size_t>(m_model.KDataList.Count()) != before.Spots.size()) {
+            // The edit replaced the spots themselves: no step can bring the old ones back.
+            Clear();
+            m_stack.resetClean();
+            m_model.FDirty = true;
+            return false;
+        }
+        auto cmd = std::make_unique<TSpotEditCommand>(m_model, text, before);
+        if (cmd->IsEmpty())
+            return false;
+        m_stack.push(cmd.release());
+        return true;
+    };
+    ++m_depth;
+    try {
+        edit();
+    } catch (...) {
+        // What the edit changed before it failed is still one step.
+        --m_depth;
+        record();
+        throw;
+    }
+    --m_depth;
+    return record();
+}
+
+bool TEditHistory::IsBusy() const {
+    // An edit being recorded (one that shows a dialog, say) would take the step into its own.
+    return m_model.FProcessing || m_depth > 0;
+}
+
+void TEditHistory::Undo() {
+    if (!IsBusy())
+        m_stack.undo();
+}
+
+void TEditHistory::Redo() {
+    if (!IsBusy())
+        m_stack.redo();
+}
+
+void TEditHistory::Clear() {
+    m_clearing = true;
+    m_stack.clear();
+    m_clearing = false;
+}
+
+void TEditHistory::MarkSaved() {
+    m_stack.setClean();
+}
+
+void TEditHistory::Follow() {
+    if (!m_clearing)
+        m_model.FDirty = !m_stack.isClean();
+}

@@ -1,0 +1,213 @@
+#include "model/TVarneloModel.h"
+
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
+#include "model/TFlagGuard.h"
+
+#include <QDir>
+#include <QThread>
+
+TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
+    : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
+    Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+}
+
+TVarneloModel::~TVarneloModel() {
+    Destroy();
+}
+
+void TVarneloModel::Create() {
+    FDirty = DotEditing = SpotSelected = FStop = FProcessing = T100Proccessed = false;
+    NoneAreaCodeCount = 0;
+    EditingRec = nullptr;
+    Repaint_OK = false;
+    SiteButton = 2;
+    FKyoshinSite = 2;
+    m_view.SetStatusText(QString());
+    m_view.SetButtonEnabled(TFormButton::Start, true);
+    m_view.SetButtonEnabled(TFormButton::Trace100, false);
+    m_view.SetButtonEnabled(TFormButton::AreaCode, false);
+    m_view.SetButtonEnabled(TFormButton::Stop, false);
+    MakeKyoshinSiteInfo();
+    // The images and the marker are made with the model (TMapImages).
+    LoadCodeList();
+    Recalc();
+}
+
+void TVarneloModel::Destroy() {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_history.Clear();
+    try {
+        FreeCodeList();
+        EditingRec = nullptr;
+        m_view.SpotListEmptied();
+        ClearSpotList(KDataList);
+        FreeKyoshinSiteInfo();
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.FormDestroy: "), e);
+    }
+}
+
+QString TVarneloModel::AppFile(const QString& name) const {
+    return m_appDir + QLatin1Char('/') + name;
+}
+
+void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
+    m_view.ShowError(prefix + ErrorText(e));
+}
+
+void TVarneloModel::Recalc() {
+    try {
+        ::Recalc(CalibrationTexts, Calibration);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Recalc: "), e);
+    }
+}
+
+void TVarneloModel::LoadCodeList() {
+    try {
+        ReadCodeListLines(SplitLines(DecodeText(DefaultCodeListBytes())), CodeList);
+        const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
+        if (IsFile(learnt)) {
+            try {
+                ReadCodeListLines(ReadTextFile(learnt), CodeList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(learnt, e);
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.LoadCodeList: "), e);
+    }
+}
+
+void TVarneloModel::FreeCodeList() {
+    CodeList.clear();
+}
+
+bool TVarneloModel::LookupCodeList(const QString& lon, const QString& lat, int32_t& areaCode,
+                                   int32_t& prefCode) const {
+    return ::LookupCodeList(CodeList, lon, lat, areaCode, prefCode);
+}
+
+// ---- undo history ----
+
+bool TVarneloModel::RunUndoable(const QString& text, const std::function<void()>& edit) {
+    return m_history.Run(text, edit);
+}
+
+void TVarneloModel::Undo() {
+    m_history.Undo();
+}
+
+void TVarneloModel::Redo() {
+    m_history.Redo();
+}
+
+TTableFlags TVarneloModel::TableFlags() const {
+    return {CalibrationTexts, Calibration, T100Proccessed, NoneAreaCodeCount};
+}
+
+void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
+    CalibrationTexts = flags.CalibrationTexts;
+    Calibration = flags.Calibration;
+    T100Proccessed = flags.T100Proccessed;
+    NoneAreaCodeCount = flags.NoneAreaCodeCount;
+}
+
+void TVarneloModel::ShowHistoryStep(bool flagsChanged) {
+    if (flagsChanged) {
+        m_view.RefreshCalibration();
+        m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+        ShowNoneAreaCodeCount();
+        m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
+    }
+    try {
+        RedrawMap(true);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.RedrawMap: "), e);
+    }
+    m_view.RefreshList();
+}
+
+void TVarneloModel::ShowNoneAreaCodeCount() {
+    m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+                         QStringLiteral(")"));
+}
+
+// ---- workflows ----
+
+bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
+                                const std::function<void()>& further) {
+    m_view.SetButtonEnabled(TFormButton::Start, false);
+    FProcessing = true;
+    bool started = false;
+    try {
+        if (!first()) {
+            m_view.SetButtonEnabled(TFormButton::Start, true);
+        } else {
+            started = true;
+            further();
+            NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+            ShowNoneAreaCodeCount();
+            if (NoneAreaCodeCount > 0)
+                m_view.SetButtonEnabled(TFormButton::AreaCode, true);
+        }
+    } catch (const std::exception& e) {
+        ShowError(prefix, e);
+    }
+    // A new or opened table starts a new history.
+    m_history.Clear();
+    FProcessing = false;
+    return started;
+}
+
+bool TVarneloModel::CreateDat() {
+    return RunWorkflow(
+        QStringLiteral("TVarneloForm.CreateDat: "), [this] { return DownloadFromSite(); },
+        [this] {
+            DownloadKyoshinData();
+            AddDataToList();
+            CheckSpotList();
+            RedrawMap(true);
+        });
+}
+
+bool TVarneloModel::EditTempData() {
+    return RunWorkflow(
+        QStringLiteral("TVarneloForm.EditTempDataClick: "), [this] { return LoadTemp(); },
+        [this] {
+            DownloadKyoshinData();
+            RedrawMap(true);
+        });
+}
+
+bool TVarneloModel::EditData() {
+    return RunWorkflow(
+        QStringLiteral("TVarneloForm.EditDataClick: "), [this] { return LoadData(); },
+        [this] {
+            DownloadKyoshinData();
+            CheckSpotList2();
+            RedrawMap(true);
+        });
+}
+
+void TVarneloModel::WaitWithMessages(int32_t ms) {
+    const int32_t quotient = ms / 10; // C++ division truncates toward zero
+    if (quotient < 0)
+        return;
+    for (int64_t step = 0; step <= quotient; ++step) {
+        Sleep(10);
+        m_view.ProcessEvents();
+        if (FStop)
+            break;
+    }
+}
+
+bool TVarneloModel::CanClose() {
+    if (!FDirty)
+        return true;
+    return m_view.AskYesNo(QStringLiteral("リストが変更されています。このまま終了しますか"));
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "core/Calibration.h"
+#include "core/CodeList.h"
+#include "core/FormView.h"
+#include "monitor/HttpClient.h"
+#include "core/IAreaCodeLookup.h"
+#include "core/KData.h"
+#include "monitor/KyoshinSites.h"
+#include "render/MapImages.h"
+#include "model/SpotEditCommand.h"
+#include "model/TEditHistory.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// What the main window owns and flags, and the operations behind its buttons. It reaches the
+// screen only through IFormView, so the window, the command-line program and the tests all
+// drive the same code.
+class TVarneloModel {
+public:
+    TVarneloModel(IFormView& view, QString appDir);
+    ~TVarneloModel();
+    TVarneloModel(const TVarneloModel&) = delete;
+    TVarneloModel& operator=(const TVarneloModel&) = delete;
+
+    // The window creation steps: flags, site list, images, code list, calibration, marker.
+    void Create();
+    // The window destruction steps; also run by the destructor when not run before.
+    void Destroy();
+
+    QString AppFile(const QString& name) const;
+    const QString& AppDir() const { return m_appDir; }
+
+    // Workflows of the start button; true when the first operation succeeded.
+    bool CreateDat();
+    bool EditTempData();
+    bool EditData();
+    // Waits in 10 ms steps, handling window events, until the time is up or FStop is set.
+    void WaitWithMessages(int32_t ms);
+    // The close request: true when the window may close.
+    bool CanClose();
+
+    // Monitor sites and image.
+    void MakeKyoshinSiteInfo();
+    void FreeKyoshinSiteInfo();
+    bool DownloadKyoshinData();
+    void Button4Click() { DownloadKyoshinData(); } // "再取得"
+    // Station registries.
+    bool DownloadFromSite();
+    bool AddDataToList();
+    // Dot detection.
+    void CheckSpotList();
+    void CheckSpotList2();
+    // Map images.
+    void RedrawMap(bool repaint);
+    void Button7Click() { RedrawMap(true); } // "再描画"
+    void Button13Click() { FStop = true; }   // "中止"
+
+    // "自動補正": fits a table made from the station lists in this run to the monitor image
+    // (calibration boxes, then every spot's pixel), then gives each active station whose dot
+    // lies beside its pixel that dot's offsets and switches it on. A loaded table keeps its
+    // positions and only gets the second step. Changes spot positions, offsets and flags and
+    // the calibration texts, nothing else.
+    void AutoFit();
+
+    // Calibration (the "座標変換" group).
+    void Recalc();
+    // Code list.
+    void LoadCodeList();
+    void FreeCodeList();
+    bool LookupCodeList(const QString& lon, const QString& lat, int32_t& areaCode,
+                        int32_t& prefCode) const;
+
+    // Spot-table files.
+    void SaveData();
+    bool LoadData();
+    void SaveTemp();
+    bool LoadTemp();
+    void Button3Click(); // "一時保存"
+    void ImportTrace100();
+    // Batch area-code assignment ("地域コード"): looks up every spot without an area code.
+    void Button9Click();
+
+    // Edits made on the map, one call each.
+    // Switches the spot on or off; its Index.
+    int SwitchSpot(PKDataRec rec);
+    // Starts moving the dot of `rec`.
+    void BeginDotEdit(PKDataRec rec);
+    // One press of an arrow of the pad: moves the edited dot by (dx, dy), each -1, 0 or 1,
+    // never beyond two pixels from its computed position; true when it moved.
+    bool MoveEditingDot(int dx, int dy);
+    void EndDotEdit();
+
+    // The shared public station table (intensity-points.json). Export writes the table to
+    // `file`, updating that file when it exists; import gives the matched spots the file's
+    // pixels as one undo step. True when done; nothing happens while FProcessing is set (nor,
+    // for the import, while a dot is being edited).
+    bool ExportPublicTable(const QString& file);
+    bool ImportPublicTable(const QString& file);
+
+    // ---- undo history ----
+    // Runs one edit of the table as one undo step, named `text`: the values it changed (spots
+    // by list position, calibration, T100Proccessed, NoneAreaCodeCount) are recorded before and
+    // after. Nothing is recorded when nothing changed; an edit run while another is running
+    // belongs to that one's step. The edit does its own redrawing. True when a step was added.
+    bool RunUndoable(const QString& text, const std::function<void()>& edit);
+    // One step back or forward, then the map and the list show it; nothing while FProcessing
+    // is set or an edit is being recorded.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return m_history.Stack().canUndo(); }
+    bool CanRedo() const { return m_history.Stack().canRedo(); }
+    // For the window's actions and menus (canUndoChanged, undoTextChanged ...); steps go through
+    // Undo() and Redo(), which keep out of running operations.
+    QUndoStack& UndoStack() { return m_history.Stack(); }
+
+    // What the undo steps record and restore besides the spots.
+    TTableFlags TableFlags() const;
+    void SetTableFlags(const TTableFlags& flags);
+    // After an undo or redo step: redraw, refresh the list, and show restored flags.
+    void ShowHistoryStep(bool flagsChanged);
+
+    // State of the window.
+    TKDataList KDataList;
+    TCodeList CodeList;
+    TCalibration Calibration;
+    TCalibrationTexts CalibrationTexts;
+    bool FProcessing = false;
+    bool FDirty = false;
+    bool FStop = false;
+    bool DotEditing = false;
+    bool SpotSelected = false;
+    bool T100Proccessed = false;
+    // The spots come from the station lists of this run, not from a table file.
+    bool TableFromStationLists = false;
+    PKDataRec EditingRec = nullptr;
+    int32_t NoneAreaCodeCount = 0;
+    int32_t FKyoshinSite = 2;
+    // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ".
+    int SiteButton = 2;
+    std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
+    QString StationListBaseURL = DefaultStationListBaseURL;
+    // Today's download page of the station lists; empty for the fixed paths only.
+    QString StationListFormURL;
+    TMapImages Images;
+    TDrawOptions DrawOptions;
+    bool Repaint_OK = false;
+    THttpClient Http;
+
+    // What tests replace: the clock of the image time stamp and the sleep of the wait.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    std::function<void(int ms)> Sleep;
+    // Makes the reverse-geocoding dialog of a batch run (and makes it the current one); set by
+    // the front end that has one (app/AreaCodeDialog.h), unset without a window system.
+    std::function<std::unique_ptr<IAreaCodeLookup>()> MakeAreaCodeLookup;
+
+protected:
+    IFormView& m_view;
+
+private:
+    void ShowError(const QString& prefix, const std::exception& e);
+    void RunAutoFit();
+    // The common frame of the three workflows.
+    bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
+                     const std::function<void()>& further);
+    // Appends the spots of a spot-table file; true when read.
+    bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
+                      const QString& errorPrefix, bool skipHeader);
+    // The body of ImportTrace100, which runs it as one undo step.
+    void RunTrace100Import();
+    // The status label's count of spots without area code.
+    void ShowNoneAreaCodeCount();
+
+    QString m_appDir;
+    bool m_destroyed = false;
+    // Forgotten whenever a table is made, loaded or freed.
+    TEditHistory m_history{*this};
+};

@@ -1,0 +1,172 @@
+// The table files of the window model: Kansokuten.dat and .tmp, Trace100, the public table.
+
+#include "model/TVarneloModel.h"
+
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/SpotFiles.h"
+#include "core/TextFile.h"
+#include "core/Trace100.h"
+#include "model/TFlagGuard.h"
+#include "monitor/PublicStations.h"
+
+#include <QFileInfo>
+
+void TVarneloModel::SaveData() {
+    if (FProcessing)
+        return;
+    if (NoneAreaCodeCount > 0 || !T100Proccessed) {
+        if (!m_view.AskYesNo(QStringLiteral("データが不完全です。データを保存しますか？")))
+            return;
+    }
+    if (KDataList.IsEmpty())
+        return;
+    TFlagGuard guard(FProcessing);
+    try {
+        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
+        FDirty = false;
+        m_history.MarkSaved();
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
+    }
+}
+
+bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
+                                 const QString& errorPrefix, bool skipHeader) {
+    if (DotEditing)
+        return false;
+    m_history.Clear();
+    const QString path = AppFile(fileName);
+    if (!IsFile(path)) {
+        m_view.ShowError(missingMessage);
+        return false;
+    }
+    try {
+        const QByteArray bytes = ReadFileBytes(path);
+        std::optional<TSpotRows> rows;
+        try {
+            rows = skipHeader ? ReadDataFile(bytes) : ReadTempFile(bytes);
+        } catch (const std::exception& e) {
+            throw ErrorInFile(path, e);
+        }
+        if (!rows)
+            return false;
+        KDataList.Reserve(KDataList.Count() + int(rows->size()));
+        for (auto& rec : *rows) {
+            rec->Index = KDataList.Count();
+            if (rec->T100Index != 255)
+                T100Proccessed = true;
+            KDataList.Add(std::move(rec));
+        }
+    } catch (const std::exception& e) {
+        // The rows read before the bad one would stay invisible in the table: a save would then
+        // write them over the good file, and the next load would add to them.
+        m_view.SpotListEmptied();
+        ClearSpotList(KDataList);
+        T100Proccessed = false;
+        ShowError(errorPrefix, e);
+        return false;
+    }
+    m_view.SetListRowCount(KDataList.Count());
+    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+    return true;
+}
+
+bool TVarneloModel::LoadData() {
+    return LoadSpotFile(QStringLiteral("Kansokuten.dat"),
+                        QStringLiteral("Kansokuten.dat ファイルがありません"),
+                        QStringLiteral("TVarneloForm.LoadData: "), true);
+}
+
+void TVarneloModel::SaveTemp() {
+    if (DotEditing || KDataList.IsEmpty())
+        return;
+    try {
+        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
+        FDirty = false;
+        m_history.MarkSaved();
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
+    }
+}
+
+bool TVarneloModel::LoadTemp() {
+    return LoadSpotFile(QStringLiteral("Kansokuten.tmp"),
+                        QStringLiteral("Kansokuten.tmp ファイルがありません"),
+                        QStringLiteral("TVarneloForm.LoadTemp: "), false);
+}
+
+void TVarneloModel::Button3Click() {
+    if (FProcessing)
+        return;
+    TFlagGuard guard(FProcessing);
+    SaveTemp();
+}
+
+void TVarneloModel::ImportTrace100() {
+    RunUndoable(QStringLiteral("Trace100"), [this] { RunTrace100Import(); });
+}
+
+void TVarneloModel::RunTrace100Import() {
+    const QString path = AppFile(QStringLiteral("Trace100.dat"));
+    if (!IsFile(path)) {
+        m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
+        return;
+    }
+    if (FProcessing)
+        return;
+    TFlagGuard guard(FProcessing);
+    m_view.SetButtonEnabled(TFormButton::Trace100, false);
+    try {
+        const QStringList lines = ReadTextFile(path);
+        if (!lines.isEmpty()) {
+            int count = 0;
+            try {
+                count = ApplyTrace100Lines(lines, KDataList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, e);
+            }
+            m_view.ShowMessage(QStringLiteral("インポート数: ") + IntToStr(count));
+            if (count == 100)
+                T100Proccessed = true;
+        }
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
+    }
+    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+}
+
+// ---- the public station table ----
+
+bool TVarneloModel::ExportPublicTable(const QString& file) {
+    if (FProcessing)
+        return false;
+    TFlagGuard guard(FProcessing);
+    try {
+        m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.ExportPublicTable: "), e);
+        return false;
+    }
+}
+
+bool TVarneloModel::ImportPublicTable(const QString& file) {
+    if (FProcessing || DotEditing)
+        return false;
+    bool done = false;
+    RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
+        TFlagGuard guard(FProcessing);
+        try {
+            m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
+            done = true;
+        } catch (const std::exception& e) {
+            ShowError(QStringLiteral("TVarneloForm.ImportPublicTable: "), e);
+        }
+    });
+    if (done) {
+        RedrawMap(true);
+        m_view.RefreshList();
+    }
+    return done;
+}

@@ -1,0 +1,193 @@
+// The monitor side of the window model: sites and image, station lists, detection, drawing and
+// the edits made on the map.
+
+#include "model/TVarneloModel.h"
+
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
+#include "model/TFlagGuard.h"
+#include "monitor/Detection.h"
+#include "monitor/ImageDecode.h"
+#include "monitor/IniFile.h"
+#include "monitor/PublicStations.h"
+#include "monitor/Registry.h"
+#include "monitor/StationListForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+// ---- monitor sites and image ----
+
+void TVarneloModel::MakeKyoshinSiteInfo() {
+    KyoshinSiteInfo.clear();
+    const QString ini = AppFile(QStringLiteral("Kyoshin.ini"));
+    try {
+        ::MakeKyoshinSiteInfo(ini, KyoshinSiteInfo);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TZintroMainForm.MakeKyoshinSiteInfo: "), e);
+    }
+    try {
+        StationListBaseURL = ::StationListBaseURL(ini);
+        StationListFormURL = ::StationListFormURL(ini);
+    } catch (const std::exception&) {
+        // Already reported with the site list; the default server stays.
+        StationListBaseURL = DefaultStationListBaseURL;
+        StationListFormURL.clear();
+    }
+}
+
+void TVarneloModel::FreeKyoshinSiteInfo() {
+    KyoshinSiteInfo.clear();
+}
+
+bool TVarneloModel::DownloadKyoshinData() {
+    try {
+        FKyoshinSite = SiteButton == 0 ? 0 : (SiteButton == 1 ? 1 : 2);
+        const QDateTime t = ImageTime(Clock());
+        if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
+            throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));
+        const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
+        const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
+        QImage decoded;
+        // A stream that does not decode is reported by the decoder; the map then ends white.
+        if (site.ImageType == itPng)
+            CnvPng2Bmp(body, decoded, &m_view);
+        else
+            CnvGif2Bmp(body, decoded, &m_view);
+        LayMonitorImage(Images.BaseBitmap, decoded);
+        RedrawMap(true);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.DownloadKyoshinData: "), e);
+        return false;
+    }
+}
+
+// ---- station registries ----
+
+bool TVarneloModel::DownloadFromSite() {
+    try {
+        std::optional<TStationListForm> form;
+        if (!StationListFormURL.isEmpty())
+            form.emplace(Http, StationListFormURL);
+        for (const TRegistryFile* f : {&KnetRegistry, &KikRegistry}) {
+            // A body that is no station list never replaces the file of the last good one.
+            const QByteArray body =
+                DownloadStationList(Http, StationListBaseURL, form ? &*form : nullptr, *f);
+            WriteFileAtomic(AppFile(f->FileName), body);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.DownloadFromSite: "), e);
+        return false;
+    }
+}
+
+bool TVarneloModel::AddDataToList() {
+    try {
+        EditingRec = nullptr;
+        m_history.Clear();
+        m_view.SpotListEmptied();
+        ClearSpotList(KDataList);
+        TableFromStationLists = false;
+        for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
+            const QString path = AppFile(f->FileName);
+            const QString text = DecodeText(ReadFileBytes(path));
+            try {
+                ImportRegistryText(text, f->Kind, Calibration, CalibrationTexts.OffY, CodeList,
+                                   KDataList);
+            } catch (const std::exception& e) {
+                throw ErrorInFile(path, e);
+            }
+        }
+        KDataList.Sort(CompareSpots);
+        RenumberSpots(KDataList);
+        TableFromStationLists = true;
+        m_view.SetListRowCount(KDataList.Count());
+        m_view.SetButtonEnabled(TFormButton::Trace100, true);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("AddDataToList: "), e);
+        return false;
+    }
+}
+
+// ---- detection and drawing ----
+
+void TVarneloModel::CheckSpotList() {
+    try {
+        ::CheckSpotList(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
+                        FKyoshinSite);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
+    }
+}
+
+void TVarneloModel::CheckSpotList2() {
+    try {
+        ::CheckSpotList2(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
+                         FKyoshinSite);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
+    }
+}
+
+void TVarneloModel::RedrawMap(bool repaint) {
+    Repaint_OK = false;
+    try {
+        Images.CopyBaseToDisplay();
+        Images.MakeDisplayBitmapSL();
+        try {
+            Images.DrawSpots(KDataList, DrawOptions, FKyoshinSite, DotEditing, EditingRec,
+                             SpotSelected, m_view.SelectedRow());
+        } catch (const std::exception& e) {
+            ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
+        }
+    } catch (...) {
+        Repaint_OK = true;
+        throw;
+    }
+    Repaint_OK = true;
+    if (repaint)
+        m_view.RepaintMap();
+}
+
+// ---- edits on the map ----
+
+int TVarneloModel::SwitchSpot(PKDataRec rec) {
+    RunUndoable(QStringLiteral("観測点の切り替え"), [rec] { rec->Enabled = !rec->Enabled; });
+    return rec->Index;
+}
+
+void TVarneloModel::BeginDotEdit(PKDataRec rec) {
+    EditingRec = rec;
+    DotEditing = true;
+}
+
+bool TVarneloModel::MoveEditingDot(int dx, int dy) {
+    if (!EditingRec)
+        return false;
+    // An offset read from a file may lie outside the pad's range: it only moves back.
+    auto step = [](int32_t& offset, int d) {
+        if (d == 0 || (d > 0 && offset >= 2) || (d < 0 && offset <= -2))
+            return false;
+        offset += d > 0 ? 1 : -1;
+        return true;
+    };
+    bool moved = false;
+    // One press is one undo step.
+    RunUndoable(QStringLiteral("点の移動"), [&] {
+        const bool movedX = step(EditingRec->OffX, dx);
+        const bool movedY = step(EditingRec->OffY, dy);
+        moved = movedX || movedY;
+    });
+    return moved;
+}
+
+void TVarneloModel::EndDotEdit() {
+    DotEditing = false;
+    EditingRec = nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "render/TMapViewState.h"
+
+#include <QImage>
+#include <QWidget>
+
+// The map view: shows the last display image, at its own size or enlarged four times, and
+// hands every mouse event on. It never draws spots itself.
+class TMapWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMapWidget(QWidget* parent = nullptr);
+    // What to show: the display image while `*repaintOk` is set, placed as `*state` says.
+    void SetSource(const QImage* image, const bool* repaintOk, const TMapViewState* state);
+
+signals:
+    // `buttons` holds every button down at the event, the pressed one included.
+    void MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons,
+                   Qt::KeyboardModifiers modifiers, int x, int y);
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                 int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const QImage* m_image = nullptr;
+    const bool* m_repaintOk = nullptr;
+    const TMapViewState* m_state = nullptr;
+    // The display image as opaque RGB, refilled at every paint.
+    QImage m_opaque;
+};
