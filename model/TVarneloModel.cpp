@@ -29,6 +29,7 @@ void TVarneloModel::Create() {
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     m_view.SetButtonEnabled(TFormButton::AreaCode, false);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
+    ShowTableButtons();
     MakeKyoshinSiteInfo();
     // The images and the marker are made with the model (TMapImages).
     LoadCodeList();
@@ -44,6 +45,7 @@ void TVarneloModel::Destroy() {
         FreeCodeList();
         EditingRec = nullptr;
         m_view.SpotListEmptied();
+        Reviewed.clear();
         ClearSpotList(KDataList);
         FreeKyoshinSiteInfo();
     } catch (const std::exception& e) {
@@ -132,6 +134,17 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged) {
     m_view.RefreshList();
 }
 
+void TVarneloModel::ShowTableButtons() {
+    const bool table = !KDataList.IsEmpty();
+    for (TFormButton b :
+         {TFormButton::Check, TFormButton::SaveTemp, TFormButton::SaveData, TFormButton::AutoFit})
+        m_view.SetButtonEnabled(b, table);
+}
+
+std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
+    return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
+}
+
 void TVarneloModel::ShowNoneAreaCodeCount() {
     m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
                          QStringLiteral(")"));
@@ -158,6 +171,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
+    ShowTableButtons();
     // A new or opened table starts a new history.
     m_history.Clear();
     FProcessing = false;

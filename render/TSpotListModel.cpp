@@ -40,8 +40,10 @@ QVariant TSpotListModel::data(const QModelIndex& index, int role) const {
             case colY:
                 return QString::number(spot.YPos);
             case colMoved:
-                return (spot.OffX != 0 || spot.OffY != 0) ? QStringLiteral("!")
-                                                          : QStringLiteral(" ");
+                if (spot.OffX == 0 && spot.OffY == 0)
+                    return QStringLiteral(" ");
+                // A moved dot the operator has accepted in the review queue.
+                return Reviewed && Reviewed(spot) ? QStringLiteral("✓") : QStringLiteral("!");
             }
             break;
         case Qt::DecorationRole:

@@ -1,8 +1,8 @@
 #include "Recorder.h"
-#include "core/SpotFiles.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
+#include "core/SpotFiles.h"
 #include "core/TextFile.h"
+#include "model/TVarneloModel.h"
 
 #include <QtTest>
 
@@ -53,6 +53,8 @@ private slots:
     void tempRoundTripKeepsEverything();
     void saveDataAsks_data();
     void saveDataAsks();
+    void countsAreGrouped_data();
+    void countsAreGrouped();
     void saveDataWhileProcessingDoesNothing();
     void failedSaveKeepsOldFileAndDirty();
     void saveTempSkips();
@@ -73,8 +75,8 @@ private slots:
 void TstSpotFiles::saveDataWritesExactBytes() {
     TFixture f;
     auto r = std::make_unique<TKDataRec>();
-    *r = TKDataRec{0, true, true, true, kmtK_net, "札幌", "北海道", 100, 1, 141.35f, 43.06f,
-                   "141.3500", "43.0600", 259, 78, 0, -1, 255};
+    *r = TKDataRec{0,       true,   true,       true,      kmtK_net, "札幌", "北海道", 100, 1,
+                   141.35f, 43.06f, "141.3500", "43.0600", 259,      78,     0,        -1,  255};
     f.model.KDataList.Add(std::move(r));
     f.model.T100Proccessed = true;
     f.model.SaveData();
@@ -147,8 +149,26 @@ void TstSpotFiles::saveDataAsks_data() {
     QTest::newRow("missing codes, no") << 3 << true << 2 << false << true << false;
     QTest::newRow("no trace100, no") << 0 << false << 2 << false << true << false;
     QTest::newRow("no trace100, yes") << 0 << false << 2 << true << true << true;
-    QTest::newRow("empty list, asked") << 0 << false << 0 << true << true << false;
+    // With no table there is nothing to save and nothing to ask.
+    QTest::newRow("empty list, not asked") << 3 << false << 0 << true << false << false;
     QTest::newRow("empty list, complete") << 0 << true << 0 << true << false << false;
+}
+
+void TstSpotFiles::countsAreGrouped_data() {
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0";
+    QTest::newRow("999") << qint64(999) << "999";
+    QTest::newRow("1000") << qint64(1000) << "1,000";
+    QTest::newRow("1749") << qint64(1749) << "1,749";
+    QTest::newRow("1234567") << qint64(1234567) << "1,234,567";
+    QTest::newRow("-1749") << qint64(-1749) << "-1,749";
+}
+
+void TstSpotFiles::countsAreGrouped() {
+    QFETCH(qint64, n);
+    QFETCH(QString, text);
+    QCOMPARE(TVarneloModel::Grouped(n), text);
 }
 
 void TstSpotFiles::saveDataAsks() {
@@ -166,8 +186,21 @@ void TstSpotFiles::saveDataAsks() {
     f.model.FDirty = true;
     f.view.Answers = {answer};
     f.model.SaveData();
-    QCOMPARE(f.view.Questions, asked ? QStringList{kIncomplete} : QStringList{});
+    // The question names what is missing on a line of its own.
+    QStringList missingParts;
+    if (missing > 0)
+        missingParts << QStringLiteral("地域コードのない観測点 %1 点").arg(missing);
+    if (!t100)
+        missingParts << QStringLiteral("Trace100 の取り込み");
+    const QString question =
+        kIncomplete + QStringLiteral("\n不足: ") + missingParts.join(QStringLiteral("、"));
+    QCOMPARE(f.view.Questions, asked ? QStringList{question} : QStringList{});
     QCOMPARE(f.dir.Read("Kansokuten.dat") != "old", written);
+    // A save says on the status line what it wrote where.
+    QCOMPARE(f.view.StatusLines,
+             written
+                 ? QStringList{QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(spots)}
+                 : QStringList{});
     QCOMPARE(f.model.FDirty, !written);
 }
 
@@ -184,7 +217,8 @@ void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
 }
 
 void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
-    for (const QString& name : {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
+    for (const QString& name :
+         {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
         TFixture f;
         f.Fill(3);
         f.model.T100Proccessed = true;
@@ -199,8 +233,9 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
             f.model.Button3Click();
         TextFileFaults::Inject = nullptr;
         QCOMPARE(f.view.Messages.size(), 1);
-        const QString prefix = name.endsWith("dat") ? "TVarneloForm.Button2Click: Cannot create file"
-                                                    : "TVarneloForm.SaveTemp: Cannot create file";
+        const QString prefix = name.endsWith("dat")
+                                   ? "TVarneloForm.Button2Click: Cannot create file"
+                                   : "TVarneloForm.SaveTemp: Cannot create file";
         QVERIFY2(f.view.Messages[0].startsWith(prefix), qPrintable(f.view.Messages[0]));
         QVERIFY(f.model.FDirty);
         QVERIFY(!f.model.FProcessing);
