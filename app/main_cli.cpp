@@ -1,9 +1,9 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
 #include "app/AreaCodeDialog.h"
-#include "app/TCliView.h"
 #include "core/Errors.h"
 #include "model/ProgramDir.h"
+#include "app/TCliView.h"
 #include "model/TVarneloModel.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // varnelo: the main window of the station table editor.
 
-#include "app/TVarneloForm.h"
 #include "core/Errors.h"
 #include "model/ProgramDir.h"
+#include "app/TVarneloForm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,10 +11,9 @@
 #include <QTextStream>
 
 namespace {
-const char* const kUsage =
-    "usage: varnelo [--dir DIR]\n"
-    "  --dir     program directory (default: the executable's folder when it holds\n"
-    "            Kyoshin.ini, else the user's data folder)\n";
+const char* const kUsage = "usage: varnelo [--dir DIR]\n"
+                           "  --dir     program directory (default: the executable's folder when it holds\n"
+                           "            Kyoshin.ini, else the user's data folder)\n";
 
 int BadArguments(const QString& why) {
     QTextStream err(stderr);

@@ -4,8 +4,8 @@
 // the duplicate check dialog (when the program has one), a dot being edited and the zoomed
 // view again after "自動補正".
 
-#include "app/TVarneloForm.h"
 #include "render/SpotPicking.h"
+#include "app/TVarneloForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
