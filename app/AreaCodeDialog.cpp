@@ -1,5 +1,7 @@
 #include "app/AreaCodeDialog.h"
 
+#include "areacode/Automation.h"
+#include "areacode/PageSettings.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
@@ -10,24 +12,31 @@
 #include <QUrlQuery>
 
 void UseAreaCodeDialog(TVarneloModel& model, IFormView& view) {
+    // A window that shows the model is what page script sees as Application.MainForm.
+    if (auto* window = dynamic_cast<QWidget*>(&view))
+        SetAutomationMainForm(window);
     model.MakeAreaCodeLookup = [&model, &view]() -> std::unique_ptr<IAreaCodeLookup> {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
-        // The page's services are settings of Kyoshin.ini: [AreaCode] Geocoder=, Tiles=.
-        QUrlQuery query;
-        const QString ini = model.AppFile(QStringLiteral("Kyoshin.ini"));
-        if (IsFile(ini)) {
-            const TIniFile f = TIniFile::Load(ini);
-            for (const char* key : {"Geocoder", "Tiles"}) {
-                const QString v = f.Read(QStringLiteral("AreaCode"), QString::fromLatin1(key),
-                                         QStringLiteral("\x01"));
-                if (v != QStringLiteral("\x01"))
-                    query.addQueryItem(QString::fromLatin1(key).toLower(), v);
-            }
-        }
-        auto form = std::make_unique<TAddressToAreaCodeForm>(QApplication::activeWindow(),
-                                                             model.AppDir(), &view, query);
+        const QUrlQuery query = AreaCodePageQuery(model.AppFile(QStringLiteral("Kyoshin.ini")));
+        // Owned by the main window, and placed beside it.
+        auto form = std::make_unique<TAddressToAreaCodeForm>(AutomationMainForm(), model.AppDir(),
+                                                             &view, query);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         return form;
     };
+}
+
+QUrlQuery AreaCodePageQuery(const QString& iniPath) {
+    QList<QPair<QString, QString>> items;
+    if (IsFile(iniPath)) {
+        const TIniFile f = TIniFile::Load(iniPath);
+        const QString absent = QStringLiteral("\x01");
+        for (const char* key : {"Geocoder", "Tiles"}) {
+            const QString v = f.Read(QStringLiteral("AreaCode"), QString::fromLatin1(key), absent);
+            if (v != absent)
+                items.append({QString::fromLatin1(key).toLower(), WithoutTrailingComment(v)});
+        }
+    }
+    return PageQuery(items);
 }

@@ -3,7 +3,6 @@
 #include "app/AreaCodeDialog.h"
 
 #include "core/Errors.h"
-#include "model/TFlagGuard.h"
 #include "render/TSpotListModel.h"
 #include "widgets/TDuplicateSpotsForm.h"
 #include "widgets/TMapWidget.h"
@@ -22,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -492,7 +492,7 @@ void TVarneloForm::Button9Click() {
 void TVarneloForm::Button11Click() {
     if (m_model.FProcessing)
         return;
-    TFlagGuard processing(m_model.FProcessing);
+    QScopedValueRollback<bool> processing(m_model.FProcessing, true);
     try {
         QDialog* dialog = DuplicateDialog ? DuplicateDialog() : nullptr;
         if (dialog) {

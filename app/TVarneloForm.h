@@ -50,8 +50,6 @@ public:
     TDuplicateSpotsForm* DuplicateSpotsForm() const { return m_duplicateSpotsForm; }
     // "program folder: ..." for the window's about line.
     QString ProgramFolderLine;
-    bool Stop() const { return m_model.FStop; }
-    int KyoshinSite() const { return m_model.FKyoshinSite; }
 
     // The duplicate check dialog; Button11Click shows it modally. Unset or null: no dialog.
     std::function<QDialog*()> DuplicateDialog;

@@ -36,8 +36,8 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
         RefreshCalibration();
     });
 
-    BtnUndo = SmallButton(bar, "BtnUndo", QStringLiteral("↶"),
-                          QStringLiteral("元に戻す (Ctrl+Z)"), {526, 38, 36, 22});
+    BtnUndo = SmallButton(bar, "BtnUndo", QStringLiteral("↶"), QStringLiteral("元に戻す (Ctrl+Z)"),
+                          {526, 38, 36, 22});
     BtnRedo = SmallButton(bar, "BtnRedo", QStringLiteral("↷"),
                           QStringLiteral("やり直し (Ctrl+Shift+Z, Ctrl+Y)"), {565, 38, 36, 22});
     connect(BtnUndo, &QPushButton::clicked, this, [this] { m_model.Undo(); });
@@ -51,8 +51,8 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     addAction(undo);
     auto* redo = new QAction(this);
     redo->setObjectName(QStringLiteral("ActRedo"));
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                        QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     redo->setShortcutContext(Qt::WindowShortcut);
     connect(redo, &QAction::triggered, this, [this] { m_model.Redo(); });
     addAction(redo);
@@ -66,9 +66,9 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
                                 ? QStringLiteral("元に戻す: %1 (Ctrl+Z)").arg(stack.undoText())
                                 : QStringLiteral("元に戻す (Ctrl+Z)"));
         BtnRedo->setToolTip(
-            stack.canRedo() ? QStringLiteral("やり直し: %1 (Ctrl+Shift+Z, Ctrl+Y)")
-                                  .arg(stack.redoText())
-                            : QStringLiteral("やり直し (Ctrl+Shift+Z, Ctrl+Y)"));
+            stack.canRedo()
+                ? QStringLiteral("やり直し: %1 (Ctrl+Shift+Z, Ctrl+Y)").arg(stack.redoText())
+                : QStringLiteral("やり直し (Ctrl+Shift+Z, Ctrl+Y)"));
     };
     connect(&stack, &QUndoStack::indexChanged, this, showState);
     connect(&stack, &QUndoStack::cleanChanged, this, showState);
@@ -96,20 +96,21 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     });
     BtnMore->setMenu(menu);
     connect(importJson, &QAction::triggered, this, [this] {
-        const QString file = JsonFileAsker ? JsonFileAsker(false)
-                                           : QFileDialog::getOpenFileName(
-                                                 this, QStringLiteral("公開観測点表を読み込む"),
-                                                 m_model.AppDir(), kJsonFilter);
+        const QString file =
+            JsonFileAsker
+                ? JsonFileAsker(false)
+                : QFileDialog::getOpenFileName(this, QStringLiteral("公開観測点表を読み込む"),
+                                               m_model.AppDir(), kJsonFilter);
         if (!file.isEmpty())
             m_model.ImportPublicTable(file);
     });
     connect(exportJson, &QAction::triggered, this, [this] {
-        const QString file =
-            JsonFileAsker ? JsonFileAsker(true)
-                          : QFileDialog::getSaveFileName(
-                                this, QStringLiteral("公開観測点表に書き出す"),
-                                m_model.AppDir() + QStringLiteral("/intensity-points.json"),
-                                kJsonFilter, nullptr, QFileDialog::DontConfirmOverwrite);
+        const QString file = JsonFileAsker
+                                 ? JsonFileAsker(true)
+                                 : QFileDialog::getSaveFileName(
+                                       this, QStringLiteral("公開観測点表に書き出す"),
+                                       m_model.AppDir() + QStringLiteral("/intensity-points.json"),
+                                       kJsonFilter, nullptr, QFileDialog::DontConfirmOverwrite);
         if (!file.isEmpty())
             m_model.ExportPublicTable(file);
     });

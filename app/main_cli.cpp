@@ -1,15 +1,18 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
 #include "app/AreaCodeDialog.h"
-#include "core/Errors.h"
-#include "model/ProgramDir.h"
 #include "app/TCliView.h"
+#include "core/Errors.h"
+#include "core/FileLock.h"
+#include "model/ProgramDir.h"
 #include "model/TVarneloModel.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -108,10 +111,18 @@ int main(int argc, char** argv) {
     if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
         return BadArguments("'" + dirArg + "' is not a directory");
     QString dir;
+    std::optional<TFileLock> folderLock;
     try {
-        dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg).Path;
+        const TProgramDir chosen =
+            ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
+        dir = chosen.Path;
+        // One run at a time in a folder: two would save over each other's table.
+        folderLock.emplace(dir, TFileLock::lsFolder, 0);
+        const QString note = ProgramDirNote(chosen);
+        if (!note.isEmpty())
+            QTextStream(stderr) << "varnelo-cli: " << note << "\n";
     } catch (const std::exception& e) {
-        QTextStream(stderr) << "varnelo-cli: " << ErrorText(e) << "\n";
+        QTextStream(stderr) << "varnelo-cli: " << ErrorText(e) << " Nothing was done.\n";
         return 1;
     }
 
@@ -158,5 +169,7 @@ int main(int argc, char** argv) {
         if (!exportJson.isEmpty())
             model.ExportPublicTable(exportJson);
     }
-    return started && view.ErrorCount() == 0 ? 0 : 1;
+    // A failed lookup leaves the table sound (it is saved), but the run did not do its work.
+    const bool lookupsFailed = model.AreaCodeLookupFailures() > 0;
+    return started && view.ErrorCount() == 0 && !lookupsFailed ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // varnelo: the main window of the station table editor.
 
-#include "core/Errors.h"
-#include "model/ProgramDir.h"
 #include "app/TVarneloForm.h"
+#include "core/Errors.h"
+#include "core/FileLock.h"
+#include "model/ProgramDir.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -10,10 +11,13 @@
 #include <QMessageBox>
 #include <QTextStream>
 
+#include <optional>
+
 namespace {
-const char* const kUsage = "usage: varnelo [--dir DIR]\n"
-                           "  --dir     program directory (default: the executable's folder when it holds\n"
-                           "            Kyoshin.ini, else the user's data folder)\n";
+const char* const kUsage =
+    "usage: varnelo [--dir DIR]\n"
+    "  --dir     program directory (default: the executable's folder when it holds\n"
+    "            Kyoshin.ini, else the user's data folder)\n";
 
 int BadArguments(const QString& why) {
     QTextStream err(stderr);
@@ -59,11 +63,16 @@ int main(int argc, char** argv) {
     if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
         return BadArguments("'" + dirArg + "' is not a directory");
     TProgramDir dir;
+    std::optional<TFileLock> folderLock;
     try {
         dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
+        // One window or varnelo-cli at a time in a folder: two would save over each other's
+        // table. The second one is told and opens nothing.
+        folderLock.emplace(dir.Path, TFileLock::lsFolder, 0);
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), ErrorText(e));
-        QTextStream(stderr) << "varnelo: " << ErrorText(e) << "\n";
+        const QString why = ErrorText(e) + QStringLiteral(" Nothing was opened.");
+        QTextStream(stderr) << "varnelo: " << why << "\n";
+        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), why);
         return 1;
     }
 
@@ -71,5 +80,10 @@ int main(int argc, char** argv) {
     form.ProgramFolderLine = ProgramDirLine(dir);
     form.CreateDialogs();
     form.show();
+    const QString note = ProgramDirNote(dir);
+    if (!note.isEmpty()) {
+        QTextStream(stderr) << "varnelo: " << note << "\n";
+        QMessageBox::warning(&form, QStringLiteral("Varnelo"), note);
+    }
     return app.exec();
 }

@@ -4,8 +4,8 @@
 // the duplicate check dialog (when the program has one), a dot being edited and the zoomed
 // view again after "自動補正".
 
-#include "render/SpotPicking.h"
 #include "app/TVarneloForm.h"
+#include "render/SpotPicking.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -49,7 +49,7 @@ void Press(QWidget* target, QPoint at, Qt::MouseButton button, Qt::KeyboardModif
 }
 
 // A spot on a pixel of its own near Tokyo, where the map is busy.
-PKDataRec SpotToEdit(const TKDataList& list, int site) {
+PKDataRec SpotToEdit(TKDataList& list, int site) {
     PKDataRec best = nullptr;
     double bestDistance = 1e9;
     for (const auto& s : list) {
@@ -63,7 +63,7 @@ PKDataRec SpotToEdit(const TKDataList& list, int site) {
             (s->Keido - 139.70) * (s->Keido - 139.70) + (s->Ido - 35.68) * (s->Ido - 35.68);
         if (d < bestDistance) {
             bestDistance = d;
-            best = s.get();
+            best = s;
         }
     }
     return best;

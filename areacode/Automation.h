@@ -262,3 +262,5 @@ private:
 
 // Converts a script value to a parameter type; raises EVarnelo when it does not fit.
 QVariant ConvertArgument(const QVariant& value, TAutoType type);
+// Raises the error of a value that does not convert to the type named `to`.
+[[noreturn]] void CannotConvert(const QVariant& value, const QString& to);

@@ -2,6 +2,8 @@
 
 #include "core/Convert.h"
 
+#include <utility>
+
 TPageReport ParsePageReport(const QString& s) {
     TPageReport r;
     if (s.size() <= 2)
@@ -15,6 +17,16 @@ TPageReport ParsePageReport(const QString& s) {
         r.Lat = comma < 0 ? payload : payload.mid(comma + 1);
         return r;
     }
+    static const std::pair<QLatin1String, TPageReport::TKind> kStatus[] = {
+        {QLatin1String("r:"), TPageReport::prReady},
+        {QLatin1String("n:"), TPageReport::prNotFound},
+        {QLatin1String("e:"), TPageReport::prFailed}};
+    for (const auto& [t, kind] : kStatus)
+        if (tag == t) {
+            r.Kind = kind;
+            r.Text = payload;
+            return r;
+        }
     r.Kind = TPageReport::prAddress;
     if (payload.startsWith(QStringLiteral("日本, ")))
         payload = TrimBlanks(payload.mid(4));

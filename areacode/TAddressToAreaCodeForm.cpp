@@ -2,21 +2,24 @@
 
 #include "areacode/Automation.h"
 #include "areacode/AutomationObjects.h"
+#include "areacode/DialogPlace.h"
+#include "areacode/TTimeOut.h"
+#include "areacode/TWebBrowser.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/FormView.h"
-#include "areacode/PageReport.h"
-#include "areacode/TTimeOut.h"
-#include "areacode/TWebBrowser.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
+#include <QScreen>
+#include <QTimer>
 
 namespace {
 QPointer<TAddressToAreaCodeForm> g_current;
@@ -63,10 +66,6 @@ QLineEdit* LabeledEdit(QWidget* parent, const char* name, const QString& caption
 }
 } // namespace
 
-TAddressToAreaCodeForm* TAddressToAreaCodeForm::Current() {
-    return g_current;
-}
-
 void TAddressToAreaCodeForm::SetCurrent(TAddressToAreaCodeForm* form) {
     g_current = form;
 }
@@ -86,7 +85,7 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
     Base->setGeometry(0, 8, 358, 442);
     WebBrowser1 = new TWebBrowser(Base);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(1, 1, 356, 440);
+    WebBrowser1->setGeometry(1, 1, 352, 436);
 
     BtnSNGetDetails = new QPushButton(QStringLiteral("詳細取得"), this);
     BtnSNGetDetails->setObjectName(QStringLiteral("BtnSNGetDetails"));
@@ -117,6 +116,16 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
     for (int i = 0; i < 4; ++i)
         ListView1->setColumnWidth(i, widths[i]);
 
+    StationLabel = new QLabel(this);
+    StationLabel->setObjectName(QStringLiteral("StationLabel"));
+    StationLabel->setGeometry(452, 6, 242, 14);
+    CountdownLabel = new QLabel(this);
+    CountdownLabel->setObjectName(QStringLiteral("CountdownLabel"));
+    CountdownLabel->setGeometry(452, 20, 242, 14);
+    ResultLabel = new QLabel(this);
+    ResultLabel->setObjectName(QStringLiteral("ResultLabel"));
+    ResultLabel->setGeometry(430, 184, 264, 14);
+
     // FormCreate
     TheFirst = true;
     AreaCode =
@@ -126,9 +135,16 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
         return std::make_shared<TAutoObjectDispatch>(
             PageBridgeApplicationWrapper.Connect(QCoreApplication::instance()));
     });
+    // Beside the main window, where its stop button stays in reach.
     if (owner) {
-        const QRect r = owner->frameGeometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
+        const QRect frame = owner->frameGeometry();
+        const QSize decoration = frame.size() - owner->size();
+        QRect keep;
+        if (auto* stop = owner->findChild<QWidget*>(QStringLiteral("Button13")))
+            keep = QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+        const QScreen* screen = owner->screen() ? owner->screen() : QApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+        move(PlaceBeside(frame, keep, size() + decoration, area));
     }
 }
 
@@ -150,6 +166,43 @@ void TAddressToAreaCodeForm::ShowError(const QString& prefix, const std::excepti
 
 void TAddressToAreaCodeForm::ShowLookup() {
     show();
+}
+
+QString TAddressToAreaCodeForm::GeocoderAddress() const {
+    if (!m_pageGeocoder.isEmpty())
+        return m_pageGeocoder;
+    return m_pageQuery.queryItemValue(QStringLiteral("geocoder"), QUrl::FullyDecoded);
+}
+
+void TAddressToAreaCodeForm::ShowStation(int n, int count, const QString& name,
+                                         const QString& pref) {
+    StationLabel->setText(QStringLiteral("%1 / %2: %3 (%4)").arg(n).arg(count).arg(name, pref));
+}
+
+void TAddressToAreaCodeForm::ShowPause(int seconds) {
+    CountdownLabel->setText(seconds > 0 ? QStringLiteral("次の検索まで %1 秒").arg(seconds)
+                                        : QString());
+}
+
+bool TAddressToAreaCodeForm::AskToStop() {
+    if (!StopRequested)
+        return true;
+    if (m_view && m_view->AskYesNo(QStringLiteral("地域コードの取得を中止しますか")))
+        StopRequested();
+    // The run frees the dialog when it ends.
+    return false;
+}
+
+void TAddressToAreaCodeForm::reject() {
+    if (AskToStop())
+        QDialog::reject();
+}
+
+void TAddressToAreaCodeForm::closeEvent(QCloseEvent* e) {
+    if (AskToStop())
+        QDialog::closeEvent(e);
+    else
+        e->ignore();
 }
 
 void TAddressToAreaCodeForm::showEvent(QShowEvent* e) {
@@ -182,31 +235,81 @@ void TAddressToAreaCodeForm::BtnSNGetDetailsClick() {
         AddressBox->clear();
         AreaCodeBox->clear();
         PrefCodeBox->clear();
+        m_ended = TPageReport::prNone;
+        m_endedText.clear();
         if (!LongitudeBox->text().isEmpty() && !LatitudeBox->text().isEmpty()) {
             GotoHere(LongitudeBox->text(), LatitudeBox->text());
             WebBrowser1->ExecJScript(QStringLiteral("codeLatLng()"));
         }
+        // The page reports an address, no address or a failure; the wait blocks in the event
+        // dispatcher, woken by the time-out and by the countdown's ticks.
         TTimeOut timeOut(this);
-        if (AddressBox->text().isEmpty()) {
+        if (AddressBox->text().isEmpty() && m_ended == TPageReport::prNone) {
             timeOut.Start(LookupSeconds);
-            while (AddressBox->text().isEmpty() && !timeOut.IsTimeOut()) {
-                QThread::msleep(10);
-                QCoreApplication::processEvents();
-            }
+            const QDeadlineTimer deadline(LookupSeconds * 1000);
+            QTimer tick;
+            auto showLeft = [&] {
+                const qint64 ms = deadline.remainingTime();
+                CountdownLabel->setText(
+                    QStringLiteral("応答待ち: あと %1 秒").arg((ms + 999) / 1000));
+            };
+            connect(&tick, &QTimer::timeout, this, showLeft);
+            showLeft();
+            tick.start(1000);
+            while (AddressBox->text().isEmpty() && m_ended == TPageReport::prNone &&
+                   !timeOut.IsTimeOut())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            CountdownLabel->clear();
         }
         timeOut.Stop();
-        // No address: no code, rather than the codes of the lookup before.
-        if (TrimBlanks(AddressBox->text()).isEmpty()) {
-            AreaCodeBox->setText(QStringLiteral("0"));
-            PrefCodeBox->setText(QStringLiteral("0"));
-            return;
-        }
-        AreaCode->setAddress(AddressBox->text());
-        AreaCodeBox->setText(IntToStr(AreaCode->AreaCode()));
-        PrefCodeBox->setText(IntToStr(AreaCode->PrefCode()));
+        m_outcome = EndLookup();
+        ShowOutcome(m_outcome);
     } catch (const std::exception& e) {
+        CountdownLabel->clear();
         ShowError(QStringLiteral("TAddressToAreaCodeForm.BtnSNGetDetailsClick: "), e);
     }
+}
+
+TLookupOutcome TAddressToAreaCodeForm::EndLookup() {
+    const QString address = TrimBlanks(AddressBox->text());
+    // Without a code the boxes show 0, the code of a position that is not known yet.
+    AreaCodeBox->setText(QStringLiteral("0"));
+    PrefCodeBox->setText(QStringLiteral("0"));
+    if (address.isEmpty()) {
+        if (m_ended == TPageReport::prFailed)
+            return {TLookupOutcome::loFailed, m_endedText};
+        if (m_ended == TPageReport::prNotFound)
+            return {TLookupOutcome::loNotFound, m_endedText};
+        return {TLookupOutcome::loTimedOut,
+                QStringLiteral("時間切れ: %1 秒以内に応答がありません").arg(LookupSeconds)};
+    }
+    AreaCode->setAddress(AddressBox->text());
+    AreaCodeBox->setText(IntToStr(AreaCode->AreaCode()));
+    PrefCodeBox->setText(IntToStr(AreaCode->PrefCode()));
+    if (AreaCode->AreaCode() == 0)
+        return {TLookupOutcome::loNotFound,
+                QStringLiteral("「%1」のコードが住所の表にありません").arg(address)};
+    return {TLookupOutcome::loFound, address};
+}
+
+void TAddressToAreaCodeForm::ShowOutcome(const TLookupOutcome& o) {
+    QString text;
+    switch (o.Kind) {
+    case TLookupOutcome::loFound:
+        text = QStringLiteral("%1 → %2, %3").arg(o.Text, AreaCodeBox->text(), PrefCodeBox->text());
+        break;
+    case TLookupOutcome::loNotFound:
+        text = QStringLiteral("見つかりません: ") + o.Text;
+        break;
+    case TLookupOutcome::loFailed:
+        text = QStringLiteral("失敗: ") + o.Text;
+        break;
+    case TLookupOutcome::loTimedOut:
+        text = o.Text;
+        break;
+    }
+    ResultLabel->setText(QStringLiteral("前回: ") + text);
+    ResultLabel->setToolTip(text);
 }
 
 bool TAddressToAreaCodeForm::DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
@@ -215,10 +318,20 @@ bool TAddressToAreaCodeForm::DoNow(const QString& lon, const QString& lat, int32
         LongitudeBox->setText(lon);
         LatitudeBox->setText(lat);
         BtnSNGetDetailsClick();
-        areaCode = StrToInt(AreaCodeBox->text());
-        prefCode = StrToInt(PrefCodeBox->text());
-        auto* row = new QTreeWidgetItem(ListView1, {lon + u' ' + lat, AreaCodeBox->text(),
-                                                    PrefCodeBox->text(), AddressBox->text()});
+        // Empty boxes: the lookup raised an error, which it has shown.
+        const int32_t a = StrToInt(AreaCodeBox->text());
+        const int32_t p = StrToInt(PrefCodeBox->text());
+        // A lookup that found no code leaves the caller's codes as they were.
+        if (m_outcome.Kind == TLookupOutcome::loFound) {
+            areaCode = a;
+            prefCode = p;
+        }
+        const QString shown =
+            m_outcome.Kind == TLookupOutcome::loFound || !AddressBox->text().isEmpty()
+                ? AddressBox->text()
+                : QStringLiteral("(") + m_outcome.Text + u')';
+        auto* row = new QTreeWidgetItem(
+            ListView1, {lon + u' ' + lat, AreaCodeBox->text(), PrefCodeBox->text(), shown});
         ListView1->scrollToItem(row);
         return true;
     } catch (const std::exception& e) {
@@ -236,6 +349,12 @@ void TAddressToAreaCodeForm::CaptionChanged(const QString& s) {
             AddressBox->clear();
         } else if (r.Kind == TPageReport::prAddress) {
             AddressBox->setText(r.Address);
+        } else if (r.Kind == TPageReport::prReady) {
+            m_ready = true;
+            m_pageGeocoder = r.Text;
+        } else if (r.Kind == TPageReport::prNotFound || r.Kind == TPageReport::prFailed) {
+            m_ended = r.Kind;
+            m_endedText = r.Text;
         }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TAddressToAreaCodeForm.CaptionChanged: "), e);

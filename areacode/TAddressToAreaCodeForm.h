@@ -1,5 +1,6 @@
 #pragma once
 
+#include "areacode/PageReport.h"
 #include "core/AreaCode.h"
 #include "core/IAreaCodeLookup.h"
 
@@ -28,15 +29,19 @@ public:
     ~TAddressToAreaCodeForm() override;
 
     void ShowLookup() override;
+    bool Ready() const override { return m_ready; }
     bool DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
                int32_t& prefCode) override;
+    TLookupOutcome LastOutcome() const override { return m_outcome; }
+    QString GeocoderAddress() const override;
+    void ShowStation(int n, int count, const QString& name, const QString& pref) override;
+    void ShowPause(int seconds) override;
     void BtnSNGetDetailsClick();
     void CaptionChanged(const QString& s);
     void GotoHere(const QString& lon, const QString& lat);
     QUrl PageUrl() const;
 
     // The dialog that the page's external object reports to; at most one at a time.
-    static TAddressToAreaCodeForm* Current();
     static void SetCurrent(TAddressToAreaCodeForm* form);
 
     // The longest wait for the page's report, in seconds.
@@ -53,18 +58,37 @@ public:
     QLineEdit* PrefCodeBox;
     QLabel* Label1;
     TListView* ListView1;
+    // What the batch is doing: the station, the seconds left, the last result.
+    QLabel* StationLabel;
+    QLabel* CountdownLabel;
+    QLabel* ResultLabel;
+
+    // During a run, closing the dialog or Escape asks whether to stop the run.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void FormShow();
     void AddressBoxChange();
     void ShowError(const QString& prefix, const std::exception& e);
+    // The outcome of the lookup that has just ended, from its report and the matcher.
+    TLookupOutcome EndLookup();
+    void ShowOutcome(const TLookupOutcome& outcome);
+    // True when the operator wants the dialog to close.
+    bool AskToStop();
 
     bool TheFirst = true;
     std::unique_ptr<TAreaCode> AreaCode;
     IFormView* m_view;
     QString m_appDir;
     QUrlQuery m_pageQuery;
+    bool m_ready = false;
+    QString m_pageGeocoder;
+    // The page's "n:" or "e:" report that ended the running lookup.
+    TPageReport::TKind m_ended = TPageReport::prNone;
+    QString m_endedText;
+    TLookupOutcome m_outcome;
 };

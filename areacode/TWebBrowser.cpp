@@ -1,12 +1,11 @@
 #include "areacode/TWebBrowser.h"
 
 #include "core/Errors.h"
+#include "core/EventWait.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -119,10 +118,13 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent) {
     setAcceptDrops(false);
     m_bridge.Token = RandomToken();
     connect(this, &QWebEngineView::loadStarted, this, [this] {
-        m_loaded = false;
+        m_loaded = m_loadEnded = false;
         m_bridge.Reset();
     });
-    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) { m_loaded = ok; });
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        m_loaded = ok;
+        m_loadEnded = true;
+    });
 }
 
 bool TWebBrowser::IsLocalPage() const {
@@ -147,12 +149,17 @@ void TWebBrowser::SetExternal(const QUrl& localPage, std::function<PAutoDispatch
 }
 
 void TWebBrowser::Navigate(const QUrl& url) {
-    m_loaded = false;
+    m_loaded = m_loadEnded = false;
     load(url);
 }
 
+bool TWebBrowser::WaitLoaded(int ms) {
+    WaitForEvents([this] { return m_loaded || m_loadEnded; }, ms);
+    return m_loaded;
+}
+
 void TWebBrowser::ExecJScript(const QString& script) {
-    if (!m_loaded)
+    if (!WaitLoaded(LoadSeconds * 1000))
         throw EVarnelo(QStringLiteral("The page is not loaded"));
     // The answer may come after a give-up, so it goes to a state that outlives this call.
     auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
@@ -163,10 +170,7 @@ void TWebBrowser::ExecJScript(const QString& script) {
                           });
     const bool& done = state->first;
     const QVariant& result = state->second;
-    for (int step = 0; !done && step < 2000; ++step) {
-        QThread::msleep(10);
-        QCoreApplication::processEvents();
-    }
+    WaitForEvents([&done] { return done; }, 20000);
     if (!done)
         throw EVarnelo(QStringLiteral("The page did not run the script '%1'").arg(script));
     if (!result.toBool())

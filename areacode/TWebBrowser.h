@@ -19,10 +19,12 @@ public:
     void Navigate(const QUrl& url);
     // The document has finished loading.
     bool Loaded() const { return m_loaded; }
-    // Runs `script` in the page's main world and waits for it; raises EVarnelo when no page
-    // is loaded or the script fails.
+    // Waits up to `ms` milliseconds for the document to finish loading; true when it has.
+    bool WaitLoaded(int ms);
+    // Runs `script` in the page's main world and waits for it, and before it for the page's
+    // load (up to LoadSeconds); raises EVarnelo when no page loads or the script fails.
     void ExecJScript(const QString& script);
-    TExternalBridge& Bridge() { return m_bridge; }
+    int LoadSeconds = 20;
 
 private:
     class TPage;
@@ -32,5 +34,7 @@ private:
     TExternalBridge m_bridge;
     QUrl m_localPage;
     bool m_loaded = false;
+    // The last navigation has ended, loaded or not.
+    bool m_loadEnded = false;
     QString m_lastScriptError;
 };

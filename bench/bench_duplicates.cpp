@@ -1,9 +1,9 @@
 // The duplicate check on the demo table, hashed, next to one run of the plain list scan that
 // it replaces. Goal: 10 ms at most for the demo's 1,749 spots.
 
-#include "render/DuplicateGroups.h"
 #include "NullView.h"
 #include "model/TVarneloModel.h"
+#include "render/DuplicateGroups.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -63,7 +63,7 @@ BENCHMARK(BM_DuplicateCheck)->Unit(benchmark::kMicrosecond);
 
 // Every station switched on, as before detection thins them out: many shared pixels.
 void BM_DuplicateCheckAllOn(benchmark::State& state) {
-    const TKDataList& list = TDemoTable::Get().model->KDataList;
+    TKDataList& list = TDemoTable::Get().model->KDataList;
     std::vector<bool> saved;
     for (const auto& s : list) {
         saved.push_back(s->Enabled);

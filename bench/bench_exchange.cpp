@@ -1,8 +1,8 @@
-// One undo step on the demo table (what each arrow press and each switch costs), and an import
-// of the public station table of every demo station.
+// One undo step on the demo table (what each arrow press and each switch costs), an import of
+// the public station table of every demo station, and an export over that file.
 
-#include "monitor/PublicStations.h"
 #include "model/TVarneloModel.h"
+#include "monitor/PublicStations.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,4 +59,22 @@ void BM_ImportPublicTable(benchmark::State& state) {
     state.counters["spots"] = demo.model.KDataList.Count();
 }
 BENCHMARK(BM_ImportPublicTable)->Unit(benchmark::kMillisecond);
+
+// The export over an existing file of every station: read, update, write atomically.
+void BM_ExportPublicTableOverFile(benchmark::State& state) {
+    TDemoLists demo;
+    const QString file = demo.dir.filePath("intensity-points.json");
+    for (const auto& r : demo.model.KDataList)
+        r->Enabled = true;
+    ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList);
+    int i = 0;
+    for (auto _ : state) {
+        // One pixel changes each time, so that every run writes a different file.
+        demo.model.KDataList[i++ % demo.model.KDataList.Count()]->XPos ^= 1;
+        benchmark::DoNotOptimize(
+            ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList));
+    }
+    state.counters["spots"] = demo.model.KDataList.Count();
+}
+BENCHMARK(BM_ExportPublicTableOverFile)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,9 +2,9 @@
 // On the 2-core development machine: BM_AutoFit 227 ms, BM_MatchDots 48 ms, BM_DotImage 92 ms,
 // BM_FitCalibration 83 ms.
 
-#include "monitor/AutoFit.h"
 #include "FitImages.h"
 #include "model/TVarneloModel.h"
+#include "monitor/AutoFit.h"
 
 #include <QTemporaryDir>
 

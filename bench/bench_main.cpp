@@ -157,9 +157,16 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
 
-// The usual console output, and the time of each benchmark kept for the closing table.
-class TGoalReporter : public benchmark::ConsoleReporter {
+// Passes every report to the reporter that the library's own flags chose (--benchmark_format,
+// --benchmark_color ...) and keeps the time of each benchmark for the closing table.
+class TGoalReporter : public benchmark::BenchmarkReporter {
 public:
+    explicit TGoalReporter(benchmark::BenchmarkReporter& out) : m_out(out) {}
+    bool ReportContext(const Context& context) override { return m_out.ReportContext(context); }
+    void Finalize() override { m_out.Finalize(); }
+    // The table only follows the console's: JSON and CSV stay what their readers parse.
+    bool ShowsGoals() const { return dynamic_cast<benchmark::ConsoleReporter*>(&m_out); }
+
     void ReportRuns(const std::vector<Run>& runs) override {
         // With --benchmark_repetitions the median stands for the benchmark.
         for (const Run& r : runs)
@@ -170,7 +177,7 @@ public:
                     r.GetAdjustedRealTime() *
                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                     benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
+        m_out.ReportRuns(runs);
     }
     void PrintGoals() const {
         auto ns = [&](const char* name) {
@@ -198,6 +205,7 @@ public:
     }
 
 private:
+    benchmark::BenchmarkReporter& m_out;
     std::map<std::string, double> m_ns;
 };
 } // namespace
@@ -208,9 +216,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    TGoalReporter reporter;
+    // The library's reporter lives for the whole program.
+    TGoalReporter reporter(*benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintGoals();
+    if (reporter.ShowsGoals())
+        reporter.PrintGoals();
     benchmark::Shutdown();
     return 0;
 }

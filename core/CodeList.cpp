@@ -2,7 +2,9 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/FileLock.h"
 #include "core/KData.h"
+#include "core/TextFile.h"
 
 #include <QFile>
 
@@ -38,6 +40,58 @@ bool LookupCodeList(const TCodeList& list, const QString& lon, const QString& la
         }
     }
     return false;
+}
+
+QString CodeListLine(const TCodeRec& rec) {
+    return IntToStr(rec.AreaCode) + u',' + IntToStr(rec.PrefCode) + u',' + rec.SLon + u',' +
+           rec.SLat;
+}
+
+namespace {
+// The position of a code-list line, as the reader sees it; false for a blank line.
+bool LinePosition(const QString& text, QString& lon, QString& lat) {
+    QString line = TrimBlanks(text);
+    if (line.isEmpty())
+        return false;
+    NextField(line);
+    NextField(line);
+    lon = NextField(line);
+    lat = NextField(line);
+    return true;
+}
+} // namespace
+
+void MergeLearntRows(QStringList& lines, const std::vector<TCodeRec>& rows) {
+    for (const TCodeRec& row : rows) {
+        if (row.AreaCode == 0)
+            continue;
+        const QString text = CodeListLine(row);
+        bool placed = false;
+        for (qsizetype i = 0; i < lines.size();) {
+            QString lon, lat;
+            if (!LinePosition(lines[i], lon, lat) || lon != row.SLon || lat != row.SLat) {
+                ++i;
+            } else if (!placed) {
+                lines[i++] = text;
+                placed = true;
+            } else {
+                lines.removeAt(i);
+            }
+        }
+        if (!placed)
+            lines << text;
+    }
+}
+
+void UpdateLearntCodeList(const QString& path, const std::vector<TCodeRec>& rows) {
+    // Other runs learn into the same file: each merges into what the last one wrote.
+    const TFileLock lock(path);
+    QStringList lines;
+    if (IsFile(path))
+        lines = ReadTextFile(path);
+    MergeLearntRows(lines, rows);
+    if (!lines.isEmpty())
+        WriteTextFile(path, lines);
 }
 
 TCodeIndex::TCodeIndex(const TCodeList& list) {

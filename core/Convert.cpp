@@ -24,8 +24,7 @@ char16_t Unit(QByteArrayView text, qsizetype i) {
 // Where the number of a conversion text starts: after leading blanks, as the classic
 // conversion routines skip them, and after at most one sign, which must be followed by a digit
 // (or the decimal point of a float). -1 when the text cannot be a number.
-template <class View>
-qsizetype NumberStart(View text, bool& negative) {
+template <class View> qsizetype NumberStart(View text, bool& negative) {
     qsizetype i = 0;
     while (i < text.size() && Unit(text, i) == u' ')
         ++i;
@@ -41,8 +40,7 @@ qsizetype NumberStart(View text, bool& negative) {
 }
 
 // Results through a reference: an optional returned by value stalls the reading of it.
-template <class View>
-bool ParseInt(View text, int32_t& out) {
+template <class View> bool ParseInt(View text, int32_t& out) {
     bool negative = false;
     qsizetype i = NumberStart(text, negative);
     if (i < 0)
@@ -68,9 +66,8 @@ bool ParseInt(View text, int32_t& out) {
 // ten: both are exact doubles and the division rounds once, so the result is the correctly
 // rounded value that from_chars gives, at a fraction of its cost. False for any other form,
 // which from_chars then reads.
-template <class View>
-bool ShortDecimal(View text, qsizetype i, double& out) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+template <class View> bool ShortDecimal(View text, qsizetype i, double& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const qsizetype n = text.size();
     auto digit = [&](qsizetype k) { return char16_t(Unit(text, k) - u'0'); }; // > 9: no digit
@@ -93,8 +90,7 @@ bool ShortDecimal(View text, qsizetype i, double& out) {
     return true;
 }
 
-template <class View>
-bool ParseFloat(View text, double& out) {
+template <class View> bool ParseFloat(View text, double& out) {
     bool negative = false;
     const qsizetype start = NumberStart(text, negative);
     if (start < 0)

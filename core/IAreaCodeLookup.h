@@ -3,6 +3,20 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+
+// How a lookup ended.
+struct TLookupOutcome {
+    enum TKind {
+        loFound,    // an address with a code: the codes were set
+        loNotFound, // no address there (a point at sea), or one that the address table cannot code
+        loFailed,   // the page reported a failure
+        loTimedOut  // the page did not report in time
+    };
+    TKind Kind = loFound;
+    // The address found; the page's words or the reason otherwise.
+    QString Text;
+};
 
 // What the batch needs of the reverse-geocoding dialog; tests put a scripted lookup in its place.
 class IAreaCodeLookup {
@@ -10,7 +24,23 @@ public:
     virtual ~IAreaCodeLookup() = default;
     // Shows the dialog without making it modal; its first showing starts loading the page.
     virtual void ShowLookup() = 0;
-    // Looks a position up; sets both codes and returns true, or shows why and returns false.
+    // The page has reported that it is ready for lookups.
+    virtual bool Ready() const { return false; }
+    // Looks a position up. Sets both codes only when it found a code (TLookupOutcome::loFound)
+    // and returns true; returns false after showing why when the lookup could not be run.
     virtual bool DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
                        int32_t& prefCode) = 0;
+    // How the last DoNow that returned true ended.
+    virtual TLookupOutcome LastOutcome() const { return {}; }
+    // The address of the geocoder that the page asks, for messages.
+    virtual QString GeocoderAddress() const { return {}; }
+
+    // What the batch is doing, for the operator: the station being looked up (`n` of `count`),
+    // then the seconds left of a pause between lookups (0 when none).
+    virtual void ShowStation(int n, int count, const QString& name, const QString& pref) {
+        (void)n, (void)count, (void)name, (void)pref;
+    }
+    virtual void ShowPause(int seconds) { (void)seconds; }
+    // Called when the operator asks the dialog to stop the run.
+    std::function<void()> StopRequested;
 };

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,12 +39,61 @@ struct TKDataRec {
 using PKDataRec = TKDataRec*;
 
 // The one ordered list of spots. It owns its records; a record keeps its address for as long
-// as it is in the list, so views and dialogs may hold plain pointers to it.
+// as it is in the list, so views and dialogs may hold plain pointers to it. A const list hands
+// out const records: a function that takes the list by const reference cannot change a spot.
 class TKDataList {
+    using TItems = std::vector<std::unique_ptr<TKDataRec>>;
+
 public:
+    // Walks the records as pointers, `const TKDataRec*` through a const list.
+    template <class Rec, class Base> class TIterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Rec*;
+        using reference = Rec*;
+        using difference_type = std::ptrdiff_t;
+
+        TIterator() = default;
+        explicit TIterator(Base it) : m_it(it) {}
+        Rec* operator*() const { return m_it->get(); }
+        Rec* operator[](difference_type n) const { return m_it[n].get(); }
+        TIterator& operator++() {
+            ++m_it;
+            return *this;
+        }
+        TIterator& operator--() {
+            --m_it;
+            return *this;
+        }
+        TIterator operator++(int) { return TIterator(m_it++); }
+        TIterator operator--(int) { return TIterator(m_it--); }
+        TIterator& operator+=(difference_type n) {
+            m_it += n;
+            return *this;
+        }
+        TIterator& operator-=(difference_type n) {
+            m_it -= n;
+            return *this;
+        }
+        friend TIterator operator+(TIterator i, difference_type n) { return i += n; }
+        friend TIterator operator+(difference_type n, TIterator i) { return i += n; }
+        friend TIterator operator-(TIterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const TIterator& a, const TIterator& b) {
+            return a.m_it - b.m_it;
+        }
+        auto operator<=>(const TIterator&) const = default;
+
+    private:
+        Base m_it{};
+    };
+    using iterator = TIterator<TKDataRec, TItems::iterator>;
+    using const_iterator = TIterator<const TKDataRec, TItems::const_iterator>;
+
     int Count() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
-    PKDataRec operator[](int i) const { return m_items.at(static_cast<size_t>(i)).get(); }
+    PKDataRec operator[](int i) { return m_items.at(static_cast<size_t>(i)).get(); }
+    const TKDataRec* operator[](int i) const { return m_items.at(static_cast<size_t>(i)).get(); }
     PKDataRec Add(std::unique_ptr<TKDataRec> rec);
     void Reserve(int n) { m_items.reserve(static_cast<size_t>(n)); }
     // Frees every record.
@@ -49,11 +101,13 @@ public:
     // Stable order is not required; std::sort on the owning pointers keeps identities.
     void Sort(const std::function<int(const TKDataRec&, const TKDataRec&)>& compare);
 
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
+    iterator begin() { return iterator(m_items.begin()); }
+    iterator end() { return iterator(m_items.end()); }
+    const_iterator begin() const { return const_iterator(m_items.begin()); }
+    const_iterator end() const { return const_iterator(m_items.end()); }
 
 private:
-    std::vector<std::unique_ptr<TKDataRec>> m_items;
+    TItems m_items;
 };
 
 // Cuts the first comma-separated field off `line`; neither trims nor unquotes.

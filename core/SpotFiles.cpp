@@ -69,8 +69,18 @@ QByteArray SpotFile(const TKDataList& list, bool workFile) {
         *dst++ = '\r';
         *dst++ = '\n';
     }
-    for (const auto& r : list)
-        dst = PutSpotLine(*r, workFile, dst);
+    for (const auto& r : list) {
+        try {
+            dst = PutSpotLine(*r, workFile, dst);
+        } catch (const std::exception& e) {
+            // A text that code page 932 lacks blocks every save: say which station holds it.
+            throw EVarnelo(QStringLiteral("the station \"%1\" (%2, %3, %4, %5): %6")
+                               .arg(r->Name, r->Prefecture,
+                                    r->KMType == kmtKik_net ? QStringLiteral("KiK-net")
+                                                            : QStringLiteral("K-NET"),
+                                    r->SKeido, r->SIdo, ErrorText(e)));
+        }
+    }
     bytes.truncate(dst - bytes.constData());
     return bytes;
 }
@@ -81,15 +91,12 @@ QByteArray SpotFile(const TKDataList& list, bool workFile) {
 // the rules of ReadTextFile, TrimBlanks and NextField on the decoded text. That holds for the
 // bytes because no two-byte character of code page 932 ends in a byte below 0x40, so a CR,
 // LF, blank or comma byte is always that character, and ASCII bytes are ASCII characters.
-template <class Ch>
-using TText = std::basic_string_view<Ch>;
+template <class Ch> using TText = std::basic_string_view<Ch>;
 
-template <class Ch>
-bool IsBlank(Ch c) {
+template <class Ch> bool IsBlank(Ch c) {
     return static_cast<std::make_unsigned_t<Ch>>(c) <= 0x20;
 }
-template <class Ch>
-bool IsBreak(Ch c) {
+template <class Ch> bool IsBreak(Ch c) {
     return c == Ch('\r') || c == Ch('\n');
 }
 
@@ -114,15 +121,13 @@ QStringView Chars(TText<char16_t> f) {
 
 // A number that does not convert goes through the conversion of the decoded text, which
 // raises the error that names it.
-template <class Ch>
-int32_t IntField(TText<Ch> f) {
+template <class Ch> int32_t IntField(TText<Ch> f) {
     int32_t v = 0;
     return TryStrToInt(Chars(f), v) ? v : StrToInt(Decode(f));
 }
 // A coordinate keeps its text and its value. A text that converts is ASCII, which needs no
 // decoding.
-template <class Ch>
-float Coordinate(TText<Ch> f, QString& text) {
+template <class Ch> float Coordinate(TText<Ch> f, QString& text) {
     double v = 0;
     if (TryStrToFloat(Chars(f), v)) {
         text = Ascii(f);
@@ -132,21 +137,18 @@ float Coordinate(TText<Ch> f, QString& text) {
     return static_cast<float>(StrToFloat(text));
 }
 
-template <class Ch>
-bool FlagField(TText<Ch> f) {
+template <class Ch> bool FlagField(TText<Ch> f) {
     return !(f.size() == 1 && f[0] == Ch('0'));
 }
 // Only the three kinds there are; a narrowed 300 would load as a kind the file never said.
-template <class Ch>
-TKMType KindField(TText<Ch> f) {
+template <class Ch> TKMType KindField(TText<Ch> f) {
     const int32_t kind = IntField(f);
     if (kind < kmtNone || kind > kmtK_net)
         throw EVarnelo(QStringLiteral("'%1' is not a valid network kind").arg(Decode(f)));
     return static_cast<TKMType>(kind);
 }
 
-template <class Ch>
-class TSpotReader {
+template <class Ch> class TSpotReader {
 public:
     TSpotReader(TText<Ch> text, bool workFile)
         : m_p(text.data()), m_end(text.data() + text.size()), m_workFile(workFile) {}
@@ -268,8 +270,7 @@ std::optional<TSpotRows> ReadSpotFile(const QByteArray& bytes, bool workFile) {
                    workFile)
             .Read();
     }
-    return TSpotReader<char>(TText<char>(bytes.constData(), size_t(bytes.size())), workFile)
-        .Read();
+    return TSpotReader<char>(TText<char>(bytes.constData(), size_t(bytes.size())), workFile).Read();
 }
 } // namespace
 

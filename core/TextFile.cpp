@@ -14,11 +14,23 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
-
-std::function<bool(TextFileFaults::Stage, const QString&)> TextFileFaults::Inject;
+#include <utility>
 
 namespace {
+
+class TSystemFileWriter : public IFileWriter {
+public:
+    long Write(int fd, const char* data, size_t size) override { return ::write(fd, data, size); }
+    int Rename(const char* from, const char* to) override { return std::rename(from, to); }
+};
+
+IFileWriter* g_fileWriter = nullptr;
+
+IFileWriter& FileWriter() {
+    return g_fileWriter ? *g_fileWriter : SystemFileWriter();
+}
 
 struct IconvHandle {
     iconv_t cd;
@@ -196,9 +208,68 @@ QStringList ReadTextFile(const QString& path) {
     return SplitLines(DecodeText(ReadFileBytes(path)));
 }
 
+namespace {
+QString KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe (FIFO)");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("no regular file");
+}
+} // namespace
+
+QString WriteTarget(const QString& path) {
+    auto refuse = [&](const QString& why) {
+        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+    };
+    QString target = QFileInfo(path).absoluteFilePath();
+    // Links are followed by hand so that a dangling one still names the file to make; a
+    // loop ends like the system's own resolution does.
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(target);
+        if (::stat(name.constData(), &st) == 0) {
+            // A pipe, device or folder would be replaced by a regular file, and a process
+            // substitution's /dev/fd/N names a pipe that no rename can reach.
+            if (!S_ISREG(st.st_mode))
+                throw refuse(QStringLiteral("It is %1, not a regular file; nothing was written.")
+                                 .arg(KindOfFile(st.st_mode)));
+            const QString real = QFileInfo(target).canonicalFilePath();
+            if (real.isEmpty())
+                throw refuse(QStringLiteral("Its real place cannot be found."));
+            return real;
+        }
+        if (errno != ENOENT)
+            throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        struct stat lst {};
+        if (::lstat(name.constData(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+            return target;
+        if (hops >= 40)
+            throw refuse(QString::fromLocal8Bit(std::strerror(ELOOP)));
+        target = QFileInfo(target).symLinkTarget();
+        if (target.isEmpty())
+            throw refuse(QStringLiteral("Its link cannot be read."));
+    }
+}
+
+IFileWriter& SystemFileWriter() {
+    static TSystemFileWriter writer;
+    return writer;
+}
+
+IFileWriter* SetFileWriter(IFileWriter* writer) {
+    return std::exchange(g_fileWriter, writer);
+}
+
 void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
-    using TextFileFaults::Stage;
-    const QFileInfo info(path);
+    // The real file is replaced in its own folder; a link to it stays a link.
+    const QFileInfo info(WriteTarget(path));
     QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                        QStringLiteral(".XXXXXX"));
     auto fail = [&](const QString& why) {
@@ -208,17 +279,15 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
         throw fail(tmp.errorString());
     // The replacement keeps the old file's permissions; a new file gets the usual ones.
     const QFileDevice::Permissions perms = info.exists()
-                                               ? QFile::permissions(path)
+                                               ? QFile::permissions(info.absoluteFilePath())
                                                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Write, path))
-        throw fail(QStringLiteral("Write failed"));
     // Straight to the descriptor: QFile reports a short write on a full disk as "Unknown
     // error", having lost the errno that says why.
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(tmp.handle(), p, size_t(left));
+        const long n = FileWriter().Write(tmp.handle(), p, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -230,13 +299,11 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     if (::fsync(tmp.handle()) != 0)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
     tmp.close();
-    if (TextFileFaults::Inject && TextFileFaults::Inject(Stage::Rename, path))
-        throw fail(QStringLiteral("Rename failed"));
     // QTemporaryFile::rename() refuses to replace an existing file; rename(2) replaces it
     // atomically.
     const QByteArray from = QFile::encodeName(tmp.fileName());
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0)
+    if (FileWriter().Rename(from.constData(), to.constData()) != 0)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
     tmp.setAutoRemove(false);
     QFile::setPermissions(info.absoluteFilePath(), perms);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <cstddef>
 
 // Text files of the program: a byte-order mark selects UTF-8 or UTF-16 (either byte order),
 // otherwise code page 932. Lines end at CR, LF or CR LF. Writing uses code page 932 without a
@@ -31,14 +31,27 @@ bool IsFile(const QString& path);
 QByteArray ReadFileBytes(const QString& path);
 QStringList ReadTextFile(const QString& path);
 
-// Replaces the file atomically: the bytes go to a temporary file in the same folder, which is
-// then renamed over the old one. On any failure the old file is left as it was.
+// The file that a write to `path` replaces: links followed to the file they name (which may not
+// exist yet). Raises EVarnelo, naming `path`, when what stands there is no regular file: a
+// folder, a pipe, a device or a socket, which a write must never turn into a file.
+QString WriteTarget(const QString& path);
+
+// Replaces the file atomically: the bytes go to a temporary file in the folder of the real file
+// (WriteTarget), which is then renamed over it. On any failure the old file is left as it was.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 void WriteTextFile(const QString& path, const QStringList& lines);
 
-// Lets tests make a write or the final rename fail.
-namespace TextFileFaults {
-enum class Stage { Write, Rename };
-// Returns true to make that stage fail for the given target path.
-extern std::function<bool(Stage, const QString&)> Inject;
-} // namespace TextFileFaults
+// The calls by which WriteFileAtomic reaches the disk, so that a test can put a writer that
+// fails in their place; the program always uses the system's.
+class IFileWriter {
+public:
+    virtual ~IFileWriter() = default;
+    // As write(2): the bytes written, or -1 with errno set.
+    virtual long Write(int fd, const char* data, size_t size) = 0;
+    // As rename(2): 0, or -1 with errno set.
+    virtual int Rename(const char* from, const char* to) = 0;
+};
+// The system's calls.
+IFileWriter& SystemFileWriter();
+// Makes `writer` the one WriteFileAtomic uses (null: the system's) and returns the one before.
+IFileWriter* SetFileWriter(IFileWriter* writer);

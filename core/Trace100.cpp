@@ -4,14 +4,14 @@
 #include "core/Errors.h"
 #include "core/SpotFiles.h"
 
-PKDataRec FindTraceSpot(const TKDataList& list, int kind, const QString& name,
-                        const QString& prefecture, const QString& lon, const QString& lat) {
+PKDataRec FindTraceSpot(TKDataList& list, int kind, const QString& name, const QString& prefecture,
+                        const QString& lon, const QString& lat) {
     const QString sLon = NormalizeCoord(lon, 8);
     const QString sLat = NormalizeCoord(lat, 7);
     for (const auto& r : list) {
         if (r->KMType == kind && r->Name == name && r->Prefecture == prefecture &&
             r->SKeido == sLon && r->SIdo == sLat)
-            return r.get();
+            return r;
     }
     return nullptr;
 }

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // The first spot with this network, name, prefecture and coordinates (compared in key form).
-PKDataRec FindTraceSpot(const TKDataList& list, int kind, const QString& name,
-                        const QString& prefecture, const QString& lon, const QString& lat);
+PKDataRec FindTraceSpot(TKDataList& list, int kind, const QString& name, const QString& prefecture,
+                        const QString& lon, const QString& lat);
 
 // Copies the indexes of the 100-station table into the matching spots and returns how many
 // rows found a spot. Raises EVarnelo at a bad row; indexes copied before it stay.

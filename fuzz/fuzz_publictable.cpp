@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the reader of the public station table, then applies what it read
-// and writes it back: a table that was read must read again after it has been rewritten.
+// and writes it back by editing its text: a table that was read must read again after it has
+// been rewritten, with the pixels and suspensions that were written and every other station
+// as it was.
 
 #include "core/Errors.h"
-#include "monitor/PublicStations.h"
 #include "core/PublicTable.h"
+#include "monitor/PublicStations.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EVarnelo&) {
         return 0; // a clear message for bad input is the expected outcome
     }
+    try {
+        CheckPublicPixels(table);
+    } catch (const EVarnelo&) {
+    }
     TKDataList list;
     for (const TPublicPoint& p : table.Points) {
         auto r = std::make_unique<TKDataRec>();
@@ -28,16 +34,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
     }
     (void)ApplyPublicTable(table, TStationCodes(), list);
-    QJsonArray objects = table.Objects;
+    TPublicTableWriter writer(table);
+    std::vector<TPublicRow> rows;
     for (int i = 0; i < list.Count(); ++i) {
-        QJsonObject o = objects.at(i).toObject();
-        FillPublicObject(o, *list[i], table.Points[size_t(i)].Code);
-        objects.replace(i, o);
+        TKDataRec& spot = *list[i];
+        // Every other spot moved and switched, so that each kind of edit is made.
+        if (i % 2 == 1) {
+            spot.XPos += i;
+            spot.OffY = spot.OffY == 0 ? 1 : 0;
+            spot.Active = !spot.Active;
+        }
+        if (i % 3 == 2)
+            spot.Enabled = !spot.Enabled;
+        TPublicRow row = PublicRowOf(spot);
+        row.Code = table.Points[size_t(i)].Code;
+        writer.Update(i, row);
+        rows.push_back(row);
     }
+    TPublicRow extra = PublicRowOf(list.Count() > 0 ? *list[0] : TKDataRec());
+    extra.Kind = kmtK_net;
+    extra.Code = QStringLiteral("NEW\"\\\n");
+    writer.Append(extra);
+    TPublicTable back;
     try {
-        (void)ParsePublicTable(WritePublicTable(objects));
+        back = ParsePublicTable(writer.Text());
     } catch (const EVarnelo&) {
         std::abort();
+    }
+    if (back.Points.size() != table.Points.size() + 1 || back.Points.back().Code != extra.Code)
+        std::abort();
+    for (size_t i = 0; i < back.Points.size() - 1; ++i) {
+        const TPublicPoint& p = back.Points[i];
+        const TPublicPoint& q = table.Points[i];
+        if (p.Code != q.Code || p.Name != q.Name || p.Latitude != q.Latitude)
+            std::abort();
+        if (i < rows.size()) {
+            const TPublicRow& r = rows[i];
+            if (p.HasPoint != r.HasPoint)
+                std::abort();
+            if (r.HasPoint && (int64_t(p.X) + p.OffX != int64_t(r.X) + r.OffX ||
+                               int64_t(p.Y) + p.OffY != int64_t(r.Y) + r.OffY))
+                std::abort();
+            const bool suspended = back.Objects.at(qsizetype(i))
+                                       .toObject()
+                                       .value(QStringLiteral("is_suspended"))
+                                       .toBool();
+            if (suspended != r.Suspended)
+                std::abort();
+        } else if (p.HasPoint != q.HasPoint || p.X != q.X || p.OffY != q.OffY) {
+            std::abort();
+        }
     }
     return 0;
 }

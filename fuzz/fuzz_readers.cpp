@@ -5,13 +5,13 @@
 #include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "monitor/IniFile.h"
 #include "core/KData.h"
-#include "monitor/KyoshinSites.h"
-#include "monitor/Registry.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
+#include "monitor/IniFile.h"
+#include "monitor/KyoshinSites.h"
+#include "monitor/Registry.h"
 
 #include <QDateTime>
 

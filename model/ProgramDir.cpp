@@ -1,6 +1,8 @@
 #include "model/ProgramDir.h"
 
 #include "core/Errors.h"
+#include "core/TextFile.h"
+#include "monitor/KyoshinSites.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -83,8 +85,14 @@ void FillProgramDir(TProgramDir& dir) {
         }
         if (Occupied(to))
             continue;
-        if (!QFile::copy(from, to))
-            throw EVarnelo(QStringLiteral("cannot copy '%1' to '%2'").arg(from, to));
+        // By the program's own reader and writer, which keep the system's reason of a failure
+        // (QFile::copy says only "Failure to write block").
+        try {
+            WriteFileAtomic(to, ReadFileBytes(from));
+        } catch (const std::exception& e) {
+            throw EVarnelo(
+                QStringLiteral("cannot copy '%1' to '%2': %3").arg(from, to, ErrorText(e)));
+        }
         // Shipped files may be read-only; the copies are the user's own.
         QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOwner |
                                       QFileDevice::WriteOwner);
@@ -102,4 +110,17 @@ TProgramDir ResolveProgramDir(const QString& exeDir, const QString& dirArg,
 
 QString ProgramDirLine(const TProgramDir& dir) {
     return QStringLiteral("program folder: ") + QDir::toNativeSeparators(dir.Path);
+}
+
+QString ProgramDirNote(const TProgramDir& dir) {
+    if (QFileInfo(QDir(dir.Path).filePath(QStringLiteral("Kyoshin.ini"))).isFile())
+        return {};
+    QString note = QStringLiteral("Kyoshin.ini is not in the program folder %1")
+                       .arg(QDir::toNativeSeparators(dir.Path));
+    if (dir.Kind == TProgramDirKind::pdDataFolder && !QFileInfo(dir.ShareDir).isDir())
+        note += QStringLiteral(", and the shipped files are missing (no folder %1)")
+                    .arg(QDir::toNativeSeparators(dir.ShareDir));
+    return note + QStringLiteral(": there are no monitor sites, and the station lists come from "
+                                 "%1.")
+                      .arg(DefaultStationListBaseURL);
 }

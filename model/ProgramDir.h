@@ -36,3 +36,8 @@ TProgramDir ResolveProgramDir(const QString& exeDir, const QString& dirArg,
 
 // One line for the window's caption or about box: "program folder: /home/me/.local/share/varnelo".
 QString ProgramDirLine(const TProgramDir& dir);
+
+// What the operator must be told about the folder before anything runs, or empty: without
+// Kyoshin.ini there are no monitor sites and the station lists come from the public server,
+// which an installed program whose shipped files are missing would otherwise do in silence.
+QString ProgramDirNote(const TProgramDir& dir);

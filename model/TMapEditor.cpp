@@ -2,8 +2,9 @@
 
 #include "core/Calibration.h"
 #include "core/Errors.h"
-#include "model/TFlagGuard.h"
 #include "render/ReviewQueue.h"
+
+#include <QScopedValueRollback>
 
 namespace {
 QString SpotName(const TKDataRec& rec) {
@@ -103,7 +104,7 @@ void TMapEditor::PaintBox1MouseMove(Qt::MouseButtons buttons, int x, int y) {
         m_hover = QPoint(x, y);
     if (m_model.DotEditing || View.Dragging || !View.Moving)
         return;
-    TFlagGuard dragging(View.Dragging);
+    QScopedValueRollback<bool> dragging(View.Dragging, true);
     try {
         if (View.Large && (buttons & Qt::LeftButton) && View.DragTo(x, y))
             m_view.RepaintMap();

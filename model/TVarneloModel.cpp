@@ -2,15 +2,15 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/EventWait.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
 
 #include <QDir>
-#include <QThread>
+#include <QScopedValueRollback>
 
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
-    Sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    Sleep = [](int ms) { HandleEventsFor(ms); };
 }
 
 TVarneloModel::~TVarneloModel() {
@@ -155,7 +155,7 @@ void TVarneloModel::ShowNoneAreaCodeCount() {
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
-    FProcessing = true;
+    QScopedValueRollback<bool> processing(FProcessing, true);
     bool started = false;
     try {
         if (!first()) {
@@ -174,7 +174,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     ShowTableButtons();
     // A new or opened table starts a new history.
     m_history.Clear();
-    FProcessing = false;
     return started;
 }
 
@@ -208,14 +207,14 @@ bool TVarneloModel::EditData() {
         });
 }
 
-void TVarneloModel::WaitWithMessages(int32_t ms) {
+void TVarneloModel::WaitWithMessages(int32_t ms, const std::function<bool()>& until) {
     const int32_t quotient = ms / 10; // C++ division truncates toward zero
     if (quotient < 0)
         return;
     for (int64_t step = 0; step <= quotient; ++step) {
         Sleep(10);
         m_view.ProcessEvents();
-        if (FStop)
+        if (FStop || (until && until()))
             break;
     }
 }

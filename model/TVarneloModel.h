@@ -40,8 +40,9 @@ public:
     bool CreateDat();
     bool EditTempData();
     bool EditData();
-    // Waits in 10 ms steps, handling window events, until the time is up or FStop is set.
-    void WaitWithMessages(int32_t ms);
+    // Waits in 10 ms steps, handling window events, until the time is up or FStop is set;
+    // with `until`, also as soon as it gives true (it is asked after every step).
+    void WaitWithMessages(int32_t ms, const std::function<bool()>& until = {});
     // The close request: true when the window may close.
     bool CanClose();
 
@@ -85,6 +86,8 @@ public:
     void ImportTrace100();
     // Batch area-code assignment ("地域コード"): looks up every spot without an area code.
     void Button9Click();
+    // Lookups of the last batch run that failed or timed out.
+    int AreaCodeLookupFailures() const { return m_areaCodeFailures; }
 
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
@@ -170,7 +173,9 @@ public:
     TReviewedSet Reviewed;
     THttpClient Http;
 
-    // What tests replace: the clock of the image time stamp and the sleep of the wait.
+    // What tests replace: the clock of the image time stamp and the sleep of the wait. The
+    // sleep handles events meanwhile, blocked in the event dispatcher, which keeps an embedded
+    // web engine running at its pace.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(int ms)> Sleep;
     // Makes the reverse-geocoding dialog of a batch run (and makes it the current one); set by
@@ -197,6 +202,7 @@ private:
 
     QString m_appDir;
     bool m_destroyed = false;
+    int m_areaCodeFailures = 0;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

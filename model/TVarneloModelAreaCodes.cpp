@@ -2,55 +2,121 @@
 
 #include "model/TVarneloModel.h"
 
+#include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
+
+#include <QScopedValueRollback>
+
+#include <optional>
+
+namespace {
+// A run stops after this many failed lookups in a row: the geocoder is down or refuses us.
+const int kFailuresInARow = 3;
+
+// What a run did, for its end message.
+struct TRunCounts {
+    int Found = 0;
+    int NotFound = 0;
+    int Failed = 0;
+    int FailedInARow = 0;
+    TLookupOutcome LastFailure;
+};
+
+QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
+    const QString where = geocoder.isEmpty() ? QStringLiteral("ジオコーダー")
+                                             : QStringLiteral("ジオコーダー ") + geocoder;
+    return where + QStringLiteral(": ") + o.Text;
+}
+} // namespace
 
 // ---- batch area-code assignment ----
 
 void TVarneloModel::Button9Click() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
-    FProcessing = true;
+    // Released before the redraw below, as the batch is over by then.
+    std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;
+    m_areaCodeFailures = 0;
     std::unique_ptr<IAreaCodeLookup> dialog;
-    QStringList lines;
+    std::vector<TCodeRec> learnt;
+    TRunCounts counts;
+    bool completed = false;
+    bool stoppedByFailures = false;
     bool redraw = true;
+    QString geocoder;
     try {
         if (!MakeAreaCodeLookup)
             throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
         dialog = MakeAreaCodeLookup();
+        dialog->StopRequested = [this] { Button13Click(); };
         dialog->ShowLookup();
-        WaitWithMessages(5000); // the page loads meanwhile
+        // The page loads meanwhile; it says when it is ready.
+        WaitWithMessages(5000, [&] { return dialog->Ready(); });
+        geocoder = dialog->GeocoderAddress();
         m_view.SetButtonEnabled(TFormButton::AreaCode, false);
         m_view.SetButtonEnabled(TFormButton::Stop, true);
-        const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
-        if (IsFile(learnt))
-            lines = ReadTextFile(learnt);
+        // A pause between lookups, counted down in the dialog.
+        auto pause = [&](int ms) {
+            int step = 0, shown = -1;
+            WaitWithMessages(ms, [&] {
+                const int left = (ms - 10 * ++step + 999) / 1000;
+                if (left != shown)
+                    dialog->ShowPause(shown = left);
+                return false;
+            });
+            dialog->ShowPause(0);
+        };
+        const int total = CountNoneAreaCode(KDataList);
+        int visited = 0;
         int n = 0;
         bool ended = false;
         for (const auto& rec : KDataList) {
             if (rec->AreaCode != 0)
                 continue;
+            dialog->ShowStation(++visited, total, rec->Name, rec->Prefecture);
             if (!dialog->DoNow(rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode)) {
                 ended = true;
                 break;
             }
-            lines << IntToStr(rec->AreaCode) + u',' + IntToStr(rec->PrefCode) + u',' + rec->SKeido +
-                         u',' + rec->SIdo;
-            FDirty = true;
+            const TLookupOutcome outcome = dialog->LastOutcome();
+            switch (outcome.Kind) {
+            case TLookupOutcome::loFound:
+                ++counts.Found;
+                counts.FailedInARow = 0;
+                learnt.push_back({rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode});
+                FDirty = true;
+                NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+                ShowNoneAreaCodeCount();
+                break;
+            case TLookupOutcome::loNotFound:
+                ++counts.NotFound;
+                counts.FailedInARow = 0;
+                break;
+            case TLookupOutcome::loFailed:
+            case TLookupOutcome::loTimedOut:
+                ++counts.Failed;
+                ++counts.FailedInARow;
+                counts.LastFailure = outcome;
+                break;
+            }
+            if (counts.FailedInARow >= kFailuresInARow) {
+                stoppedByFailures = ended = true;
+                break;
+            }
             if (FStop) {
                 ended = true;
                 break;
             }
-            WaitWithMessages(1200);
+            pause(1200);
             if (FStop) {
                 ended = true;
                 break;
             }
             if (++n == 6) {
-                WaitWithMessages(20000);
+                pause(20000);
                 n = 0;
             }
             if (FStop) {
@@ -58,27 +124,44 @@ void TVarneloModel::Button9Click() {
                 break;
             }
         }
-        if (ended) {
-            redraw = false;
-        } else {
-            if (!lines.isEmpty())
-                WriteTextFile(learnt, lines);
-            NoneAreaCodeCount = CountNoneAreaCode(KDataList);
-            m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
-                                 QStringLiteral(")"));
-        }
+        completed = !ended;
+        redraw = completed;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
         redraw = true;
     }
-    lines.clear();
-    if (NoneAreaCodeCount > 0)
-        m_view.SetButtonEnabled(TFormButton::AreaCode, true);
+    // Every run, ended early or not, keeps what it learnt and shows what is left.
+    try {
+        if (completed || !learnt.empty())
+            UpdateLearntCodeList(AppFile(QStringLiteral("NewCodeList.dat")), learnt);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
+        redraw = true;
+    }
+    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    ShowNoneAreaCodeCount();
+    m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
     dialog.reset();
-    FProcessing = false;
-    if (redraw) {
-        RedrawMap(true);
-        m_view.RefreshList();
+    processing.reset();
+    m_areaCodeFailures = counts.Failed;
+    const int lookups = counts.Found + counts.NotFound + counts.Failed;
+    if (lookups > 0) {
+        QString text = QStringLiteral("地域コード: 見つかった %1、見つからない %2、失敗 %3")
+                           .arg(counts.Found)
+                           .arg(counts.NotFound)
+                           .arg(counts.Failed);
+        if (stoppedByFailures)
+            text += QStringLiteral("。%1 回続けて失敗したので中止しました (%2)")
+                        .arg(kFailuresInARow)
+                        .arg(FailureText(geocoder, counts.LastFailure));
+        else if (counts.Failed > 0)
+            text += QStringLiteral("。最後の失敗: ") + FailureText(geocoder, counts.LastFailure);
+        else if (FStop)
+            text += QStringLiteral("。中止しました");
+        m_view.ShowMessage(text);
     }
+    m_view.RefreshList();
+    if (redraw)
+        RedrawMap(true);
 }

@@ -4,13 +4,14 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/FileLock.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
-#include "model/TFlagGuard.h"
 #include "monitor/PublicStations.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 QString TVarneloModel::Grouped(int64_t n) {
     QString digits = QString::number(n < 0 ? -n : n);
@@ -40,7 +41,7 @@ void TVarneloModel::SaveData() {
     const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
     if (!question.isEmpty() && !m_view.AskYesNo(question))
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
         FDirty = false;
@@ -123,7 +124,7 @@ bool TVarneloModel::LoadTemp() {
 void TVarneloModel::Button3Click() {
     if (FProcessing)
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     SaveTemp();
 }
 
@@ -139,7 +140,7 @@ void TVarneloModel::RunTrace100Import() {
     }
     if (FProcessing)
         return;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
         const QStringList lines = ReadTextFile(path);
@@ -165,8 +166,10 @@ void TVarneloModel::RunTrace100Import() {
 bool TVarneloModel::ExportPublicTable(const QString& file) {
     if (FProcessing)
         return false;
-    TFlagGuard guard(FProcessing);
+    QScopedValueRollback<bool> guard(FProcessing, true);
     try {
+        // Other runs may update the same file: one at a time, each from what the last one left.
+        const TFileLock lock(WriteTarget(file));
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
     } catch (const std::exception& e) {
@@ -180,7 +183,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         return false;
     bool done = false;
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
-        TFlagGuard guard(FProcessing);
+        QScopedValueRollback<bool> guard(FProcessing, true);
         try {
             m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
             done = true;

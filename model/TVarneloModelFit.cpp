@@ -4,14 +4,15 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "model/TFlagGuard.h"
 #include "monitor/AutoFit.h"
 #include "monitor/Detection.h"
+
+#include <QScopedValueRollback>
 
 void TVarneloModel::AutoFit() {
     if (FProcessing || DotEditing || KDataList.IsEmpty())
         return;
-    TFlagGuard processing(FProcessing);
+    QScopedValueRollback<bool> processing(FProcessing, true);
     RunAutoFit();
 }
 

@@ -6,7 +6,6 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "model/TFlagGuard.h"
 #include "monitor/Detection.h"
 #include "monitor/ImageDecode.h"
 #include "monitor/IniFile.h"

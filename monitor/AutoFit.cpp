@@ -850,7 +850,7 @@ void SetNotShownCosts(std::vector<TAssignment::TStation>& stations,
 
 } // namespace
 
-TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
                        bool trustEnabled) {
     TAssignment a;
     std::vector<int> candidateAt(size_t(dots.Width()) * size_t(dots.Height()), -1);
@@ -858,7 +858,7 @@ TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshi
         if (!spot->Active)
             continue;
         TAssignment::TStation st;
-        st.Spot = spot.get();
+        st.Spot = spot;
         st.BaseX = spot->XPos;
         st.BaseY = spot->YPos + DisplayRowShift(*spot, kyoshinSite);
         st.CurX = st.BaseX + spot->OffX;

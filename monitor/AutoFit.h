@@ -73,6 +73,5 @@ struct TDotMatching {
 // `trustEnabled`, a station switched on keeps its pixel unless the image clearly says
 // otherwise (a loaded table's state may be the operator's); without it, as on a table just
 // made, where detection only saw a full block at the computed pixel, its state counts for
-// nothing.
-TDotMatching MatchDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite,
-                       bool trustEnabled);
+// nothing. The matches point into `list`, for the caller to change.
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite, bool trustEnabled);

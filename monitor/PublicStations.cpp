@@ -2,8 +2,8 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "monitor/Registry.h"
 #include "core/TextFile.h"
+#include "monitor/Registry.h"
 
 #include <QFileInfo>
 
@@ -16,6 +16,15 @@
 namespace {
 QString CodeKey(TKMType kind, const QString& code) {
     return QString::number(kind) + u'|' + code;
+}
+
+// The first ten of a list for a message line.
+QString FirstFew(const QStringList& items) {
+    constexpr int kShown = 10;
+    QStringList shown = items.mid(0, kShown);
+    if (items.size() > kShown)
+        shown.append(QStringLiteral("…"));
+    return shown.join(QStringLiteral(", "));
 }
 } // namespace
 
@@ -54,9 +63,13 @@ TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCo
         ++counts.Matched;
         used[size_t(m)] = true;
         TKDataRec& spot = *list[s];
+        const TPublicPoint& p = table.Points[size_t(m)];
+        if ((!p.Name.isEmpty() && !SamePublicName(p.Name, spot.Name)) ||
+            (!p.Region.isEmpty() && !SamePublicRegion(p.Region, spot.Prefecture)))
+            counts.Differ.append(p.Code);
         const auto pixel = [&] { return std::tuple(spot.XPos, spot.YPos, spot.OffX, spot.OffY); };
         const auto before = pixel();
-        ApplyPublicPoint(spot, table.Points[size_t(m)]);
+        ApplyPublicPoint(spot, p);
         if (pixel() != before)
             ++counts.Moved;
     }
@@ -67,7 +80,6 @@ TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCo
 TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes,
                               const TPublicTable& existing) {
     TPublicExport out;
-    out.Objects = existing.Objects;
     QHash<QString, qsizetype> inFile;
     for (qsizetype i = 0; i < qsizetype(existing.Points.size()); ++i) {
         const TPublicPoint& p = existing.Points[size_t(i)];
@@ -75,42 +87,58 @@ TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes
         if (!inFile.contains(key))
             inFile.insert(key, i);
     }
+    TPublicTableWriter writer(existing);
     QSet<QString> written;
     for (const auto& rec : list) {
-        const QString code = codes.Find(*rec);
-        if (code.isEmpty()) {
+        const TStationCodes::TEntry* entry = codes.FindEntry(*rec);
+        if (!entry) {
             out.NotListed.append(rec->Name);
             continue;
         }
-        const QString key = CodeKey(rec->KMType, code);
+        const QString key = CodeKey(rec->KMType, entry->Code);
         if (written.contains(key)) {
             ++out.Duplicates;
             continue;
         }
         written.insert(key);
+        TPublicRow row = PublicRowOf(*rec);
+        row.Code = entry->Code;
+        // The list's own name and region: 烏海 and "その他" are spellings of our files only.
+        row.Name = entry->Name;
+        row.Region = PublicRegion(entry->Prefecture);
+        row.Suspended = entry->Suspended;
         const qsizetype at = inFile.value(key, -1);
-        QJsonObject obj = at >= 0 ? out.Objects.at(at).toObject() : QJsonObject();
-        FillPublicObject(obj, *rec, code);
         if (at >= 0)
-            out.Objects.replace(at, obj);
+            writer.Update(at, row);
         else
-            out.Objects.append(obj);
+            writer.Append(row);
         ++out.Written;
     }
+    out.Text = writer.Text();
     return out;
 }
 
 QString ImportPublicTableFile(const QString& file, const QString& appDir, TKDataList& list) {
     const TPublicTable table = ReadPublicTableFile(file);
+    try {
+        CheckPublicPixels(table);
+    } catch (const EVarnelo& e) {
+        throw EVarnelo(QStringLiteral("%1: %2").arg(file, e.Message()));
+    }
     TStationCodes codes;
     codes.Load(appDir); // without the lists every spot is matched by its place
     const TPublicImportCounts c = ApplyPublicTable(table, codes, list);
-    return QStringLiteral(
-               "インポート: 一致 %1, 移動 %2, ファイルに無い観測点 %3, 表に無い観測点 %4")
-        .arg(c.Matched)
-        .arg(c.Moved)
-        .arg(c.NotInFile)
-        .arg(c.NotInTable);
+    QString report =
+        QStringLiteral("インポート: 一致 %1, 移動 %2, ファイルに無い観測点 %3, 表に無い観測点 %4")
+            .arg(c.Matched)
+            .arg(c.Moved)
+            .arg(c.NotInFile)
+            .arg(c.NotInTable);
+    if (!c.Differ.isEmpty())
+        report += QStringLiteral(", 名前か地域が違う観測点 %1 (%2)")
+                      .arg(c.Differ.size())
+                      .arg(FirstFew(c.Differ));
+    return report;
 }
 
 QString ExportPublicTableFile(const QString& file, const QString& appDir, const TKDataList& list) {
@@ -122,19 +150,26 @@ QString ExportPublicTableFile(const QString& file, const QString& appDir, const 
     const QFileInfo info(file);
     const TPublicTable existing =
         info.exists() && info.size() > 0 ? ReadPublicTableFile(file) : TPublicTable();
-    const TPublicExport out = MakePublicTable(list, codes, existing);
-    WriteFileAtomic(file, WritePublicTable(out.Objects));
+    // What is written must read as the same table; a file that others share is not risked on
+    // an edit of its text that went astray.
+    TPublicExport out;
+    try {
+        out = MakePublicTable(list, codes, existing);
+        const TPublicTable back = ParsePublicTable(out.Text);
+        if (back.Points.size() < existing.Points.size())
+            throw EVarnelo(QStringLiteral("stations were lost"));
+    } catch (const EVarnelo& e) {
+        throw EVarnelo(QStringLiteral("%1: the updated table does not read back (%2); the file "
+                                      "is left as it was")
+                           .arg(file, e.Message()));
+    }
+    WriteFileAtomic(file, out.Text);
 
     QString report = QStringLiteral("エクスポート数: ") + IntToStr(out.Written);
-    if (!out.NotListed.isEmpty()) {
-        constexpr int kShown = 10;
-        QStringList names = out.NotListed.mid(0, kShown);
-        if (out.NotListed.size() > kShown)
-            names.append(QStringLiteral("…"));
+    if (!out.NotListed.isEmpty())
         report += QStringLiteral(", 観測点リストに無いため除外: %1 (%2)")
                       .arg(out.NotListed.size())
-                      .arg(names.join(QStringLiteral(", ")));
-    }
+                      .arg(FirstFew(out.NotListed));
     if (out.Duplicates > 0)
         report += QStringLiteral(", 同じ観測点の2件目以降のため除外: %1").arg(out.Duplicates);
     return report;

@@ -13,6 +13,9 @@ struct TPublicImportCounts {
     int Moved = 0;      // of those, spots whose pixel or offsets changed
     int NotInFile = 0;  // spots that found none
     int NotInTable = 0; // stations of the file that no spot found
+    // Codes of matched stations whose name or region the file gives otherwise (beyond the
+    // two files' own spellings); the import leaves names and regions as they are.
+    QStringList Differ;
 };
 
 // Gives every spot that finds its station in the file (by code where the station lists give
@@ -22,11 +25,12 @@ TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCo
                                      TKDataList& list);
 
 // The table as a public table: `existing` is the file it replaces (empty for a new file).
-// Its objects keep their order and every member that is not the station's own; stations of the
-// file that the table lacks stay as they are; stations new to the file are appended in table
-// order.
+// A station of the file changes only in its pixel and, where its station list says otherwise,
+// its suspension; everything else of the file stays byte for byte. Stations new to the file
+// are appended in table order, with their station list's name and the region as the shared
+// table writes it.
 struct TPublicExport {
-    QJsonArray Objects;
+    QByteArray Text;
     int Written = 0;
     // Spots whose station the lists do not know, by name.
     QStringList NotListed;

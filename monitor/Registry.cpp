@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QStringDecoder>
+
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
@@ -55,28 +57,61 @@ bool IsHeaderLine(QStringView line, qsizetype index) {
            std::none_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+QString NetworkName(TKMType kind) {
+    return kind == kmtK_net ? QStringLiteral("K-NET") : QStringLiteral("KiK-net");
+}
+
+// What one row gives before it becomes a spot.
+struct TRowValues {
+    QStringView Line;
+    TRegistryRow Fields;
+    QString SIdo, SKeido;
+    float Ido = 0, Keido = 0;
+};
+
+// False for a row that makes no spot; raises EVarnelo, naming the line, at a row that cannot
+// make one. The import and the check of a download both read rows only here.
+bool ReadRow(QStringView raw, qsizetype index, TKMType kind, TRowValues& v) {
+    // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
+    v.Line = kind == kmtK_net ? TrimBlanksView(raw) : raw;
+    if (v.Line.isEmpty() || IsHeaderLine(v.Line, index))
+        return false;
+    v.Fields = SplitRegistryRow(v.Line);
+    // A list holds its own network's stations: a row of the other one would be stored and
+    // matched under the wrong network.
+    if (!v.Fields.Network.isEmpty() && v.Fields.Network != NetworkName(kind))
+        throw ErrorAtLine(index,
+                          EVarnelo(QStringLiteral("the row is a station of %1, in the "
+                                                  "list of %2")
+                                       .arg(v.Fields.Network.toString(), NetworkName(kind))));
+    // Only the characters that the normal form keeps are copied.
+    v.SIdo = NormalizeCoord(v.Fields.Latitude.left(7).toString(), 7);
+    v.SKeido = NormalizeCoord(v.Fields.Longitude.left(8).toString(), 8);
+    try {
+        v.Ido = static_cast<float>(StrToFloat(v.SIdo));
+        v.Keido = static_cast<float>(StrToFloat(v.SKeido));
+    } catch (const std::exception& e) {
+        throw ErrorAtLine(index, e);
+    }
+    return true;
+}
+
 void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibration& cal,
                const QString& offYText, const TCodeIndex& codes, TKDataList& list) {
-    // The K-net list is trimmed; a Kik-net line of blanks is imported like any other.
-    const QStringView line = kind == kmtK_net ? TrimBlanksView(raw) : raw;
-    if (line.isEmpty() || IsHeaderLine(line, index))
+    TRowValues v;
+    if (!ReadRow(raw, index, kind, v))
         return;
-    const TRegistryRow f = SplitRegistryRow(line);
+    const TRegistryRow& f = v.Fields;
     auto spot = std::make_unique<TKDataRec>();
-    spot->Active = !line.contains(QStringLiteral("休止"));
+    spot->Active = !v.Line.contains(QStringLiteral("休止"));
     spot->Enabled = false;
     spot->OnColor = false;
     spot->KMType = kind;
     spot->Name = f.Name.toString();
-    // Only the characters that the normal form keeps are copied.
-    spot->SIdo = NormalizeCoord(f.Latitude.left(7).toString(), 7);
-    spot->SKeido = NormalizeCoord(f.Longitude.left(8).toString(), 8);
-    try {
-        spot->Ido = static_cast<float>(StrToFloat(spot->SIdo));
-        spot->Keido = static_cast<float>(StrToFloat(spot->SKeido));
-    } catch (const std::exception& e) {
-        throw ErrorAtLine(index, e);
-    }
+    spot->SIdo = std::move(v.SIdo);
+    spot->SKeido = std::move(v.SKeido);
+    spot->Ido = v.Ido;
+    spot->Keido = v.Keido;
     CalcPos(*spot, cal, offYText);
     const QString prefecture = f.Prefecture.toString();
     spot->Prefecture = kind == kmtK_net ? KnetPrefecture(prefecture) : prefecture;
@@ -164,9 +199,8 @@ void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& c
                         const QString& offYText, const TCodeList& codes, TKDataList& list) {
     const TCodeIndex index(codes);
     qsizetype i = 0;
-    ForEachLine(text, [&](QStringView line) {
-        ImportRow(line, i++, kind, cal, offYText, index, list);
-    });
+    ForEachLine(text,
+                [&](QStringView line) { ImportRow(line, i++, kind, cal, offYText, index, list); });
 }
 
 void CheckStationList(const QByteArray& body) {
@@ -189,4 +223,47 @@ void CheckStationList(const QByteArray& body) {
     if (!located)
         throw EVarnelo(QStringLiteral("The answer is no station list: no row has a latitude and "
                                       "a longitude."));
+}
+
+void CheckStationListRows(const QByteArray& body, const TRegistryFile& file) {
+    auto refuse = [&](qsizetype index, const QString& why) {
+        return EVarnelo(QStringLiteral("The answer for %1 does not import: %2")
+                            .arg(file.FileName, ErrorText(ErrorAtLine(index, EVarnelo(why)))));
+    };
+    const bool marked = body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") ||
+                        body.startsWith("\xFE\xFF");
+    // Shift_JIS text of any length is almost never valid UTF-8, while UTF-8 read as Shift_JIS
+    // gives names of other characters without a single bad byte.
+    if (!marked && std::any_of(body.begin(), body.end(), [](char c) { return uchar(c) >= 0x80; })) {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString asUtf8 = utf8(body);
+        if (!utf8.hasError()) {
+            qsizetype index = 0;
+            const qsizetype at = std::find_if(asUtf8.begin(), asUtf8.end(),
+                                              [](QChar c) { return c.unicode() >= 0x80; }) -
+                                 asUtf8.begin();
+            for (qsizetype i = 0; i < at; ++i)
+                if (asUtf8[i] == u'\n' ||
+                    (asUtf8[i] == u'\r' && (i + 1 >= asUtf8.size() || asUtf8[i + 1] != u'\n')))
+                    ++index;
+            throw refuse(index, QStringLiteral("the text is UTF-8, not Shift_JIS"));
+        }
+    }
+    const QString text = DecodeText(body);
+    qsizetype index = 0;
+    ForEachLine(text, [&](QStringView line) {
+        const qsizetype i = index++;
+        TRowValues v;
+        try {
+            if (!ReadRow(line, i, file.Kind, v))
+                return;
+        } catch (const std::exception& e) {
+            throw EVarnelo(QStringLiteral("The answer for %1 does not import: %2")
+                               .arg(file.FileName, ErrorText(e)));
+        }
+        // Such a name could never be saved in the table.
+        if (line.contains(QChar(0xFFFD)))
+            throw refuse(i, marked ? QStringLiteral("the text does not decode")
+                                   : QStringLiteral("a byte that is no Shift_JIS character"));
+    });
 }

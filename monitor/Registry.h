@@ -50,3 +50,9 @@ void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& c
 // Raises EVarnelo when the bytes of a download are no station list: markup, more than
 // MaxStationListRows rows, or no row with a number in both coordinate columns of its layout.
 void CheckStationList(const QByteArray& body);
+
+// Raises EVarnelo, naming the line, unless every row of a downloaded list imports cleanly as
+// `file`'s list: its text decodes (Shift_JIS, or what a byte-order mark says), its coordinates
+// are numbers and no row names the other network. A list that fails never replaces the stored
+// one.
+void CheckStationListRows(const QByteArray& body, const TRegistryFile& file);

@@ -1,8 +1,9 @@
 #include "monitor/StationCodes.h"
 
 #include "core/Convert.h"
-#include "monitor/Registry.h"
+#include "core/PublicTable.h"
 #include "core/TextFile.h"
+#include "monitor/Registry.h"
 
 #include <QFileInfo>
 
@@ -24,8 +25,11 @@ void TStationCodes::AddLines(const QStringList& lines, TKMType fileKind) {
         const QString sIdo = NormalizeCoord(f.Latitude, 7);
         const QString sKeido = NormalizeCoord(f.Longitude, 8);
         const QString code = f.Code.trimmed().toString();
+        const QString prefecture = f.Prefecture.toString();
         if (!code.isEmpty())
-            m_byPlace[StationPlaceKey(kind, sKeido, sIdo)].append({code, name});
+            m_byPlace[StationPlaceKey(kind, sKeido, sIdo)].append(
+                {code, name, kind == kmtK_net ? KnetPrefecture(prefecture) : prefecture,
+                 line.contains(QStringLiteral("休止"))});
     }
 }
 
@@ -43,11 +47,19 @@ int TStationCodes::Load(const QString& dir) {
 
 QString TStationCodes::Find(TKMType kind, const QString& sKeido, const QString& sIdo,
                             const QString& name) const {
+    const TEntry* e = FindEntry(kind, sKeido, sIdo, name);
+    return e ? e->Code : QString();
+}
+
+const TStationCodes::TEntry* TStationCodes::FindEntry(TKMType kind, const QString& sKeido,
+                                                      const QString& sIdo,
+                                                      const QString& name) const {
     const auto it = m_byPlace.constFind(StationPlaceKey(kind, sKeido, sIdo));
     if (it == m_byPlace.constEnd())
-        return QString();
+        return nullptr;
+    // A re-edited table spells 鳥海 as its base data file does.
     for (const TEntry& e : *it)
-        if (e.Name == name)
-            return e.Code;
-    return it->first().Code;
+        if (SamePublicName(e.Name, name))
+            return &e;
+    return &it->first();
 }

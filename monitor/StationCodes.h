@@ -15,6 +15,15 @@ QString StationPlaceKey(TKMType kind, const QString& sKeido, const QString& sIdo
 // begin with "K-NET" or "KiK-net" (code in column 2, latitude 5, longitude 6).
 class TStationCodes {
 public:
+    // A station as its list gives it: the prefecture as the station-list import makes it,
+    // suspended when the row says "休止".
+    struct TEntry {
+        QString Code;
+        QString Name;
+        QString Prefecture;
+        bool Suspended = false;
+    };
+
     // Adds the rows of one list; `fileKind` is the network of the older layout's rows.
     void AddLines(const QStringList& lines, TKMType fileKind);
     // Reads whichever of the two station lists exist in `dir`; the number of lists read.
@@ -27,12 +36,14 @@ public:
     QString Find(const TKDataRec& spot) const {
         return Find(spot.KMType, spot.SKeido, spot.SIdo, spot.Name);
     }
+    // The same station's whole entry; null when none is listed there.
+    const TEntry* FindEntry(TKMType kind, const QString& sKeido, const QString& sIdo,
+                            const QString& name) const;
+    const TEntry* FindEntry(const TKDataRec& spot) const {
+        return FindEntry(spot.KMType, spot.SKeido, spot.SIdo, spot.Name);
+    }
     bool IsEmpty() const { return m_byPlace.isEmpty(); }
 
 private:
-    struct TEntry {
-        QString Code;
-        QString Name;
-    };
     QHash<QString, QList<TEntry>> m_byPlace;
 };

@@ -33,8 +33,10 @@ QByteArray TStationListForm::Download(const TRegistryFile& file) {
 }
 
 QByteArray FormToken(const QByteArray& html) {
-    static const QRegularExpression input(QStringLiteral("<input\\b[^>]*>"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    // A ">" inside a quoted value does not end the tag.
+    static const QRegularExpression input(
+        QStringLiteral("<input\\b(?:[^>\"']|\"[^\"]*\"|'[^']*')*>"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression name(
         QStringLiteral("\\bname\\s*=\\s*([\"']?)csrfmiddlewaretoken\\1(?=[\\s/>])"),
         QRegularExpression::CaseInsensitiveOption);
@@ -82,9 +84,10 @@ void CheckCsvContentType(const QString& contentType) {
 
 QByteArray DownloadStationList(THttpClient& http, const QString& baseUrl, TStationListForm* form,
                                const TRegistryFile& file) {
-    auto fetchChecked = [](const std::function<QByteArray()>& fetch) {
+    auto fetchChecked = [&file](const std::function<QByteArray()>& fetch) {
         QByteArray body = fetch();
         CheckStationList(body);
+        CheckStationListRows(body, file);
         return body;
     };
     const QString fixedUrl = baseUrl + file.ServerPath;
@@ -99,8 +102,16 @@ QByteArray DownloadStationList(THttpClient& http, const QString& baseUrl, TStati
     try {
         return fetchChecked([&] { return http.Get(fixedUrl); });
     } catch (const std::exception& e) {
+        // Each reason ends with one full stop, so that the two do not run together.
+        auto sentence = [](QString why) {
+            why = why.trimmed();
+            while (why.endsWith(u'.'))
+                why.chop(1);
+            return why + u'.';
+        };
         throw EVarnelo(QStringLiteral("%1 could not be fetched. Through the form at %2: %3 "
                                       "From %4: %5")
-                           .arg(file.FileName, form->PageUrl(), formError, fixedUrl, ErrorText(e)));
+                           .arg(file.FileName, form->PageUrl(), sentence(formError), fixedUrl,
+                                sentence(ErrorText(e))));
     }
 }

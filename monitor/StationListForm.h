@@ -35,8 +35,8 @@ QByteArray FormToken(const QByteArray& html);
 // Raises EVarnelo unless the Content-Type is text/csv with no charset or a Shift_JIS one.
 void CheckCsvContentType(const QString& contentType);
 
-// One station list, checked with CheckStationList: through the form when there is one, and
-// from its fixed path under `baseUrl` when there is none or the form failed. Raises EVarnelo
-// with the reasons of every road tried when none gave a list.
+// One station list, checked with CheckStationList and CheckStationListRows: through the form when
+// there is one, and from its fixed path under `baseUrl` when there is none or the form failed.
+// Raises EVarnelo with the reasons of every road tried when none gave a list.
 QByteArray DownloadStationList(THttpClient& http, const QString& baseUrl, TStationListForm* form,
                                const TRegistryFile& file);

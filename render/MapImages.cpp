@@ -149,7 +149,7 @@ void TMapImages::DrawSpots(const TKDataList& list, const TDrawOptions& opt, int 
     for (auto it = list.end(); it != first;) {
         --it;
         if (it - first >= 8)
-            __builtin_prefetch((it - 8)->get());
+            __builtin_prefetch(it[-8]);
         const TKDataRec& spot = **it;
         QRgb color;
         if (spot.Active && SpotColor(spot, opt, color))

@@ -7,11 +7,11 @@ bool SpotIsAt(const TKDataRec& spot, int64_t x, int64_t y, int kyoshinSite) {
            int64_t(spot.YPos) + spot.OffY + DisplayRowShift(spot, kyoshinSite) == y;
 }
 
-std::vector<PKDataRec> SpotsAt(const TKDataList& list, int64_t x, int64_t y, int kyoshinSite) {
+std::vector<PKDataRec> SpotsAt(TKDataList& list, int64_t x, int64_t y, int kyoshinSite) {
     std::vector<PKDataRec> found;
     for (const auto& spot : list)
         if (SpotIsAt(*spot, x, y, kyoshinSite))
-            found.push_back(spot.get());
+            found.push_back(spot);
     return found;
 }
 

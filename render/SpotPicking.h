@@ -8,7 +8,7 @@
 // (offsets and the display row shift included) is exactly (x, y).
 bool SpotIsAt(const TKDataRec& spot, int64_t x, int64_t y, int kyoshinSite);
 // Every spot at (x, y), in list order.
-std::vector<PKDataRec> SpotsAt(const TKDataList& list, int64_t x, int64_t y, int kyoshinSite);
+std::vector<PKDataRec> SpotsAt(TKDataList& list, int64_t x, int64_t y, int kyoshinSite);
 
 // What picking a spot needs of the spot picker dialog.
 class ISpotPicker {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/DuplicateGroups.h"
 #include "core/KData.h"
+#include "render/DuplicateGroups.h"
 
 #include <QDialog>
 

@@ -3,9 +3,9 @@
 #include "core/Errors.h"
 #include "render/SpotIcons.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -14,7 +14,7 @@ namespace {
 constexpr int SpotRole = Qt::UserRole;
 } // namespace
 
-TSelectSpotForm::TSelectSpotForm(const TKDataList& list, std::function<int()> kyoshinSite,
+TSelectSpotForm::TSelectSpotForm(TKDataList& list, std::function<int()> kyoshinSite,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_list(list),
       m_kyoshinSite(std::move(kyoshinSite)) {
@@ -69,7 +69,7 @@ int TSelectSpotForm::SetXY(int x, int y) {
             item->setText(2,
                           (spot->OffX != 0 || spot->OffY != 0) ? QStringLiteral("!") : QString());
             item->setIcon(0, SpotIcon(SpotIconIndex(*spot)));
-            item->setData(0, SpotRole, QVariant::fromValue(quintptr(spot.get())));
+            item->setData(0, SpotRole, QVariant::fromValue(quintptr(spot)));
         }
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),

@@ -17,8 +17,7 @@ class TSelectSpotForm : public QDialog, public ISpotPicker {
     Q_OBJECT
 public:
     // `kyoshinSite` gives the selected monitor site, which decides the display row shift.
-    TSelectSpotForm(const TKDataList& list, std::function<int()> kyoshinSite,
-                    QWidget* parent = nullptr);
+    TSelectSpotForm(TKDataList& list, std::function<int()> kyoshinSite, QWidget* parent = nullptr);
 
     int SetXY(int x, int y) override;
     PKDataRec Selected() const override;
@@ -38,6 +37,6 @@ protected:
 private:
     void SelectFirstRow();
 
-    const TKDataList& m_list;
+    TKDataList& m_list;
     std::function<int()> m_kyoshinSite;
 };

@@ -1,5 +1,5 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
-// true dots of image variants made from ../shared/data/demo/dot-pixels.csv.
+// true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits]   (default: sites 1 and 3)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
@@ -24,7 +24,8 @@ QString Figures(const TFitFigures& f) {
 }
 // A nearness order like the fit's prior: fewer steps first, a diagonal before two straight.
 int Steps(int dx, int dy) {
-    return std::abs(dx) > 2 || std::abs(dy) > 2 ? 1000 : 2 * (std::abs(dx) + std::abs(dy)) - (dx && dy);
+    return std::abs(dx) > 2 || std::abs(dy) > 2 ? 1000
+                                                : 2 * (std::abs(dx) + std::abs(dy)) - (dx && dy);
 }
 
 struct TLimits {
@@ -72,8 +73,8 @@ TLimits MeasureLimits(const TKDataList& list, const std::vector<TDotTruth>& trut
             else {
                 const TDotTruth* e = st[j].Dot;
                 const int back = Steps(e->X - st[i].X, e->Y - st[i].Y);
-                swap = swap || (back < 1000 &&
-                                other + back <= own + Steps(e->X - st[j].X, e->Y - st[j].Y));
+                swap = swap ||
+                       (back < 1000 && other + back <= own + Steps(e->X - st[j].X, e->Y - st[j].Y));
             }
         }
         l.OutOfReach += out;
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
                 << model.CalibrationTexts.Y1 << " " << model.CalibrationTexts.OffY << "\n";
             if (limits) {
                 const TLimits l = MeasureLimits(model.KDataList, truth, model.FKyoshinSite);
-                out << "  limits: " << l.Any << " shown stations that the image alone cannot place (out of reach "
+                out << "  limits: " << l.Any
+                    << " shown stations that the image alone cannot place (out of reach "
                     << l.OutOfReach << ", a not-shown station as near " << l.NotShownRival
                     << ", a swap as near " << l.Swap << "): the image alone places at most "
                     << QString::number(100.0 * (fit.Shown - l.Any) / fit.Shown, 'f', 2) << " %\n";

@@ -1,7 +1,8 @@
+#include "FailingFileWriter.h"
 #include "Recorder.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
+#include "model/TVarneloModel.h"
 
 #include <QtTest>
 
@@ -17,24 +18,45 @@ struct TLog {
         events << "sleep 1";
     }
     int Lookups() const { return static_cast<int>(events.filter("lookup").size()); }
+    QStringList stations;
+    QList<int> pauses;
 };
 
-// The dialog's stand-in: answers from a script, logs what the batch asks.
+// The dialog's stand-in: answers from a script, logs what the batch asks. As the dialog, it
+// sets the codes only when the answer is "found".
+using TAnswer = std::function<bool(int, int32_t&, int32_t&, TLookupOutcome&)>;
 class TScriptedLookup : public IAreaCodeLookup {
 public:
-    TScriptedLookup(TLog& log, std::function<bool(int, int32_t&, int32_t&)> answer)
-        : m_log(log), m_answer(std::move(answer)) {}
+    TScriptedLookup(TLog& log, TAnswer answer, std::function<bool()> ready)
+        : m_log(log), m_answer(std::move(answer)), m_ready(std::move(ready)) {}
     ~TScriptedLookup() override { m_log.events << "freed"; }
     void ShowLookup() override { m_log.events << "show"; }
+    bool Ready() const override { return m_ready && m_ready(); }
     bool DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
                int32_t& prefCode) override {
         m_log.events << "lookup " + lon + " " + lat;
-        return m_answer(++m_count, areaCode, prefCode);
+        int32_t a = areaCode, p = prefCode;
+        m_last = {};
+        if (!m_answer(++m_count, a, p, m_last))
+            return false;
+        if (m_last.Kind == TLookupOutcome::loFound) {
+            areaCode = a;
+            prefCode = p;
+        }
+        return true;
     }
+    TLookupOutcome LastOutcome() const override { return m_last; }
+    QString GeocoderAddress() const override { return "http://127.0.0.1:9/geocoder"; }
+    void ShowStation(int n, int count, const QString& name, const QString&) override {
+        m_log.stations << QString("%1/%2 %3").arg(n).arg(count).arg(name);
+    }
+    void ShowPause(int seconds) override { m_log.pauses << seconds; }
 
 private:
     TLog& m_log;
-    std::function<bool(int, int32_t&, int32_t&)> m_answer;
+    TAnswer m_answer;
+    std::function<bool()> m_ready;
+    TLookupOutcome m_last;
     int m_count = 0;
 };
 
@@ -43,25 +65,34 @@ struct TBatch {
     TRecorder view;
     TLog log;
     std::unique_ptr<TVarneloModel> model;
+    IAreaCodeLookup* dialog = nullptr;
     // Lookup n gives area code 100 + n and prefecture code 10 unless replaced.
-    std::function<bool(int, int32_t&, int32_t&)> answer = [](int n, int32_t& a, int32_t& p) {
+    TAnswer answer = [](int n, int32_t& a, int32_t& p, TLookupOutcome&) {
         a = 100 + n;
         p = 10;
         return true;
     };
+    std::function<bool()> ready;
 
     TBatch() {}
     TVarneloModel& Start(const QList<int32_t>& areaCodes) {
         model = std::make_unique<TVarneloModel>(view, dir.Path());
         model->Sleep = [this](int) { log.Sleep(); };
         model->MakeAreaCodeLookup = [this] {
-            return std::make_unique<TScriptedLookup>(
-                log, [this](int n, int32_t& a, int32_t& p) { return answer(n, a, p); });
+            auto d = std::make_unique<TScriptedLookup>(
+                log,
+                [this](int n, int32_t& a, int32_t& p, TLookupOutcome& o) {
+                    return answer(n, a, p, o);
+                },
+                [this] { return ready && ready(); });
+            dialog = d.get();
+            return d;
         };
         model->Create();
         for (int i = 0; i < areaCodes.size(); ++i) {
             auto rec = std::make_unique<TKDataRec>();
             rec->Index = i;
+            rec->Name = "S" + QString::number(i);
             rec->AreaCode = areaCodes[i];
             rec->PrefCode = areaCodes[i] == 0 ? 0 : 91;
             rec->SKeido = "139." + QString::number(i) + "000";
@@ -74,6 +105,30 @@ struct TBatch {
     }
 };
 
+// Answers by letter, one per lookup: f found (area 100 + n), n not found, e failed, t timed out.
+TAnswer Script(const QString& letters) {
+    return [letters](int n, int32_t& a, int32_t& p, TLookupOutcome& o) {
+        switch (letters.at(n - 1).toLatin1()) {
+        case 'f':
+            a = 100 + n;
+            p = 10;
+            o = {TLookupOutcome::loFound, "東京都"};
+            break;
+        case 'n':
+            a = p = 0;
+            o = {TLookupOutcome::loNotFound, "no address"};
+            break;
+        case 'e':
+            o = {TLookupOutcome::loFailed, "HTTP 500"};
+            break;
+        default:
+            o = {TLookupOutcome::loTimedOut, "時間切れ: 20 秒以内に応答がありません"};
+            break;
+        }
+        return true;
+    };
+}
+
 QString Lookup(int i) {
     const QString d = QString::number(i);
     return "lookup 139." + d + "000 35." + d + "000";
@@ -84,9 +139,13 @@ class TstAreaCodeBatch : public QObject {
     Q_OBJECT
 private slots:
     void sevenLookupsArePaced();
-    void stopDuringAWaitKeepsTheLearntList();
+    void stopKeepsWhatWasLearnt();
+    void dialogAsksToStop();
+    void readyPageStartsAtOnce();
     void stopRequestOfAnEarlierRunIsCleared();
-    void uncodedAddressIsLearntAsZero();
+    void uncodedAddressIsNotLearnt();
+    void failuresAreCounted_data();
+    void failuresAreCounted();
     void nothingToLookUp_data();
     void nothingToLookUp();
     void busyOrEmptyDoesNothing();
@@ -113,8 +172,17 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
                         "102,10,139.2000,35.2000\r\n103,10,139.3000,35.3000\r\n"
                         "104,10,139.5000,35.5000\r\n105,10,139.6000,35.6000\r\n"
                         "106,10,139.7000,35.7000\r\n107,10,139.8000,35.8000\r\n"));
-    QCOMPARE(b.view.StatusTexts, QStringList{"(残り: 0)"});
+    // The count goes down with each code found, and is shown again at the end.
+    QCOMPARE(b.view.StatusTexts, (QStringList{"(残り: 6)", "(残り: 5)", "(残り: 4)", "(残り: 3)",
+                                              "(残り: 2)", "(残り: 1)", "(残り: 0)", "(残り: 0)"}));
+    QCOMPARE(b.log.stations,
+             (QStringList{"1/7 S0", "2/7 S2", "3/7 S3", "4/7 S5", "5/7 S6", "6/7 S7", "7/7 S8"}));
+    // Each pause counts down its seconds in the dialog.
+    QCOMPARE(b.log.pauses.mid(0, 4), (QList<int>{2, 1, 0, 0}));
+    QVERIFY(b.log.pauses.contains(20));
+    QCOMPARE(b.view.Messages, QStringList{"地域コード: 見つかった 7、見つからない 0、失敗 0"});
     QCOMPARE(m.NoneAreaCodeCount, 0);
+    QCOMPARE(m.AreaCodeLookupFailures(), 0);
     QVERIFY(!b.view.Enabled(TFormButton::AreaCode));
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
     QVERIFY(b.view.ButtonCalls.contains({TFormButton::Stop, true}));
@@ -124,7 +192,7 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     QCOMPARE(b.view.Errors, QStringList{});
 }
 
-void TstAreaCodeBatch::stopDuringAWaitKeepsTheLearntList() {
+void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
     TBatch b;
     const QByteArray learnt = "461,46,136.1151,34.7677\r\n";
     b.dir.Write("NewCodeList.dat", learnt);
@@ -139,9 +207,12 @@ void TstAreaCodeBatch::stopDuringAWaitKeepsTheLearntList() {
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 501", Lookup(0), "sleep 50", "freed"}));
     QCOMPARE(m.KDataList[0]->AreaCode, 101);
     QCOMPARE(m.KDataList[1]->AreaCode, 0);
-    QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
-    QCOMPARE(b.view.StatusTexts, QStringList{});
-    QCOMPARE(m.NoneAreaCodeCount, 3);
+    // The stopped run keeps its code in the learnt list, and counts again.
+    QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt + "101,10,139.0000,35.0000\r\n");
+    QCOMPARE(b.view.StatusTexts, (QStringList{"(残り: 2)", "(残り: 2)"}));
+    QCOMPARE(m.NoneAreaCodeCount, 2);
+    QCOMPARE(b.view.Messages,
+             QStringList{"地域コード: 見つかった 1、見つからない 0、失敗 0。中止しました"});
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
     QCOMPARE(b.view.Repaints, 0);
@@ -159,7 +230,7 @@ void TstAreaCodeBatch::stopRequestOfAnEarlierRunIsCleared() {
     m.Button9Click();
     // Stopped in the first wait: that wait ends, then the first lookup's stop check.
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 10", Lookup(0), "freed"}));
-    QVERIFY(!b.dir.Exists("NewCodeList.dat"));
+    QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("101,10,139.0000,35.0000\r\n"));
     b.log.events.clear();
     b.view.OnEvents = {};
     m.Button9Click();
@@ -167,21 +238,77 @@ void TstAreaCodeBatch::stopRequestOfAnEarlierRunIsCleared() {
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 501", "freed"}));
 }
 
-void TstAreaCodeBatch::uncodedAddressIsLearntAsZero() {
+void TstAreaCodeBatch::uncodedAddressIsNotLearnt() {
     TBatch b;
-    b.answer = [](int, int32_t& a, int32_t& p) {
-        a = 0;
-        p = 0;
-        return true;
-    };
+    b.answer = Script("nn");
+    const QByteArray learnt = "0,0,139.0000,35.0000\r\n";
+    b.dir.Write("NewCodeList.dat", learnt);
     TVarneloModel& m = b.Start({0});
+    m.KDataList[0]->PrefCode = 46;
     m.Button9Click();
-    QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("0,0,139.0000,35.0000\r\n"));
+    // The spot keeps both codes, nothing is learnt, and the old file stays as it was.
+    QCOMPARE(m.KDataList[0]->AreaCode, 0);
+    QCOMPARE(m.KDataList[0]->PrefCode, 46);
+    QVERIFY(!m.FDirty);
+    QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
     QCOMPARE(b.view.StatusTexts, QStringList{"(残り: 1)"});
+    QCOMPARE(m.AreaCodeLookupFailures(), 0);
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
     m.Button9Click();
-    QCOMPARE(b.dir.Read("NewCodeList.dat"),
-             QByteArray("0,0,139.0000,35.0000\r\n0,0,139.0000,35.0000\r\n"));
+    QCOMPARE(b.log.Lookups(), 2);
+    QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
+}
+
+void TstAreaCodeBatch::failuresAreCounted_data() {
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<int>("lookups");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("learnt");
+    const QString geocoder = "ジオコーダー http://127.0.0.1:9/geocoder: ";
+    QTest::newRow("three in a row stop the run")
+        << "eetf" << 3 << 3
+        << "地域コード: 見つかった 0、見つからない 0、失敗 3。3 回続けて失敗したので中止しました "
+           "(" +
+               geocoder + "時間切れ: 20 秒以内に応答がありません)"
+        << QByteArray();
+    QTest::newRow("a code found breaks the row")
+        << "eefee" << 5 << 4
+        << "地域コード: 見つかった 1、見つからない 0、失敗 4。最後の失敗: " + geocoder + "HTTP 500"
+        << QByteArray("103,10,139.2000,35.2000\r\n");
+    QTest::newRow("no address is no failure")
+        << "nnnen" << 5 << 1
+        << "地域コード: 見つかった 0、見つからない 4、失敗 1。最後の失敗: " + geocoder + "HTTP 500"
+        << QByteArray();
+}
+
+void TstAreaCodeBatch::failuresAreCounted() {
+    QFETCH(QString, answers);
+    QFETCH(int, lookups);
+    QFETCH(int, failures);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, learnt);
+    TBatch b;
+    b.answer = Script(answers);
+    TVarneloModel& m = b.Start({0, 0, 0, 0, 0});
+    for (const auto& rec : m.KDataList)
+        rec->PrefCode = 46;
+    m.Button9Click();
+    QCOMPARE(b.log.Lookups(), lookups);
+    QCOMPARE(m.AreaCodeLookupFailures(), failures);
+    // Told once, at the end, as a notice: the codes found are good all the same.
+    QCOMPARE(b.view.Messages, QStringList{message});
+    QCOMPARE(b.view.Errors, QStringList{});
+    QCOMPARE(b.dir.Exists("NewCodeList.dat"), !learnt.isEmpty());
+    if (!learnt.isEmpty())
+        QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
+    for (int i = 0; i < 5; ++i) {
+        const bool found = i < answers.size() && i < lookups && answers[i] == 'f';
+        QCOMPARE(m.KDataList[i]->AreaCode, found ? 101 + i : 0);
+        QCOMPARE(m.KDataList[i]->PrefCode, found ? 10 : 46);
+    }
+    QVERIFY(b.view.Enabled(TFormButton::AreaCode));
+    QVERIFY(!m.FProcessing);
 }
 
 void TstAreaCodeBatch::nothingToLookUp_data() {
@@ -221,15 +348,17 @@ void TstAreaCodeBatch::busyOrEmptyDoesNothing() {
 
 void TstAreaCodeBatch::failedLookupEndsTheRun() {
     TBatch b;
-    b.answer = [](int n, int32_t& a, int32_t& p) {
+    b.answer = [](int n, int32_t& a, int32_t& p, TLookupOutcome&) {
         a = p = 5;
         return n < 2;
     };
     TVarneloModel& m = b.Start({0, 0, 0});
     m.Button9Click();
     QCOMPARE(b.log.Lookups(), 2);
-    QVERIFY(!b.dir.Exists("NewCodeList.dat"));
-    QCOMPARE(b.view.StatusTexts, QStringList{});
+    // What the run found before is kept, and the count is shown again.
+    QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("5,5,139.0000,35.0000\r\n"));
+    QCOMPARE(m.KDataList[1]->AreaCode, 0);
+    QCOMPARE(b.view.StatusTexts, (QStringList{"(残り: 2)", "(残り: 2)"}));
     QCOMPARE(b.view.Repaints, 0);
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
     QVERIFY(b.log.events.endsWith("freed"));
@@ -240,11 +369,10 @@ void TstAreaCodeBatch::failedWriteKeepsTheOldFile() {
     const QByteArray learnt = "461,46,136.1151,34.7677\r\n";
     b.dir.Write("NewCodeList.dat", learnt);
     TVarneloModel& m = b.Start({0});
-    TextFileFaults::Inject = [](TextFileFaults::Stage s, const QString&) {
-        return s == TextFileFaults::Stage::Rename;
-    };
-    m.Button9Click();
-    TextFileFaults::Inject = {};
+    {
+        TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
+        m.Button9Click();
+    }
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
     QCOMPARE(b.view.Errors.size(), 1);
     QVERIFY(b.view.Errors[0].startsWith("TVarneloForm.Button9Click: "));
@@ -252,6 +380,28 @@ void TstAreaCodeBatch::failedWriteKeepsTheOldFile() {
     QCOMPARE(b.view.Repaints, 1);
     QVERIFY(!m.FProcessing);
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
+}
+
+void TstAreaCodeBatch::dialogAsksToStop() {
+    TBatch b;
+    TVarneloModel& m = b.Start({0, 0});
+    // The operator closes the dialog in the pause after the first lookup and answers Yes.
+    b.view.OnEvents = [&](int pump) {
+        if (pump == 501 + 30)
+            b.dialog->StopRequested();
+    };
+    m.Button9Click();
+    QVERIFY(m.FStop);
+    QCOMPARE(b.log.Lookups(), 1);
+    QVERIFY(b.log.events.endsWith("freed"));
+}
+
+void TstAreaCodeBatch::readyPageStartsAtOnce() {
+    TBatch b;
+    TVarneloModel& m = b.Start({0});
+    b.ready = [&] { return b.view.EventPumps >= 30; };
+    m.Button9Click();
+    QCOMPARE(b.log.events, (QStringList{"show", "sleep 30", Lookup(0), "sleep 121", "freed"}));
 }
 
 QTEST_GUILESS_MAIN(TstAreaCodeBatch)

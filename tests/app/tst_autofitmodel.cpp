@@ -1,7 +1,7 @@
 #include "FitImages.h"
 #include "Recorder.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
+#include "model/TVarneloModel.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 struct TDemo : TDemoTable {
     QString Json() const { return dir.File("public.json"); }
@@ -40,6 +42,10 @@ private slots:
     void exportNeedsTheStationLists();
     void busyDoesNothing();
     void commandLine();
+    void importReadsRegularFilesOnly_data();
+    void importReadsRegularFilesOnly();
+    void exportKeepsWhatItDoesNotOwn();
+    void roundTripOfTheSharedTable();
 };
 
 void TstExchange::exportThenImportIntoFreshTable() {
@@ -123,6 +129,11 @@ void TstExchange::badFilesChangeNothing_data() {
     wrong.replace(wrong.lastIndexOf("\"x\": 0"), 6, "\"x\": \"0\"");
     QTest::newRow("wrong type late in the file")
         << wrong << "element 1562: member \"point.offset.x\" must be a number, not a string";
+    // A pixel of another image, or a sum that wrapped round: refused before anything changes.
+    QByteArray offMap = good;
+    offMap.replace(offMap.lastIndexOf("\"x\": "), 6, "\"x\": 100000");
+    QTest::newRow("dot off the map late in the file")
+        << offMap << "element 1562: member \"point\" puts the dot of ";
 }
 
 void TstExchange::badFilesChangeNothing() {
@@ -251,6 +262,158 @@ void TstExchange::commandLine() {
     QCOMPARE(bad.code, 1);
     QVERIFY(bad.err.contains("TVarneloForm.ImportPublicTable: Cannot open file"));
     QCOMPARE(RunCli({"--dir", a.Path(), "new", "--export-json"}).code, 2);
+}
+
+void TstExchange::importReadsRegularFilesOnly_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // empty: the file is read
+    QTest::newRow("link to a table") << "link" << QString();
+    QTest::newRow("folder") << "folder"
+                            << "public.json\" is not a regular file.";
+    // A pipe without a writer would block the window for good.
+    QTest::newRow("pipe") << "pipe"
+                          << "public.json\" is not a regular file.";
+    // A device without end would take memory until the machine gives out.
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "\"/dev/zero\" is not a regular file.";
+    QTest::newRow("larger than 32 MB") << "large"
+                                       << "public.json\" is larger than 33554432 bytes.";
+}
+
+void TstExchange::importReadsRegularFilesOnly() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TDemo d;
+    QString path = d.Json();
+    if (kind == "link") {
+        d.dir.Write("table.json", DotPixelsJson());
+        QVERIFY(QFile::link(d.dir.File("table.json"), path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "large") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(MaxPublicTableBytes + 1));
+    } else {
+        path = kind;
+    }
+    const std::vector<TKDataRec> before = Snapshot(d.model.KDataList);
+    const bool done = d.model.ImportPublicTable(path);
+    if (message.isEmpty()) {
+        QVERIFY2(done, qPrintable(d.view.Errors.join('\n')));
+        return;
+    }
+    QVERIFY(!done);
+    QCOMPARE(d.view.Errors.size(), 1);
+    QVERIFY2(d.view.Errors[0].startsWith("TVarneloForm.ImportPublicTable: ") &&
+                 d.view.Errors[0].endsWith(message),
+             qPrintable(d.view.Errors[0]));
+    QVERIFY(Snapshot(d.model.KDataList) == before);
+}
+
+void TstExchange::exportKeepsWhatItDoesNotOwn() {
+    TDemo d;
+    TKDataRec* absh = nullptr;
+    for (const auto& r : d.model.KDataList)
+        if (r->KMType == kmtKik_net && r->SKeido == "142.8444" && r->SIdo == "44.5276")
+            absh = r;
+    QVERIFY(absh);
+    absh->Enabled = true;
+    std::tie(absh->XPos, absh->YPos, absh->OffX, absh->OffY) = std::tuple(289, 42, 1, -2);
+    // Numbers that no double holds, members given twice, odd blanks, another name and
+    // region, finer positions, members of other tools; AICH05 is suspended in its list.
+    const QByteArray shared =
+        "\xEF\xBB\xBF[\n"
+        "  {\"type\": \"k_NET\", \"code\": \"ZZZ999\", \"name\": \"a\", "
+        "\"name\": \"b\", \"big\": 18446744073709551615,\n"
+        "   \"tiny\": 0.10000000000000000555, \"neg\": -0,\n"
+        "   \"location\": {\"latitude\": 40.0, \"longitude\": 140.0},\n"
+        "   \"point\": {\"center_point\": {\"x\": 1, \"y\": 2}, "
+        "\"offset\": {\"x\": 0, \"y\": 0}}},\n"
+        "  {\"type\": \"kiK_net\", \"code\": \"ABSH01\", \"name\": \"雄武町\","
+        " \"region\": \"北海道 \",\n"
+        "   \"is_suspended\" : false, \"location\": {\"latitude\": "
+        "44.527600, \"longitude\": 142.84440, \"datum\": \"JGD2011\"},\n"
+        "   \"point\": {\"center_point\": {\"x\": 289, \"y\": 42.0}, "
+        "\"offset\": {\"x\": 1, \"y\": -2}, \"note\": [1, 2]}, "
+        "\"sort_key\": 12},\n"
+        "  {\"type\": \"kiK_net\", \"code\": \"AICH05\", \"is_suspended\":"
+        " false, \"location\": {\"latitude\": 34.8886, \"longitude\": "
+        "136.8763}, \"point\": null}\n"
+        "]";
+    d.dir.Write("public.json", shared);
+    QVERIFY(d.model.ExportPublicTable(d.Json()));
+    QCOMPARE(d.view.Messages, QStringList{"エクスポート数: 1749"});
+    QByteArray expected = shared;
+    expected.replace("\"is_suspended\": false, \"location\": {\"latitude\": 34.8886",
+                     "\"is_suspended\": true, \"location\": {\"latitude\": 34.8886");
+    const qsizetype lastStation = expected.lastIndexOf('}') + 1;
+    const QByteArray out = d.dir.Read("public.json");
+    // The file's stations, byte for byte but for the one suspension; the new ones after them.
+    QVERIFY(out.startsWith(expected.left(lastStation)));
+    QVERIFY(out.endsWith("\n]"));
+    // One station a line, as the file has them.
+    QVERIFY(out.mid(lastStation).startsWith(",\n  {\"type\":"));
+    QCOMPARE(ReadPublicTableFile(d.Json()).Points.size(), size_t(3 + 1747));
+}
+
+void TstExchange::roundTripOfTheSharedTable() {
+    TTestDir d;
+    QVERIFY(MakeDemo(d));
+    const QByteArray shared =
+        ReadFileBytes(QStringLiteral(VARNELO_TEST_DATA "/public/intensity-points-excerpt.json"));
+    TPublicTable excerpt = ParsePublicTable(shared);
+    LocatePublicStations(excerpt);
+    QSet<QString> codes;
+    for (const TPublicPoint& p : excerpt.Points)
+        codes.insert(p.Code);
+    // A table of just the excerpt's stations.
+    for (const char* list : {"server/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv",
+                             "server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv"}) {
+        QByteArray kept;
+        for (const QByteArray& line : d.Read(list).split('\n'))
+            if (codes.contains(QString::fromLatin1(line.left(line.indexOf(',')))))
+                kept += line + '\n';
+        d.Write(list, kept);
+    }
+    const QString file = d.File("shared.json");
+    d.Write("shared.json", shared);
+
+    const TCliRun made = RunCli({"--dir", d.Path(), "new", "--import-json", file, "--save", "--yes",
+                                 "--export-json", file});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    QVERIFY2(made.err.startsWith(QStringLiteral("インポート: 一致 10, ")) &&
+                 made.err.contains(QStringLiteral("表に無い観測点 0\n")) &&
+                 made.err.contains(QStringLiteral("エクスポート数: 10")),
+             qPrintable(made.err));
+    QCOMPARE(d.Read("shared.json"), shared);
+
+    // Re-edited, the table spells 鳥海 as the base data file does: still no difference.
+    QVERIFY(d.Read("Kansokuten.dat").contains(Sjis(QStringLiteral("烏海"))));
+    const TCliRun again =
+        RunCli({"--dir", d.Path(), "reedit", "--import-json", file, "--export-json", file});
+    QVERIFY2(again.code == 0, qPrintable(again.err));
+    QCOMPARE(again.err.split('\n', Qt::SkipEmptyParts),
+             (QStringList{ImportMessage(10, 0, 0, 0), QStringLiteral("エクスポート数: 10")}));
+    QCOMPARE(d.Read("shared.json"), shared);
+
+    // Into a new file, each station is written as the shared table writes it, with the list's
+    // name and the region "-", but without the old-datum position that no list gives.
+    const TCliRun fresh =
+        RunCli({"--dir", d.Path(), "reedit", "--export-json", d.File("new.json")});
+    QVERIFY2(fresh.code == 0, qPrintable(fresh.err));
+    const QByteArray written = d.Read("new.json");
+    QVERIFY(written.startsWith("[\n  {\n    \"type\": "));
+    QVERIFY(written.endsWith("\n  }\n]"));
+    for (const TPublicPlaces& at : excerpt.Places) {
+        QByteArray row = shared.mid(at.Object.Begin, at.Object.End - at.Object.Begin);
+        const qsizetype old = row.indexOf("    \"japanese_coordinate_system_location\"");
+        QVERIFY(old > 0);
+        row.remove(old, row.indexOf("},\n", old) + 3 - old);
+        QVERIFY2(written.contains(row), row.constData());
+    }
+    QCOMPARE(ParsePublicTable(written).Points.size(), size_t(10));
 }
 
 QTEST_GUILESS_MAIN(TstExchange)

@@ -4,9 +4,9 @@
 
 #include "DemoData.h"
 #include "Recorder.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
+#include "model/TVarneloModel.h"
 
 #include <QDir>
 #include <QtTest>
@@ -266,8 +266,11 @@ void TstFaults::cliSavesNothingAfterAnError_data() {
                                         << "CnvPng2Bmp: ";
     QTest::newRow("image cut off") << "cut"
                                    << "CnvPng2Bmp: ";
-    QTest::newRow("bad station row") << "row"
-                                     << "AddDataToList: ";
+    // The download refuses such a list, so the start fails and the last good list stays.
+    QTest::newRow("bad station row")
+        << "row"
+        << "TVarneloForm.DownloadFromSite: The answer for sitepub_knet_sj.csv does not import: "
+           "line 500: 'abc0000' is not a valid floating point value";
 }
 
 void TstFaults::cliSavesNothingAfterAnError() {
@@ -286,15 +289,18 @@ void TstFaults::cliSavesNothingAfterAnError() {
         rows[499] = QStringLiteral("XXX500,n,r,abc,139.5,,,p");
         WriteTextFile(dir.File(kKnetList), rows);
     }
+    const QByteArray knetList = dir.Read("sitepub_knet_sj.csv");
     for (const QStringList& save : {QStringList{"--save"}, QStringList{"--save", "--yes"}}) {
         const TCliRun run = RunCli(QStringList{"--dir", dir.Path(), "new", "--trace100"} + save);
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QVERIFY2(run.err.contains(
-                     "varnelo-cli: nothing was saved, because an earlier step reported an error"),
-                 qPrintable(run.err));
+        if (fault != "row")
+            QVERIFY2(run.err.contains("varnelo-cli: nothing was saved, because an earlier step "
+                                      "reported an error"),
+                     qPrintable(run.err));
         QVERIFY(dir.Read("Kansokuten.dat") == demo.dat);
         QVERIFY(dir.Read("Kansokuten.tmp") == demo.tmp);
+        QVERIFY(dir.Read("sitepub_knet_sj.csv") == knetList);
     }
 }
 

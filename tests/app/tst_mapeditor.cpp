@@ -1,8 +1,8 @@
 // The mouse, pad and list actions of the map on the window model, without widgets.
 
 #include "Recorder.h"
-#include "model/TMapEditor.h"
 #include "TestDir.h"
+#include "model/TMapEditor.h"
 
 #include <QtTest>
 
@@ -23,7 +23,7 @@ public:
 
 class TFakePicker : public ISpotPicker {
 public:
-    explicit TFakePicker(const TKDataList& list) : m_list(list) {}
+    explicit TFakePicker(TKDataList& list) : m_list(list) {}
     int SetXY(int x, int y) override {
         m_rows = SpotsAt(m_list, x, y, 2);
         return int(m_rows.size());
@@ -37,7 +37,7 @@ public:
     bool Ok = true;
 
 private:
-    const TKDataList& m_list;
+    TKDataList& m_list;
     std::vector<PKDataRec> m_rows;
 };
 

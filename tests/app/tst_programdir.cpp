@@ -1,10 +1,13 @@
+#include "TestDir.h"
 #include "core/Errors.h"
 #include "model/ProgramDir.h"
-#include "TestDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 // An installed tree in a temporary folder: <root>/bin (the executable's folder) and
@@ -58,6 +61,9 @@ private slots:
     void readOnlyShippedFilesBecomeWritableCopies();
     void shareFolderIsFoundBesideBin();
     void lineNamesTheFolder();
+    void missingIniIsTold_data();
+    void missingIniIsTold();
+    void failedCopyGivesTheReason();
 };
 
 void TstProgramDir::executableFolderWithIniIsTheProgramDir() {
@@ -222,6 +228,63 @@ void TstProgramDir::lineNamesTheFolder() {
     TProgramDir dir;
     dir.Path = "/home/me/.local/share/varnelo";
     QCOMPARE(ProgramDirLine(dir), QString("program folder: /home/me/.local/share/varnelo"));
+}
+
+void TstProgramDir::missingIniIsTold_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("note"); // %1 the data folder, %2 the shipped folder
+    const QString tail = ": there are no monitor sites, and the station lists come from "
+                         "https://www.kyoshin.bosai.go.jp.";
+    QTest::newRow("installed, all there") << "installed"
+                                          << "";
+    QTest::newRow("installed, shipped files missing")
+        << "no share"
+        << "Kyoshin.ini is not in the program folder %1, and the shipped files are missing (no "
+           "folder %2)" +
+               tail;
+    QTest::newRow("installed, the user removed Kyoshin.ini")
+        << "removed"
+        << "Kyoshin.ini is not in the program folder %1" + tail;
+}
+
+void TstProgramDir::missingIniIsTold() {
+    QFETCH(QString, setup);
+    QFETCH(QString, note);
+    TInstalled t;
+    if (setup == "no share")
+        QVERIFY(QDir(t.Share()).removeRecursively());
+    TProgramDir dir = ResolveProgramDir(t.Bin(), QString(), t.Data());
+    if (setup == "removed")
+        QVERIFY(QFile::remove(t.DataFile("Kyoshin.ini")));
+    QCOMPARE(ProgramDirNote(dir), note.isEmpty() ? note : note.arg(t.Data(), t.Share()));
+}
+
+void TstProgramDir::failedCopyGivesTheReason() {
+    TInstalled t;
+    QString message;
+    {
+        // A disk that takes 16 more bytes of any file, for root as well.
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        try {
+            ResolveProgramDir(t.Bin(), QString(), t.Data());
+        } catch (const EVarnelo& e) {
+            message = e.Message();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, handler);
+    }
+    // Sorted, the shipped files before Kyoshin.ini are shorter than 16 bytes.
+    const QString from = t.Share() + "/Kyoshin.ini";
+    const QString to = t.DataFile("Kyoshin.ini");
+    QCOMPARE(message, QStringLiteral("cannot copy '%1' to '%2': Cannot create file \"%2\". File "
+                                     "too large")
+                          .arg(from, to));
+    QVERIFY(!QFileInfo::exists(to));
 }
 
 QTEST_GUILESS_MAIN(TstProgramDir)

@@ -1,3 +1,4 @@
+#include "FailingFileWriter.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/SpotFiles.h"
@@ -224,14 +225,13 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
         f.model.T100Proccessed = true;
         f.model.FDirty = true;
         f.dir.Write(name, "old table\r\n");
-        TextFileFaults::Inject = [](TextFileFaults::Stage s, const QString&) {
-            return s == TextFileFaults::Stage::Rename;
-        };
-        if (name.endsWith("dat"))
-            f.model.SaveData();
-        else
-            f.model.Button3Click();
-        TextFileFaults::Inject = nullptr;
+        {
+            TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
+            if (name.endsWith("dat"))
+                f.model.SaveData();
+            else
+                f.model.Button3Click();
+        }
         QCOMPARE(f.view.Messages.size(), 1);
         const QString prefix = name.endsWith("dat")
                                    ? "TVarneloForm.Button2Click: Cannot create file"

@@ -1,10 +1,10 @@
 #include "DemoTable.h"
 #include "Recorder.h"
-#include "model/SpotEditCommand.h"
-#include "core/SpotFiles.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
+#include "core/SpotFiles.h"
 #include "core/TextFile.h"
+#include "model/SpotEditCommand.h"
+#include "model/TVarneloModel.h"
 
 #include <QtTest>
 

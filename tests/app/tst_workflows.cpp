@@ -1,10 +1,11 @@
 #include "Recorder.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
+#include "model/TVarneloModel.h"
 
 #include <QDir>
 #include <QImage>
+#include <QScopedValueRollback>
 #include <QtTest>
 
 namespace {
@@ -64,7 +65,7 @@ struct TWorld {
 const TKDataRec* Find(const TKDataList& list, const QString& name) {
     for (const auto& r : list)
         if (r->Name == name)
-            return r.get();
+            return r;
     return nullptr;
 }
 } // namespace
@@ -81,6 +82,8 @@ private slots:
     void resumeAndReedit();
     void missingFilesGiveStartBack_data();
     void missingFilesGiveStartBack();
+    void workflowInsideAnOperationKeepsItsFlag_data();
+    void workflowInsideAnOperationKeepsItsFlag();
     void waitSteps_data();
     void waitSteps();
     void waitStopsInTheStepOfTheStop();
@@ -167,6 +170,15 @@ void TstWorkflows::downloadThatIsNoListKeepsOldFile_data() {
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("commas") << QByteArray(",,,,,,,\r\n").repeated(50);
     QTest::newRow("1 MB line") << QByteArray(1 << 20, 'x');
+    // Lists that pass the first look but would not import as they stand.
+    QTest::newRow("one good row, one without coordinates")
+        << Sjis("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\nHKD002,丁,r,abc,141.3,,,北海道\r\n");
+    QTest::newRow("UTF-8 text") << QByteArray("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\n");
+    QTest::newRow("a byte that is no Shift_JIS")
+        << (Sjis("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\n") +
+            "HKD002,\x85\x40,r,43.0,141.3,,,p\r\n");
+    QTest::newRow("KiK-net rows in the K-NET list")
+        << Sjis("KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n");
 }
 
 void TstWorkflows::downloadThatIsNoListKeepsOldFile() {
@@ -251,6 +263,32 @@ void TstWorkflows::missingFilesGiveStartBack() {
     QVERIFY(w.view.Enabled(TFormButton::Start));
     QVERIFY(!m.FProcessing);
     QCOMPARE(w.view.Repaints, 0);
+}
+
+void TstWorkflows::workflowInsideAnOperationKeepsItsFlag_data() {
+    QTest::addColumn<int>("workflow");
+    QTest::newRow("new table") << 0;
+    QTest::newRow("resume") << 1;
+    QTest::newRow("re-edit") << 2;
+}
+
+void TstWorkflows::workflowInsideAnOperationKeepsItsFlag() {
+    // A workflow started from the events of a running operation (the menu during a batch's
+    // wait) ends before it: the flag must stay set until the outer one ends too.
+    QFETCH(int, workflow);
+    TWorld w;
+    TVarneloModel& m = w.Start();
+    {
+        QScopedValueRollback<bool> outer(m.FProcessing, true);
+        if (workflow == 0)
+            m.CreateDat();
+        else if (workflow == 1)
+            m.EditTempData();
+        else
+            m.EditData();
+        QVERIFY(m.FProcessing);
+    }
+    QVERIFY(!m.FProcessing);
 }
 
 void TstWorkflows::waitSteps_data() {

@@ -7,6 +7,8 @@ class TstPageReport : public QObject {
 private slots:
     void reports_data();
     void reports();
+    void statusReports_data();
+    void statusReports();
     void replaceAll_data();
     void replaceAll();
     void plainDecimal_data();
@@ -59,6 +61,34 @@ void TstPageReport::reports() {
     QCOMPARE(r.Lon, lon);
     QCOMPARE(r.Lat, lat);
     QCOMPARE(r.Address, address);
+}
+
+void TstPageReport::statusReports_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("ready") << "r:http://127.0.0.1:8080/geocoder" << int(TPageReport::prReady)
+                           << "http://127.0.0.1:8080/geocoder";
+    QTest::newRow("not found") << "n: この位置の住所はありません " << int(TPageReport::prNotFound)
+                               << "この位置の住所はありません";
+    QTest::newRow("failed") << "e:HTTP 500" << int(TPageReport::prFailed) << "HTTP 500";
+    // Kept as they stand: no country or postal code is cut from words.
+    QTest::newRow("failed, words kept")
+        << "e:日本, 〒100-0001 x" << int(TPageReport::prFailed) << "日本, 〒100-0001 x";
+    QTest::newRow("upper-case E is an address")
+        << "E:HTTP 500" << int(TPageReport::prAddress) << "";
+    QTest::newRow("tag alone") << "e:" << int(TPageReport::prNone) << "";
+}
+
+void TstPageReport::statusReports() {
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, words);
+    const TPageReport r = ParsePageReport(text);
+    QCOMPARE(int(r.Kind), kind);
+    QCOMPARE(r.Text, words);
+    if (kind != TPageReport::prAddress)
+        QCOMPARE(r.Address, QString());
 }
 
 void TstPageReport::replaceAll_data() {

@@ -65,10 +65,18 @@ void TstCalibration::recalcStopsAtFailingStep_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("stepsDone");
-    QTest::newRow("Y1 = Y0") << "Y1" << "30.0" << "Floating point division by zero" << 2;
-    QTest::newRow("X1 = X0") << "X1" << "128.6" << "Floating point division by zero" << 3;
-    QTest::newRow("bad X0") << "X0" << "abc" << "'abc' is not a valid floating point value" << 0;
-    QTest::newRow("bad Y0") << "Y0" << "3O" << "'3O' is not a valid floating point value" << 1;
+    QTest::newRow("Y1 = Y0") << "Y1"
+                             << "30.0"
+                             << "Floating point division by zero" << 2;
+    QTest::newRow("X1 = X0") << "X1"
+                             << "128.6"
+                             << "Floating point division by zero" << 3;
+    QTest::newRow("bad X0") << "X0"
+                            << "abc"
+                            << "'abc' is not a valid floating point value" << 0;
+    QTest::newRow("bad Y0") << "Y0"
+                            << "3O"
+                            << "'3O' is not a valid floating point value" << 1;
 }
 
 void TstCalibration::recalcStopsAtFailingStep() {

@@ -1,8 +1,8 @@
+#include "Recorder.h"
+#include "TestDir.h"
 #include "core/AreaCode.h"
 #include "core/CodeList.h"
 #include "core/Errors.h"
-#include "Recorder.h"
-#include "TestDir.h"
 #include "core/TextFile.h"
 
 #include <QtTest>
@@ -16,6 +16,9 @@ private slots:
     void lookup_data();
     void lookup();
     void indexAgreesOnTheRealLists();
+    void learntRows_data();
+    void learntRows();
+    void learntListConverges();
     void matcher_data();
     void matcher();
     void emptyAddressKeepsCodes();
@@ -40,8 +43,8 @@ void TstCodeList::defaultListIsCarried() {
 
 void TstCodeList::readRows() {
     TCodeList list;
-    ReadCodeListLines({"-1,91,139.9183,34.5956", "", "   ", " 5,1,139.1000,35.1000 ",
-                       "7,2", "8,3,139.2,35.2,extra"},
+    ReadCodeListLines({"-1,91,139.9183,34.5956", "", "   ", " 5,1,139.1000,35.1000 ", "7,2",
+                       "8,3,139.2,35.2,extra"},
                       list);
     QCOMPARE(int(list.size()), 4);
     QCOMPARE(list[0]->AreaCode, -1);
@@ -68,10 +71,14 @@ void TstCodeList::lookup_data() {
     QTest::addColumn<QString>("lat");
     QTest::addColumn<bool>("found");
     QTest::addColumn<int>("area");
-    QTest::newRow("first of two wins") << "139.1234" << "35.1234" << true << 100;
-    QTest::newRow("learnt zero row") << "139.5000" << "35.5000" << true << 0;
-    QTest::newRow("fewer decimals never match") << "139.918" << "34.5956" << false << 77;
-    QTest::newRow("absent") << "140.0000" << "35.0000" << false << 77;
+    QTest::newRow("first of two wins") << "139.1234"
+                                       << "35.1234" << true << 100;
+    QTest::newRow("learnt zero row") << "139.5000"
+                                     << "35.5000" << true << 0;
+    QTest::newRow("fewer decimals never match") << "139.918"
+                                                << "34.5956" << false << 77;
+    QTest::newRow("absent") << "140.0000"
+                            << "35.0000" << false << 77;
 }
 
 void TstCodeList::lookup() {
@@ -80,8 +87,8 @@ void TstCodeList::lookup() {
     QFETCH(bool, found);
     QFETCH(int, area);
     TCodeList list;
-    ReadCodeListLines({"100,10,139.1234,35.1234", "200,20,139.1234,35.1234",
-                       "0,0,139.5000,35.5000", "300,30,139.9180,34.5956"},
+    ReadCodeListLines({"100,10,139.1234,35.1234", "200,20,139.1234,35.1234", "0,0,139.5000,35.5000",
+                       "300,30,139.9180,34.5956"},
                       list);
     int32_t a = 77, p = 77;
     QCOMPARE(LookupCodeList(list, lon, lat, a, p), found);
@@ -115,17 +122,16 @@ void TstCodeList::indexAgreesOnTheRealLists() {
     }
 }
 
-
 void TstCodeList::matcher_data() {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("area");
     QTest::addColumn<int>("pref");
-    QTest::newRow("scan ends early") << QByteArray("AB,1,1\r\nAC,2,2\r\nX,3,3\r\nABC,4,4\r\n")
-                                     << "ABCD" << 1 << 1;
+    QTest::newRow("scan ends early")
+        << QByteArray("AB,1,1\r\nAC,2,2\r\nX,3,3\r\nABC,4,4\r\n") << "ABCD" << 1 << 1;
     QTest::newRow("no common start") << QByteArray("AB,1,1\r\nAC,2,2\r\n") << "Z" << 0 << 0;
-    QTest::newRow("earlier of equal rows") << QByteArray("AB1,1,1\r\nAB2,2,2\r\n") << "ABC" << 1
-                                           << 1;
+    QTest::newRow("earlier of equal rows")
+        << QByteArray("AB1,1,1\r\nAB2,2,2\r\n") << "ABC" << 1 << 1;
     QTest::newRow("partial row counts") << QByteArray("ABX,5,6\r\n") << "ABC" << 5 << 6;
     QTest::newRow("passes rows until a match")
         << QByteArray("Q,9,9\r\nAB,1,1\r\nABC,4,4\r\n") << "ABCD" << 4 << 4;
@@ -205,6 +211,73 @@ void TstCodeList::shippedAddressTable() {
     // A municipality that two areas share is matched by town.
     m.setAddress("長崎県佐世保市宇久町平");
     QCOMPARE(m.AreaCode(), 737);
+}
+
+void TstCodeList::learntRows_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows"); // area,pref,lon,lat
+    QTest::addColumn<QStringList>("result");
+    const QString x = "139.1234,35.1234", y = "140.5000,36.5000";
+    QTest::newRow("new position appended")
+        << QStringList{"461,46," + y} << QStringList{"350,35," + x}
+        << QStringList{"461,46," + y, "350,35," + x};
+    QTest::newRow("no code, not learnt")
+        << QStringList{"461,46," + y} << QStringList{"0,46," + x} << QStringList{"461,46," + y};
+    QTest::newRow("a row without a code is replaced in place")
+        << QStringList{"0,0," + x, "461,46," + y} << QStringList{"350,35," + x}
+        << QStringList{"350,35," + x, "461,46," + y};
+    QTest::newRow("further rows of the position go")
+        << QStringList{"0,0," + x, "461,46," + y, "0,0," + x, " 7,7," + x + " "}
+        << QStringList{"350,35," + x} << QStringList{"350,35," + x, "461,46," + y};
+    QTest::newRow("a code -1 is a code")
+        << QStringList{} << QStringList{"-1,91," + x} << QStringList{"-1,91," + x};
+    // Compared as texts, as the lookup does.
+    QTest::newRow("other texts, other position")
+        << QStringList{"0,0,139.123,35.1234"} << QStringList{"350,35," + x}
+        << QStringList{"0,0,139.123,35.1234", "350,35," + x};
+    QTest::newRow("blank and short lines kept")
+        << QStringList{"", "1,2"} << QStringList{"350,35," + x}
+        << QStringList{"", "1,2", "350,35," + x};
+    QTest::newRow("two rows of one run")
+        << QStringList{} << QStringList{"350,35," + x, "351,35," + x} << QStringList{"351,35," + x};
+}
+
+void TstCodeList::learntRows() {
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, result);
+    std::vector<TCodeRec> recs;
+    for (const QString& r : rows) {
+        const QStringList f = r.split(',');
+        recs.push_back({f[2], f[3], f[0].toInt(), f[1].toInt()});
+    }
+    MergeLearntRows(lines, recs);
+    QCOMPARE(lines, result);
+}
+
+void TstCodeList::learntListConverges() {
+    // A lookup failed once and left a row without a code (as runs before did); then one
+    // succeeds: the file keeps one good row, and the list read from it gives the code.
+    TTestDir dir;
+    const QString file = dir.Path() + "/NewCodeList.dat";
+    dir.Write("NewCodeList.dat", "0,0,139.1234,35.1234\r\n461,46,136.1151,34.7677\r\n");
+    UpdateLearntCodeList(file, {{"139.1234", "35.1234", 0, 0}});
+    QCOMPARE(dir.Read("NewCodeList.dat"),
+             QByteArray("0,0,139.1234,35.1234\r\n461,46,136.1151,34.7677\r\n"));
+    UpdateLearntCodeList(file, {{"139.1234", "35.1234", 350, 35}});
+    UpdateLearntCodeList(file, {{"139.1234", "35.1234", 350, 35}});
+    QCOMPARE(dir.Read("NewCodeList.dat"),
+             QByteArray("350,35,139.1234,35.1234\r\n461,46,136.1151,34.7677\r\n"));
+    TCodeList list;
+    ReadCodeListLines(ReadTextFile(file), list);
+    int32_t area = 0, pref = 0;
+    QVERIFY(LookupCodeList(list, "139.1234", "35.1234", area, pref));
+    QCOMPARE(area, 350);
+    QCOMPARE(pref, 35);
+    // Nothing to learn and no file: no file is made.
+    const QString none = dir.Path() + "/none.dat";
+    UpdateLearntCodeList(none, {});
+    QVERIFY(!IsFile(none));
 }
 
 QTEST_APPLESS_MAIN(TstCodeList)

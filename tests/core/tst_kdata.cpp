@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QtTest>
 
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
+
 class TstKData : public QObject {
     Q_OBJECT
 private slots:
@@ -15,6 +19,7 @@ private slots:
     void normalizeCoord();
     void compareSpots();
     void sortKeepsIdentityAndRenumbers();
+    void constListHandsOutConstSpots();
     void countNoneAreaCode();
     void conversions_data();
     void conversions();
@@ -108,6 +113,31 @@ void TstKData::sortKeepsIdentityAndRenumbers() {
     QVERIFY(list.IsEmpty());
 }
 
+// A function that takes the list by const reference must not be able to change a spot.
+static_assert(std::is_same_v<decltype(std::declval<const TKDataList&>()[0]), const TKDataRec*>);
+static_assert(
+    std::is_same_v<decltype(*std::declval<const TKDataList&>().begin()), const TKDataRec*>);
+static_assert(std::is_same_v<decltype(std::declval<TKDataList&>()[0]), PKDataRec>);
+static_assert(std::is_same_v<decltype(*std::declval<TKDataList&>().begin()), PKDataRec>);
+static_assert(std::random_access_iterator<TKDataList::const_iterator>);
+
+void TstKData::constListHandsOutConstSpots() {
+    TKDataList list;
+    std::vector<PKDataRec> added;
+    for (const char* name : {"A", "B", "C"})
+        added.push_back(list.Add(std::make_unique<TKDataRec>(Spot(name, "x", kmtK_net))));
+    const TKDataList& view = list;
+    // The same records, in order, whichever way the list is walked.
+    std::vector<const TKDataRec*> walked(view.begin(), view.end());
+    QCOMPARE(walked, std::vector<const TKDataRec*>(added.begin(), added.end()));
+    QCOMPARE(view.end() - view.begin(), 3);
+    QCOMPARE(view.end()[-1], added[2]);
+    QCOMPARE(*(view.begin() + 1), view[1]);
+    for (PKDataRec r : list)
+        r->Enabled = true;
+    QVERIFY(std::all_of(view.begin(), view.end(), [](const TKDataRec* r) { return r->Enabled; }));
+}
+
 void TstKData::countNoneAreaCode() {
     TKDataList list;
     QCOMPARE(CountNoneAreaCode(list), 0);
@@ -171,9 +201,8 @@ void TstKData::conversions_data() {
     QTest::newRow("int max") << "2147483647" << true << 2147483647.0 << "";
     QTest::newRow("int below min")
         << "-2147483649" << true << 0.0 << "'-2147483649' is not a valid integer value";
-    QTest::newRow("int many digits")
-        << "99999999999999999999999" << true << 0.0
-        << "'99999999999999999999999' is not a valid integer value";
+    QTest::newRow("int many digits") << "99999999999999999999999" << true << 0.0
+                                     << "'99999999999999999999999' is not a valid integer value";
     QTest::newRow("int leading zeros") << "0000000000000000000042" << true << 42.0 << "";
     QTest::newRow("float long text") << "35." + QString(100, u'0') + "1" << false << 35.0 << "";
     QTest::newRow("float inf") << "inf" << false << 0.0

@@ -57,8 +57,15 @@ private slots:
     void badFiles();
     void coordKeys_data();
     void coordKeys();
-    void fillNewObject();
-    void fillKeepsOtherMembers();
+    void writeNewTable();
+    void updateEditsOnlyItsMembers_data();
+    void updateEditsOnlyItsMembers();
+    void appendInTheFilesLayout_data();
+    void appendInTheFilesLayout();
+    void conventions_data();
+    void conventions();
+    void pixelsOnTheMap_data();
+    void pixelsOnTheMap();
     void applyPoint_data();
     void applyPoint();
 };
@@ -179,65 +186,274 @@ void TstPublicTable::coordKeys() {
     QCOMPARE(PublicCoordKey(value, width), key);
 }
 
-void TstPublicTable::fillNewObject() {
-    QJsonObject o;
-    TKDataRec s = Spot();
-    FillPublicObject(o, s, QStringLiteral("HKD001"));
-    const QJsonObject expected = QJsonDocument::fromJson(R"({"type": "k_NET", "code": "HKD001",
-        "name": "札幌", "region": "北海道", "is_suspended": false,
-        "location": {"latitude": 43.06, "longitude": 141.35},
-        "point": {"center_point": {"x": 259, "y": 78}, "offset": {"x": 0, "y": -1}}})")
-                                     .object();
-    QCOMPARE(o, expected);
-    // What is written reads back as the same pixel.
-    const TPublicTable back = ParsePublicTable(WritePublicTable({o}));
-    QCOMPARE(back.Points[0].X, 259);
-    QCOMPARE(back.Points[0].OffY, -1);
-    QCOMPARE(PublicCoordKey(back.Points[0].Longitude, 8), s.SKeido);
-
-    // A spot that is switched off has no pixel; a suspended one is marked so.
-    s.Enabled = false;
-    s.Active = false;
-    FillPublicObject(o, s, QStringLiteral("HKD001"));
-    QVERIFY(o[QStringLiteral("point")].isNull());
-    QCOMPARE(o[QStringLiteral("is_suspended")], QJsonValue(true));
-    // The written file is UTF-8 without a byte-order mark.
-    const QByteArray bytes = WritePublicTable({o});
-    QVERIFY(bytes.startsWith('['));
-    QVERIFY(bytes.contains("札幌"));
+void TstPublicTable::writeNewTable() {
+    TPublicRow a = PublicRowOf(Spot());
+    a.Code = QStringLiteral("HKD001");
+    TKDataRec off = Spot();
+    off.Enabled = false;
+    off.Active = false;
+    off.KMType = kmtKik_net;
+    off.Name = QStringLiteral("a \"b\"\\\n");
+    off.Prefecture = QStringLiteral("その他");
+    TPublicRow b = PublicRowOf(off);
+    b.Code = QStringLiteral("X");
+    TPublicTableWriter w{TPublicTable()};
+    QCOMPARE(w.Text(), QByteArray("[]"));
+    w.Append(a);
+    w.Append(b);
+    // The shared table's layout: two-space steps, its order of members, no final line break.
+    const QByteArray expected = R"([
+  {
+    "type": "k_NET",
+    "code": "HKD001",
+    "name": "札幌",
+    "region": "北海道",
+    "is_suspended": false,
+    "location": {
+      "latitude": 43.06,
+      "longitude": 141.35
+    },
+    "point": {
+      "center_point": {
+        "x": 259,
+        "y": 78
+      },
+      "offset": {
+        "x": 0,
+        "y": -1
+      }
+    }
+  },
+  {
+    "type": "kiK_net",
+    "code": "X",
+    "name": "a \"b\"\\\u000a",
+    "region": "-",
+    "is_suspended": true,
+    "location": {
+      "latitude": 43.06,
+      "longitude": 141.35
+    },
+    "point": null
+  }
+])";
+    QCOMPARE(w.Text(), expected);
+    const TPublicTable back = ParsePublicTable(w.Text());
+    QCOMPARE(back.Points[1].Name, off.Name);
+    QCOMPARE(PublicCoordKey(back.Points[0].Longitude, 8), Spot().SKeido);
 }
 
-void TstPublicTable::fillKeepsOtherMembers() {
-    QJsonObject o = QJsonDocument::fromJson(R"({"type": "k_NET", "code": "HKD001",
-        "name": "old", "sort": 7, "extra": {"a": [1, 2]},
-        "location": {"latitude": 43.060049, "longitude": 141.350012, "datum": "JGD2011"},
-        "point": {"center_point": {"x": 1, "y": 2, "z": 0}, "offset": {"x": 0, "y": 0},
-                  "note": "checked"}})")
-                        .object();
-    FillPublicObject(o, Spot(), QStringLiteral("HKD001"));
-    QCOMPARE(o[QStringLiteral("sort")], QJsonValue(7));
-    QCOMPARE(o[QStringLiteral("extra")].toObject()[QStringLiteral("a")],
-             QJsonValue(QJsonArray{1, 2}));
-    QCOMPARE(o[QStringLiteral("name")], QJsonValue(QStringLiteral("札幌")));
-    const QJsonObject loc = o[QStringLiteral("location")].toObject();
-    // The same place to the import's four decimals: the finer value stays.
-    QCOMPARE(loc[QStringLiteral("latitude")], QJsonValue(43.060049));
-    QCOMPARE(loc[QStringLiteral("longitude")], QJsonValue(141.350012));
-    QCOMPARE(loc[QStringLiteral("datum")], QJsonValue(QStringLiteral("JGD2011")));
-    const QJsonObject point = o[QStringLiteral("point")].toObject();
-    QCOMPARE(point[QStringLiteral("note")], QJsonValue(QStringLiteral("checked")));
-    QCOMPARE(point[QStringLiteral("center_point")].toObject(),
-             (QJsonObject{{"x", 259}, {"y", 78}, {"z", 0}}));
-    QCOMPARE(point[QStringLiteral("offset")].toObject(), (QJsonObject{{"x", 0}, {"y", -1}}));
+void TstPublicTable::updateEditsOnlyItsMembers_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<int>>("pixel"); // x, y, offset x, offset y; empty: switched off
+    QTest::addColumn<bool>("suspended");
+    QTest::addColumn<QByteArray>("expected");
 
-    // Another place: the table's position replaces the file's.
-    TKDataRec moved = Spot();
-    moved.SIdo = QStringLiteral("43.0700");
-    FillPublicObject(o, moved, QStringLiteral("HKD001"));
-    QCOMPARE(o[QStringLiteral("location")].toObject()[QStringLiteral("latitude")],
-             QJsonValue(43.07));
-    QCOMPARE(o[QStringLiteral("location")].toObject()[QStringLiteral("datum")],
-             QJsonValue(QStringLiteral("JGD2011")));
+    const QByteArray head = "\xEF\xBB\xBF[\n  {\n    \"type\": \"k_NET\",\n"
+                            "    \"code\": \"A\",\n    \"name\": \"鳥海\",\n"
+                            "    \"region\": \"-\",\n    \"is_suspended\": false,\n"
+                            "    \"location\": {\n      \"latitude\": 39.07180,\n"
+                            "      \"longitude\": 140.3185\n    },\n    \"point\": ";
+    const QByteArray point = "{\n      \"center_point\": {\n        \"x\": 10,\n"
+                             "        \"y\": 20\n      },\n      \"offset\": {\n"
+                             "        \"x\": 5,\n        \"y\": -4\n      }\n    }";
+    const QByteArray tail = "\n  }\n]";
+    const QByteArray indented = head + point + tail;
+    QByteArray moved = indented;
+    moved.replace("\"x\": 10", "\"x\": 11");
+    moved.replace("\"y\": 20", "\"y\": 18");
+    moved.replace("\"x\": 5", "\"x\": 2");
+    moved.replace("\"y\": -4", "\"y\": -2");
+    const QByteArray off = head + "null" + tail;
+    QByteArray suspended = indented;
+    suspended.replace("\"is_suspended\": false", "\"is_suspended\": true");
+
+    // Offsets beyond two pixels are the file's way of writing the spot's dot: no change.
+    QTest::newRow("same dot, file's offsets")
+        << indented << QList<int>{13, 18, 2, -2} << false << indented;
+    QTest::newRow("moved: only the numbers that differ")
+        << indented << QList<int>{11, 18, 2, -2} << false << moved;
+    QTest::newRow("switched off") << indented << QList<int>{} << false << off;
+    QTest::newRow("switched on: in the file's indentation")
+        << off << QList<int>{10, 20, 5, -4} << false << indented;
+    QTest::newRow("suspended") << indented << QList<int>{13, 18, 2, -2} << true << suspended;
+
+    // Members that are not the program's stay as written, numbers and duplicates included.
+    const QByteArray compact =
+        R"([{"type":"kiK_net","code":"A","big":18446744073709551615,"name":"n","name":"m",)"
+        R"("location":{"latitude":1.50000,"longitude":2e1},"point":{"center_point":)"
+        R"({"x":1,"y":2,"x":3},"offset":{"x":0,"y":0},"z":[1,{"point":null}]},)"
+        R"("po\u0069nt":null}])";
+    QTest::newRow("compact, unchanged") << compact << QList<int>{} << false << compact;
+    QByteArray compactOn = compact;
+    compactOn.replace(R"("po\u0069nt":null)",
+                      R"("po\u0069nt":{"center_point":{"x":7,"y":8},"offset":{"x":0,"y":1}})");
+    QTest::newRow("compact: the member the reader reads")
+        << compact << QList<int>{7, 8, 0, 1} << false << compactOn;
+    QByteArray compactSuspended = compact;
+    compactSuspended.replace(R"("location")", R"("is_suspended":true,"location")");
+    QTest::newRow("compact: suspension added")
+        << compact << QList<int>{} << true << compactSuspended;
+    const QByteArray spaced = "[ { \"type\": \"k_NET\", \"code\": \"A\",\n"
+                              "  \"location\": {\"latitude\": 1, \"longitude\": 2},"
+                              " \"point\": null } ]";
+    QByteArray spacedSuspended = spaced;
+    spacedSuspended.replace("\"location\"", "\"is_suspended\": true,\n  \"location\"");
+    QTest::newRow("suspension added before the location")
+        << spaced << QList<int>{} << true << spacedSuspended;
+}
+
+void TstPublicTable::updateEditsOnlyItsMembers() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, pixel);
+    QFETCH(bool, suspended);
+    QFETCH(QByteArray, expected);
+    const TPublicTable table = ParsePublicTable(file);
+    TPublicRow row;
+    row.Kind = table.Points[0].Kind;
+    row.Code = table.Points[0].Code;
+    // The table's name, region and place never reach a station of the file.
+    row.Name = QStringLiteral("烏海");
+    row.Region = QStringLiteral("その他");
+    row.Latitude = 9;
+    row.Longitude = 9;
+    row.Suspended = suspended;
+    row.HasPoint = !pixel.isEmpty();
+    if (row.HasPoint) {
+        row.X = pixel[0];
+        row.Y = pixel[1];
+        row.OffX = pixel[2];
+        row.OffY = pixel[3];
+    }
+    TPublicTableWriter w(table);
+    w.Update(0, row);
+    const QByteArray got = w.Text();
+    QCOMPARE(got, expected);
+    const TPublicTable back = ParsePublicTable(got);
+    QCOMPARE(back.Points[0].HasPoint, row.HasPoint);
+    if (row.HasPoint) {
+        const TPublicPoint& p = back.Points[0];
+        QCOMPARE((QList<int>{p.X + p.OffX, p.Y + p.OffY}),
+                 (QList<int>{pixel[0] + pixel[2], pixel[1] + pixel[3]}));
+    }
+}
+
+void TstPublicTable::appendInTheFilesLayout_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray row4 = "{\n    \"type\": \"k_NET\",\n    \"code\": \"N\",\n"
+                            "    \"name\": \"n\",\n    \"region\": \"-\",\n"
+                            "    \"is_suspended\": false,\n    \"location\": {\n"
+                            "      \"latitude\": 1.5,\n      \"longitude\": 2\n    },\n"
+                            "    \"point\": null\n  }";
+    QTest::newRow("empty array") << QByteArray("\xEF\xBB\xBF[ ]")
+                                 << "\xEF\xBB\xBF[\n  " + row4 + "\n]";
+    const QByteArray one = "[\n  {\n    \"type\": \"k_NET\", \"code\": \"A\",\n"
+                           "    \"location\": {\"latitude\": 1, \"longitude\": 2},\n"
+                           "    \"point\": null\n  }\n]\n";
+    QTest::newRow("after the last station")
+        << one << QByteArray(one).replace("  }\n]", "  },\n  " + row4 + "\n]");
+    const QByteArray qtIndented = "[\n    {\n        \"code\": \"A\",\n"
+                                  "        \"location\": {\"latitude\": 1, \"longitude\": 2},\n"
+                                  "        \"point\": null,\n        \"type\": \"k_NET\"\n"
+                                  "    }\n]\n";
+    // The same row with every indentation doubled.
+    QByteArray row8;
+    for (const QByteArray& line : row4.split('\n')) {
+        const qsizetype blanks = line.size() - line.trimmed().size();
+        row8 += (row8.isEmpty() ? "" : "\n") + QByteArray(2 * blanks, ' ') + line.trimmed();
+    }
+    QTest::newRow("four-space steps")
+        << qtIndented << QByteArray(qtIndented).replace("    }\n]", "    },\n    " + row8 + "\n]");
+    const QByteArray compact =
+        R"([{"type":"k_NET","code":"A","location":{"latitude":1,"longitude":2},"point":null}])";
+    QTest::newRow("compact")
+        << compact
+        << QByteArray(compact).replace(
+               "null}]", R"(null},{"type":"k_NET","code":"N","name":"n","region":"-",)"
+                         R"("is_suspended":false,"location":{"latitude":1.5,"longitude":2},)"
+                         R"("point":null}])");
+}
+
+void TstPublicTable::appendInTheFilesLayout() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    const TPublicTable table = ParsePublicTable(file);
+    TPublicRow row;
+    row.Kind = kmtK_net;
+    row.Code = QStringLiteral("N");
+    row.Name = QStringLiteral("n");
+    row.Region = QStringLiteral("-");
+    row.Latitude = 1.5;
+    row.Longitude = 2;
+    TPublicTableWriter w(table);
+    w.Append(row);
+    QCOMPARE(w.Text(), expected);
+    QCOMPARE(ParsePublicTable(w.Text()).Points.back().Code, QString("N"));
+}
+
+void TstPublicTable::conventions_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("sameName");
+    QTest::addColumn<bool>("sameRegion");
+    QTest::newRow("equal") << "秋田県"
+                           << "秋田県" << true << true;
+    QTest::newRow("base data file's 烏海") << "鳥海"
+                                           << "烏海" << true << false;
+    QTest::newRow("a real 烏海 is no 鳥海") << "烏海"
+                                            << "鳥海" << false << false;
+    QTest::newRow("no prefecture") << "-"
+                                   << "その他" << false << true;
+    QTest::newRow("other text") << "平塚"
+                                << "平塚ST1" << false << false;
+}
+
+void TstPublicTable::conventions() {
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    QFETCH(bool, sameName);
+    QFETCH(bool, sameRegion);
+    QCOMPARE(SamePublicName(file, table), sameName);
+    QCOMPARE(SamePublicRegion(file, table), sameRegion);
+}
+
+void TstPublicTable::pixelsOnTheMap_data() {
+    QTest::addColumn<QList<qint64>>("point"); // x, y, offset x, offset y
+    QTest::addColumn<QString>("message");     // empty: accepted
+    const qint64 big = std::numeric_limits<int32_t>::max();
+    const qint64 small = std::numeric_limits<int32_t>::min();
+    QTest::newRow("on the map") << QList<qint64>{351, 399, 0, 0} << QString();
+    QTest::newRow("at the margin") << QList<qint64>{-32, 431, 0, 0} << QString();
+    QTest::newRow("offset brings it back") << QList<qint64>{400, 10, -60, 0} << QString();
+    QTest::newRow("past the margin")
+        << QList<qint64>{0, 0, -33, 0}
+        << "element 1: member \"point\" puts the dot of B at (-33, 0), more than 32 pixels "
+           "outside the 352 x 400 map";
+    QTest::newRow("far off") << QList<qint64>{100000, -5, 0, 0} << "at (100000, -5)";
+    QTest::newRow("sum beyond 32 bits") << QList<qint64>{big, 0, big, 0} << "at (4294967294, 0)";
+    QTest::newRow("two smallest") << QList<qint64>{small, small, small, small}
+                                  << "at (-4294967296, -4294967296)";
+}
+
+void TstPublicTable::pixelsOnTheMap() {
+    QFETCH(QList<qint64>, point);
+    QFETCH(QString, message);
+    QJsonObject bad = Station(QStringLiteral("B"));
+    bad[QStringLiteral("point")] =
+        QJsonObject{{"center_point", QJsonObject{{"x", point[0]}, {"y", point[1]}}},
+                    {"offset", QJsonObject{{"x", point[2]}, {"y", point[3]}}}};
+    const TPublicTable t = ParsePublicTable(Json({Station(), bad}));
+    QString got;
+    try {
+        CheckPublicPixels(t);
+    } catch (const EVarnelo& e) {
+        got = e.Message();
+    }
+    if (message.isEmpty())
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+    else
+        QVERIFY2(got.contains(message), qPrintable(got));
 }
 
 void TstPublicTable::applyPoint_data() {
@@ -252,6 +468,11 @@ void TstPublicTable::applyPoint_data() {
         << true << QList<int>{10, 20, 5, -4} << QList<int>{13, 18, 2, -2} << true;
     QTest::newRow("no pixel") << false << QList<int>{0, 0, 0, 0} << QList<int>{259, 78, 0, -1}
                               << false;
+    // A sum that does not fit stops at the end of the range instead of wrapping round.
+    const int big = std::numeric_limits<int32_t>::max();
+    const int small = std::numeric_limits<int32_t>::min();
+    QTest::newRow("sums beyond 32 bits")
+        << true << QList<int>{big, small, big, small} << QList<int>{big, small, 2, -2} << true;
 }
 
 void TstPublicTable::applyPoint() {

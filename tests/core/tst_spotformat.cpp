@@ -1,7 +1,7 @@
+#include "TestDir.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/SpotFiles.h"
-#include "TestDir.h"
 #include "core/TextFile.h"
 
 #include <QRandomGenerator>
@@ -74,8 +74,8 @@ TReference ReadAsText(const QByteArray& bytes, bool workFile) {
             const QStringView kindText = NextField(line);
             const int32_t kind = StrToInt(kindText);
             if (kind < 0 || kind > 2)
-                throw EVarnelo(QStringLiteral("'%1' is not a valid network kind")
-                                   .arg(kindText.toString()));
+                throw EVarnelo(
+                    QStringLiteral("'%1' is not a valid network kind").arg(kindText.toString()));
             r->KMType = TKMType(kind);
             r->Name = NextField(line).toString();
             r->Prefecture = NextField(line).toString();
@@ -145,6 +145,7 @@ class TstSpotFormat : public QObject {
 private slots:
     void writtenLines_data();
     void writtenLines();
+    void unmappableTextFails_data();
     void unmappableTextFails();
     void roundTrip();
     void readsAsTheTextReader_data();
@@ -158,8 +159,8 @@ void TstSpotFormat::writtenLines_data() {
     QTest::addColumn<TKDataRec>("spot");
     QTest::addColumn<QByteArray>("dataLine");
     QTest::addColumn<QByteArray>("tempLine");
-    QTest::newRow("plain") << Spot(kmtK_net, "n", "p", 100, 1, "141.3500", "43.0600", 259, 78,
-                                   0, -1, 255)
+    QTest::newRow("plain") << Spot(kmtK_net, "n", "p", 100, 1, "141.3500", "43.0600", 259, 78, 0,
+                                   -1, 255)
                            << QByteArray("1,0,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,255")
                            << QByteArray("1,0,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,255");
     QTest::newRow("lowest numbers")
@@ -176,8 +177,8 @@ void TstSpotFormat::writtenLines_data() {
                       "2147483647,2147483647,2147483647");
     // 東京 and a half-width katakana: two bytes a character and one.
     QTest::newRow("code page 932")
-        << Spot(kmtK_net, QStringLiteral("東京ｱ"), QStringLiteral("北海道"), -1, 0, "0", "0", 0,
-                0, 0, 0, 0)
+        << Spot(kmtK_net, QStringLiteral("東京ｱ"), QStringLiteral("北海道"), -1, 0, "0", "0", 0, 0,
+                0, 0, 0)
         << ("1,0,2,\x93\x8C\x8B\x9E\xB1," + Sjis(QStringLiteral("北海道")) + ",-1,0,0,0,0,0,0,0,0")
         << ("1,0,1,2,\x93\x8C\x8B\x9E\xB1," + Sjis(QStringLiteral("北海道")) +
             ",-1,0,0,0,0,0,0,0,0");
@@ -189,12 +190,12 @@ void TstSpotFormat::writtenLines_data() {
     const QString wide(300, QChar(0x6771));
     const QByteArray wideBytes = Sjis(wide);
     const QByteArray longest = ",-2147483648,-2147483648,";
-    QTest::newRow("longest line")
-        << Spot(kmtK_net, wide, wide, kMin, kMin, "1", "1", kMin, kMin, kMin, kMin, kMin)
-        << ("1,0,2," + wideBytes + "," + wideBytes + longest + "1,1" + longest.chopped(1) +
-            longest + "-2147483648")
-        << ("1,0,1,2," + wideBytes + "," + wideBytes + longest + "1,1" + longest.chopped(1) +
-            longest + "-2147483648");
+    QTest::newRow("longest line") << Spot(kmtK_net, wide, wide, kMin, kMin, "1", "1", kMin, kMin,
+                                          kMin, kMin, kMin)
+                                  << ("1,0,2," + wideBytes + "," + wideBytes + longest + "1,1" +
+                                      longest.chopped(1) + longest + "-2147483648")
+                                  << ("1,0,1,2," + wideBytes + "," + wideBytes + longest + "1,1" +
+                                      longest.chopped(1) + longest + "-2147483648");
 }
 
 void TstSpotFormat::writtenLines() {
@@ -212,16 +213,36 @@ void TstSpotFormat::writtenLines() {
     QCOMPARE(MakeDataFile(TKDataList()), QByteArray("v5 Kyoshin Monitor Base Data for Zintro\r\n"));
 }
 
+void TstSpotFormat::unmappableTextFails_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("sIdo");
+    QTest::addColumn<QString>("message");
+    // The message names the station, so that the operator can find it in the station list.
+    QTest::newRow("coordinate text") << "n"
+                                     << "1\u00E9"
+                                     << "the station \"n\" (p, K-NET, 1, 1\u00E9): The character "
+                                        "'\u00E9' (U+00e9) cannot be written in Shift_JIS";
+    QTest::newRow("a name read from a byte that is no Shift_JIS")
+        << "\u4E59\uFFFD"
+        << "1"
+        << "the station \"\u4E59\uFFFD\" (p, K-NET, 1, 1): The character '\uFFFD' (U+fffd) cannot "
+           "be written in Shift_JIS";
+}
+
 void TstSpotFormat::unmappableTextFails() {
+    QFETCH(QString, name);
+    QFETCH(QString, sIdo);
+    QFETCH(QString, message);
     TKDataRec r = Spot(kmtK_net, "n", "p", 1, 1, "1", "1", 1, 1, 1, 1, 1);
-    r.SIdo = QStringLiteral("1\u00E9");
-    QVERIFY_THROWS_EXCEPTION(EVarnelo, MakeTempFile(ListOf(r)));
-    try {
-        MakeDataFile(ListOf(r));
-        QFAIL("no error");
-    } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QStringLiteral("The character '\u00E9' (U+00e9) cannot be written "
-                                             "in Shift_JIS"));
+    r.Name = name;
+    r.SIdo = sIdo;
+    for (const bool workFile : {false, true}) {
+        try {
+            (void)(workFile ? MakeTempFile(ListOf(r)) : MakeDataFile(ListOf(r)));
+            QFAIL("no error");
+        } catch (const EVarnelo& e) {
+            QCOMPARE(e.Message(), message);
+        }
     }
 }
 
@@ -279,18 +300,52 @@ void TstSpotFormat::readsAsTheTextReader_data() {
     row("an invalid byte in a number", "h\r\n" + DataLine(5, "1\xFF"));
     row("a lead byte in a number", "h\r\n" + DataLine(12, "1\x82"));
     row("full-width digits", "h\r\n" + DataLine(9, Sjis(QStringLiteral("１２"))));
-    for (const char* n : {"+5", " 5", "  -5", "- 5", "--5", "+-5", "5 ", "", " ", "-", "+",
-                          "2147483647", "2147483648", "-2147483648", "-2147483649",
-                          "000000000000000000123", "99999999999999999999", "1e3", "0x10", "5.",
-                          "-0", "1,5"}) {
+    for (const char* n : {"+5",
+                          " 5",
+                          "  -5",
+                          "- 5",
+                          "--5",
+                          "+-5",
+                          "5 ",
+                          "",
+                          " ",
+                          "-",
+                          "+",
+                          "2147483647",
+                          "2147483648",
+                          "-2147483648",
+                          "-2147483649",
+                          "000000000000000000123",
+                          "99999999999999999999",
+                          "1e3",
+                          "0x10",
+                          "5.",
+                          "-0",
+                          "1,5"}) {
         QTest::newRow(qPrintable(QStringLiteral("area code '%1'").arg(n)))
             << ("h\r\n" + DataLine(5, n));
         QTest::newRow(qPrintable(QStringLiteral("last field '%1'").arg(n)))
             << ("h\r\n" + DataLine(13, n) + "\r\n" + ok);
     }
-    for (const char* n : {"1e3", "-1E-3", "+.5", ".5", "5.", ".", "-.", "1.2.3", "inf", "nan",
-                          "1e400", "1e", " 141.35", "141.35 ", "-0.0", "0.1234567890123456",
-                          "123456789012345", "1234567890123456", "00000000000000001.5",
+    for (const char* n : {"1e3",
+                          "-1E-3",
+                          "+.5",
+                          ".5",
+                          "5.",
+                          ".",
+                          "-.",
+                          "1.2.3",
+                          "inf",
+                          "nan",
+                          "1e400",
+                          "1e",
+                          " 141.35",
+                          "141.35 ",
+                          "-0.0",
+                          "0.1234567890123456",
+                          "123456789012345",
+                          "1234567890123456",
+                          "00000000000000001.5",
                           "-2147483649.25"})
         QTest::newRow(qPrintable(QStringLiteral("longitude '%1'").arg(n)))
             << ("h\r\n" + DataLine(7, n));
@@ -298,7 +353,8 @@ void TstSpotFormat::readsAsTheTextReader_data() {
         QTest::newRow(qPrintable(QStringLiteral("kind '%1'").arg(k))) << ("h\r\n" + DataLine(2, k));
     for (const char* f : {"0", " 0", "00", "", "x"})
         QTest::newRow(qPrintable(QStringLiteral("flag '%1'").arg(f))) << ("h\r\n" + DataLine(1, f));
-    QTest::newRow("utf8 bom") << ("\xEF\xBB\xBFh\r\n" + DataLine(3, QStringLiteral("ü東").toUtf8()));
+    QTest::newRow("utf8 bom") << ("\xEF\xBB\xBFh\r\n" +
+                                  DataLine(3, QStringLiteral("ü東").toUtf8()));
     QByteArray le("\xFF\xFE"), be("\xFE\xFF");
     for (QChar c : QStringLiteral("h\r\n") + QString::fromLatin1(DataLine(12, " -7 ")) +
                        QStringLiteral("\n1,1,2,é,p")) {
@@ -318,10 +374,10 @@ void TstSpotFormat::readsAsTheTextReader() {
 
 void TstSpotFormat::randomFilesReadAsTheTextReader() {
     // Lines near the format, with the bytes that the rules turn on.
-    static const char* const pieces[] = {"0",  "1",  "2",    "7",    "-",    "+",   " ",
-                                         "\t", ",",  ",",    ",",    ".",    "e",   "\r",
-                                         "\n", "\r\n", "\x82", "\x93\x8C", "\xB1", "\xFF",
-                                         "255", "141.35", "2147483648"};
+    static const char* const pieces[] = {"0",    "1",    "2",   "7",      "-",         "+",
+                                         " ",    "\t",   ",",   ",",      ",",         ".",
+                                         "e",    "\r",   "\n",  "\r\n",   "\x82",      "\x93\x8C",
+                                         "\xB1", "\xFF", "255", "141.35", "2147483648"};
     QRandomGenerator gen(932);
     for (int n = 0; n < 400; ++n) {
         QByteArray body = n % 2 ? "h\r\n" : "";

@@ -1,12 +1,18 @@
-#include "core/Errors.h"
+#include "FailingFileWriter.h"
 #include "TestDir.h"
+#include "core/Errors.h"
 #include "core/TextFile.h"
 
 #include <QDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 class TstTextFile : public QObject {
     Q_OBJECT
@@ -20,6 +26,10 @@ private slots:
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
     void missingFileFails();
+    void writeFollowsLinks_data();
+    void writeFollowsLinks();
+    void writeRefusesWhatIsNoFile_data();
+    void writeRefusesWhatIsNoFile();
 };
 
 void TstTextFile::decode_data() {
@@ -147,26 +157,26 @@ void TstTextFile::writeEndsEveryLineWithCrLf() {
 }
 
 void TstTextFile::failedWriteKeepsOldFile_data() {
-    QTest::addColumn<int>("stage");
-    QTest::newRow("write") << int(TextFileFaults::Stage::Write);
-    QTest::newRow("rename") << int(TextFileFaults::Stage::Rename);
+    QTest::addColumn<TFailingFileWriter::TStep>("step");
+    QTest::newRow("write") << TFailingFileWriter::TStep::Write;
+    QTest::newRow("rename") << TFailingFileWriter::TStep::Rename;
 }
 
 void TstTextFile::failedWriteKeepsOldFile() {
-    QFETCH(int, stage);
+    QFETCH(TFailingFileWriter::TStep, step);
     TTestDir dir;
     const QByteArray old("old table\r\n\x81\x60\r\n");
     dir.Write("Kansokuten.dat", old);
-    TextFileFaults::Inject = [&](TextFileFaults::Stage s, const QString&) {
-        return int(s) == stage;
-    };
     bool failed = false;
-    try {
-        WriteTextFile(dir.File("Kansokuten.dat"), {"new"});
-    } catch (const EVarnelo& e) {
-        failed = e.Message().startsWith("Cannot create file");
+    {
+        TFailingFileWriter disk(step);
+        try {
+            WriteTextFile(dir.File("Kansokuten.dat"), {"new"});
+        } catch (const EVarnelo& e) {
+            failed = e.Message().startsWith("Cannot create file");
+        }
+        QCOMPARE(disk.Failures, 1);
     }
-    TextFileFaults::Inject = nullptr;
     QVERIFY(failed);
     QCOMPARE(dir.Read("Kansokuten.dat"), old);
     // No temporary file is left behind.
@@ -176,6 +186,120 @@ void TstTextFile::failedWriteKeepsOldFile() {
 void TstTextFile::missingFileFails() {
     TTestDir dir;
     QVERIFY_THROWS_EXCEPTION(EVarnelo, ReadTextFile(dir.File("none.txt")));
+}
+
+void TstTextFile::writeFollowsLinks_data() {
+    QTest::addColumn<QString>("link");   // the name written to
+    QTest::addColumn<QString>("target"); // what it names in the end, relative to the folder
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("link to a file") << "t.dat"
+                                    << "real/t.dat" << true;
+    QTest::newRow("link to a link to a file") << "u.dat"
+                                              << "real/t.dat" << true;
+    QTest::newRow("dangling link: the file it names is made") << "d.dat"
+                                                              << "real/new.dat" << false;
+}
+
+void TstTextFile::writeFollowsLinks() {
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, exists);
+    TTestDir dir;
+    QVERIFY(QDir(dir.Path()).mkdir("real"));
+    dir.Write("real/t.dat", "old\r\n");
+    QVERIFY(QFile::link("real/t.dat", dir.File("t.dat")));
+    QVERIFY(QFile::link("t.dat", dir.File("u.dat")));
+    QVERIFY(QFile::link("real/new.dat", dir.File("d.dat")));
+    QCOMPARE(dir.Exists(target), exists);
+    WriteTextFile(dir.File(link), {"new"});
+    QCOMPARE(dir.Read(target), QByteArray("new\r\n"));
+    // The links stay links, and nothing is left beside the file.
+    for (const char* l : {"t.dat", "u.dat", "d.dat"})
+        QVERIFY2(QFileInfo(dir.File(l)).isSymLink(), l);
+    if (!exists)
+        QCOMPARE(dir.Read("real/t.dat"), QByteArray("old\r\n"));
+    QCOMPARE(QDir(dir.File("real")).entryList(QDir::Files | QDir::Hidden),
+             exists ? QStringList("t.dat") : QStringList({"new.dat", "t.dat"}));
+}
+
+void TstTextFile::writeRefusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pipe") << "fifo"
+                          << "It is a pipe (FIFO), not a regular file";
+    QTest::newRow("link to a pipe") << "link-fifo"
+                                    << "It is a pipe (FIFO), not a regular file";
+    // A link in the folder, so that a faulty write would replace the link, not the device.
+    QTest::newRow("link to /dev/null") << "link-null"
+                                       << "It is a character device, not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "It is a folder, not a regular file";
+    QTest::newRow("socket") << "socket"
+                            << "It is a socket, not a regular file";
+    // What a process substitution hands over: the reading end of a pipe of this process.
+    QTest::newRow("/dev/fd of a pipe") << "devfd"
+                                       << "It is a pipe (FIFO), not a regular file";
+    QTest::newRow("link loop") << "loop" << QString::fromLocal8Bit(std::strerror(ELOOP));
+}
+
+void TstTextFile::writeRefusesWhatIsNoFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TTestDir dir;
+    QString path = dir.File("x.json");
+    const QByteArray native = QFile::encodeName(path);
+    int fds[2] = {-1, -1};
+    int sock = -1;
+    if (kind == "fifo" || kind == "link-fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.File("p")).constData(), 0600), 0);
+        QVERIFY(QFile::link(kind == "fifo" ? dir.File("p") : "p", path));
+        if (kind == "fifo")
+            path = dir.File("p");
+    } else if (kind == "link-null") {
+        QVERIFY(QFile::link("/dev/null", path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.Path()).mkdir("x.json"));
+    } else if (kind == "socket") {
+        sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+        QCOMPARE(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    } else if (kind == "devfd") {
+        QCOMPARE(::pipe(fds), 0);
+        path = QStringLiteral("/dev/fd/%1").arg(fds[0]);
+    } else {
+        QVERIFY(QFile::link("y.json", path));
+        QVERIFY(QFile::link("x.json", dir.File("y.json")));
+    }
+    const QStringList before =
+        QDir(dir.Path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QString message;
+    try {
+        WriteTextFile(path, {"[]"});
+    } catch (const EVarnelo& e) {
+        message = e.Message();
+    }
+    struct stat st {};
+    const bool stillThere = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (fds[0] >= 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    if (sock >= 0)
+        ::close(sock);
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)),
+             qPrintable(message));
+    QVERIFY(stillThere);
+    QCOMPARE(QDir(dir.Path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             before);
+    if (kind == "link-null")
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/null"));
+    if (kind == "fifo" || kind == "link-fifo")
+        QVERIFY(S_ISFIFO(st.st_mode) || QFileInfo(path).isSymLink());
 }
 
 QTEST_APPLESS_MAIN(TstTextFile)

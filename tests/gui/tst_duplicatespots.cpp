@@ -1,10 +1,10 @@
-#include "render/DuplicateGroups.h"
-#include "core/Errors.h"
 #include "Recorder.h"
+#include "TestDir.h"
+#include "core/Errors.h"
+#include "model/TVarneloModel.h"
+#include "render/DuplicateGroups.h"
 #include "render/SpotIcons.h"
 #include "widgets/TDuplicateSpotsForm.h"
-#include "model/TVarneloModel.h"
-#include "TestDir.h"
 
 #include <QAction>
 #include <QApplication>

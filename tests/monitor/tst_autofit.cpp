@@ -1,6 +1,6 @@
-#include "monitor/AutoFit.h"
-#include "core/Calibration.h"
 #include "FitImages.h"
+#include "core/Calibration.h"
+#include "monitor/AutoFit.h"
 
 #include <QtTest>
 
@@ -209,8 +209,9 @@ void TstAutoFit::sureDotBesidePossibleOne() {
     QCOMPARE(dots.Kind(43, 50), TDotImage::Possible);
     QCOMPARE(dots.Kind(44, 50), TDotImage::Forced);
     const TDotMatching m = MatchDots(list, dots, 2, false);
-    for (const auto& [spot, offset] : {std::pair{left, QPoint(0, 0)}, std::pair{middle, QPoint(0, 0)},
-                                       std::pair{right, QPoint(1, 0)}}) {
+    for (const auto& [spot, offset] :
+         {std::pair{left, QPoint(0, 0)}, std::pair{middle, QPoint(0, 0)},
+          std::pair{right, QPoint(1, 0)}}) {
         const TDotMatch* got = MatchOf(m, spot);
         QVERIFY2(got != nullptr, qPrintable(spot->Name));
         QCOMPARE(QPoint(got->OffX, got->OffY), offset);

@@ -1,8 +1,8 @@
-#include "core/Calibration.h"
-#include "monitor/Detection.h"
-#include "core/Errors.h"
-#include "monitor/ImageDecode.h"
 #include "Recorder.h"
+#include "core/Calibration.h"
+#include "core/Errors.h"
+#include "monitor/Detection.h"
+#include "monitor/ImageDecode.h"
 
 #include <QFile>
 #include <QtTest>

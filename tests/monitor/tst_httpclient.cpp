@@ -1,7 +1,7 @@
-#include "core/Errors.h"
-#include "monitor/HttpClient.h"
 #include "TestDir.h"
 #include "TestServer.h"
+#include "core/Errors.h"
+#include "monitor/HttpClient.h"
 
 #include <QElapsedTimer>
 #include <QMap>

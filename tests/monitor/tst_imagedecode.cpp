@@ -1,6 +1,6 @@
+#include "Recorder.h"
 #include "core/Calibration.h"
 #include "monitor/ImageDecode.h"
-#include "Recorder.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
+#include "TestDir.h"
 #include "core/Errors.h"
 #include "monitor/IniFile.h"
 #include "monitor/KyoshinSites.h"
-#include "TestDir.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "monitor/PublicStations.h"
-#include "monitor/Registry.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
+#include "monitor/PublicStations.h"
+#include "monitor/Registry.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -70,6 +70,7 @@ private slots:
     void loadReadsWhatIsThere();
     void importMatchesAndCounts();
     void importWithoutLists();
+    void importReportsOtherNames();
     void exportNewFile();
     void exportUpdatesExistingFile();
 };
@@ -187,6 +188,40 @@ void TstPublicStations::importWithoutLists() {
     QCOMPARE(list[1]->XPos, 100); // the place of a station of the other network
 }
 
+void TstPublicStations::importReportsOtherNames() {
+    // One spot per station, each matched by its own place.
+    struct TCase {
+        const char *code, *fileName, *fileRegion, *name, *prefecture;
+    };
+    const TCase cases[] = {
+        {"SAME", "札幌", "北海道", "札幌", "北海道"},
+        {"UKAI", "鳥海", "北海道", "烏海", "北海道"}, // the base data file's spelling
+        {"NOPREF", "札幌", "-", "札幌", "その他"},    // the shared table's word for none
+        {"RENAME", "札幌中央", "北海道", "札幌", "北海道"},
+        {"MOVED", "札幌", "青森県", "札幌", "北海道"},
+        {"BARE", "", "", "札幌", "北海道"}, // nothing to compare
+    };
+    QJsonArray stations;
+    TKDataList list;
+    for (const TCase& k : cases) {
+        const QString lon = QString::number(141.1 + 0.1 * list.Count(), 'f', 1);
+        QJsonObject o = Obj("k_NET", k.code, 43.06, lon.toDouble(), Pt(1, 2));
+        if (*k.fileName)
+            o["name"] = k.fileName;
+        if (*k.fileRegion)
+            o["region"] = k.fileRegion;
+        stations.append(o);
+        list.Add(Spot(kmtK_net, k.name, lon, "43.06"));
+        list[list.Count() - 1]->Prefecture = k.prefecture;
+    }
+    const TPublicImportCounts c = ApplyPublicTable(Table(stations), TStationCodes(), list);
+    QCOMPARE(c.Matched, 6);
+    QCOMPARE(c.Differ, (QStringList{"RENAME", "MOVED"}));
+    // Names and regions stay the table's.
+    QCOMPARE(list[3]->Name, QString("札幌"));
+    QCOMPARE(list[4]->Prefecture, QString("北海道"));
+}
+
 void TstPublicStations::exportNewFile() {
     TKDataList list;
     list.Add(Spot(kmtKik_net, "雄武", "142.8444", "44.5276"));
@@ -198,7 +233,7 @@ void TstPublicStations::exportNewFile() {
     QCOMPARE(out.Written, 1);
     QCOMPARE(out.NotListed, QStringList{"無名"});
     QCOMPARE(out.Duplicates, 1);
-    const TPublicTable back = ParsePublicTable(WritePublicTable(out.Objects));
+    const TPublicTable back = ParsePublicTable(out.Text);
     QCOMPARE(back.Points.size(), size_t(1));
     QCOMPARE(back.Points[0].Code, QString("ABSH01"));
     QCOMPARE(back.Points[0].Kind, kmtKik_net);
@@ -218,16 +253,17 @@ void TstPublicStations::exportUpdatesExistingFile() {
     list[1]->Enabled = true;
     const TPublicExport out = MakePublicTable(list, Codes(), existing);
     QCOMPARE(out.Written, 2);
-    QCOMPARE(out.Objects.size(), 3);
+    const QJsonArray objects = ParsePublicTable(out.Text).Objects;
+    QCOMPARE(objects.size(), 3);
     // The file's order stays, its other station is untouched, the new one comes last.
-    QCOMPARE(out.Objects[0].toObject(), kept);
-    const QJsonObject updated = out.Objects[1].toObject();
+    QCOMPARE(objects[0].toObject(), kept);
+    const QJsonObject updated = objects[1].toObject();
     QCOMPARE(updated["code"], QJsonValue("TKYH01"));
     QCOMPARE(updated["sort"], QJsonValue(3));
     QCOMPARE(updated["point"].toObject()["center_point"].toObject(),
              (QJsonObject{{"x", 100}, {"y", 200}}));
-    QCOMPARE(out.Objects[2].toObject()["code"], QJsonValue("HKD001"));
-    QVERIFY(out.Objects[2].toObject()["point"].isNull());
+    QCOMPARE(objects[2].toObject()["code"], QJsonValue("HKD001"));
+    QVERIFY(objects[2].toObject()["point"].isNull());
 }
 
 QTEST_GUILESS_MAIN(TstPublicStations)

@@ -1,7 +1,7 @@
+#include "TestDir.h"
 #include "core/Calibration.h"
 #include "core/Errors.h"
 #include "monitor/Registry.h"
-#include "TestDir.h"
 
 #include <QtTest>
 
@@ -17,6 +17,9 @@ private slots:
     void badLatitudeKeepsEarlierSpots();
     void bothLayoutsInOneText();
     void headerLineOfTheDownloadPage();
+    void downloadRowsCheck_data();
+    void downloadRowsCheck();
+    void rowOfTheOtherNetworkStopsTheImport();
     void stationListCheck_data();
     void stationListCheck();
 };
@@ -190,18 +193,82 @@ void TstRegistry::bothLayoutsInOneText() {
 
 void TstRegistry::headerLineOfTheDownloadPage() {
     // The column names above the rows are skipped; anywhere else such a line is a bad row.
-    const QString header = "観測網,観測点コード,観測点名,観測点名(ローマ字),緯度,経度,標高(m),深さ(m),"
-                           "都道府県,観測点種別,備考\r\n";
+    const QString header =
+        "観測網,観測点コード,観測点名,観測点名(ローマ字),緯度,経度,標高(m),深さ(m),"
+        "都道府県,観測点種別,備考\r\n";
     TKDataList list;
     ImportRegistryText(header + "K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n", kmtK_net,
                        DefaultCalibration(), "-2", {}, list);
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list[0]->Name, QString("新"));
     TKDataList second;
-    QVERIFY_THROWS_EXCEPTION(EVarnelo,
-                             ImportRegistryText("K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n" + header,
-                                                kmtK_net, DefaultCalibration(), "-2", {}, second));
+    QVERIFY_THROWS_EXCEPTION(
+        EVarnelo, ImportRegistryText("K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n" + header, kmtK_net,
+                                     DefaultCalibration(), "-2", {}, second));
     QCOMPARE(second.Count(), 1);
+}
+
+void TstRegistry::downloadRowsCheck_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    const int knet = kmtK_net, kik = kmtKik_net;
+    const QByteArray good = Sjis("HKD001,乙,r,43.06,141.35,,,北海道 札幌市\r\n");
+    QTest::newRow("old layout") << good << knet << "";
+    QTest::newRow("today's layout, column names above")
+        << Sjis("観測網,観測点コード,観測点名,ローマ字,緯度,経度,標高,深さ,都道府県,種別,備考\r\n"
+                "KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n")
+        << kik << "";
+    QTest::newRow("UTF-8 with a mark")
+        << ("\xEF\xBB\xBF" + QByteArray("C,東,r,35.1,139.5\n")) << kik << "";
+    QTest::newRow("blank K-NET lines") << (good + " \t \r\n\r\n" + good) << knet << "";
+    QTest::newRow("coordinates of letters")
+        << (good + Sjis("HKD002,丁,r,abc,141.3,,,北海道\r\n")) << knet
+        << "The answer for sitepub_knet_sj.csv does not import: line 2: 'abc0000' is not a valid "
+           "floating point value";
+    QTest::newRow("UTF-8 without a mark")
+        << (QByteArray("C,n,r,35.1,139.5\r\n\r\n") + QByteArray("C,東,r,35.1,139.5\r\n")) << kik
+        << "The answer for sitepub_kik_sj.csv does not import: line 3: the text is UTF-8, not "
+           "Shift_JIS";
+    QTest::newRow("a byte that is no Shift_JIS")
+        << (good + "HKD002,\x85\x40,r,43.0,141.3,,,p\r\n") << knet
+        << "The answer for sitepub_knet_sj.csv does not import: line 2: a byte that is no "
+           "Shift_JIS character";
+    QTest::newRow("K-NET rows in the KiK-net list")
+        << Sjis("K-NET,HKD001,乙,r,43.06,141.35,1,,北海道,x,\r\n") << kik
+        << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
+           "K-NET, in the list of KiK-net";
+    QTest::newRow("KiK-net rows in the K-NET list")
+        << (good + Sjis("KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n")) << knet
+        << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "
+           "KiK-net, in the list of K-NET";
+}
+
+void TstRegistry::downloadRowsCheck() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    QString got;
+    try {
+        CheckStationListRows(body, kind == kmtK_net ? KnetRegistry : KikRegistry);
+    } catch (const EVarnelo& e) {
+        got = e.Message();
+    }
+    QCOMPARE(got, error);
+}
+
+void TstRegistry::rowOfTheOtherNetworkStopsTheImport() {
+    TKDataList list;
+    try {
+        ImportRegistryText("KiK-net,A,甲,r,35.7,139.7,1,100,東京都,x,\r\n"
+                           "K-NET,B,乙,r,43.06,141.35,1,,北海道,x,\r\n",
+                           kmtKik_net, DefaultCalibration(), "-2", {}, list);
+        QFAIL("should fail");
+    } catch (const EVarnelo& e) {
+        QCOMPARE(e.Message(),
+                 QString("line 2: the row is a station of K-NET, in the list of KiK-net"));
+    }
+    QCOMPARE(list.Count(), 1);
 }
 
 void TstRegistry::stationListCheck_data() {

@@ -1,7 +1,7 @@
+#include "TestDir.h"
 #include "core/Errors.h"
 #include "monitor/HttpClient.h"
 #include "monitor/StationListForm.h"
-#include "TestDir.h"
 
 #include <QtTest>
 
@@ -194,6 +194,11 @@ void TstStationListForm::bothRoadsFailWithBothReasons() {
     QVERIFY2(why.contains("sitepub_kik_sj.csv could not be fetched"), qPrintable(why));
     QVERIFY2(why.contains("\"text/html\", not a Shift_JIS CSV file"), qPrintable(why));
     QVERIFY2(why.contains("HTTP/1.1 404"), qPrintable(why));
+    // The two reasons are two sentences.
+    QVERIFY2(why.contains(
+                 QStringLiteral("not a Shift_JIS CSV file. From %1/kyoshin/").arg(server.Base())),
+             qPrintable(why));
+    QVERIFY2(why.endsWith('.') && !why.endsWith(".."), qPrintable(why));
 }
 
 void TstStationListForm::withoutFormOnlyFixedPaths() {
@@ -218,6 +223,12 @@ void TstStationListForm::token_data() {
     QTest::newRow("other fields first")
         << QByteArray("<input name=\"q\" value=\"no\"><input name=csrfmiddlewaretoken value=t1>")
         << QByteArray("t1");
+    QTest::newRow("\">\" inside the value")
+        << QByteArray("<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"a>b\">")
+        << QByteArray("a>b");
+    QTest::newRow("\">\" inside another attribute first")
+        << QByteArray("<input data-x='1>2' name=\"csrfmiddlewaretoken\" value=\"c\">")
+        << QByteArray("c");
     QTest::newRow("similar name") << QByteArray("<input name=\"csrfmiddlewaretoken2\" value=\"n\">")
                                   << QByteArray();
     QTest::newRow("empty value") << QByteArray("<input name=\"csrfmiddlewaretoken\" value=\"\">")

@@ -23,7 +23,7 @@ std::unique_ptr<TKDataRec> Spot(int x, int y, int offX = 0, int offY = 0, float 
 // Stands in for the picker dialog: rows from SpotsAt, a scripted answer to the dialog.
 class TFakePicker : public ISpotPicker {
 public:
-    explicit TFakePicker(const TKDataList& list) : m_list(list) {}
+    explicit TFakePicker(TKDataList& list) : m_list(list) {}
     int SetXY(int x, int y) override {
         Rows = SpotsAt(m_list, x, y, 2);
         Row = Rows.empty() ? -1 : 0;
@@ -46,7 +46,7 @@ public:
     std::optional<int> ChooseRow;
 
 private:
-    const TKDataList& m_list;
+    TKDataList& m_list;
 };
 } // namespace
 

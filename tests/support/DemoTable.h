@@ -4,8 +4,8 @@
 
 #include "DemoData.h"
 #include "Recorder.h"
-#include "model/TVarneloModel.h"
 #include "TestDir.h"
+#include "model/TVarneloModel.h"
 
 #include <QtGlobal>
 

@@ -8,9 +8,8 @@
 
 #include <vector>
 
-// Where each dot of the demo image really is (tests/data/dot-pixels.csv, from
-// ../shared/data/demo): the station's kind and coordinate texts as the import cuts them, its
-// code, the dot's centre.
+// Where each dot of the demo image really is (tests/data/dot-pixels.csv): the station's kind
+// and coordinate texts as the import cuts them, its code, the dot's centre.
 struct TDotPixel {
     TKMType Kind;
     QString SKeido;

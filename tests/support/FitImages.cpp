@@ -113,7 +113,7 @@ QString DemoServerDir() {
 }
 
 QString DotPixelsPath() {
-    // A copy of ../shared/data/demo/dot-pixels.csv, so that a clone anywhere has it.
+    // Kept in the repository, so that a clone anywhere has it.
     return QStringLiteral(VARNELO_SOURCE_DIR "/tests/data/dot-pixels.csv");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FormView.h"
 #include "DotPixels.h"
+#include "core/FormView.h"
 #include "core/KData.h"
 
 #include <QImage>
@@ -46,7 +46,7 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
 // Fills `dir` as a program directory for a new table from the demo's station lists, with
 // every site serving the PNG at `imagePath`.
 void MakeFitDir(const QString& dir, const QString& imagePath);
-// The demo data of the project and of ../shared.
+// The demo's server folder and its true dot pixels, both in the repository.
 QString DemoServerDir();
 QString DotPixelsPath();
 

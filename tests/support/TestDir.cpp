@@ -24,12 +24,13 @@ QByteArray TTestDir::Read(const QString& name) const {
     return f.readAll();
 }
 
-bool TTestDir::Exists(const QString& name) const { return QFileInfo::exists(File(name)); }
+bool TTestDir::Exists(const QString& name) const {
+    return QFileInfo::exists(File(name));
+}
 
 void TTestDir::CopyIn(const QString& source, const QString& name) const {
-    const QString src = QFileInfo(source).isAbsolute()
-                            ? source
-                            : QStringLiteral(VARNELO_TEST_DATA "/") + source;
+    const QString src =
+        QFileInfo(source).isAbsolute() ? source : QStringLiteral(VARNELO_TEST_DATA "/") + source;
     const QString target = File(name.isEmpty() ? QFileInfo(src).fileName() : name);
     QFile::remove(target);
     if (!QFile::copy(src, target))
@@ -37,4 +38,6 @@ void TTestDir::CopyIn(const QString& source, const QString& name) const {
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QByteArray Sjis(const QString& text) { return EncodeCp932(text); }
+QByteArray Sjis(const QString& text) {
+    return EncodeCp932(text);
+}

@@ -2,7 +2,10 @@
 
 // main() of a test that runs real Qt WebEngine: Chromium's sandbox does not start as root.
 
+#include "core/EventWait.h"
+
 #include <QApplication>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -18,17 +21,21 @@ inline void PrepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-// Runs script in the page's main world and waits for its result.
+// Runs script in the page's main world and waits for its result. The waits of these tests
+// block in the event dispatcher: QTest::qWait's sleeps between passes slow the web engine down.
 inline QVariant Eval(QWebEngineView* view, const QString& script) {
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& r) {
-        result = r;
-        done = true;
-    });
-    for (int i = 0; !done && i < 1000; ++i)
-        QTest::qWait(10);
-    return result;
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    view->page()->runJavaScript(script, [state](const QVariant& r) { *state = {true, r}; });
+    WaitForEvents([&] { return state->first; }, 10000);
+    return state->second;
+}
+
+// Waits until `done` gives true, at most `ms` milliseconds; asks again every 10 ms, for a
+// `done` that no event of this thread changes.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    QTimer poll;
+    poll.start(10);
+    return WaitForEvents(done, ms);
 }
 
 #define VARNELO_WEB_TEST_MAIN(TestClass)                                                           \

@@ -1,11 +1,14 @@
-#include "areacode/AutomationObjects.h"
 #include "Recorder.h"
-#include "areacode/TAddressToAreaCodeForm.h"
-#include "areacode/TWebBrowser.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/TVarneloForm.h"
+#include "areacode/AutomationObjects.h"
+#include "areacode/TAddressToAreaCodeForm.h"
+#include "areacode/TWebBrowser.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWebEnginePage>
@@ -26,9 +29,7 @@ struct TDialog {
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
-    bool Loaded() {
-        return QTest::qWaitFor([this] { return form->WebBrowser1->Loaded(); }, 20000);
-    }
+    bool Loaded() { return form->WebBrowser1->WaitLoaded(20000); }
     QStringList Calls() { return Eval(form->WebBrowser1, "calls").toStringList(); }
 };
 } // namespace
@@ -40,6 +41,11 @@ private slots:
     void reportAtOnceOrLate_data();
     void reportAtOnceOrLate();
     void pageThatNeverReportsGivesNoCode();
+    void pageReportsEndTheLookupAtOnce_data();
+    void pageReportsEndTheLookupAtOnce();
+    void closingDuringARunAsksToStop_data();
+    void closingDuringARunAsksToStop();
+    void dialogOpensBesideTheMainWindow();
     void positionReportFillsTheBoxes();
     void pageReadsAndWritesTheCaption();
     void scriptErrorsCarrySourceAndDescription();
@@ -55,6 +61,9 @@ void TstPageBridge::formLooksAsDesigned() {
     TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
     QCOMPARE(form.windowTitle(), QString("AddressToAreaCode"));
     QCOMPARE(form.size(), QSize(705, 455));
+    // Inside the panel's single border.
+    QCOMPARE(form.Base->geometry(), QRect(0, 8, 358, 442));
+    QCOMPARE(form.WebBrowser1->geometry(), QRect(1, 1, 352, 436));
     QCOMPARE(form.LookupSeconds, 20);
     QCOMPARE(form.BtnSNGetDetails->text(), QString("詳細取得"));
     QCOMPARE(form.ListView1->headerItem()->text(3), QString("住所"));
@@ -96,17 +105,88 @@ void TstPageBridge::pageThatNeverReportsGivesNoCode() {
     int32_t area = 0, pref = 0;
     QVERIFY(d.form->DoNow("139.7000", "35.7000", area, pref));
     QCOMPARE(area, 350);
-    // From now on the page never reports: the lookup gives up, with no codes rather than
-    // the codes of the lookup before.
+    QCOMPARE(int(d.form->LastOutcome().Kind), int(TLookupOutcome::loFound));
+    // From now on the page never reports: the lookup gives up and leaves the caller's codes
+    // as they were (a spot's prefecture code among them), rather than 0 or the codes of the
+    // lookup before.
     Eval(d.form->WebBrowser1, "codeLatLng = function () {}");
     d.form->LookupSeconds = 1; // the wait itself is the same
+    area = 0;
+    pref = 46;
     QVERIFY(d.form->DoNow("139.8000", "35.8000", area, pref));
     QCOMPARE(area, 0);
-    QCOMPARE(pref, 0);
+    QCOMPARE(pref, 46);
+    QCOMPARE(int(d.form->LastOutcome().Kind), int(TLookupOutcome::loTimedOut));
+    QVERIFY(d.form->LastOutcome().Text.startsWith("時間切れ"));
     QCOMPARE(d.form->AddressBox->text(), QString());
     QCOMPARE(d.form->ListView1->topLevelItemCount(), 2);
     QCOMPARE(d.form->ListView1->topLevelItem(1)->text(0), QString("139.8000 35.8000"));
     QCOMPARE(d.form->ListView1->topLevelItem(1)->text(1), QString("0"));
+    QVERIFY(d.form->ListView1->topLevelItem(1)->text(3).contains("時間切れ"));
+}
+
+void TstPageBridge::pageReportsEndTheLookupAtOnce_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("failure") << "fail" << int(TLookupOutcome::loFailed) << "HTTP 503";
+    QTest::newRow("no address") << "sea" << int(TLookupOutcome::loNotFound) << "no address";
+}
+
+void TstPageBridge::pageReportsEndTheLookupAtOnce() {
+    QFETCH(QString, mode);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    TDialog d(mode);
+    QVERIFY(d.Loaded());
+    QVERIFY(d.form->Ready());
+    QCOMPARE(d.form->GeocoderAddress(), QString("stand-in"));
+    int32_t area = 0, pref = 46;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(d.form->DoNow("139.7", "35.7", area, pref));
+    // The report ends the wait: not the 20 s of a page that says nothing.
+    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(d.view.Errors, QStringList{});
+    QCOMPARE(int(d.form->LastOutcome().Kind), kind);
+    QCOMPARE(d.form->LastOutcome().Text, text);
+    QCOMPARE(area, 0);
+    QCOMPARE(pref, 46);
+    QVERIFY(d.form->ResultLabel->text().contains(text));
+    QCOMPARE(d.form->ListView1->topLevelItem(0)->text(3), "(" + text + ")");
+}
+
+void TstPageBridge::closingDuringARunAsksToStop_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Escape, Yes") << true << true;
+    QTest::newRow("Escape, No") << true << false;
+    QTest::newRow("close, Yes") << false << true;
+    QTest::newRow("close, No") << false << false;
+}
+
+void TstPageBridge::closingDuringARunAsksToStop() {
+    QFETCH(bool, escape);
+    QFETCH(bool, answer);
+    TTestDir dir;
+    TRecorder view;
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    form.show();
+    int stops = 0;
+    form.StopRequested = [&] { ++stops; };
+    view.Answers = {answer};
+    if (escape)
+        QTest::keyClick(&form, Qt::Key_Escape);
+    else
+        form.close();
+    QCOMPARE(view.Questions, QStringList{"地域コードの取得を中止しますか"});
+    QCOMPARE(stops, answer ? 1 : 0);
+    // The run goes on in sight until it ends and frees the dialog.
+    QVERIFY(form.isVisible());
+    // Outside a run it closes as any dialog.
+    form.StopRequested = {};
+    form.close();
+    QVERIFY(!form.isVisible());
 }
 
 void TstPageBridge::positionReportFillsTheBoxes() {
@@ -186,6 +266,8 @@ void TstPageBridge::otherOriginsGetNoExternal() {
     server.Server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body>other</body></html>", "text/html");
     });
+    // One request per connection: a kept-alive connection would hold the server's stop.
+    server.Server.set_keep_alive_max_count(1);
     server.Start();
     TDialog d("never");
     QVERIFY(d.Loaded());
@@ -206,7 +288,7 @@ void TstPageBridge::subFramesGetNoExternal() {
     QVERIFY(d.Loaded());
     Eval(d.form->WebBrowser1, "var f = document.createElement('iframe'); f.srcdoc = '<p>x</p>'; "
                               "document.body.appendChild(f); true");
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(WaitFor([&] {
         return Eval(d.form->WebBrowser1, "frames.length === 1 && "
                                          "frames[0].document.readyState === 'complete'")
             .toBool();
@@ -214,6 +296,22 @@ void TstPageBridge::subFramesGetNoExternal() {
     QCOMPARE(Eval(d.form->WebBrowser1, "typeof frames[0].external.Caption").toString(),
              QString("undefined"));
     QCOMPARE(Eval(d.form->WebBrowser1, "typeof external.Caption").toString(), QString("string"));
+}
+
+void TstPageBridge::dialogOpensBesideTheMainWindow() {
+    TTestDir dir;
+    // Messages of this window are modal boxes: none may come.
+    dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
+    TVarneloForm main(dir.Path());
+    main.show();
+    std::unique_ptr<IAreaCodeLookup> lookup = main.Model().MakeAreaCodeLookup();
+    auto* dialog = dynamic_cast<TAddressToAreaCodeForm*>(lookup.get());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), &main);
+    lookup->ShowLookup();
+    auto* stop = main.findChild<QWidget*>("Button13");
+    const QRect stopRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+    QVERIFY(!dialog->frameGeometry().intersects(stopRect));
 }
 
 VARNELO_WEB_TEST_MAIN(TstPageBridge)

@@ -1,10 +1,12 @@
 #include "Recorder.h"
-#include "areacode/TAddressToAreaCodeForm.h"
-#include "areacode/TWebBrowser.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/AreaCodeDialog.h"
+#include "areacode/TAddressToAreaCodeForm.h"
+#include "areacode/TWebBrowser.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QWebEnginePage>
@@ -29,6 +31,8 @@ struct TFakeGeocoder {
     std::mutex lock;
     QStringList queries;
     std::atomic<int> tiles{0};
+    // Every lookup fails while set.
+    std::atomic<bool> failing{false};
 
     TFakeGeocoder() {
         server.Server.Get("/reverse-geocoder/LonLatToAddress", [this](const httplib::Request& req,
@@ -40,7 +44,7 @@ struct TFakeGeocoder {
                                                   "&lon=" + req.get_param_value("lon"));
             }
             res.set_header("Access-Control-Allow-Origin", "*");
-            if (lat.rfind("31", 0) == 0) {
+            if (failing || lat.rfind("31", 0) == 0) {
                 res.status = 500;
                 return;
             }
@@ -55,6 +59,8 @@ struct TFakeGeocoder {
             ++tiles;
             res.status = 404;
         });
+        // One request per connection: a kept-alive connection would hold the server's stop.
+        server.Server.set_keep_alive_max_count(1);
         server.Start();
     }
     QString Geocoder() const { return server.Url("/reverse-geocoder/LonLatToAddress"); }
@@ -80,9 +86,7 @@ struct TRealPage {
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
-    bool Loaded() {
-        return QTest::qWaitFor([this] { return form->WebBrowser1->Loaded(); }, 20000);
-    }
+    bool Loaded() { return form->WebBrowser1->WaitLoaded(20000); }
     QString Status() {
         return Eval(form->WebBrowser1, "document.getElementById('status').textContent").toString();
     }
@@ -94,10 +98,14 @@ class TstPosToAddress : public QObject {
 private slots:
     void addressIsCodedByTheTable_data();
     void addressIsCodedByTheTable();
-    void noAddressNoReport_data();
-    void noAddressNoReport();
+    void noAddressIsReported_data();
+    void noAddressIsReported();
     void clickReportsThePosition();
     void commandLineBatchAssignsCodes();
+    void pageSaysItIsReady();
+    void settingsReachThePage_data();
+    void settingsReachThePage();
+    void failedLookupThenGoodOneIsLearnt();
 };
 
 void TstPosToAddress::addressIsCodedByTheTable_data() {
@@ -133,25 +141,31 @@ void TstPosToAddress::addressIsCodedByTheTable() {
     QCOMPARE(p.Status(), address);
 }
 
-void TstPosToAddress::noAddressNoReport_data() {
+void TstPosToAddress::noAddressIsReported_data() {
     QTest::addColumn<QString>("lat");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("at sea") << "30.0000"
-                            << "住所はありません";
-    QTest::newRow("service fails") << "31.0000"
-                                   << "HTTP 500";
+    QTest::newRow("at sea") << "30.0000" << int(TLookupOutcome::loNotFound) << "住所はありません";
+    QTest::newRow("service fails") << "31.0000" << int(TLookupOutcome::loFailed) << "HTTP 500";
 }
 
-void TstPosToAddress::noAddressNoReport() {
+void TstPosToAddress::noAddressIsReported() {
     QFETCH(QString, lat);
+    QFETCH(int, kind);
     QFETCH(QString, shown);
     TRealPage p;
     QVERIFY(p.Loaded());
-    p.form->LookupSeconds = 2;
-    int32_t a = 9, c = 9;
+    // The page says so at once: a lookup that waited out its time would fail the test.
+    p.form->LookupSeconds = 60;
+    QElapsedTimer t;
+    t.start();
+    int32_t a = 0, c = 46;
     QVERIFY(p.form->DoNow("139.0000", lat, a, c));
+    QVERIFY(t.elapsed() < 30000);
+    QCOMPARE(int(p.form->LastOutcome().Kind), kind);
+    QVERIFY2(p.form->LastOutcome().Text.contains(shown), qPrintable(p.form->LastOutcome().Text));
     QCOMPARE(a, 0);
-    QCOMPARE(c, 0);
+    QCOMPARE(c, 46);
     QCOMPARE(p.form->AddressBox->text(), QString());
     QVERIFY2(p.Status().contains(shown), qPrintable(p.Status()));
 }
@@ -196,12 +210,107 @@ void TstPosToAddress::commandLineBatchAssignsCodes() {
     QVERIFY(run.waitForFinished(120000));
     const QString err = QString::fromUtf8(run.readAllStandardError());
     QVERIFY2(run.exitCode() == 0, qPrintable(err));
-    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), QString("(残り: 2)\n(残り: 0)\n"));
+    // The count goes down with each code found.
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
+             QString("(残り: 2)\n(残り: 1)\n(残り: 0)\n"));
+    QVERIFY2(err.contains("地域コード: 見つかった 2、見つからない 0、失敗 0"), qPrintable(err));
     QCOMPARE(geocoder.Queries().size(), 2);
     const QString learnt = QString::fromLatin1(dir.Read("NewCodeList.dat"));
     QCOMPARE(learnt, "350,35," + positions[0] + "\r\n350,35," + positions[1] + "\r\n");
     const QStringList saved = QString::fromLatin1(dir.Read("Kansokuten.tmp")).split("\r\n");
     QCOMPARE(saved[0].split(',')[6], QString("350"));
+}
+
+void TstPosToAddress::pageSaysItIsReady() {
+    TRealPage p;
+    QVERIFY(WaitFor([&] { return p.form->Ready(); }, 20000));
+    QCOMPARE(p.form->GeocoderAddress(), p.geocoder.Geocoder());
+}
+
+void TstPosToAddress::settingsReachThePage_data() {
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("geocoder");
+    QTest::addColumn<QString>("tiles");
+    QTest::newRow("comment after the value")
+        << "Geocoder=http://127.0.0.1:9/g\r\nTiles=http://127.0.0.1:9/{z}/{x}/{y}.png   ; empty: "
+           "no map tiles"
+        << "http://127.0.0.1:9/g"
+        << "http://127.0.0.1:9/{z}/{x}/{y}.png";
+    QTest::newRow("no tiles")
+        << "Tiles=   ; empty: no map tiles"
+        << "https://mreversegeocoder.gsi.go.jp/reverse-geocoder/LonLatToAddress"
+        << "";
+    QTest::newRow("plus, encoded slash, hash")
+        << "Geocoder=http://127.0.0.1:9/g?key=a+b&p=c%2Fd#x\r\nTiles="
+        << "http://127.0.0.1:9/g?key=a+b&p=c%2Fd#x"
+        << "";
+}
+
+void TstPosToAddress::settingsReachThePage() {
+    QFETCH(QString, lines);
+    QFETCH(QString, geocoder);
+    QFETCH(QString, tiles);
+    TTestDir dir;
+    CopyPage(dir);
+    TRecorder view;
+    dir.Write("Kyoshin.ini", ("[AreaCode]\r\n" + lines + "\r\n").toUtf8());
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view,
+                                AreaCodePageQuery(dir.Path() + "/Kyoshin.ini"));
+    form.ShowLookup();
+    QVERIFY(form.WebBrowser1->WaitLoaded(20000));
+    QCOMPARE(Eval(form.WebBrowser1, "GEOCODER").toString(), geocoder);
+    QCOMPARE(Eval(form.WebBrowser1, "TILES").toString(), tiles);
+}
+
+void TstPosToAddress::failedLookupThenGoodOneIsLearnt() {
+    TTestDir dir;
+    QCOMPARE(
+        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
+        0);
+    CopyPage(dir);
+    // One station stands where the default code list has no position (尾西, moved a little).
+    const QString list = "server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv";
+    QByteArray knet = dir.Read(list);
+    QVERIFY(knet.contains("35.2974,136.7505,NA,NA,"));
+    knet.replace("35.2974,136.7505,NA,NA,", "35.2977,136.7509,NA,NA,");
+    knet.replace("35.2944,136.753,", "35.2977,136.7509,");
+    dir.Write(list, knet);
+    TFakeGeocoder geocoder;
+    dir.Write("Kyoshin.ini", dir.Read("Kyoshin.ini") + "\r\n[AreaCode]\r\nGeocoder=" +
+                                 geocoder.Geocoder().toUtf8() + "\r\nTiles=\r\n");
+    auto cli = [&](const QStringList& args, QString& out, QString& err) {
+        QProcess p;
+        p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"),
+                QStringList{"--dir", dir.Path()} + args);
+        if (!p.waitForFinished(120000))
+            return -1;
+        out = QString::fromUtf8(p.readAllStandardOutput());
+        err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString out, err;
+    // The geocoder fails: the run says so and ends with 1, the table is saved all the same,
+    // and nothing is learnt.
+    geocoder.failing = true;
+    QCOMPARE(cli({"new", "--areacodes", "--save", "--yes"}, out, err), 1);
+    QCOMPARE(out, QString("(残り: 1)\n"));
+    QVERIFY2(err.contains("失敗 1") && err.contains(geocoder.Geocoder()) &&
+                 err.contains("HTTP 500"),
+             qPrintable(err));
+    QVERIFY(dir.Exists("Kansokuten.dat"));
+    QVERIFY(!dir.Exists("NewCodeList.dat"));
+    // Then it answers: one good row.
+    geocoder.failing = false;
+    QCOMPARE(cli({"resume", "--areacodes", "--save", "--yes"}, out, err), 0);
+    QCOMPARE(out, QString("(残り: 1)\n(残り: 0)\n"));
+    QCOMPARE(dir.Read("NewCodeList.dat"), QByteArray("350,35,136.7509,35.2977\r\n"));
+    // The next new table has the code without a lookup.
+    const qsizetype asked = geocoder.Queries().size();
+    QCOMPARE(asked, 2);
+    QCOMPARE(cli({"new", "--save", "--yes"}, out, err), 0);
+    QCOMPARE(out, QString("(残り: 0)\n"));
+    QCOMPARE(geocoder.Queries().size(), asked);
+    QVERIFY(QString::fromLatin1(dir.Read("Kansokuten.dat")).contains(",350,35,"));
 }
 
 VARNELO_WEB_TEST_MAIN(TstPosToAddress)

@@ -1,0 +1,601 @@
+// The attack replayed: varnelo-cli against bad files, hostile answers on 127.0.0.1, locks held
+// by others, concurrent runs and kill -9, as one table. Each row gives the run, its exit status
+// and a pattern of its messages, and the files that must be byte for byte as they were (or
+// what they must hold) afterwards. The cases that once failed and those that held are both
+// here, so that a later change cannot bring a fault back.
+
+#include "DemoData.h"
+#include "TestDir.h"
+#include "TestServer.h"
+#include "core/FileLock.h"
+#include "core/TextFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCli = QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli");
+const QString kKnetServed =
+    QStringLiteral("server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv");
+const QString kKikServed = QStringLiteral("server/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv");
+const QStringList kTable{"Kansokuten.dat", "Kansokuten.tmp"};
+const QStringList kLists{"sitepub_knet_sj.csv", "sitepub_kik_sj.csv"};
+constexpr int kDemoStations = 1749;
+// A station of the demo with members that no double holds and that a JSON object drops.
+const QByteArray kForeign = R"([
+  {"type": "k_NET", "code": "AIC001", "big": 18446744073709551615, "dup": 1, "dup": 2,
+   "location": {"latitude": 35.2974, "longitude": 136.7505}, "point": null}
+]
+)";
+
+struct TRun {
+    int code = -1;
+    QString err;
+};
+
+QStringList Expand(const QStringList& args, const QHash<QString, QString>& names) {
+    QStringList out;
+    for (QString a : args) {
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            a.replace(it.key(), it.value());
+        out << a;
+    }
+    return out;
+}
+
+TRun Finish(QProcess& p) {
+    TRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void Start(QProcess& p, const QStringList& args) {
+    p.start(kCli, args);
+    p.waitForStarted();
+}
+
+// Every regular file under the folder, by relative path.
+QMap<QString, QByteArray> Files(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isFile() || it.fileInfo().isSymLink())
+            continue;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(base.relativeFilePath(path), f.readAll());
+    }
+    return files;
+}
+
+int JsonStations(const QByteArray& bytes) {
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    return doc.isArray() ? int(doc.array().size()) : -1;
+}
+
+void CopyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + '/' + base.relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
+
+// A K-NET list as today's download page gives it, but holding the KiK-net stations.
+QByteArray KikRowsInTodaysLayout(const QByteArray& oldKik) {
+    QStringList rows;
+    for (const QString& line : SplitLines(DecodeText(oldKik))) {
+        const QStringList c = line.split(u',');
+        if (c.size() < 8)
+            continue;
+        rows << QStringList{"KiK-net", c[0], c[1], c[2], c[3], c[4], "NA", "100", c[7], "x", ""}
+                    .join(u',');
+    }
+    return EncodeCp932(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// Today's station-list page on 127.0.0.1: a form with a hidden token and a cookie, a POST that
+// gives the list of a "datakind", and the two fixed paths; each mode is one way to misbehave.
+class TListServer {
+public:
+    TWebServer Web;
+    std::atomic<int> Mode{0};
+    std::atomic<int> Lists{0}; // lists given through the form
+    enum { mToken, mHtml404, mHeaderOnly, mHuge, mRedirectLoop, mUtf8AsSjis, mUtf8Label };
+    QByteArray Knet, Kik;
+
+    void Start() {
+        auto& s = Web.Server;
+        s.Get("/ja/stationlist/", [this](const httplib::Request&, httplib::Response& res) {
+            if (Mode == mRedirectLoop) {
+                res.set_redirect("/ja/stationlist/");
+                return;
+            }
+            res.set_header("Set-Cookie", "csrftoken=ck; Path=/");
+            res.set_content("<html><form method=\"post\" action=\"download/stationlist/\">"
+                            "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"" +
+                                Token() + "\"></form></html>",
+                            "text/html; charset=utf-8");
+        });
+        s.Post("/ja/stationlist/download/stationlist/", [this](const httplib::Request& req,
+                                                               httplib::Response& res) {
+            if (req.get_param_value("csrfmiddlewaretoken") != Token() ||
+                req.get_header_value("Cookie").find("csrftoken=ck") == std::string::npos) {
+                res.status = 403;
+                res.set_content("<html>CSRF verification failed</html>", "text/html");
+                return;
+            }
+            const QByteArray list = req.get_param_value("datakind") == "1" ? Knet : Kik;
+            switch (Mode.load()) {
+            case mHtml404:
+                res.set_content("<html>maintenance</html>", "text/html");
+                return;
+            case mHeaderOnly:
+                res.set_content(HeaderOnly(), "text/csv; charset=Shift_JIS");
+                return;
+            case mHuge:
+                res.set_content(std::string(40 << 20, '1'), "text/csv");
+                return;
+            case mUtf8Label:
+                res.set_content(list.toStdString(), "text/csv; charset=utf-8");
+                return;
+            case mUtf8AsSjis:
+                res.set_content(DecodeText(list).toStdString(), "text/csv; charset=Shift_JIS");
+                return;
+            default:
+                ++Lists;
+                res.set_content(list.toStdString(), "text/csv; charset=Shift_JIS");
+            }
+        });
+        for (const char* path : {"/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv",
+                                 "/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv"})
+            s.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+                if (Mode == mHeaderOnly) {
+                    res.set_content(HeaderOnly(), "text/csv");
+                    return;
+                }
+                res.status = 404;
+            });
+        Web.Start();
+    }
+    std::string Token() const { return Mode == mToken ? "t>k" : "tok"; }
+    static std::string HeaderOnly() {
+        return Sjis("観測網,観測点コード,観測点名,ローマ字,緯度,経度,標高,深さ,都道府県,種別,"
+                    "備考\r\n")
+            .toStdString();
+    }
+};
+
+} // namespace
+
+class TstAttack : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void replay_data();
+    void replay();
+
+private:
+    // The demo after "new --trace100 --save --yes": its table, work file and stored lists.
+    TTestDir m_base;
+    QMap<QString, QByteArray> m_baseFiles;
+    TListServer m_server;
+
+    // A copy of the base in `dir`, its Kyoshin.ini pointing at the copy's own server folder.
+    void CopyBase(const TTestDir& dir) const;
+};
+
+void TstAttack::initTestCase() {
+    QVERIFY(MakeDemo(m_base));
+    const TRun made = [&] {
+        QProcess p;
+        Start(p, {"--dir", m_base.Path(), "new", "--trace100", "--save", "--yes"});
+        return Finish(p);
+    }();
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    m_baseFiles = Files(m_base.Path());
+    for (const QString& f : kTable + kLists)
+        QVERIFY2(m_baseFiles.contains(f), qPrintable(f));
+    m_server.Knet = m_base.Read(kKnetServed);
+    m_server.Kik = m_base.Read(kKikServed);
+    m_server.Start();
+}
+
+void TstAttack::CopyBase(const TTestDir& dir) const {
+    CopyTree(m_base.Path(), dir.Path());
+    QByteArray ini = m_base.Read("Kyoshin.ini");
+    ini.replace(QFile::encodeName(m_base.Path()), QFile::encodeName(dir.Path()));
+    dir.Write("Kyoshin.ini", ini);
+}
+
+void TstAttack::replay_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("args"); // {dir} the program folder, {dir2} a second one
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // a pattern that stderr must hold
+    QTest::addColumn<QStringList>("unchanged");
+    QTest::addColumn<QString>("after"); // a further check of the files
+    const QString out = "{dir}/out.json";
+    const QStringList exportTo{"--dir", "{dir}", "reedit", "--export-json", out};
+    const QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
+    const QStringList all = kTable + kLists;
+
+    // Saves and exports replace only regular files, and write the real file behind a link.
+    QTest::newRow("export onto a pipe")
+        << "fifo out" << exportTo << 1
+        << R"(Cannot create file "[^"]*/out\.json"\. It is a pipe \(FIFO\), not a regular file)"
+        << all << "out.json is a pipe";
+    QTest::newRow("export onto a link to /dev/null")
+        << "null link out" << exportTo << 1
+        << R"(out\.json"\. It is a character device, not a regular file)" << all
+        << "out.json links to /dev/null";
+    QTest::newRow("export onto a folder")
+        << "folder out" << exportTo << 1 << R"(out\.json"\. It is a folder, not a regular file)"
+        << all << "";
+    QTest::newRow("export into a process substitution")
+        << "process substitution" << QStringList() << 1
+        << R"(Cannot create file "/dev/fd/\d+"\. It is a pipe \(FIFO\), not a regular file)" << all
+        << "";
+    QTest::newRow("export through a link")
+        << "linked out" << exportTo << 0 << "エクスポート数: 1749" << all
+        << "out.json links to real/out.json, 1749";
+    QTest::newRow("save through a link")
+        << "linked table" << newTable << 0 << "" << kLists
+        << "Kansokuten.dat links to real/Kansokuten.dat, the new table";
+
+    // A downloaded list is stored only when every row imports and decodes.
+    QTest::newRow("list with a row of letters")
+        << "bad row" << newTable << 1
+        << "TVarneloForm.DownloadFromSite: The answer for sitepub_knet_sj.csv does not import: "
+           "line 500: 'abc0000' is not a valid floating point value"
+        << all << "";
+    QTest::newRow("list in UTF-8")
+        << "utf-8 list" << newTable << 1
+        << "The answer for sitepub_knet_sj.csv does not import: line 1: the text is UTF-8, not "
+           "Shift_JIS"
+        << all << "";
+    QTest::newRow("a byte that is no Shift_JIS in the list")
+        << "bad byte in list" << newTable << 1
+        << "The answer for sitepub_knet_sj.csv does not import: line 3: a byte that is no "
+           "Shift_JIS character"
+        << all << "";
+    // Each list holds its own network.
+    QTest::newRow("K-NET answer of KiK-net rows")
+        << "swapped network" << newTable << 1
+        << "The answer for sitepub_knet_sj.csv does not import: line 1: the row is a station of "
+           "KiK-net, in the list of K-NET"
+        << all << "";
+
+    // One run at a time per program folder and per shared file.
+    QTest::newRow("a second run on a folder in use")
+        << "folder locked" << newTable << 1
+        << R"(varnelo-cli: The program folder "[^"]+" is in use by another run of Varnelo \(tst_attack, process \d+ on [^)]+\)\. Nothing was done\.)"
+        << all << "";
+    QTest::newRow("the lock of a killed run")
+        << "stale folder lock" << newTable << 0 << "" << kLists << "no lock left";
+    QTest::newRow("export while another run changes the file")
+        << "out locked" << exportTo << 1
+        << R"(out\.json" is being changed by another run of Varnelo \(tst_attack, process \d+)"
+        << (all + QStringList{"out.json"}) << "";
+    QTest::newRow("two exports into one file at once, five times")
+        << "parallel exports" << QStringList() << 0 << "" << all << "";
+    // This held before: two saves at once give a whole file; now the second one waits its turn
+    // or is told that the folder is in use.
+    QTest::newRow("two saves at once") << "parallel saves" << QStringList() << 0 << "" << all << "";
+    QTest::newRow("kill -9 during saves") << "kill" << QStringList() << 0 << "" << kLists << "";
+
+    // Messages that say what is wrong.
+    QTest::newRow("a name that Shift_JIS lacks")
+        << "bad byte in work file" << QStringList{"--dir", "{dir}", "resume", "--save", "--yes"}
+        << 1
+        << R"(TVarneloForm.SaveTemp: the station "[^"]*" \([^)]*\): The character '.' \(U\+fffd\) cannot be written in Shift_JIS)"
+        << QStringList{"Kansokuten.dat", "sitepub_knet_sj.csv", "sitepub_kik_sj.csv"}
+        << "Kansokuten.tmp as set up";
+    QTest::newRow("Kyoshin.ini missing")
+        << "no ini" << QStringList{"--dir", "{dir}", "reedit"} << 1
+        << "varnelo-cli: Kyoshin.ini is not in the program folder [^\\n]+: there are no monitor "
+           "sites, and the station lists come from https://www.kyoshin.bosai.go.jp."
+        << all << "";
+    QTest::newRow("--dir names a pipe")
+        << "dir fifo" << QStringList{"--dir", "{dir}/fifo", "reedit"} << 2
+        << "'[^']*/fifo' is not a directory" << all << "";
+    QTest::newRow("--dir names a link loop")
+        << "dir loop" << QStringList{"--dir", "{dir}/loop", "reedit"} << 2
+        << "'[^']*/loop' is not a directory" << all << "";
+
+    // This held: bad JSON changes nothing and names what is wrong.
+    QTest::newRow("public table of the wrong shape")
+        << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
+                                     "{dir}/bad.json", "--save", "--yes"}
+        << 1 << "TVarneloForm.ImportPublicTable: .*code" << all << "";
+
+    // The public table's import reads regular files of at most 32 MB and refuses dots off the
+    // map; its export keeps every byte it does not own.
+    const QStringList importAndSave{"--dir",         "{dir}",  "reedit", "--import-json",
+                                    "{dir}/in.json", "--save", "--yes"};
+    QTest::newRow("import of /dev/zero")
+        << "" << QStringList{"--dir", "{dir}", "reedit", "--import-json", "/dev/zero"} << 1
+        << R"("/dev/zero" is not a regular file\.)" << all << "";
+    QTest::newRow("import of a pipe without a writer")
+        << "fifo in" << importAndSave << 1 << R"(in\.json" is not a regular file\.)" << all << "";
+    QTest::newRow("import of 100 MB")
+        << "huge in" << importAndSave << 1 << R"(in\.json" is larger than 33554432 bytes\.)" << all
+        << "";
+    QTest::newRow("import of a pixel that wraps")
+        << "wrapping pixel" << importAndSave << 1
+        << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\), more than 32 pixels outside the 352 x 400 map)"
+        << all << "";
+    QTest::newRow("import of a pixel off the map")
+        << "off-map pixel" << importAndSave << 1
+        << R"(element 0: member "point" puts the dot of AIC001 at \(100000, -5\))" << all << "";
+    QTest::newRow("export over members it does not own")
+        << "foreign members" << exportTo << 0 << "エクスポート数: 1749" << all
+        << "out.json keeps its own members";
+
+    // Today's download page, served on 127.0.0.1.
+    QTest::newRow("form: a '>' inside the token")
+        << "form token" << newTable << 0 << "" << all << "two lists through the form";
+    QTest::newRow("form: a web page, and no fixed paths")
+        << "form html" << newTable << 1
+        << R"(sitepub_knet_sj\.csv could not be fetched\. Through the form at http://127\.0\.0\.1:\d+/ja/stationlist/: The answer is "text/html", not a Shift_JIS CSV file\. From http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv: HTTP/1\.1 404)"
+        << all << "";
+    QTest::newRow("form: UTF-8 labelled Shift_JIS")
+        << "form utf-8" << newTable << 1
+        << "Through the form at [^ ]+: The answer for sitepub_knet_sj.csv does not import: line "
+           "1: the text is UTF-8, not Shift_JIS\\."
+        << all << "";
+    // These held: the form's limits.
+    QTest::newRow("form: column names only")
+        << "form header only" << newTable << 1 << "no row has a latitude and a longitude" << all
+        << "";
+    QTest::newRow("form: labelled UTF-8")
+        << "form utf-8 label" << newTable << 1
+        << R"(The answer is "text/csv; charset=utf-8", not a Shift_JIS CSV file\.)" << all << "";
+    QTest::newRow("form: a 40 MB answer")
+        << "form huge" << newTable << 1 << "is larger than 33554432 bytes" << all << "";
+    QTest::newRow("form: a redirect loop")
+        << "form redirect loop" << newTable << 1 << "[Rr]edirect" << all << "";
+}
+
+void TstAttack::replay() {
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(QStringList, unchanged);
+    QFETCH(QString, after);
+
+    const QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
+    TTestDir dir, dir2;
+    CopyBase(dir);
+    const QHash<QString, QString> names{{"{dir}", dir.Path()}, {"{dir2}", dir2.Path()}};
+    auto native = [&](const QString& rel) { return QFile::encodeName(dir.File(rel)); };
+    std::optional<TFileLock> held;
+    QByteArray setUp; // a file as the setup left it
+
+    if (setup == "fifo out") {
+        QCOMPARE(::mkfifo(native("out.json").constData(), 0600), 0);
+    } else if (setup == "null link out") {
+        QVERIFY(QFile::link("/dev/null", dir.File("out.json")));
+    } else if (setup == "folder out") {
+        QVERIFY(QDir(dir.Path()).mkdir("out.json"));
+    } else if (setup == "linked out") {
+        QVERIFY(QDir(dir.Path()).mkdir("real"));
+        dir.Write("real/out.json", "[]");
+        QVERIFY(QFile::link("real/out.json", dir.File("out.json")));
+    } else if (setup == "linked table") {
+        QVERIFY(QDir(dir.Path()).mkdir("real"));
+        dir.Write("real/Kansokuten.dat", "old table\r\n");
+        QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
+        QVERIFY(QFile::link("real/Kansokuten.dat", dir.File("Kansokuten.dat")));
+    } else if (setup == "bad row") {
+        QStringList rows = ReadTextFile(dir.File(kKnetServed));
+        rows[499] = QStringLiteral("XXX500,n,r,abc,139.5,,,p");
+        WriteTextFile(dir.File(kKnetServed), rows);
+    } else if (setup == "utf-8 list") {
+        dir.Write(kKnetServed, DecodeText(dir.Read(kKnetServed)).toUtf8());
+    } else if (setup == "bad byte in list") {
+        QByteArray list = dir.Read(kKnetServed);
+        const qsizetype third = list.indexOf('\n', list.indexOf('\n') + 1) + 1;
+        list.insert(list.indexOf(',', third) + 1, "\x85\x40");
+        dir.Write(kKnetServed, list);
+    } else if (setup == "swapped network") {
+        dir.Write(kKnetServed, KikRowsInTodaysLayout(dir.Read(kKikServed)));
+    } else if (setup == "folder locked") {
+        held.emplace(dir.Path(), TFileLock::lsFolder);
+    } else if (setup == "stale folder lock") {
+        // The pid of a process that has ended.
+        QProcess gone;
+        gone.start("true");
+        gone.waitForStarted();
+        const qint64 pid = gone.processId();
+        gone.waitForFinished();
+        dir.Write(".varnelo.lock", QByteArray::number(pid) + "\nvarnelo-cli\n" +
+                                       QSysInfo::machineHostName().toUtf8() + "\n");
+    } else if (setup == "out locked") {
+        dir.Write("out.json", "[]");
+        held.emplace(dir.File("out.json"));
+    } else if (setup == "bad byte in work file") {
+        QByteArray tmp = dir.Read("Kansokuten.tmp");
+        // The name is the fifth field of the first line.
+        qsizetype at = 0;
+        for (int i = 0; i < 4; ++i)
+            at = tmp.indexOf(',', at) + 1;
+        tmp.replace(at, tmp.indexOf(',', at) - at, "\x85\x40");
+        dir.Write("Kansokuten.tmp", tmp);
+        setUp = tmp;
+    } else if (setup == "no ini") {
+        QVERIFY(QFile::remove(dir.File("Kyoshin.ini")));
+    } else if (setup == "dir fifo") {
+        QCOMPARE(::mkfifo(native("fifo").constData(), 0600), 0);
+    } else if (setup == "dir loop") {
+        QVERIFY(QFile::link("loop2", dir.File("loop")));
+        QVERIFY(QFile::link("loop", dir.File("loop2")));
+    } else if (setup == "bad json") {
+        dir.Write("bad.json", R"([{"type": "k_NET", "code": 5, "point": null}])");
+    } else if (setup == "fifo in") {
+        QCOMPARE(::mkfifo(native("in.json").constData(), 0600), 0);
+    } else if (setup == "huge in") {
+        QFile f(dir.File("in.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(100 << 20));
+    } else if (setup == "wrapping pixel" || setup == "off-map pixel") {
+        const bool wrap = setup == "wrapping pixel";
+        const QByteArray xy = wrap ? R"("x": 2147483647, "y": 0)" : R"("x": 100000, "y": -5)";
+        const QByteArray off = wrap ? R"("x": 2147483647, "y": 0)" : R"("x": 0, "y": 0)";
+        dir.Write(
+            "in.json",
+            R"([{"type": "k_NET", "code": "AIC001", "location": {"latitude": 35.2974, "longitude": 136.7505}, "point": {"center_point": {)" +
+                xy + R"(}, "offset": {)" + off + "}}}]");
+    } else if (setup == "foreign members") {
+        dir.Write("out.json", kForeign);
+    } else if (setup.startsWith("form ")) {
+        static const QHash<QString, int> modes{{"form token", TListServer::mToken},
+                                               {"form html", TListServer::mHtml404},
+                                               {"form utf-8", TListServer::mUtf8AsSjis},
+                                               {"form header only", TListServer::mHeaderOnly},
+                                               {"form huge", TListServer::mHuge},
+                                               {"form redirect loop", TListServer::mRedirectLoop},
+                                               {"form utf-8 label", TListServer::mUtf8Label}};
+        m_server.Mode = modes.value(setup);
+        m_server.Lists = 0;
+        QByteArray ini = dir.Read("Kyoshin.ini");
+        ini.truncate(ini.indexOf("[StationList]"));
+        ini += "[StationList]\r\nBaseURL=" + m_server.Web.Url("").toUtf8() +
+               "\r\nFormURL=" + m_server.Web.Url("/ja/stationlist/").toUtf8() + "\r\n";
+        dir.Write("Kyoshin.ini", ini);
+    }
+    const QMap<QString, QByteArray> before = Files(dir.Path());
+
+    if (setup == "parallel exports") {
+        // Each folder knows the codes of one network only, so each run writes its own stations
+        // into the one file: a lost update leaves one network's stations alone.
+        CopyBase(dir2);
+        QVERIFY(QFile::remove(dir.File("sitepub_knet_sj.csv")));
+        QVERIFY(QFile::remove(dir2.File("sitepub_kik_sj.csv")));
+        const QString shared = dir.File("shared.json");
+        for (int round = 0; round < 5; ++round) {
+            QFile::remove(shared);
+            QProcess a, b;
+            Start(a, {"--dir", dir.Path(), "reedit", "--export-json", shared});
+            Start(b, {"--dir", dir2.Path(), "reedit", "--export-json", shared});
+            const TRun ra = Finish(a), rb = Finish(b);
+            QVERIFY2(ra.code == 0 && rb.code == 0, qPrintable(ra.err + rb.err));
+            QCOMPARE(JsonStations(dir.Read("shared.json")), kDemoStations);
+        }
+        unchanged = kTable; // the lists were removed on purpose
+    } else if (setup == "parallel saves") {
+        QProcess a, b;
+        Start(a, Expand(newTable, names));
+        Start(b, Expand(newTable, names));
+        const TRun ra = Finish(a), rb = Finish(b);
+        // Either both ran, one after the other, or the second one was told and did nothing.
+        const QString inUse = "is in use by another run of Varnelo";
+        QVERIFY2(ra.code == 0 || (ra.code == 1 && ra.err.contains(inUse)), qPrintable(ra.err));
+        QVERIFY2(rb.code == 0 || (rb.code == 1 && rb.err.contains(inUse)), qPrintable(rb.err));
+        QVERIFY(ra.code == 0 || rb.code == 0);
+    } else if (setup == "kill") {
+        // A table different from what the runs save, so that a mixed file would show.
+        const QByteArray old = m_baseFiles["Kansokuten.dat"].left(
+            m_baseFiles["Kansokuten.dat"].lastIndexOf("\r\n", -3) + 2);
+        dir.Write("Kansokuten.dat", old);
+        for (int i = 0; i < 14; ++i) {
+            QProcess p;
+            Start(p, Expand(newTable, names));
+            QTest::qWait(5 + 7 * i);
+            // A run that has ended has no pid, and kill(0) would hit this whole group.
+            if (const qint64 pid = p.processId(); pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+            p.waitForFinished();
+            const QByteArray dat = dir.Read("Kansokuten.dat");
+            QVERIFY2(dat == old || dat == m_baseFiles["Kansokuten.dat"],
+                     qPrintable(QStringLiteral("after a kill at %1 ms").arg(5 + 7 * i)));
+            const QByteArray tmp = dir.Read("Kansokuten.tmp");
+            QVERIFY(tmp == m_baseFiles["Kansokuten.tmp"]);
+        }
+        // A killed run leaves no lock that stops the next one.
+        QProcess p;
+        Start(p, Expand(newTable, names));
+        const TRun r = Finish(p);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(dir.Read("Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else {
+        TRun r;
+        if (setup == "process substitution") {
+            QProcess p;
+            p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
+                                                  ">(cat >/dev/null)")
+                                       .arg(kCli, dir.Path())});
+            r = Finish(p);
+        } else {
+            QProcess p;
+            Start(p, Expand(args, names));
+            r = Finish(p);
+        }
+        QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+        if (!message.isEmpty())
+            QVERIFY2(QRegularExpression(message).match(r.err).hasMatch(), qPrintable(r.err));
+    }
+    held.reset();
+
+    const QMap<QString, QByteArray> now = Files(dir.Path());
+    for (const QString& f : unchanged)
+        QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
+    // No temporary file and no lock is left behind.
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        QVERIFY2(!it.key().contains(QRegularExpression(R"((^|/)\..*\.[A-Za-z0-9]{6}$|\.lock$)")),
+                 qPrintable(it.key() + " left behind"));
+
+    if (after == "out.json is a pipe") {
+        struct stat st {};
+        QVERIFY(::lstat(native("out.json").constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    } else if (after == "out.json links to /dev/null") {
+        QCOMPARE(QFileInfo(dir.File("out.json")).symLinkTarget(), QString("/dev/null"));
+    } else if (after == "out.json links to real/out.json, 1749") {
+        QVERIFY(QFileInfo(dir.File("out.json")).isSymLink());
+        QCOMPARE(JsonStations(dir.Read("real/out.json")), kDemoStations);
+    } else if (after == "Kansokuten.dat links to real/Kansokuten.dat, the new table") {
+        QVERIFY(QFileInfo(dir.File("Kansokuten.dat")).isSymLink());
+        QVERIFY(dir.Read("real/Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (after == "no lock left") {
+        QVERIFY(!dir.Exists(".varnelo.lock"));
+    } else if (after == "Kansokuten.tmp as set up") {
+        QVERIFY(dir.Read("Kansokuten.tmp") == setUp);
+    } else if (after == "out.json keeps its own members") {
+        const QByteArray json = dir.Read("out.json");
+        QCOMPARE(JsonStations(json), kDemoStations);
+        QVERIFY2(json.contains(R"("big": 18446744073709551615, "dup": 1, "dup": 2,)"),
+                 json.left(300).constData());
+    } else if (after == "two lists through the form") {
+        QCOMPARE(m_server.Lists.load(), 2);
+        QVERIFY(dir.Read("sitepub_knet_sj.csv") == m_server.Knet);
+    }
+}
+
+QTEST_GUILESS_MAIN(TstAttack)
+#include "tst_attack.moc"

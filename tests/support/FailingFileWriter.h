@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/TextFile.h"
+
+// Stands in for the disk under WriteFileAtomic while it lives: the chosen step fails as a full
+// disk or a refused rename would, every other call goes to the system.
+class TFailingFileWriter : public IFileWriter {
+public:
+    enum class TStep { Write, Rename };
+    explicit TFailingFileWriter(TStep failing);
+    ~TFailingFileWriter() override;
+    TFailingFileWriter(const TFailingFileWriter&) = delete;
+    TFailingFileWriter& operator=(const TFailingFileWriter&) = delete;
+
+    long Write(int fd, const char* data, size_t size) override;
+    int Rename(const char* from, const char* to) override;
+    // How often the failing step was tried.
+    int Failures = 0;
+
+private:
+    TStep m_failing;
+    IFileWriter* m_previous;
+};
