@@ -243,6 +243,12 @@ void TVarneloForm::BuildKeys() {
     Button8->setToolTip(
         QStringLiteral("点編集を終える (Esc); Enter: 確認して次へ, Space: オン/オフ"));
 
+    // After the fit, the status line says what is left to look at and how to get there.
+    connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
+        SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (F3 で次へ)")
+                          .arg(m_editor.ReviewCount()));
+    });
+
     // Enter on a row of the list shows that station, as a double click does.
     ListView1->installEventFilter(this);
 

@@ -176,6 +176,7 @@ private slots:
     void windowGrows();
     void placeOnScreen_data();
     void placeOnScreen();
+    void demoSettledByKeyboard();
 };
 
 void TstVarneloForm::window() {
@@ -1369,6 +1370,50 @@ void TstVarneloForm::placeOnScreen() {
     const QRect r = TVarneloForm::PlaceOnScreen(QSize(700, 489), available, frame);
     QCOMPARE(r, placed);
     QVERIFY(available.contains(QRect(r.topLeft(), r.size() + frame)));
+}
+
+void TstVarneloForm::demoSettledByKeyboard() {
+    TTestDir dir;
+    QProcess make;
+    make.start(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+    TVarneloForm form(dir.Path());
+    form.CreateDialogs();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TModalDriver driver;
+    form.findChild<QAction*>("CreateNewData")->trigger();
+    form.findChild<QAbstractButton*>("BtnAutoFit")->click();
+    QCOMPARE(driver.Texts.size(), 1);
+    TVarneloModel& m = form.Model();
+    auto moved = [&] {
+        int n = 0;
+        for (const auto& s : m.KDataList)
+            n += s->Active && (s->OffX || s->OffY) && !m.IsReviewed(*s);
+        return n;
+    };
+    const int before = moved();
+    QVERIFY(before > 10);
+    auto* count = form.findChild<QLabel*>("LabelReview");
+    const int queued = form.Editor().ReviewCount();
+    QCOMPARE(count->text(), QStringLiteral("要確認 %1").arg(queued));
+    QVERIFY(form.findChild<QLabel*>("StatusLine")->text().contains(QString::number(queued)));
+    // F3 goes to the first station; Enter accepts each and goes on, until none is left.
+    Activate(&form);
+    QTest::keyClick(&form, Qt::Key_F3);
+    QVERIFY(m.DotEditing);
+    int presses = 0;
+    while (m.DotEditing && presses <= queued) {
+        QVERIFY(m.EditingRec);
+        QCOMPARE(form.SelectedRow(), m.EditingRec->Index);
+        QTest::keyClick(&form, Qt::Key_Return);
+        ++presses;
+    }
+    QCOMPARE(presses, queued);
+    QCOMPARE(moved(), 0);
+    QCOMPARE(count->text(), QStringLiteral("要確認 0"));
+    QVERIFY(driver.Texts.size() == 1);
 }
 
 int main(int argc, char** argv) {
