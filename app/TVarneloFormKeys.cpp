@@ -269,7 +269,7 @@ void TVarneloForm::BuildKeys() {
                                QStringLiteral("00.0000"),
                                QStringLiteral("-000"),
                                QStringLiteral("-000"),
-                               QStringLiteral("!")};
+                               QStringLiteral("✓")};
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 6; ++c) {
         const int text = fm.horizontalAdvance(widest[c]);
@@ -302,9 +302,18 @@ void TVarneloForm::Relayout() {
     const int mapExtra = ex / 2;
     m_mapPanel->setGeometry(0, TopBar, 356 + mapExtra, 404 + ey);
     PaintBox1->setGeometry(2, 2, 352 + mapExtra, 400 + ey);
-    m_editor.View.ViewWidth = PaintBox1->width();
-    m_editor.View.ViewHeight = PaintBox1->height();
-    m_editor.View.KeepInside();
+    // The zoomed view keeps its middle where it was, as far as the map allows.
+    TMapViewState& view = m_editor.View;
+    const int cx = view.DispX + view.SourceWidth() / 2;
+    const int cy = view.DispY + view.SourceHeight() / 2;
+    const bool resized =
+        view.ViewWidth != PaintBox1->width() || view.ViewHeight != PaintBox1->height();
+    view.ViewWidth = PaintBox1->width();
+    view.ViewHeight = PaintBox1->height();
+    if (resized)
+        view.CentreOn(cx, cy);
+    else
+        view.KeepInside();
     Button5->move(292 + mapExtra, 368 + ey);
     const int right = 366 + mapExtra;
     const int tops[3] = {0, 79, 127};
