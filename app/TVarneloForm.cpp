@@ -431,7 +431,9 @@ int TVarneloForm::SelectedRow() {
 void TVarneloForm::RepaintMap() {
     PaintBox1->repaint();
     UpdateDotEditPad();
-    ShowReviewCount();
+    // A drag only moves the view; the queue changes with edits.
+    if (!m_editor.View.Moving)
+        ShowReviewCount();
 }
 
 void TVarneloForm::ProcessEvents() {

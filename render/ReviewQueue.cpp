@@ -15,10 +15,19 @@ QPoint ImagePixel(const TKDataRec& s, int kyoshinSite) {
 bool FullDotAt(const QImage& image, int x, int y) {
     if (image.isNull() || x < 1 || y < 1 || x + 1 >= image.width() || y + 1 >= image.height())
         return false;
-    const QRgb background = image.pixel(image.width() - 1, 0) & 0xFFFFFF;
+    const bool rows =
+        image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
+    // Read straight from the rows where the format allows: the window counts the queue at
+    // every repaint.
+    const auto at = [&](int px, int py) {
+        return (rows ? reinterpret_cast<const QRgb*>(image.constScanLine(py))[px]
+                     : image.pixel(px, py)) &
+               0xFFFFFF;
+    };
+    const QRgb background = at(image.width() - 1, 0);
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-            if ((image.pixel(x + dx, y + dy) & 0xFFFFFF) == background)
+            if (at(x + dx, y + dy) == background)
                 return false;
     return true;
 }
