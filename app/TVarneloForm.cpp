@@ -114,8 +114,7 @@ void TVarneloForm::CreateDialogs() {
     if (!m_duplicateSpotsForm) {
         // Parented to the window, so it outlives the spots it may point to until they are freed.
         m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.KDataList, this);
-        // A switch in the check is manual work: the close question must protect it.
-        m_duplicateSpotsForm->OnSpotSwitched = [this] { m_model.FDirty = true; };
+        // A switch in the check is one undo step, which marks the table changed.
         m_duplicateSpotsForm->RunEdit = [this](const std::function<void()>& edit) {
             m_model.RunUndoable(QStringLiteral("観測点の切り替え"), edit);
         };

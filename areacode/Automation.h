@@ -221,9 +221,7 @@ public:
 
 class TAutoObjectDispatch {
 public:
-    TAutoObjectDispatch(TObjectWrapper* instance, bool owned);
     explicit TAutoObjectDispatch(std::unique_ptr<TObjectWrapper> instance);
-    ~TAutoObjectDispatch();
     TAutoObjectDispatch(const TAutoObjectDispatch&) = delete;
     TAutoObjectDispatch& operator=(const TAutoObjectDispatch&) = delete;
 
@@ -255,8 +253,7 @@ private:
     QVariant Run(const TEntry& e, TInvokeKind kind, const QVariantList& args);
     QVariant Result(const QVariant& v) const;
 
-    TObjectWrapper* m_instance;
-    bool m_owned;
+    std::unique_ptr<TObjectWrapper> m_instance;
     std::vector<TEntry> m_entries;
 };
 

@@ -7,16 +7,8 @@
 
 const QString TAutoObjectDispatch::ClassName = QStringLiteral("TAutoObjectDispatch");
 
-TAutoObjectDispatch::TAutoObjectDispatch(TObjectWrapper* instance, bool owned)
-    : m_instance(instance), m_owned(owned) {}
-
 TAutoObjectDispatch::TAutoObjectDispatch(std::unique_ptr<TObjectWrapper> instance)
-    : TAutoObjectDispatch(instance.release(), true) {}
-
-TAutoObjectDispatch::~TAutoObjectDispatch() {
-    if (m_owned)
-        delete m_instance;
-}
+    : m_instance(std::move(instance)) {}
 
 PAutoDispatch TAutoObjectDispatch::WrapObject(const QVariant& value) {
     TAutoObject o;

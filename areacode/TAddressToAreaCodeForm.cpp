@@ -255,7 +255,7 @@ void TAddressToAreaCodeForm::BtnSNGetDetailsClick() {
             };
             connect(&tick, &QTimer::timeout, this, showLeft);
             showLeft();
-            tick.start(1000);
+            tick.start(250);
             while (AddressBox->text().isEmpty() && m_ended == TPageReport::prNone &&
                    !timeOut.IsTimeOut())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

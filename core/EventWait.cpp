@@ -3,11 +3,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 bool WaitForEvents(const std::function<bool()>& done, int timeoutMs) {
     if (done())
         return true;
+    // Without an application there is no dispatcher to block in, and no event to wait for.
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(timeoutMs < 0 ? 0 : timeoutMs));
+        return done();
+    }
     const QDeadlineTimer deadline(timeoutMs < 0 ? 0 : timeoutMs, Qt::PreciseTimer);
     QTimer wake;
     wake.setSingleShot(true);

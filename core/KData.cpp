@@ -1,6 +1,8 @@
 #include "core/KData.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 PKDataRec TKDataList::Add(std::unique_ptr<TKDataRec> rec) {
     m_items.push_back(std::move(rec));
@@ -10,6 +12,13 @@ PKDataRec TKDataList::Add(std::unique_ptr<TKDataRec> rec) {
 void TKDataList::Sort(const std::function<int(const TKDataRec&, const TKDataRec&)>& compare) {
     std::sort(m_items.begin(), m_items.end(),
               [&](const auto& a, const auto& b) { return compare(*a, *b) < 0; });
+}
+
+void TKDataList::Reorder(const std::vector<int>& order) {
+    TItems items(m_items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = std::move(m_items.at(size_t(order.at(i))));
+    m_items = std::move(items);
 }
 
 void NextField(QString& line, QString& field) {
@@ -70,6 +79,67 @@ int CompareSpots(const TKDataRec& a, const TKDataRec& b) {
     if (int r = CompareOrdinal(a.Name, b.Name))
         return r;
     return static_cast<int>(a.KMType) - static_cast<int>(b.KMType);
+}
+
+void SortSpots(TKDataList& list) {
+    // The prefectures once each; a list read from a file gives a run of spots one string.
+    std::vector<QStringView> prefectures;
+    std::vector<int> prefectureOf;
+    prefectureOf.reserve(size_t(list.Count()));
+    const QChar* last = nullptr;
+    for (const TKDataRec* spot : std::as_const(list)) {
+        const QStringView p = spot->Prefecture;
+        if (!prefectureOf.empty() && p.data() == last &&
+            p.size() == prefectures[size_t(prefectureOf.back())].size()) {
+            prefectureOf.push_back(prefectureOf.back());
+            continue;
+        }
+        const auto known = std::find(prefectures.begin(), prefectures.end(), p);
+        prefectureOf.push_back(int(known - prefectures.begin()));
+        if (known == prefectures.end())
+            prefectures.push_back(p);
+        last = p.data();
+    }
+    // Their ranks in the ordinal order of CompareSpots.
+    std::vector<int> byName(prefectures.size());
+    for (size_t i = 0; i < byName.size(); ++i)
+        byName[i] = int(i);
+    std::sort(byName.begin(), byName.end(), [&](int a, int b) {
+        return prefectures[size_t(a)].compare(prefectures[size_t(b)], Qt::CaseSensitive) < 0;
+    });
+    std::vector<int> rank(prefectures.size());
+    for (size_t i = 0; i < byName.size(); ++i)
+        rank[size_t(byName[i])] = int(i);
+
+    struct TKey {
+        int Rank;
+        std::u16string_view Name;
+        int Kind;
+        int Position;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(prefectureOf.size());
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKDataRec& spot = *std::as_const(list)[i];
+        keys.push_back({rank[size_t(prefectureOf[size_t(i)])],
+                        std::u16string_view(reinterpret_cast<const char16_t*>(spot.Name.utf16()),
+                                            size_t(spot.Name.size())),
+                        int(spot.KMType), i});
+    }
+    // The same comparisons as CompareSpots: UTF-16 code units, then the network kind. std::sort
+    // then makes the same moves as on the list itself.
+    std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
+        if (a.Rank != b.Rank)
+            return a.Rank < b.Rank;
+        if (const int r = a.Name.compare(b.Name))
+            return r < 0;
+        return a.Kind < b.Kind;
+    });
+    std::vector<int> order;
+    order.reserve(keys.size());
+    for (const TKey& k : keys)
+        order.push_back(k.Position);
+    list.Reorder(order);
 }
 
 void RenumberSpots(TKDataList& list) {

@@ -100,6 +100,8 @@ public:
     void Clear() { m_items.clear(); }
     // Stable order is not required; std::sort on the owning pointers keeps identities.
     void Sort(const std::function<int(const TKDataRec&, const TKDataRec&)>& compare);
+    // Puts the record at position order[i] at position i; `order` holds every position once.
+    void Reorder(const std::vector<int>& order);
 
     iterator begin() { return iterator(m_items.begin()); }
     iterator end() { return iterator(m_items.end()); }
@@ -125,6 +127,9 @@ inline QString NormalizeCoord(const QString& text, int width) {
 
 // Prefecture, then name (UTF-16 code units, ordinal), then network kind.
 int CompareSpots(const TKDataRec& a, const TKDataRec& b);
+// The list in the order of CompareSpots, the very order Sort(CompareSpots) gives, equal spots
+// included; it compares each prefecture once rather than at every comparison.
+void SortSpots(TKDataList& list);
 void RenumberSpots(TKDataList& list);
 void ClearSpotList(TKDataList& list);
 int CountNoneAreaCode(const TKDataList& list);

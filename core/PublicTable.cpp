@@ -295,7 +295,12 @@ TPublicPlaces ScanStation(const TScanner& sc, TTextSpan object) {
 void ScanTable(TPublicTable& table) {
     table.Places.clear();
     const TScanner sc(table.Text);
-    qsizetype i = sc.Blanks(table.Text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    // The reader drops a byte-order mark, and the JSON parser one more.
+    qsizetype i = 0;
+    for (int mark = 0; mark < 2 && QByteArrayView(table.Text).sliced(i).startsWith("\xEF\xBB\xBF");
+         ++mark)
+        i += 3;
+    i = sc.Blanks(i);
     if (!sc.At(i, '['))
         return;
     i = sc.Blanks(i + 1);
@@ -501,12 +506,17 @@ double CoordValue(const QString& text, float fallback) {
 }
 
 // A value to be written: a scalar's text, or the members of an object.
+struct TMember;
 struct TOut {
     QByteArray Scalar;
-    std::vector<std::pair<const char*, TOut>> Members;
+    std::vector<TMember> Members;
+};
+struct TMember {
+    const char* Key;
+    TOut Value;
 };
 
-TOut Obj(std::vector<std::pair<const char*, TOut>> members) {
+TOut Obj(std::vector<TMember> members) {
     TOut o;
     o.Members = std::move(members);
     return o;
@@ -547,9 +557,9 @@ QByteArray Write(const TOut& v, const QByteArray& indent, const QByteArray& unit
         if (!unit.isEmpty())
             out += '\n' + inner;
         out += '"';
-        out += v.Members[i].first;
+        out += v.Members[i].Key;
         out += unit.isEmpty() ? "\":" : "\": ";
-        out += Write(v.Members[i].second, inner, unit);
+        out += Write(v.Members[i].Value, inner, unit);
         if (i + 1 < v.Members.size())
             out += ',';
     }

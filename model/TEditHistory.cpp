@@ -31,7 +31,7 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
             // The edit replaced the spots themselves: no step can bring the old ones back.
             Clear();
             m_stack.resetClean();
-            m_model.FDirty = true;
+            m_model.m_dirty = true;
             return false;
         }
         auto cmd = std::make_unique<TSpotEditCommand>(m_model, text, before);
@@ -80,5 +80,5 @@ void TEditHistory::MarkSaved() {
 
 void TEditHistory::Follow() {
     if (!m_clearing)
-        m_model.FDirty = !m_stack.isClean();
+        m_model.m_dirty = !m_stack.isClean();
 }

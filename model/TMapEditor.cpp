@@ -89,7 +89,6 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
                 m_view.SelectRow(r);
                 m_view.RefreshList();
                 m_model.RedrawMap(true);
-                m_model.FDirty = true;
             }
         }
     } catch (const std::exception& e) {
@@ -138,7 +137,7 @@ void TMapEditor::BeginEditing(PKDataRec rec) {
     m_model.BeginDotEdit(rec);
     m_view.ShowDotEditPad(true);
     m_view.SelectRow(rec->Index);
-    m_model.FDirty = true;
+    m_model.m_dirty = true;
     m_model.RedrawMap(true);
 }
 
@@ -291,7 +290,7 @@ void TMapEditor::SwitchEditing() {
     if (!m_model.DotEditing || !rec)
         return;
     m_model.SwitchSpot(rec);
-    m_model.FDirty = true;
+    m_model.m_dirty = true;
     m_view.RefreshList();
     m_model.RedrawMap(true);
     m_view.SetStatusLine(

@@ -18,7 +18,7 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    FDirty = DotEditing = SpotSelected = FStop = FProcessing = T100Proccessed = false;
+    m_dirty = DotEditing = SpotSelected = FStop = FProcessing = T100Proccessed = false;
     NoneAreaCodeCount = 0;
     EditingRec = nullptr;
     Repaint_OK = false;

@@ -148,7 +148,8 @@ public:
     TCalibration Calibration;
     TCalibrationTexts CalibrationTexts;
     bool FProcessing = false;
-    bool FDirty = false;
+    // Unsaved changes; read-only: the model's operations and its undo history set it.
+    const bool& FDirty = m_dirty;
     bool FStop = false;
     bool DotEditing = false;
     bool SpotSelected = false;
@@ -186,6 +187,11 @@ protected:
     IFormView& m_view;
 
 private:
+    // The other two that change the table: the history follows its steps, the map editor
+    // starts dot edits. Tests set a starting state through TModelTestAccess.
+    friend class TEditHistory;
+    friend class TMapEditor;
+    friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
     void RunAutoFit();
     // The common frame of the three workflows.
@@ -201,6 +207,7 @@ private:
 
 
     QString m_appDir;
+    bool m_dirty = false;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
     // Forgotten whenever a table is made, loaded or freed.

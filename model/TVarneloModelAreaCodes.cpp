@@ -37,6 +37,7 @@ void TVarneloModel::Button9Click() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
     // Released before the redraw below, as the batch is over by then.
+    // Released before the redraw below, as the batch is over by then.
     std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;
     m_areaCodeFailures = 0;
@@ -87,7 +88,7 @@ void TVarneloModel::Button9Click() {
                 ++counts.Found;
                 counts.FailedInARow = 0;
                 learnt.push_back({rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode});
-                FDirty = true;
+                m_dirty = true;
                 NoneAreaCodeCount = CountNoneAreaCode(KDataList);
                 ShowNoneAreaCodeCount();
                 break;

@@ -44,7 +44,7 @@ void TVarneloModel::SaveData() {
     QScopedValueRollback<bool> guard(FProcessing, true);
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
-        FDirty = false;
+        m_dirty = false;
         m_history.MarkSaved();
         m_view.SetStatusLine(QStringLiteral("Kansokuten.dat に %1 点を保存しました")
                                  .arg(Grouped(KDataList.Count())));
@@ -106,7 +106,7 @@ void TVarneloModel::SaveTemp() {
         return;
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
-        FDirty = false;
+        m_dirty = false;
         m_history.MarkSaved();
         m_view.SetStatusLine(QStringLiteral("Kansokuten.tmp に %1 点を保存しました")
                                  .arg(Grouped(KDataList.Count())));

@@ -82,7 +82,7 @@ void TVarneloModel::RunAutoFit() {
         for (const auto& spot : KDataList)
             leftAlone += spot->Active && !spot->Enabled;
         if (recalculated + movedCount + switchedOn > 0)
-            FDirty = true;
+            m_dirty = true;
         RedrawMap(true);
         m_view.RefreshList();
         m_view.ShowMessage(QStringLiteral("自動補正: 座標変換 ") + IntToStr(recalculated) +

@@ -93,17 +93,18 @@ bool TVarneloModel::AddDataToList() {
         Reviewed.clear();
         ClearSpotList(KDataList);
         TableFromStationLists = false;
+        const TCodeIndex codes(CodeList);
         for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
             const QString path = AppFile(f->FileName);
             const QString text = DecodeText(ReadFileBytes(path));
             try {
-                ImportRegistryText(text, f->Kind, Calibration, CalibrationTexts.OffY, CodeList,
+                ImportRegistryText(text, f->Kind, Calibration, CalibrationTexts.OffY, codes,
                                    KDataList);
             } catch (const std::exception& e) {
                 throw ErrorInFile(path, e);
             }
         }
-        KDataList.Sort(CompareSpots);
+        SortSpots(KDataList);
         RenumberSpots(KDataList);
         TableFromStationLists = true;
         m_view.SetListRowCount(KDataList.Count());

@@ -57,6 +57,36 @@ bool IsHeaderLine(QStringView line, qsizetype index) {
            std::none_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+QStringView KnetPrefectureView(QStringView address) {
+    const qsizetype blank = address.indexOf(u' ');
+    if (blank >= 0)
+        return address.left(blank);
+    for (QChar c : {u'都', u'道', u'府', u'県'})
+        if (address.contains(c))
+            return address;
+    return u"その他";
+}
+
+// The suspension mark anywhere in the row. A search for its first character, then a look at
+// the next one, is much cheaper than a search for the two-character text on every row.
+bool IsSuspended(QStringView line) {
+    for (qsizetype i = line.indexOf(u'休'); i >= 0; i = line.indexOf(u'休', i + 1))
+        if (i + 1 < line.size() && line[i + 1] == u'止')
+            return true;
+    return false;
+}
+
+// What the rows of one import share: a list is ordered by station code, so a run of rows has
+// one prefecture, and its spots share one string of it.
+struct TImportState {
+    QString Prefecture;
+    const QString& Shared(QStringView prefecture) {
+        if (Prefecture != prefecture)
+            Prefecture = prefecture.toString();
+        return Prefecture;
+    }
+};
+
 QString NetworkName(TKMType kind) {
     return kind == kmtK_net ? QStringLiteral("K-NET") : QStringLiteral("KiK-net");
 }
@@ -85,8 +115,8 @@ bool ReadRow(QStringView raw, qsizetype index, TKMType kind, TRowValues& v) {
                                                   "list of %2")
                                        .arg(v.Fields.Network.toString(), NetworkName(kind))));
     // Only the characters that the normal form keeps are copied.
-    v.SIdo = NormalizeCoord(v.Fields.Latitude.left(7).toString(), 7);
-    v.SKeido = NormalizeCoord(v.Fields.Longitude.left(8).toString(), 8);
+    v.SIdo = NormalizeCoord(v.Fields.Latitude.left(7), 7);
+    v.SKeido = NormalizeCoord(v.Fields.Longitude.left(8), 8);
     try {
         v.Ido = static_cast<float>(StrToFloat(v.SIdo));
         v.Keido = static_cast<float>(StrToFloat(v.SKeido));
@@ -97,13 +127,14 @@ bool ReadRow(QStringView raw, qsizetype index, TKMType kind, TRowValues& v) {
 }
 
 void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibration& cal,
-               const QString& offYText, const TCodeIndex& codes, TKDataList& list) {
+               const QString& offYText, const TCodeIndex& codes, TImportState& state,
+               TKDataList& list) {
     TRowValues v;
     if (!ReadRow(raw, index, kind, v))
         return;
     const TRegistryRow& f = v.Fields;
     auto spot = std::make_unique<TKDataRec>();
-    spot->Active = !v.Line.contains(QStringLiteral("休止"));
+    spot->Active = !IsSuspended(v.Line);
     spot->Enabled = false;
     spot->OnColor = false;
     spot->KMType = kind;
@@ -113,8 +144,8 @@ void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibratio
     spot->Ido = v.Ido;
     spot->Keido = v.Keido;
     CalcPos(*spot, cal, offYText);
-    const QString prefecture = f.Prefecture.toString();
-    spot->Prefecture = kind == kmtK_net ? KnetPrefecture(prefecture) : prefecture;
+    spot->Prefecture =
+        state.Shared(kind == kmtK_net ? KnetPrefectureView(f.Prefecture) : f.Prefecture);
     spot->AreaCode = 0;
     spot->PrefCode = 0;
     codes.Lookup(spot->SKeido, spot->SIdo, spot->AreaCode, spot->PrefCode);
@@ -149,13 +180,7 @@ bool HasMarkup(QStringView text) {
 } // namespace
 
 QString KnetPrefecture(const QString& address) {
-    const qsizetype blank = address.indexOf(u' ');
-    if (blank >= 0)
-        return address.left(blank);
-    for (QChar c : {u'都', u'道', u'府', u'県'})
-        if (address.contains(c))
-            return address;
-    return QStringLiteral("その他");
+    return KnetPrefectureView(address).toString();
 }
 
 bool IsNewLayoutNetwork(QStringView firstField) {
@@ -191,16 +216,23 @@ TRegistryRow SplitRegistryRow(QStringView line) {
 void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibration& cal,
                          const QString& offYText, const TCodeList& codes, TKDataList& list) {
     const TCodeIndex index(codes);
+    TImportState state;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        ImportRow(lines[i], i, kind, cal, offYText, index, list);
+        ImportRow(lines[i], i, kind, cal, offYText, index, state, list);
 }
 
 void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& cal,
                         const QString& offYText, const TCodeList& codes, TKDataList& list) {
-    const TCodeIndex index(codes);
+    ImportRegistryText(text, kind, cal, offYText, TCodeIndex(codes), list);
+}
+
+void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& cal,
+                        const QString& offYText, const TCodeIndex& codes, TKDataList& list) {
+    TImportState state;
     qsizetype i = 0;
-    ForEachLine(text,
-                [&](QStringView line) { ImportRow(line, i++, kind, cal, offYText, index, list); });
+    ForEachLine(text, [&](QStringView line) {
+        ImportRow(line, i++, kind, cal, offYText, codes, state, list);
+    });
 }
 
 void CheckStationList(const QByteArray& body) {

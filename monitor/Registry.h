@@ -46,6 +46,9 @@ void ImportRegistryLines(const QStringList& lines, TKMType kind, const TCalibrat
 // of a row is its spot and nothing more.
 void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& cal,
                         const QString& offYText, const TCodeList& codes, TKDataList& list);
+// The same with an index of the code list made once for several lists.
+void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& cal,
+                        const QString& offYText, const TCodeIndex& codes, TKDataList& list);
 
 // Raises EVarnelo when the bytes of a download are no station list: markup, more than
 // MaxStationListRows rows, or no row with a number in both coordinate columns of its layout.

@@ -3,6 +3,7 @@
 // clear message with the table and the files as they were.
 
 #include "DemoData.h"
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
@@ -156,7 +157,7 @@ void TstFaults::saveIntoAPlaceThatFails() {
     const bool data = file.endsWith(".dat");
     for (const bool dirty : {true, false}) {
         m.view.Reset();
-        m.model.FDirty = dirty;
+        TModelTestAccess::SetDirty(m.model, dirty);
         {
             std::unique_ptr<TFullDisk> disk;
             std::unique_ptr<TReadOnlyFolder> folder;

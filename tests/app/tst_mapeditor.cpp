@@ -1,5 +1,6 @@
 // The mouse, pad and list actions of the map on the window model, without widgets.
 
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "model/TMapEditor.h"
@@ -226,7 +227,7 @@ private slots:
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ShiftModifier, 80, 120);
         QCOMPARE(w.model.EditingRec, w.model.KDataList[1]);
         w.editor.BtnDotEditRightClick();
-        w.model.FDirty = false;
+        TModelTestAccess::SetDirty(w.model, false);
         w.editor.Button8Click();
         QVERIFY(!w.model.DotEditing && !w.model.EditingRec);
         QCOMPARE(w.view.Pad, QList<bool>({true, false}));

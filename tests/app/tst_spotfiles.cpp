@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/SpotFiles.h"
@@ -91,7 +92,7 @@ void TstSpotFiles::dataRoundTrip() {
     TFixture f;
     f.Fill(6);
     f.model.T100Proccessed = true;
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
     QVERIFY(!f.model.FDirty);
@@ -120,7 +121,7 @@ void TstSpotFiles::dataRoundTrip() {
 void TstSpotFiles::tempRoundTripKeepsEverything() {
     TFixture f;
     f.Fill(6);
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.model.Button3Click();
     QVERIFY(!f.model.FDirty);
     QVERIFY(!f.model.FProcessing);
@@ -184,7 +185,7 @@ void TstSpotFiles::saveDataAsks() {
     f.Fill(spots);
     f.model.NoneAreaCodeCount = missing;
     f.model.T100Proccessed = t100;
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.view.Answers = {answer};
     f.model.SaveData();
     // The question names what is missing on a line of its own.
@@ -223,7 +224,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
         TFixture f;
         f.Fill(3);
         f.model.T100Proccessed = true;
-        f.model.FDirty = true;
+        TModelTestAccess::SetDirty(f.model, true);
         f.dir.Write(name, "old table\r\n");
         {
             TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
@@ -245,7 +246,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
 
 void TstSpotFiles::saveTempSkips() {
     TFixture f;
-    f.model.FDirty = true;
+    TModelTestAccess::SetDirty(f.model, true);
     f.model.Button3Click(); // empty list
     QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
     QVERIFY(f.model.FDirty);
@@ -419,7 +420,7 @@ void TstSpotFiles::trace100Complete() {
     TFixture f;
     const QStringList rows = Trace100For(f.model);
     WriteTextFile(f.dir.File("Trace100.dat"), rows);
-    f.model.FDirty = false;
+    TModelTestAccess::SetDirty(f.model, false);
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages, QStringList{"インポート数: 100"});
     QVERIFY(f.model.T100Proccessed);

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <type_traits>
+
 namespace {
 // A table of `n` spots, each with its own values, and a Trace100.dat that names them all.
 struct TTable {
@@ -50,6 +52,9 @@ struct TTable {
     }
 };
 } // namespace
+
+// Only the model and its history change FDirty: a front end can read it, not write it.
+static_assert(std::is_same_v<decltype(TVarneloModel::FDirty), const bool&>);
 
 class TstUndo : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
@@ -331,7 +332,7 @@ void TstWorkflows::waitStopsInTheStepOfTheStop() {
 void TstWorkflows::closeQuestion() {
     TWorld w;
     TVarneloModel& m = w.Start();
-    m.FDirty = true;
+    TModelTestAccess::SetDirty(m, true);
     w.view.Answers = {false, true};
     QVERIFY(!m.CanClose());
     QVERIFY(m.CanClose());

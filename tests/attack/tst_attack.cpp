@@ -329,6 +329,18 @@ void TstAttack::replay_data() {
         << "dir loop" << QStringList{"--dir", "{dir}/loop", "reedit"} << 2
         << "'[^']*/loop' is not a directory" << all << "";
 
+    // An installed program without its shipped files says that it has no Kyoshin.ini.
+    QTest::newRow("installed, shipped files missing")
+        << "installed" << QStringList{"reedit"} << 1
+        << R"(varnelo-cli: Kyoshin.ini is not in the program folder [^\n]*/xdg/varnelo, and the shipped files are missing \(no folder [^\n]*/inst/share/varnelo\): there are no monitor sites)"
+        << all << "";
+    // This held: the data folder refuses what stands in its place.
+    for (const char* what : {"a pipe", "a file", "a link loop"})
+        QTest::addRow("installed, %s as data folder", what)
+            << QStringLiteral("installed, %1 as data folder").arg(what) << QStringList{"reedit"}
+            << 1 << R"(varnelo-cli: cannot create the program folder '[^']*/xdg/varnelo')" << all
+            << "";
+
     // This held: bad JSON changes nothing and names what is wrong.
     QTest::newRow("public table of the wrong shape")
         << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
@@ -474,6 +486,16 @@ void TstAttack::replay() {
                 xy + R"(}, "offset": {)" + off + "}}}]");
     } else if (setup == "foreign members") {
         dir.Write("out.json", kForeign);
+    } else if (setup.startsWith("installed")) {
+        QVERIFY(QDir().mkpath(dir.File("inst/bin")) && QDir().mkpath(dir.File("xdg")));
+        QVERIFY(QFile::copy(kCli, dir.File("inst/bin/varnelo-cli")));
+        const QString data = dir.File("xdg/varnelo");
+        if (setup == "installed, a pipe as data folder")
+            QCOMPARE(::mkfifo(QFile::encodeName(data).constData(), 0600), 0);
+        else if (setup == "installed, a file as data folder")
+            dir.Write("xdg/varnelo", "not a folder");
+        else if (setup == "installed, a link loop as data folder")
+            QVERIFY(QFile::link(data, data));
     } else if (setup.startsWith("form ")) {
         static const QHash<QString, int> modes{{"form token", TListServer::mToken},
                                                {"form html", TListServer::mHtml404},
@@ -551,6 +573,17 @@ void TstAttack::replay() {
             p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
                                                   ">(cat >/dev/null)")
                                        .arg(kCli, dir.Path())});
+            r = Finish(p);
+        } else if (setup.startsWith("installed")) {
+            // An installed program: its executable's folder holds no Kyoshin.ini, so its
+            // program folder is the user's data folder, filled from ../share/varnelo.
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", dir.File("home"));
+            env.insert("XDG_DATA_HOME", dir.File("xdg"));
+            p.setProcessEnvironment(env);
+            p.start(dir.File("inst/bin/varnelo-cli"), Expand(args, names));
+            p.waitForStarted();
             r = Finish(p);
         } else {
             QProcess p;

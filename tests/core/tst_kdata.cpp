@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <type_traits>
 
 class TstKData : public QObject {
@@ -19,6 +20,8 @@ private slots:
     void normalizeCoord();
     void compareSpots();
     void sortKeepsIdentityAndRenumbers();
+    void sortSpotsGivesTheOrderOfTheComparison_data();
+    void sortSpotsGivesTheOrderOfTheComparison();
     void constListHandsOutConstSpots();
     void countNoneAreaCode();
     void conversions_data();
@@ -111,6 +114,48 @@ void TstKData::sortKeepsIdentityAndRenumbers() {
     QCOMPARE(b->Index, 1);
     ClearSpotList(list);
     QVERIFY(list.IsEmpty());
+}
+
+void TstKData::sortSpotsGivesTheOrderOfTheComparison_data() {
+    QTest::addColumn<bool>("sharedPrefectures");
+    QTest::addColumn<int>("count");
+    // As an import leaves them (a run of spots shares one string) and as separate copies.
+    QTest::newRow("runs share a string") << true << 400;
+    QTest::newRow("copies") << false << 400;
+    QTest::newRow("one spot") << true << 1;
+    QTest::newRow("empty") << true << 0;
+}
+
+void TstKData::sortSpotsGivesTheOrderOfTheComparison() {
+    QFETCH(bool, sharedPrefectures);
+    QFETCH(int, count);
+    // Few values, so that many spots are equal in one key or all: the order of equal spots
+    // must come out as the comparison sort leaves it too. Code units above 0x7FFF and a
+    // surrogate pair test the ordinal order; the empty and null prefectures sort first.
+    const QStringList prefectures{"東京都", "北海道", "", QString(), "ｱ", "A", "神奈川県"};
+    const QStringList names{"a",  "b", "A", "ab", "乙", "甲", QString::fromUtf16(u"\U0001F600"),
+                            "ｂ", ""};
+    std::mt19937 random(19);
+    TKDataList bySort, bySortSpots;
+    QString shared;
+    for (int i = 0; i < count; ++i) {
+        if (random() % 5 == 0 || shared.isNull())
+            shared = prefectures[qsizetype(random() % prefectures.size())];
+        TKDataRec r =
+            Spot(sharedPrefectures ? shared : prefectures[qsizetype(random() % prefectures.size())],
+                 names[qsizetype(random() % names.size())], random() % 2 ? kmtK_net : kmtKik_net);
+        r.Index = i;
+        bySort.Add(std::make_unique<TKDataRec>(r));
+        bySortSpots.Add(std::make_unique<TKDataRec>(r));
+    }
+    bySort.Sort(CompareSpots);
+    SortSpots(bySortSpots);
+    QList<int> expected, got;
+    for (const TKDataRec* r : std::as_const(bySort))
+        expected << r->Index;
+    for (const TKDataRec* r : std::as_const(bySortSpots))
+        got << r->Index;
+    QCOMPARE(got, expected);
 }
 
 // A function that takes the list by const reference must not be able to change a spot.

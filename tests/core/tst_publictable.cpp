@@ -348,6 +348,9 @@ void TstPublicTable::appendInTheFilesLayout_data() {
                             "    \"point\": null\n  }";
     QTest::newRow("empty array") << QByteArray("\xEF\xBB\xBF[ ]")
                                  << "\xEF\xBB\xBF[\n  " + row4 + "\n]";
+    // The reader drops one mark and the JSON parser another.
+    QTest::newRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[]")
+                                          << "\xEF\xBB\xBF\xEF\xBB\xBF[\n  " + row4 + "\n]";
     const QByteArray one = "[\n  {\n    \"type\": \"k_NET\", \"code\": \"A\",\n"
                            "    \"location\": {\"latitude\": 1, \"longitude\": 2},\n"
                            "    \"point\": null\n  }\n]\n";

@@ -295,7 +295,9 @@ void TstDuplicateSpots::switchingMarksTheTableChanged() {
     TVarneloModel model(view, dir.Path());
     AddTrio(model.KDataList);
     TDialog d(model.KDataList);
-    d.form.OnSpotSwitched = [&] { model.FDirty = true; };
+    d.form.RunEdit = [&](const std::function<void()>& edit) {
+        model.RunUndoable(QStringLiteral("観測点の切り替え"), edit);
+    };
     d.CheckAndSelect(0, 0);
     d.form.On1Click(); // already on: nothing to save
     QVERIFY(!model.FDirty);

@@ -1,6 +1,7 @@
 // The main window driven through its widgets on the offscreen platform.
 
 #include "GuiDriver.h"
+#include "ModelTestAccess.h"
 #include "TestDir.h"
 #include "app/TVarneloForm.h"
 #include "render/SpotIcons.h"
@@ -92,7 +93,12 @@ struct TWindow {
 // Shortcuts go to the active window; a modal dialog that just closed may have left none.
 void Activate(QWidget* w) {
     w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
+    // A closed dialog gives the focus back later than it closes: a shortcut typed before that
+    // would go to no window, so wait until the platform's focus is on this window too.
+    if (!QTest::qWaitFor([&] {
+            return QApplication::activeWindow() == w->window() &&
+                   QGuiApplication::focusWindow() == w->window()->windowHandle();
+        }))
         qWarning("the main window did not become active");
 }
 
@@ -620,7 +626,7 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     // The red ring around the spot.
     QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFF0000u);
 
-    w.Model().FDirty = false;
+    TModelTestAccess::SetDirty(w.Model(), false);
     TPaintCounter paints(w.map);
     auto* right = w.Get("BtnDotEditRight");
     right->click();
@@ -807,11 +813,13 @@ void TstVarneloForm::checkButton() {
     auto* check = w.Get("Button11");
     // The window's own dialog is made with the window; switching a spot there is unsaved work.
     QVERIFY(w.form->DuplicateSpotsForm());
-    QVERIFY(w.form->DuplicateSpotsForm()->OnSpotSwitched);
+    QVERIFY(w.form->DuplicateSpotsForm()->RunEdit);
     QVERIFY(!w.Model().FDirty);
-    w.form->DuplicateSpotsForm()->OnSpotSwitched();
+    w.form->DuplicateSpotsForm()->RunEdit([&] { spot->Enabled = !spot->Enabled; });
     QVERIFY(w.Model().FDirty);
-    w.Model().FDirty = false;
+    QCOMPARE(w.Model().UndoStack().count(), 1);
+    w.Model().Undo();
+    QVERIFY(!w.Model().FDirty);
     // No dialog: the click does nothing.
     w.form->DuplicateDialog = nullptr;
     check->click();

@@ -93,6 +93,12 @@ void TstRegistry::lines_data() {
     const int kik = kmtKik_net, knet = kmtK_net;
     QTest::newRow("suspended anywhere") << "C,n,r,35.1,139.5,,,茨城県,,,,,休止,suspension" << kik
                                         << 1 << false << "35.1000" << 221 << 273 << "茨城県";
+    QTest::newRow("suspended after a lone first character")
+        << "C,休み,r,35.1,139.5,,,茨城県,休休止" << kik << 1 << false << "35.1000" << 221 << 273
+        << "茨城県";
+    QTest::newRow("first character alone is no suspension")
+        << "C,休み,r,35.1,139.5,,,茨城県,止,休" << kik << 1 << true << "35.1000" << 221 << 273
+        << "茨城県";
     QTest::newRow("six decimals cut")
         << "C,n,r,35.123456,139.5,,,p" << kik << 1 << true << "35.1234" << 221 << 273 << "p";
     QTest::newRow("kik latin prefecture kept")

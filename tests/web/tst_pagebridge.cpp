@@ -40,6 +40,7 @@ private slots:
     void formLooksAsDesigned();
     void reportAtOnceOrLate_data();
     void reportAtOnceOrLate();
+    void lookupRightAfterShowingWaitsForThePage();
     void pageThatNeverReportsGivesNoCode();
     void pageReportsEndTheLookupAtOnce_data();
     void pageReportsEndTheLookupAtOnce();
@@ -97,6 +98,15 @@ void TstPageBridge::reportAtOnceOrLate() {
     QCOMPARE(row->text(0), QString("139.7 35.7"));
     QCOMPARE(row->text(1), QString("350"));
     QCOMPARE(row->text(3), QString("東京都千代田区千代田1－1"));
+}
+
+void TstPageBridge::lookupRightAfterShowingWaitsForThePage() {
+    TDialog d("now");
+    // No wait for the load here: the script calls wait for it themselves.
+    int32_t area = 0, pref = 0;
+    QVERIFY(d.form->DoNow("139.7", "35.7", area, pref));
+    QCOMPARE(d.view.Errors, QStringList{});
+    QCOMPARE(area, 350);
 }
 
 void TstPageBridge::pageThatNeverReportsGivesNoCode() {
