@@ -282,7 +282,9 @@ void TMapEditor::AcceptEditing() {
     }
     if (m_model.DotEditing)
         Button8Click();
-    m_view.SetStatusLine(QStringLiteral("%1 を確認しました").arg(SpotName(*rec)));
+    m_view.SetStatusLine(
+        QStringLiteral("%1 を確認しました").arg(SpotName(*rec)) +
+        (fromQueue ? QStringLiteral("。要確認の観測点はもうありません") : QString()));
 }
 
 void TMapEditor::SwitchEditing() {

@@ -1193,6 +1193,8 @@ void TstVarneloForm::reviewQueueByKeys() {
     Key(w.form.get(), Qt::Key_Return);
     QVERIFY(!w.Model().DotEditing);
     QCOMPARE(count->text(), QStringLiteral("要確認 0"));
+    QCOMPARE(status->text(),
+             QStringLiteral("東京都nodot を確認しました。要確認の観測点はもうありません"));
     Key(w.form.get(), Qt::Key_F3);
     QVERIFY(!w.Model().DotEditing);
     QCOMPARE(status->text(), QStringLiteral("要確認の観測点はありません"));
