@@ -116,16 +116,13 @@ void TVarneloForm::CreateDialogs() {
         m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.KDataList, this);
         // A switch in the check is one undo step, which marks the table changed.
         m_duplicateSpotsForm->RunEdit = [this](const std::function<void()>& edit) {
-            m_model.RunUndoable(QStringLiteral("観測点の切り替え"), edit);
+            m_model.SwitchSpots(edit);
         };
         DuplicateDialog = [this]() -> QDialog* { return m_duplicateSpotsForm; };
         ClearDuplicateLists = [this] { m_duplicateSpotsForm->ClearLists(); };
     }
     if (!AreaCodeBatch) {
-        // The codes one batch assigns are one undo step.
-        AreaCodeBatch = [this] {
-            m_model.RunUndoable(QStringLiteral("地域コード"), [this] { m_model.Button9Click(); });
-        };
+        AreaCodeBatch = [this] { m_model.Button9Click(); };
     }
 }
 

@@ -31,8 +31,8 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     BtnAutoFit = SmallButton(bar, "BtnAutoFit", QStringLiteral("自動補正"),
                              QStringLiteral("観測点を画像の点に合わせる"), {398, 38, 75, 22});
     connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
-        // The whole fit is one undo step; the boxes show the fitted calibration.
-        m_model.RunUndoable(QStringLiteral("自動補正"), [this] { m_model.AutoFit(); });
+        // The boxes show the fitted calibration.
+        m_model.AutoFit();
         RefreshCalibration();
     });
 

@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
         if (trace100)
             model.ImportTrace100();
         if (areacodes)
-            model.RunUndoable(QStringLiteral("地域コード"), [&] { model.Button9Click(); });
+            model.Button9Click();
         if (save) {
             // What a failed step left in memory (a table without its image's detection, a
             // list cut at a bad row) must not replace the good files.

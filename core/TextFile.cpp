@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
 #include <memory>
 #include <sys/stat.h>
@@ -267,42 +269,93 @@ IFileWriter* SetFileWriter(IFileWriter* writer) {
     return std::exchange(g_fileWriter, writer);
 }
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
-    // The real file is replaced in its own folder; a link to it stays a link.
-    const QFileInfo info(WriteTarget(path));
-    QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                       QStringLiteral(".XXXXXX"));
-    auto fail = [&](const QString& why) {
-        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
-    };
-    if (!tmp.open())
-        throw fail(tmp.errorString());
-    // The replacement keeps the old file's permissions; a new file gets the usual ones.
-    const QFileDevice::Permissions perms = info.exists()
-                                               ? QFile::permissions(info.absoluteFilePath())
-                                               : (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+namespace {
+// Writes all of `bytes` to `fd` and makes them durable; an empty text on success, else why not.
+QString WriteAllAndSync(int fd, const QByteArray& bytes) {
     // Straight to the descriptor: QFile reports a short write on a full disk as "Unknown
     // error", having lost the errno that says why.
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
-        const long n = FileWriter().Write(tmp.handle(), p, size_t(left));
+        const long n = FileWriter().Write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw fail(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+            return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
         p += n;
         left -= n;
     }
     // A finished table must survive a power cut that follows the rename.
-    if (::fsync(tmp.handle()) != 0)
-        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::fsync(fd) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+struct TFd {
+    int fd = -1;
+    ~TFd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+} // namespace
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+    // The real file is replaced in its own folder; a link to it stays a link.
+    const QFileInfo info(WriteTarget(path));
+    auto fail = [&](const QString& why) {
+        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+    };
+    // The replacement keeps the old file's permissions; a new file gets the usual ones.
+    const QFileDevice::Permissions perms = info.exists()
+                                               ? QFile::permissions(info.absoluteFilePath())
+                                               : (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    const QString pattern =
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX");
+
+    // The bytes go to a file without a name, which gets one only when it is whole and is then
+    // renamed at once: a run killed while it writes leaves nothing behind.
+    TFd unnamed{::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+    if (unnamed.fd >= 0) {
+        const QString why = WriteAllAndSync(unnamed.fd, bytes);
+        if (!why.isEmpty())
+            throw fail(why);
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed.fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray name = QFile::encodeName(pattern);
+            static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRST"
+                                          "UVWXYZ";
+            for (qsizetype i = name.size() - 6; i < name.size(); ++i)
+                name[i] = kDigits[QRandomGenerator::global()->bounded(62)];
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
+                         AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                break; // no /proc, or a file system that cannot link it: the named way
+            }
+            QFile::setPermissions(QFile::decodeName(name), perms);
+            if (FileWriter().Rename(name.constData(), to.constData()) != 0) {
+                const int err = errno;
+                ::unlink(name.constData());
+                throw fail(QString::fromLocal8Bit(std::strerror(err)));
+            }
+            return;
+        }
+    }
+
+    QTemporaryFile tmp(pattern);
+    if (!tmp.open())
+        throw fail(tmp.errorString());
+    const QString why = WriteAllAndSync(tmp.handle(), bytes);
+    if (!why.isEmpty())
+        throw fail(why);
     tmp.close();
     // QTemporaryFile::rename() refuses to replace an existing file; rename(2) replaces it
     // atomically.
     const QByteArray from = QFile::encodeName(tmp.fileName());
-    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
     if (FileWriter().Rename(from.constData(), to.constData()) != 0)
         throw fail(QString::fromLocal8Bit(std::strerror(errno)));
     tmp.setAutoRemove(false);

@@ -92,6 +92,8 @@ public:
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
     int SwitchSpot(PKDataRec rec);
+    // Switches that a dialog makes (the duplicate check) by `edit`: one undo step a call.
+    void SwitchSpots(const std::function<void()>& edit);
     // Starts moving the dot of `rec`.
     void BeginDotEdit(PKDataRec rec);
     // One press of an arrow of the pad: moves the edited dot by (dx, dy), each -1, 0 or 1,
@@ -202,6 +204,8 @@ private:
                       const QString& errorPrefix, bool skipHeader);
     // The body of ImportTrace100, which runs it as one undo step.
     void RunTrace100Import();
+    // The body of Button9Click, which runs it as one undo step.
+    void RunAreaCodeBatch();
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();
 

@@ -5,7 +5,6 @@
 #include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "core/TextFile.h"
 
 #include <QScopedValueRollback>
 
@@ -34,9 +33,13 @@ QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
 // ---- batch area-code assignment ----
 
 void TVarneloModel::Button9Click() {
+    // The codes one batch assigns are one undo step.
+    RunUndoable(QStringLiteral("地域コード"), [this] { RunAreaCodeBatch(); });
+}
+
+void TVarneloModel::RunAreaCodeBatch() {
     if (KDataList.IsEmpty() || FProcessing)
         return;
-    // Released before the redraw below, as the batch is over by then.
     // Released before the redraw below, as the batch is over by then.
     std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
     FStop = false;

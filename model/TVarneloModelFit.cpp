@@ -12,8 +12,11 @@
 void TVarneloModel::AutoFit() {
     if (FProcessing || DotEditing || KDataList.IsEmpty())
         return;
-    QScopedValueRollback<bool> processing(FProcessing, true);
-    RunAutoFit();
+    // The whole fit is one undo step.
+    RunUndoable(QStringLiteral("自動補正"), [this] {
+        QScopedValueRollback<bool> processing(FProcessing, true);
+        RunAutoFit();
+    });
 }
 
 void TVarneloModel::RunAutoFit() {

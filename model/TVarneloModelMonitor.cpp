@@ -164,8 +164,12 @@ void TVarneloModel::RedrawMap(bool repaint) {
 // ---- edits on the map ----
 
 int TVarneloModel::SwitchSpot(PKDataRec rec) {
-    RunUndoable(QStringLiteral("観測点の切り替え"), [rec] { rec->Enabled = !rec->Enabled; });
+    SwitchSpots([rec] { rec->Enabled = !rec->Enabled; });
     return rec->Index;
+}
+
+void TVarneloModel::SwitchSpots(const std::function<void()>& edit) {
+    RunUndoable(QStringLiteral("観測点の切り替え"), edit);
 }
 
 void TVarneloModel::BeginDotEdit(PKDataRec rec) {

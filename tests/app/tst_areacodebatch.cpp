@@ -190,6 +190,13 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     QVERIFY(!m.FProcessing);
     QCOMPARE(b.view.Repaints, 1);
     QCOMPARE(b.view.Errors, QStringList{});
+    // The batch is one undo step of its own, whichever front end ran it.
+    QCOMPARE(m.UndoStack().count(), 1);
+    QCOMPARE(m.UndoStack().text(0), QString("地域コード"));
+    m.Undo();
+    QCOMPARE(m.KDataList[0]->AreaCode, 0);
+    QCOMPARE(m.KDataList[8]->AreaCode, 0);
+    QCOMPARE(m.NoneAreaCodeCount, 7);
 }
 
 void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {

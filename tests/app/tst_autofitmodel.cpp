@@ -106,6 +106,13 @@ void TstAutoFitModel::newTable() {
                             .arg(f.ExactRate())
                             .arg(f.Recall())
                             .arg(f.Precision())));
+    // The fit is one undo step of its own, whichever front end ran it.
+    QCOMPARE(m.UndoStack().count(), 1);
+    QCOMPARE(m.UndoStack().text(0), QString("自動補正"));
+    m.Undo();
+    for (int i = 0; i < m.KDataList.Count(); ++i)
+        QVERIFY(*m.KDataList[i] == before[size_t(i)]);
+    QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
 }
 
 void TstAutoFitModel::reeditKeepsPositionsAndBoxes() {

@@ -398,6 +398,22 @@ void TstExchange::roundTripOfTheSharedTable() {
              (QStringList{ImportMessage(10, 0, 0, 0), QStringLiteral("エクスポート数: 10")}));
     QCOMPARE(d.Read("shared.json"), shared);
 
+    // A real difference is named, and the table keeps its own name and region.
+    QByteArray renamed = shared;
+    renamed.replace("\"name\": \"鳥海\"", "\"name\": \"鳥海山\"");
+    renamed.replace("\"region\": \"-\"", "\"region\": \"神奈川県\"");
+    d.Write("renamed.json", renamed);
+    const TCliRun differ =
+        RunCli({"--dir", d.Path(), "reedit", "--import-json", d.File("renamed.json"), "--save"});
+    QVERIFY2(differ.code == 0, qPrintable(differ.err));
+    const QString line = differ.err.split('\n').first();
+    QVERIFY2(line.startsWith(ImportMessage(10, 0, 0, 0) +
+                             QStringLiteral(", 名前か地域が違う観測点 4 (")) &&
+                 line.contains("AKTH05") && line.contains("AKT018") && line.contains("KNG201") &&
+                 line.contains("KNG206"),
+             qPrintable(line));
+    QVERIFY(!d.Read("Kansokuten.dat").contains(Sjis(QStringLiteral("鳥海山"))));
+
     // Into a new file, each station is written as the shared table writes it, with the list's
     // name and the region "-", but without the old-datum position that no list gives.
     const TCliRun fresh =

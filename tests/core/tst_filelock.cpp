@@ -9,8 +9,11 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 QString Failure(const std::function<void()>& f) {
@@ -41,6 +44,8 @@ private slots:
     void lockGoesWithItsHolder();
     void lockOfAGoneRunIsTakenOver();
     void lockInAMissingFolder();
+    void lockThatNamesNoRun_data();
+    void lockThatNamesNoRun();
     void learntCodesOfTwoRunsBothStay();
 };
 
@@ -123,6 +128,27 @@ void TstFileLock::learntCodesOfTwoRunsBothStay() {
     QCOMPARE(ReadTextFile(file), QStringList({"100,10,141.3500,43.0600", "200,20,139.7000,35.7000",
                                               "300,30,135.0000,35.0000"}));
     QVERIFY(!dir.Exists("NewCodeList.dat.lock"));
+}
+
+void TstFileLock::lockThatNamesNoRun_data() {
+    QTest::addColumn<bool>("held"); // a live process holds the file's flock
+    QTest::newRow("left by a run killed while it made it") << false;
+    QTest::newRow("being made by a live run") << true;
+}
+
+void TstFileLock::lockThatNamesNoRun() {
+    QFETCH(bool, held);
+    TTestDir dir;
+    dir.Write(".varnelo.lock", "");
+    const int fd = ::open(QFile::encodeName(dir.File(".varnelo.lock")).constData(), O_RDWR);
+    QVERIFY(fd >= 0);
+    if (held)
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const QString why = Failure([&] { TFileLock lock(dir.Path(), TFileLock::lsFolder, 0); });
+    ::close(fd);
+    QCOMPARE(why.isEmpty(), !held);
+    if (held)
+        QVERIFY2(why.endsWith("is in use by another run of Varnelo."), qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TstFileLock)

@@ -295,9 +295,7 @@ void TstDuplicateSpots::switchingMarksTheTableChanged() {
     TVarneloModel model(view, dir.Path());
     AddTrio(model.KDataList);
     TDialog d(model.KDataList);
-    d.form.RunEdit = [&](const std::function<void()>& edit) {
-        model.RunUndoable(QStringLiteral("観測点の切り替え"), edit);
-    };
+    d.form.RunEdit = [&](const std::function<void()>& edit) { model.SwitchSpots(edit); };
     d.CheckAndSelect(0, 0);
     d.form.On1Click(); // already on: nothing to save
     QVERIFY(!model.FDirty);

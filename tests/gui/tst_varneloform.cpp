@@ -1,5 +1,6 @@
 // The main window driven through its widgets on the offscreen platform.
 
+#include "DemoData.h"
 #include "GuiDriver.h"
 #include "ModelTestAccess.h"
 #include "TestDir.h"
@@ -851,14 +852,6 @@ void TstVarneloForm::checkButton() {
 }
 
 namespace {
-// Every field of every spot, to compare the table before and after an undo step.
-QList<TKDataRec> Snapshot(const TKDataList& list) {
-    QList<TKDataRec> out;
-    for (const auto& r : list)
-        out.append(*r);
-    return out;
-}
-
 void KeyUndo(QWidget* w) {
     Activate(w);
     QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
@@ -889,7 +882,7 @@ void TstVarneloForm::undoRedoEachEdit() {
     first->SIdo = QStringLiteral("35.1234");
     w.Show();
     w.Zoom(90, 100);
-    const QList<TKDataRec> before = Snapshot(w.Model().KDataList);
+    const std::vector<TKDataRec> before = Snapshot(w.Model().KDataList);
     TModalDriver driver;
     auto* undoButton = w.Get("BtnUndo");
     QVERIFY(!undoButton->isEnabled());
@@ -939,7 +932,7 @@ void TstVarneloForm::undoRedoEachEdit() {
         QCOMPARE(first->XPos, 50);
         QCOMPARE(first->OffX, 1);
     }
-    const QList<TKDataRec> after = Snapshot(w.Model().KDataList);
+    const std::vector<TKDataRec> after = Snapshot(w.Model().KDataList);
     QVERIFY(after != before);
     QVERIFY(w.Model().FDirty);
     QVERIFY(undoButton->isEnabled());
@@ -1082,7 +1075,7 @@ void TstVarneloForm::newTableOnDemo() {
     QVERIFY(coloured > 1000);
 
     // The automatic fit: one step, the boxes show the fitted calibration, undo restores both.
-    const QList<TKDataRec> built = Snapshot(form.Model().KDataList);
+    const std::vector<TKDataRec> built = Snapshot(form.Model().KDataList);
     const QString x0 = form.findChild<QLineEdit*>("EditX0")->text();
     driver.Texts.clear();
     form.findChild<QAbstractButton*>("BtnAutoFit")->click();
@@ -1090,7 +1083,7 @@ void TstVarneloForm::newTableOnDemo() {
     QVERIFY2(driver.Texts[0].startsWith("自動補正: "), qPrintable(driver.Texts[0]));
     QVERIFY(Snapshot(form.Model().KDataList) != built);
     QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(), form.Model().CalibrationTexts.X0);
-    const QList<TKDataRec> fitted = Snapshot(form.Model().KDataList);
+    const std::vector<TKDataRec> fitted = Snapshot(form.Model().KDataList);
     KeyUndo(&form);
     QCOMPARE(Snapshot(form.Model().KDataList), built);
     QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(), x0);

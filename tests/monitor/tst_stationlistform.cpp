@@ -1,4 +1,5 @@
 #include "TestDir.h"
+#include "TestServer.h"
 #include "core/Errors.h"
 #include "monitor/HttpClient.h"
 #include "monitor/StationListForm.h"
@@ -8,8 +9,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -22,9 +21,8 @@ const QByteArray kOldKik = Sjis("TKYH01,甲,r,35.7,139.7,,,東京都\r\n");
 
 // The download page as it is known: a form with a hidden token, a cookie set with the page,
 // and a POST that is refused without the token, the cookie or the page as Referer.
-class TFormServer {
+class TFormServer : public TWebServer {
 public:
-    httplib::Server Server;
     // How the server misbehaves, for the fallback tests.
     std::atomic<int> PageStatus{200};
     std::atomic<bool> PageWithoutToken{false};
@@ -79,21 +77,12 @@ public:
         };
         Server.Get("/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv", fixed(kOldKnet));
         Server.Get("/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv", fixed(kOldKik));
-        m_port = Server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { Server.listen_after_bind(); });
-        while (!Server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Start();
     }
-    ~TFormServer() {
-        Server.stop();
-        m_thread.join();
-    }
-    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    // The handlers use the members above.
+    ~TFormServer() { Stop(); }
+    QString Base() const { return Url(QString()); }
     QString PageUrl() const { return Base() + QStringLiteral("/ja/stationlist/"); }
-
-private:
-    int m_port = 0;
-    std::thread m_thread;
 };
 
 QString Failure(const std::function<void()>& f) {

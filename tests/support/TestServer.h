@@ -1,6 +1,7 @@
 #pragma once
 
-// A cpp-httplib server on a free port of 127.0.0.1, in its own thread.
+// A cpp-httplib server on a free port of 127.0.0.1, in its own thread: add the routes to
+// Server, then Start().
 
 #include <QString>
 
@@ -22,11 +23,14 @@ public:
         while (!Server.is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ~TWebServer() {
+    // Waits for the server's thread; a class that adds state its handlers use stops first,
+    // in its own destructor.
+    void Stop() {
         Server.stop();
         if (m_thread.joinable())
             m_thread.join();
     }
+    ~TWebServer() { Stop(); }
     QString Url(const QString& path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(QString::number(m_port), path);
     }
