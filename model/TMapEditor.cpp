@@ -251,8 +251,11 @@ void TMapEditor::StepReview(bool forward) {
         const PKDataRec rec = m_model.KDataList[item.Index];
         m_reviewCurrent = item.Index;
         m_reviewRank = place;
-        if (m_model.DotEditing)
+        if (m_model.DotEditing) {
             m_model.EndDotEdit();
+            // The row just left may show a new "c" ("✓" once accepted).
+            m_view.RefreshList();
+        }
         const QPoint p = ImagePixel(*rec);
         View.CentreOn(p.x(), p.y());
         View.Moving = false;
