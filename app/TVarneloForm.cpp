@@ -430,6 +430,7 @@ void TVarneloForm::RepaintMap() {
     // A drag only moves the view; the queue changes with edits.
     if (!m_editor.View.Moving)
         ShowReviewCount();
+    KeepEditedDotInSight();
 }
 
 void TVarneloForm::ProcessEvents() {

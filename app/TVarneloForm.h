@@ -110,6 +110,8 @@ private:
     // Greys the arrows of the pad that have reached their limit.
     void UpdateDotEditPad();
     void ShowReviewCount();
+    // While a dot is edited in a window too small for the layout: scrolls it into sight.
+    void KeepEditedDotInSight();
     // After the duplicate check: what it left on the status line.
     void ShowDuplicateResult();
     void ShowModelState();

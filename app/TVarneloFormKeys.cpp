@@ -5,6 +5,7 @@
 
 #include "app/TVarneloForm.h"
 
+#include "core/Calibration.h"
 #include "render/DuplicateGroups.h"
 #include "render/ReviewQueue.h"
 #include "widgets/TMapWidget.h"
@@ -93,22 +94,27 @@ void TVarneloForm::BuildContent() {
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("Content"));
     // Below the size of the layout the window scrolls rather than hiding controls.
-    m_content->setMinimumSize(DefaultWidth, DefaultHeight);
+    m_content->setMinimumSize(DefaultWidth, PartsHeight);
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    layout->setSpacing(0);
+    layout->addWidget(m_scroll, 1);
     setMinimumSize(200, 150);
     resize(DefaultWidth, DefaultHeight);
 }
 
 void TVarneloForm::BuildStatusLine() {
-    StatusLine = new QLabel(m_content);
+    // Outside the scrolled area: always in sight at the foot of the window.
+    StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    StatusLine->setGeometry(0, PartsHeight, DefaultWidth, StatusHeight);
+    StatusLine->setFixedHeight(StatusHeight);
+    StatusLine->setMinimumWidth(0);
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout()->addWidget(StatusLine);
 }
 
 void TVarneloForm::SetStatusLine(const QString& text) {
@@ -145,6 +151,18 @@ void TVarneloForm::ShowReviewCount() {
         return;
     }
     LabelReview->setText(QStringLiteral("要確認 %1").arg(m_editor.ReviewCount()));
+}
+
+void TVarneloForm::KeepEditedDotInSight() {
+    const TKDataRec* rec = m_model.EditingRec;
+    const TMapViewState& v = m_editor.View;
+    if (!m_model.DotEditing || !rec || !v.Large)
+        return;
+    const int x = (rec->XPos + rec->OffX - v.DispX) * 4 + 2;
+    const int y =
+        (rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite) - v.DispY) * 4 + 2;
+    const QPoint at = PaintBox1->mapTo(m_content, QPoint(x, y));
+    m_scroll->ensureVisible(at.x(), at.y(), 40, 40);
 }
 
 void TVarneloForm::ShowDuplicateResult() {
@@ -297,7 +315,7 @@ void TVarneloForm::Relayout() {
     if (!m_content || !m_mapPanel)
         return;
     const int ex = std::max(0, m_content->width() - DefaultWidth);
-    const int ey = std::max(0, m_content->height() - DefaultHeight);
+    const int ey = std::max(0, m_content->height() - PartsHeight);
     // The map takes half the extra width, the list the rest; both take the extra height.
     const int mapExtra = ex / 2;
     m_mapPanel->setGeometry(0, TopBar, 356 + mapExtra, 404 + ey);
@@ -320,7 +338,6 @@ void TVarneloForm::Relayout() {
     for (int i = 0; i < 3; ++i)
         m_rightGroups[i]->move(right, TopBar + tops[i]);
     ListView1->setGeometry(right, TopBar + 208, 325 + ex - mapExtra, 193 + ey);
-    StatusLine->setGeometry(0, PartsHeight + ey, m_content->width(), StatusHeight);
     PaintBox1->update();
 }
 

@@ -1351,6 +1351,14 @@ void TstVarneloForm::windowGrows() {
     QApplication::processEvents();
     QCOMPARE(w.map->size(), QSize(352, 400));
     QVERIFY(w.Get<QScrollArea>("ScrollArea")->verticalScrollBar()->isVisible());
+    // The status line stays in sight, and the queue scrolls the edited dot into sight.
+    const QRect line(w.Get<QLabel>("StatusLine")->mapTo(w.form.get(), QPoint(0, 0)),
+                     w.Get<QLabel>("StatusLine")->size());
+    QVERIFY(w.form->rect().contains(line));
+    w.Model().KDataList[39]->OffY = 1;
+    w.form->Editor().StepReview(true);
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[39]);
+    QVERIFY(w.Get<QScrollArea>("ScrollArea")->verticalScrollBar()->value() > 0);
 }
 
 void TstVarneloForm::placeOnScreen_data() {
