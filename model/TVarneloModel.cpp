@@ -167,6 +167,9 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             ShowNoneAreaCodeCount();
             if (NoneAreaCodeCount > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
+            m_view.SetStatusLine(QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
+                                     .arg(Grouped(KDataList.Count()))
+                                     .arg(ReviewItems().size()));
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);

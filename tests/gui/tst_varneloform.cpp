@@ -1066,6 +1066,11 @@ void TstVarneloForm::newTableOnDemo() {
     QVERIFY(!form.findChild<QAbstractButton*>("Button1")->isEnabled());
     QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
     QVERIFY(form.findChild<QLabel*>("Label8")->text().startsWith("(残り: "));
+    QVERIFY2(form.findChild<QLabel*>("StatusLine")
+                 ->text()
+                 .startsWith(QStringLiteral("観測点 %1 点、要確認 ")
+                                 .arg(TVarneloModel::Grouped(form.Model().KDataList.Count()))),
+             qPrintable(form.findChild<QLabel*>("StatusLine")->text()));
     // The map shows the image with the spots.
     const QImage shot = form.findChild<QWidget*>("PaintBox1")->grab().toImage();
     int coloured = 0;
