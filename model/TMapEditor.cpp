@@ -13,8 +13,10 @@ QString SpotName(const TKDataRec& rec) {
 
 QString ReasonText(TReviewReason reason) {
     switch (reason) {
+    case TReviewReason::Doubt:
+        return QStringLiteral("自動補正が不確か");
     case TReviewReason::Moved:
-        return QStringLiteral("点を移動済み");
+        return QStringLiteral("自動補正で移動");
     case TReviewReason::Duplicate:
         return QStringLiteral("画素が重複");
     case TReviewReason::NoDot:

@@ -33,6 +33,7 @@ void TVarneloModel::Create() {
     MakeKyoshinSiteInfo();
     // The images and the marker are made with the model (TMapImages).
     LoadCodeList();
+    LoadStoredCalibration();
     Recalc();
 }
 
@@ -141,6 +142,11 @@ void TVarneloModel::ShowTableButtons() {
         m_view.SetButtonEnabled(b, table);
 }
 
+void TVarneloModel::AcceptSpot(PKDataRec rec) {
+    Reviewed.insert(rec);
+    RunUndoable(QStringLiteral("確認"), [rec] { rec->FitDoubt = false; });
+}
+
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
     return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
 }
@@ -156,6 +162,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(FProcessing, true);
+    FitImages.clear();
     bool started = false;
     try {
         if (!first()) {

@@ -40,12 +40,18 @@ std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image
         const TKDataRec& s = *list[i];
         return s.Active && !listed[size_t(i)] && !reviewed.count(&s);
     };
+    // The fit's doubt is a flag of the spot, cleared by an accept, a switch or a move.
     const auto add = [&](int i, TReviewReason why) {
         listed[size_t(i)] = true;
         queue.push_back({i, why});
     };
     for (int i = 0; i < list.Count(); ++i)
-        if (wanted(i) && (list[i]->OffX != 0 || list[i]->OffY != 0))
+        if (list[i]->Active && list[i]->FitDoubt)
+            add(i, TReviewReason::Doubt);
+    // Dots moved by the fit; the operator's own moves and a loaded table's are his work.
+    for (int i = 0; i < list.Count(); ++i)
+        if (wanted(i) && list[i]->PixelSource == psComputed &&
+            (list[i]->OffX != 0 || list[i]->OffY != 0))
             add(i, TReviewReason::Moved);
     std::vector<int> shared;
     const TDuplicateGroups check(list);

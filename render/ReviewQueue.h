@@ -11,14 +11,15 @@
 
 // Why a station needs a look, in the order the review queue visits them.
 enum class TReviewReason : uint8_t {
-    Moved,     // its dot was moved off its computed pixel ("!"), by the fit or by hand
+    Doubt,     // the automatic fit was not sure of it ("!")
+    Moved,     // the automatic fit moved its dot off its computed pixel ("!")
     Duplicate, // it shares its pixel with another switched-on station
     NoDot,     // it is switched on, but the image shows no whole 3 x 3 dot at its pixel
 };
 
 struct TReviewItem {
     int Index = 0;
-    TReviewReason Reason = TReviewReason::Moved;
+    TReviewReason Reason = TReviewReason::Doubt;
 
     bool operator==(const TReviewItem&) const = default;
 };
@@ -31,9 +32,10 @@ using TReviewedSet = std::unordered_set<const TKDataRec*>;
 // from the image's top-right pixel, the background.
 bool FullDotAt(const QImage& image, int x, int y);
 
-// The stations that need a look, each once, in list order within each reason: moved ones,
-// then those sharing a pixel, then switched-on ones without a dot. Only active stations that
-// are not in `reviewed` are listed; `image` is the monitor image as fetched.
+// The stations that need a look, each once, in list order within each reason: those the fit
+// was not sure of (until the flag is cleared), then those whose dot the fit moved, then those
+// sharing a pixel, then switched-on ones without a dot; all but the first unless in
+// `reviewed`. Only active stations are listed; `image` is the monitor image as fetched.
 std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image, int kyoshinSite,
                                      const TReviewedSet& reviewed);
 

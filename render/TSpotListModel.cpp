@@ -40,6 +40,9 @@ QVariant TSpotListModel::data(const QModelIndex& index, int role) const {
             case colY:
                 return QString::number(spot.YPos);
             case colMoved:
+                // Also the spots that the automatic fit was not sure of.
+                if (spot.FitDoubt)
+                    return QStringLiteral("!");
                 if (spot.OffX == 0 && spot.OffY == 0)
                     return QStringLiteral(" ");
                 // A moved dot the operator has accepted in the review queue.

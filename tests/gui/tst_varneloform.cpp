@@ -242,12 +242,13 @@ void TstVarneloForm::layout_data() {
     row("BtnDotEditDown", {32, 121, 24, 24}, "↓", true, false);
     row("Button5", {292, 433, 51, 25}, "拡大");
     row("GroupBox1", {366, 65, 325, 73}, "座標変換");
-    row("EditX0", {398, 81, 49, 21}, "128.6");
-    row("EditY0", {398, 108, 49, 21}, "30.0");
-    row("EditX1", {479, 81, 49, 21}, "145.9");
-    row("EditY1", {478, 108, 49, 21}, "46.3");
-    row("EditOffX", {574, 81, 49, 21}, "0");
-    row("EditOffY", {574, 108, 49, 21}, "-2");
+    // Wider than the layout they come from, for the fit's four decimals.
+    row("EditX0", {398, 81, 64, 21}, "128.6");
+    row("EditY0", {398, 108, 64, 21}, "30.0");
+    row("EditX1", {488, 81, 64, 21}, "145.9");
+    row("EditY1", {488, 108, 64, 21}, "46.3");
+    row("EditOffX", {594, 81, 32, 21}, "0");
+    row("EditOffY", {594, 108, 32, 21}, "-2");
     row("Button6", {630, 105, 56, 25}, "再計算");
     row("GroupBox2", {366, 144, 325, 42}, "強震モニタ サイト");
     row("KMSite1", {382, 160, -1, -1}, "#1");
@@ -1145,7 +1146,8 @@ void TstVarneloForm::reviewQueueByKeys() {
     TWindow w;
     PKDataRec plain = w.Add("plain", 20, 20);
     PKDataRec moved = w.Add("moved", 100, 120);
-    moved->OffX = 1; // the fit put it on the dot at (101, 120)
+    moved->OffX = 1; // the fit put it on the dot at (101, 120), not sure
+    moved->FitDoubt = true;
     PKDataRec twinA = w.Add("twinA", 200, 200);
     PKDataRec twinB = w.Add("twinB", 200, 200);
     PKDataRec nodot = w.Add("nodot", 300, 300);
@@ -1157,7 +1159,7 @@ void TstVarneloForm::reviewQueueByKeys() {
     auto* status = w.Get<QLabel>("StatusLine");
     const TMapViewState& v = w.form->Editor().View;
 
-    // F3: the moved station first, in the zoomed view centred on it, its dot being edited.
+    // F3: the fit's doubt first, in the zoomed view centred on it, its dot being edited.
     Key(w.form.get(), Qt::Key_F3);
     QCOMPARE(w.SelectedRow(), 1);
     QVERIFY(v.Large);
@@ -1403,14 +1405,20 @@ void TstVarneloForm::demoSettledByKeyboard() {
     form.findChild<QAbstractButton*>("BtnAutoFit")->click();
     QCOMPARE(driver.Texts.size(), 1);
     TVarneloModel& m = form.Model();
+    // The stations marked "!" in the list's column "c".
+    auto* list = form.findChild<QTreeView*>("ListView1");
     auto moved = [&] {
         int n = 0;
         for (const auto& s : m.KDataList)
-            n += s->Active && (s->OffX || s->OffY) && !m.IsReviewed(*s);
+            n += s->Active && list->model()->index(s->Index, 5).data().toString() == "!";
         return n;
     };
     const int before = moved();
     QVERIFY(before > 10);
+    int doubts = 0;
+    for (const auto& s : m.KDataList)
+        doubts += s->Active && s->FitDoubt;
+    QVERIFY(doubts > 0);
     auto* count = form.findChild<QLabel*>("LabelReview");
     const int queued = form.Editor().ReviewCount();
     QCOMPARE(count->text(), QStringLiteral("要確認 %1").arg(queued));
@@ -1427,6 +1435,9 @@ void TstVarneloForm::demoSettledByKeyboard() {
         ++presses;
     }
     QCOMPARE(presses, queued);
+    qInfo(
+        "\"!\" stations after the fit: %d (the fit's doubts: %d); settled with %d presses of Enter",
+        before, doubts, presses);
     QCOMPARE(moved(), 0);
     QCOMPARE(count->text(), QStringLiteral("要確認 0"));
     QVERIFY(driver.Texts.size() == 1);

@@ -60,24 +60,32 @@ private slots:
     void orderByReason() {
         TKDataList list;
         Add(list, 10, 10);                              // 0: on its dot, nothing to see
-        Add(list, 20, 20, true, 1, 0);                  // 1: moved onto the dot at (21, 20)
+        Add(list, 20, 20, true, 1, 0)->FitDoubt = true; // 1: the fit was not sure
         Add(list, 30, 30);                              // 2: shares its pixel with 3
         Add(list, 30, 30);                              // 3
         Add(list, 40, 40);                              // 4: switched on, no dot
         Add(list, 50, 50, false);                       // 5: switched off without dot: fine
-        Add(list, 60, 60, true, 0, -1)->Active = false; // 6: inactive, never listed
-        Add(list, 70, 70, true, 0, 2);                  // 7: moved, no dot either: listed once
-        const QImage image = Map({{10, 10}, {21, 20}, {30, 30}});
+        PKDataRec inactive = Add(list, 60, 60);         // 6: inactive, never listed
+        inactive->Active = false;
+        inactive->FitDoubt = true;
+        Add(list, 70, 70, true, 0, 2)->FitDoubt = true;          // 7: doubt, no dot either: once
+        Add(list, 80, 80, true, 1, 1);                           // 8: moved onto its dot by the fit
+        Add(list, 90, 90, true, 1, 0)->PixelSource = psOperator; // 9: moved by hand
+        const QImage image = Map({{10, 10}, {21, 20}, {30, 30}, {81, 81}, {91, 90}});
         const auto q = ReviewQueue(list, image, 0, {});
-        QCOMPARE(Indexes(q), QList<int>({1, 7, 2, 3, 4}));
-        QCOMPARE(q[0].Reason, TReviewReason::Moved);
-        QCOMPARE(q[2].Reason, TReviewReason::Duplicate);
-        QCOMPARE(q[4].Reason, TReviewReason::NoDot);
-        // Accepted stations leave it; a pixel left to one station leaves it too.
+        QCOMPARE(Indexes(q), QList<int>({1, 7, 8, 2, 3, 4}));
+        QCOMPARE(q[0].Reason, TReviewReason::Doubt);
+        QCOMPARE(q[2].Reason, TReviewReason::Moved);
+        QCOMPARE(q[3].Reason, TReviewReason::Duplicate);
+        QCOMPARE(q[5].Reason, TReviewReason::NoDot);
+        // The doubt stays until its flag is cleared; other accepted stations leave the queue;
+        // a pixel left to one station leaves it too.
         TReviewedSet reviewed{list[1], list[2]};
-        QCOMPARE(Indexes(ReviewQueue(list, image, 0, reviewed)), QList<int>({7, 3, 4}));
+        QCOMPARE(Indexes(ReviewQueue(list, image, 0, reviewed)), QList<int>({1, 7, 8, 3, 4}));
+        list[1]->FitDoubt = false;
+        QCOMPARE(Indexes(ReviewQueue(list, image, 0, reviewed)), QList<int>({7, 8, 3, 4}));
         list[3]->Enabled = false;
-        QCOMPARE(Indexes(ReviewQueue(list, image, 0, reviewed)), QList<int>({7, 4}));
+        QCOMPARE(Indexes(ReviewQueue(list, image, 0, reviewed)), QList<int>({7, 8, 4}));
     }
 
     void thirdSiteLooksBelow() {
@@ -116,7 +124,7 @@ private slots:
         QFETCH(int, place);
         std::vector<TReviewItem> q;
         for (int i : queue)
-            q.push_back({i, TReviewReason::Moved});
+            q.push_back({i, TReviewReason::Doubt});
         QCOMPARE(ReviewStep(q, current, rank, forward), place);
     }
 
