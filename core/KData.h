@@ -22,21 +22,22 @@ enum TPixelSource : uint8_t {
     psOperator,     // moved, switched or chosen by the operator
 };
 
-// One station as the monitor viewer sees it.
+// One station as the monitor viewer sees it. Every field has its initializer, so that a spot can
+// be written with designated initializers that name only some.
 struct TKDataRec {
     int32_t Index = 0;
     bool Active = false;
     bool Enabled = false;
     bool OnColor = false;
     TKMType KMType = kmtNone;
-    QString Name;
-    QString Prefecture;
+    QString Name{};
+    QString Prefecture{};
     int32_t AreaCode = 0;
     int32_t PrefCode = 0;
     float Keido = 0;
     float Ido = 0;
-    QString SKeido;
-    QString SIdo;
+    QString SKeido{};
+    QString SIdo{};
     int32_t XPos = 0;
     int32_t YPos = 0;
     int32_t OffX = 0;

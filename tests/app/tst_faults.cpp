@@ -5,6 +5,7 @@
 #include "DemoData.h"
 #include "ModelTestAccess.h"
 #include "Recorder.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
 #include "model/TVarneloModel.h"
@@ -108,18 +109,15 @@ struct TModel {
     // Three spots, complete, so that saving asks nothing.
     void Fill() {
         for (int i = 0; i < 3; ++i) {
-            auto r = std::make_unique<TKDataRec>();
-            r->Index = i;
-            r->Active = true;
-            r->KMType = kmtK_net;
-            r->Name = QStringLiteral("点%1").arg(i);
-            r->Prefecture = QStringLiteral("北海道");
-            r->AreaCode = 100;
-            r->PrefCode = 10;
-            r->SKeido = QStringLiteral("141.3500");
-            r->SIdo = QStringLiteral("43.0600");
-            r->T100Index = 255;
-            model.KDataList.Add(std::move(r));
+            AddSpot(model.KDataList, {.Active = true,
+                                      .KMType = kmtK_net,
+                                      .Name = QStringLiteral("点%1").arg(i),
+                                      .Prefecture = QStringLiteral("北海道"),
+                                      .AreaCode = 100,
+                                      .PrefCode = 10,
+                                      .SKeido = QStringLiteral("141.3500"),
+                                      .SIdo = QStringLiteral("43.0600"),
+                                      .T100Index = 255});
         }
         model.T100Proccessed = true;
     }

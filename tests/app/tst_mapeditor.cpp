@@ -2,6 +2,7 @@
 
 #include "ModelTestAccess.h"
 #include "Recorder.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "model/TMapEditor.h"
 
@@ -58,14 +59,9 @@ struct TEditorWorld {
         view.Reset();
     }
     PKDataRec Add(int x, int y) {
-        auto r = std::make_unique<TKDataRec>();
-        r->Index = model.KDataList.Count();
-        r->Active = r->Enabled = true;
-        r->KMType = kmtK_net;
-        r->Ido = 35;
-        r->XPos = x;
-        r->YPos = y;
-        return model.KDataList.Add(std::move(r));
+        return AddSpot(
+            model.KDataList,
+            {.Active = true, .Enabled = true, .KMType = kmtK_net, .Ido = 35, .XPos = x, .YPos = y});
     }
 };
 } // namespace

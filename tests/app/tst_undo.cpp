@@ -1,5 +1,6 @@
 #include "DemoTable.h"
 #include "Recorder.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
@@ -20,27 +21,26 @@ struct TTable {
     explicit TTable(int n = 100) {
         QStringList trace;
         for (int i = 0; i < n; ++i) {
-            auto r = std::make_unique<TKDataRec>();
-            r->Index = i;
-            r->Active = true;
-            r->Enabled = i % 2 == 0;
-            r->KMType = i % 3 ? kmtK_net : kmtKik_net;
-            r->Name = QStringLiteral("観測点%1").arg(i);
-            r->Prefecture = QStringLiteral("県");
-            r->AreaCode = 100 + i;
-            r->PrefCode = 10;
-            r->SKeido = QStringLiteral("139.%1").arg(1000 + i);
-            r->SIdo = QStringLiteral("35.%1").arg(1000 + i);
-            r->Keido = r->SKeido.toFloat();
-            r->Ido = r->SIdo.toFloat();
-            r->XPos = 10 + i;
-            r->YPos = 20 + i;
-            r->T100Index = 255;
+            const QString lon = QStringLiteral("139.%1").arg(1000 + i);
+            const QString lat = QStringLiteral("35.%1").arg(1000 + i);
+            const PKDataRec r = AddSpot(model.KDataList, {.Active = true,
+                                                          .Enabled = i % 2 == 0,
+                                                          .KMType = i % 3 ? kmtK_net : kmtKik_net,
+                                                          .Name = QStringLiteral("観測点%1").arg(i),
+                                                          .Prefecture = QStringLiteral("県"),
+                                                          .AreaCode = 100 + i,
+                                                          .PrefCode = 10,
+                                                          .Keido = lon.toFloat(),
+                                                          .Ido = lat.toFloat(),
+                                                          .SKeido = lon,
+                                                          .SIdo = lat,
+                                                          .XPos = 10 + i,
+                                                          .YPos = 20 + i,
+                                                          .T100Index = 255});
             trace << QStringLiteral("%1,%2,%3,県,%4,%5")
                          .arg(i)
                          .arg(int(r->KMType))
                          .arg(r->Name, r->SKeido, r->SIdo);
-            model.KDataList.Add(std::move(r));
         }
         WriteTextFile(dir.File("Trace100.dat"), trace);
     }

@@ -81,11 +81,7 @@ void TstKData::normalizeCoord() {
 }
 
 static TKDataRec Spot(const QString& pref, const QString& name, TKMType kind) {
-    TKDataRec r;
-    r.Prefecture = pref;
-    r.Name = name;
-    r.KMType = kind;
-    return r;
+    return {.KMType = kind, .Name = name, .Prefecture = pref};
 }
 
 void TstKData::compareSpots() {

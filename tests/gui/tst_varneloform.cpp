@@ -866,16 +866,76 @@ void KeyRedo(QWidget* w, bool y) {
 }
 } // namespace
 
+// One edit of undoRedoEachEdit on the window with two spots on one pixel, `first` the one the
+// picker chooses; the steps it makes and whether the map shows its undo.
+struct TWindowEdit {
+    std::function<void(TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec second)> Run;
+    int Steps = 1;
+    bool MapShowsUndo = true;
+};
+
 void TstVarneloForm::undoRedoEachEdit_data() {
-    QTest::addColumn<QString>("edit");
-    QTest::newRow("right click") << "switch";
-    QTest::newRow("arrow pad") << "arrow";
-    QTest::newRow("duplicate check") << "duplicate";
-    QTest::newRow("public table import") << "json";
+    QTest::addColumn<TWindowEdit>("edit");
+    QTest::newRow("right click") << TWindowEdit{
+        [](TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec) {
+            // Two spots on the pixel: the picker chooses the first.
+            driver.OnDialog = [](QDialog* d) { d->accept(); };
+            Click(w.map, w.At(100, 120), Qt::RightButton);
+            QVERIFY(!first->Enabled);
+        }};
+    // Two presses of the arrow pad are two steps: the first undo leaves the first press.
+    QTest::newRow("arrow pad") << TWindowEdit{
+        [](TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec) {
+            driver.OnDialog = [](QDialog* d) { d->accept(); };
+            Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
+            QVERIFY(w.Model().DotEditing);
+            w.Get("BtnDotEditRight")->click();
+            w.Get("BtnDotEditRight")->click();
+            w.Get("Button8")->click();
+            QCOMPARE(first->OffX, 2);
+            KeyUndo(w.form.get());
+            QCOMPARE(first->OffX, 1);
+            KeyRedo(w.form.get(), true);
+            QCOMPARE(first->OffX, 2);
+        },
+        2};
+    // On the shared pixel the other spot keeps the colour, so the map looks the same.
+    QTest::newRow("duplicate check")
+        << TWindowEdit{[](TWindow& w, TModalDriver& driver, PKDataRec, PKDataRec second) {
+                           driver.OnDialog = [&](QDialog* d) {
+                               d->findChild<QPushButton*>("Button1")->click();
+                               auto* groups = d->findChild<QTreeWidget*>("ListView1");
+                               groups->setCurrentItem(groups->topLevelItem(0));
+                               auto* details = d->findChild<QTreeWidget*>("ListView2");
+                               details->setCurrentItem(details->topLevelItem(1));
+                               d->findChild<QAction*>("Off1")->trigger();
+                               d->accept();
+                           };
+                           w.Get("Button11")->click();
+                           QVERIFY(!second->Enabled);
+                       },
+                       1, false};
+    QTest::newRow("public table import")
+        << TWindowEdit{[](TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec) {
+               TTestDir files;
+               QFile f(files.File("points.json"));
+               QVERIFY(f.open(QIODevice::WriteOnly));
+               f.write(R"([{"type": "k_NET", "code": "XYZ001", "name": "a", "region": "東京都",
+                    "is_suspended": false, "location": {"latitude": 35.1234, "longitude": 139.1234},
+                    "point": {"center_point": {"x": 50, "y": 60}, "offset": {"x": 1, "y": -1}}}])");
+               f.close();
+               const QString path = f.fileName();
+               w.form->JsonFileAsker = [path](bool save) { return save ? QString() : path; };
+               w.Get<QToolButton>("BtnMore");
+               w.form->findChild<QAction*>("ActImportJson")->trigger();
+               QCOMPARE(driver.Texts.size(), 1);
+               QCOMPARE(first->XPos, 50);
+               QCOMPARE(first->OffX, 1);
+           }};
 }
 
 void TstVarneloForm::undoRedoEachEdit() {
-    QFETCH(QString, edit);
+    QFETCH(TWindowEdit, edit);
     TWindow w;
     PKDataRec first = w.Add("a", 100, 120);
     PKDataRec second = w.Add("b", 100, 120);
@@ -888,58 +948,15 @@ void TstVarneloForm::undoRedoEachEdit() {
     auto* undoButton = w.Get("BtnUndo");
     QVERIFY(!undoButton->isEnabled());
 
-    if (edit == "switch") {
-        // Two spots on the pixel: the picker chooses the first.
-        driver.OnDialog = [](QDialog* d) { d->accept(); };
-        Click(w.map, w.At(100, 120), Qt::RightButton);
-        QVERIFY(!first->Enabled);
-    } else if (edit == "arrow") {
-        driver.OnDialog = [](QDialog* d) { d->accept(); };
-        Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
-        QVERIFY(w.Model().DotEditing);
-        w.Get("BtnDotEditRight")->click();
-        w.Get("BtnDotEditRight")->click();
-        w.Get("Button8")->click();
-        QCOMPARE(first->OffX, 2);
-        // One step per press: the first undo leaves the first press.
-        KeyUndo(w.form.get());
-        QCOMPARE(first->OffX, 1);
-        KeyRedo(w.form.get(), true);
-        QCOMPARE(first->OffX, 2);
-    } else if (edit == "duplicate") {
-        driver.OnDialog = [&](QDialog* d) {
-            d->findChild<QPushButton*>("Button1")->click();
-            auto* groups = d->findChild<QTreeWidget*>("ListView1");
-            groups->setCurrentItem(groups->topLevelItem(0));
-            auto* details = d->findChild<QTreeWidget*>("ListView2");
-            details->setCurrentItem(details->topLevelItem(1));
-            d->findChild<QAction*>("Off1")->trigger();
-            d->accept();
-        };
-        w.Get("Button11")->click();
-        QVERIFY(!second->Enabled);
-    } else if (edit == "json") {
-        TTestDir files;
-        QFile f(files.File("points.json"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"([{"type": "k_NET", "code": "XYZ001", "name": "a", "region": "東京都",
-                    "is_suspended": false, "location": {"latitude": 35.1234, "longitude": 139.1234},
-                    "point": {"center_point": {"x": 50, "y": 60}, "offset": {"x": 1, "y": -1}}}])");
-        f.close();
-        w.form->JsonFileAsker = [&](bool save) { return save ? QString() : f.fileName(); };
-        w.Get<QToolButton>("BtnMore");
-        w.form->findChild<QAction*>("ActImportJson")->trigger();
-        QCOMPARE(driver.Texts.size(), 1);
-        QCOMPARE(first->XPos, 50);
-        QCOMPARE(first->OffX, 1);
-    }
+    edit.Run(w, driver, first, second);
+    if (QTest::currentTestFailed())
+        return;
     const std::vector<TKDataRec> after = Snapshot(w.Model().KDataList);
     QVERIFY(after != before);
     QVERIFY(w.Model().FDirty);
     QVERIFY(undoButton->isEnabled());
     const QImage drawnAfter = w.Model().Images.DisplayBitmap.copy();
-    // The arrow pad made two steps, one per press.
-    const int steps = edit == "arrow" ? 2 : 1;
+    const int steps = edit.Steps;
 
     for (int i = 0; i < steps; ++i)
         KeyUndo(w.form.get());
@@ -947,9 +964,8 @@ void TstVarneloForm::undoRedoEachEdit() {
     QVERIFY(!w.Model().FDirty);
     QVERIFY(!undoButton->isEnabled());
     QVERIFY(w.Get("BtnRedo")->isEnabled());
-    // The map shows the state after the step at once (on the shared pixel of the duplicate
-    // check the other spot keeps the colour).
-    if (edit != "duplicate")
+    // The map shows the state after the step at once.
+    if (edit.MapShowsUndo)
         QVERIFY(w.Model().Images.DisplayBitmap != drawnAfter);
 
     for (int i = 0; i < steps; ++i)

@@ -1,4 +1,5 @@
 #include "Recorder.h"
+#include "Spots.h"
 #include "core/Calibration.h"
 #include "core/Errors.h"
 #include "monitor/Detection.h"
@@ -60,13 +61,7 @@ private:
 
 TKDataRec* AddSpot(TKDataList& list, TKMType kind, int x, int y, float ido = 35.0f,
                    bool active = true) {
-    auto rec = std::make_unique<TKDataRec>();
-    rec->KMType = kind;
-    rec->XPos = x;
-    rec->YPos = y;
-    rec->Ido = ido;
-    rec->Active = active;
-    return list.Add(std::move(rec));
+    return ::AddSpot(list, {.Active = active, .KMType = kind, .Ido = ido, .XPos = x, .YPos = y});
 }
 
 void Check(TKDataList& list, TFramedImage& image, int site = 0, QRgb background = Back) {

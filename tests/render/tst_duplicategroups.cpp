@@ -1,3 +1,4 @@
+#include "Spots.h"
 #include "render/DuplicateGroups.h"
 
 #include <QRandomGenerator>
@@ -13,17 +14,14 @@ TKDataList MakeSpots(const QString& spec) {
     const QStringList spots = spec.split(';', Qt::SkipEmptyParts);
     for (const QString& s : spots) {
         const QStringList f = s.simplified().split(' ');
-        auto rec = std::make_unique<TKDataRec>();
-        rec->Index = list.Count();
-        rec->XPos = f[0].toInt();
-        rec->YPos = f[1].toInt();
-        rec->OffX = f[2].toInt();
-        rec->OffY = f[3].toInt();
-        rec->Enabled = f[4] != "off";
-        rec->Active = f[4] != "idle";
-        rec->Ido = f.size() > 5 ? f[5].toFloat() : 35.0f;
-        rec->KMType = rec->Index % 2 ? kmtK_net : kmtKik_net;
-        list.Add(std::move(rec));
+        AddSpot(list, {.Active = f[4] != "idle",
+                       .Enabled = f[4] != "off",
+                       .KMType = list.Count() % 2 ? kmtK_net : kmtKik_net,
+                       .Ido = f.size() > 5 ? f[5].toFloat() : 35.0f,
+                       .XPos = f[0].toInt(),
+                       .YPos = f[1].toInt(),
+                       .OffX = f[2].toInt(),
+                       .OffY = f[3].toInt()});
     }
     return list;
 }

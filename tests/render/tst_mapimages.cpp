@@ -1,3 +1,4 @@
+#include "Spots.h"
 #include "core/Calibration.h"
 #include "core/Errors.h"
 #include "render/MapImages.h"
@@ -30,15 +31,13 @@ void Prepare(TMapImages& m, QRgb fill = White) {
 
 TKDataRec* AddSpot(TKDataList& list, TKMType kind, int x, int y, bool enabled = true,
                    bool onColor = true, bool active = true) {
-    auto rec = std::make_unique<TKDataRec>();
-    rec->KMType = kind;
-    rec->XPos = x;
-    rec->YPos = y;
-    rec->Ido = 35.0f;
-    rec->Enabled = enabled;
-    rec->OnColor = onColor;
-    rec->Active = active;
-    return list.Add(std::move(rec));
+    return ::AddSpot(list, {.Active = active,
+                            .Enabled = enabled,
+                            .OnColor = onColor,
+                            .KMType = kind,
+                            .Ido = 35.0f,
+                            .XPos = x,
+                            .YPos = y});
 }
 
 void Draw(TMapImages& m, const TKDataList& list, const TDrawOptions& opt = {}, int site = 0) {

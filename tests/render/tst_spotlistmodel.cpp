@@ -1,5 +1,6 @@
 // The spot list's rows, read from the spots at each request.
 
+#include "Spots.h"
 #include "render/SpotIcons.h"
 #include "render/TSpotListModel.h"
 
@@ -27,11 +28,7 @@ private slots:
         QFETCH(bool, active);
         QFETCH(int, icon);
         TKDataList list;
-        auto r = std::make_unique<TKDataRec>();
-        r->KMType = TKMType(kind);
-        r->Enabled = enabled;
-        r->Active = active;
-        list.Add(std::move(r));
+        AddSpot(list, {.Active = active, .Enabled = enabled, .KMType = TKMType(kind)});
         TSpotListModel model(list);
         model.SetRowCount(1);
         const QImage got =
@@ -42,14 +39,12 @@ private slots:
 
     void rowsReadTheSpots() {
         TKDataList list;
-        auto r = std::make_unique<TKDataRec>();
-        r->Prefecture = QStringLiteral("北海道");
-        r->Name = QStringLiteral("札幌");
-        r->SKeido = QStringLiteral("141.3500");
-        r->SIdo = QStringLiteral("43.0600");
-        r->XPos = 259;
-        r->YPos = -4;
-        PKDataRec spot = list.Add(std::move(r));
+        PKDataRec spot = AddSpot(list, {.Name = QStringLiteral("札幌"),
+                                        .Prefecture = QStringLiteral("北海道"),
+                                        .SKeido = QStringLiteral("141.3500"),
+                                        .SIdo = QStringLiteral("43.0600"),
+                                        .XPos = 259,
+                                        .YPos = -4});
         TSpotListModel model(list);
         QCOMPARE(model.rowCount(), 0); // until a workflow sets the count
         model.SetRowCount(1);

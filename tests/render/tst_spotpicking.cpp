@@ -8,16 +8,14 @@
 namespace {
 std::unique_ptr<TKDataRec> Spot(int x, int y, int offX = 0, int offY = 0, float ido = 35.0f,
                                 TKMType kind = kmtK_net, bool active = true) {
-    auto r = std::make_unique<TKDataRec>();
-    r->Active = active;
-    r->Enabled = true;
-    r->KMType = kind;
-    r->XPos = x;
-    r->YPos = y;
-    r->OffX = offX;
-    r->OffY = offY;
-    r->Ido = ido;
-    return r;
+    return std::make_unique<TKDataRec>(TKDataRec{.Active = active,
+                                                 .Enabled = true,
+                                                 .KMType = kind,
+                                                 .Ido = ido,
+                                                 .XPos = x,
+                                                 .YPos = y,
+                                                 .OffX = offX,
+                                                 .OffY = offY});
 }
 
 // Stands in for the picker dialog: rows from SpotsAt, a scripted answer to the dialog.

@@ -63,6 +63,8 @@ struct TFakeGeocoder {
         server.Server.set_keep_alive_max_count(1);
         server.Start();
     }
+    // The handlers use the members below: the server stops before they go.
+    ~TFakeGeocoder() { server.Stop(); }
     QString Geocoder() const { return server.Url("/reverse-geocoder/LonLatToAddress"); }
     QString Tiles() const { return server.Url("/tiles/{z}/{x}/{y}.png"); }
     QStringList Queries() {
