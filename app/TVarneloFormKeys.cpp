@@ -263,8 +263,17 @@ void TVarneloForm::BuildKeys() {
 
     // After the fit, the status line says what is left to look at and how to get there.
     connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
-        SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (F3 で次へ)")
-                          .arg(m_editor.ReviewCount()));
+        int by[4] = {};
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        for (const TReviewItem& i : queue)
+            ++by[int(i.Reason)];
+        SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (不確か %2, 移動 %3, "
+                                     "重複 %4, 点なし %5; F3 で次へ)")
+                          .arg(queue.size())
+                          .arg(by[int(TReviewReason::Doubt)])
+                          .arg(by[int(TReviewReason::Moved)])
+                          .arg(by[int(TReviewReason::Duplicate)])
+                          .arg(by[int(TReviewReason::NoDot)]));
     });
 
     // Enter on a row of the list shows that station, as a double click does.

@@ -1435,6 +1435,9 @@ void TstVarneloForm::demoSettledByKeyboard() {
     for (const auto& s : m.KDataList)
         doubts += s->Active && s->FitDoubt;
     QVERIFY(doubts > 0);
+    QVERIFY(form.findChild<QLabel*>("StatusLine")
+                ->text()
+                .contains(QStringLiteral("不確か %1,").arg(doubts)));
     auto* count = form.findChild<QLabel*>("LabelReview");
     const int queued = form.Editor().ReviewCount();
     QCOMPARE(count->text(), QStringLiteral("要確認 %1").arg(queued));
