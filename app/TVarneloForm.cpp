@@ -236,20 +236,22 @@ void TVarneloForm::BuildRightSide() {
         const char* caption;
         QPoint at;
         QString TCalibrationTexts::*text;
+        int width;
     };
+    // Wide enough for a fitted value with its four decimals ("128.6004").
     const TBox boxes[6] = {
-        {"EditX0", "X0:", {32, 16}, &TCalibrationTexts::X0},
-        {"EditY0", "Y0:", {32, 43}, &TCalibrationTexts::Y0},
-        {"EditX1", "X1:", {113, 16}, &TCalibrationTexts::X1},
-        {"EditY1", "Y1:", {112, 43}, &TCalibrationTexts::Y1},
-        {"EditOffX", "OFF_X:", {208, 16}, &TCalibrationTexts::OffX},
-        {"EditOffY", "OFF_Y:", {208, 43}, &TCalibrationTexts::OffY},
+        {"EditX0", "X0:", {32, 16}, &TCalibrationTexts::X0, 64},
+        {"EditY0", "Y0:", {32, 43}, &TCalibrationTexts::Y0, 64},
+        {"EditX1", "X1:", {122, 16}, &TCalibrationTexts::X1, 64},
+        {"EditY1", "Y1:", {122, 43}, &TCalibrationTexts::Y1, 64},
+        {"EditOffX", "OFF_X:", {228, 16}, &TCalibrationTexts::OffX, 32},
+        {"EditOffY", "OFF_Y:", {228, 43}, &TCalibrationTexts::OffY, 32},
     };
     for (int i = 0; i < 6; ++i) {
         const TBox& b = boxes[i];
         auto* edit = new QLineEdit(m_model.CalibrationTexts.*b.text, calib);
         edit->setObjectName(QLatin1String(b.name));
-        edit->setGeometry(b.at.x(), b.at.y(), 49, 21);
+        edit->setGeometry(b.at.x(), b.at.y(), b.width, 21);
         auto* label = new QLabel(QString::fromUtf8(b.caption), calib);
         label->adjustSize();
         label->move(b.at.x() - 3 - label->width(), b.at.y() + (21 - label->height()) / 2);

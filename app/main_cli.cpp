@@ -20,7 +20,8 @@ namespace {
 const char* const kUsage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--fit] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
-    "                   [--import-json FILE] [--export-json FILE]\n"
+    "                   [--import-json FILE] [--export-json FILE] [--fit-image FILE ...]\n"
+    "                   [--fit-images N]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
@@ -28,6 +29,9 @@ const char* const kUsage =
     "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
     "  --site    monitor site button (default 3)\n"
     "  --fit     fit the table to the monitor image (\"自動補正\")\n"
+    "  --fit-image FILE  a further monitor image (PNG or GIF) for --fit; repeatable\n"
+    "  --fit-images N  --fit reads N fetched images of the site, 5 s apart, going back\n"
+    "            from the usual one (at most 12)\n"
     "  --trace100  import Trace100.dat\n"
     "  --areacodes look up the area codes that spots lack through PosToAddress.html\n"
     "            (on the offscreen platform unless QT_QPA_PLATFORM says otherwise)\n"
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
     int site = 3;
     bool trace100 = false, save = false, yes = false, fit = false;
     QString importJson, exportJson;
+    QStringList fitImageFiles;
+    int fitImages = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
@@ -86,6 +92,15 @@ int main(int argc, char** argv) {
             site = v.toInt();
         } else if (a == "--fit") {
             fit = true;
+        } else if (a == "--fit-image") {
+            if (++i >= args.size() || args[i].isEmpty())
+                return BadArguments("--fit-image needs a file");
+            fitImageFiles.append(args[i]);
+        } else if (a == "--fit-images") {
+            bool ok = false;
+            fitImages = ++i < args.size() ? args[i].toInt(&ok) : 0;
+            if (!ok || fitImages < 1 || fitImages > TVarneloModel::FitImageLimit)
+                return BadArguments("--fit-images takes a number from 1 to 12");
         } else if (a == "--trace100") {
             trace100 = true;
         } else if (a == "--areacodes") {
@@ -108,6 +123,8 @@ int main(int argc, char** argv) {
         return BadArguments("no command given");
     if (yes && !save)
         return BadArguments("--yes goes with --save");
+    if ((fitImages > 0 || !fitImageFiles.isEmpty()) && !fit)
+        return BadArguments("--fit-image and --fit-images go with --fit");
     if (!dirArg.isEmpty() && !QFileInfo(dirArg).isDir())
         return BadArguments("'" + dirArg + "' is not a directory");
     QString dir;
@@ -149,8 +166,14 @@ int main(int argc, char** argv) {
     if (started) {
         if (!importJson.isEmpty())
             model.ImportPublicTable(importJson);
-        if (fit)
-            model.AutoFit();
+        if (fit) {
+            bool imagesRead = fitImages <= 1 || model.FetchFitImages(fitImages);
+            for (const QString& file : fitImageFiles)
+                imagesRead = model.AddFitImage(file) && imagesRead;
+            // A fit on fewer images than asked for would look like one on all of them.
+            if (imagesRead)
+                model.AutoFit();
+        }
         if (trace100)
             model.ImportTrace100();
         if (areacodes)

@@ -48,6 +48,30 @@ void BM_AutoFit(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoFit)->Unit(benchmark::kMillisecond);
 
+// Six images of one quiet period (the same dots, colours wandering, a few missing), from the
+// state a new table leaves: the fit reads every one.
+void BM_AutoFitSixImages(benchmark::State& state) {
+    TFitDemo demo;
+    std::vector<TDotTruth> truth = ReadDotPixels(DotPixelsPath());
+    const std::vector<QImage> images =
+        MakeSequenceImages(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, TSequence());
+    demo.model.FitImages.clear();
+    for (size_t i = 0; i < images.size(); ++i) {
+        const QString file = demo.dir.filePath(QStringLiteral("image%1.png").arg(i));
+        images[i].save(file, "PNG");
+        demo.model.AddFitImage(file);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        demo.Restore();
+        state.ResumeTiming();
+        demo.model.AutoFit();
+        benchmark::DoNotOptimize(demo.model.KDataList[0]->OffX);
+    }
+    state.counters["images"] = double(demo.model.FitImages.size());
+}
+BENCHMARK(BM_AutoFitSixImages)->Unit(benchmark::kMillisecond);
+
 void BM_MatchDots(benchmark::State& state) {
     TFitDemo demo;
     const TDotImage dots(demo.model.Images.BaseBitmap);

@@ -13,6 +13,15 @@
 // Network of a station, written to files as its ordinal.
 enum TKMType : uint8_t { kmtNone = 0, kmtKik_net = 1, kmtK_net = 2 };
 
+// Where a spot's pixel (and its state) came from since the start workflow. Kept in memory
+// only; no file holds it.
+enum TPixelSource : uint8_t {
+    psComputed = 0, // from the coordinates, at most detected on the image
+    psPublicTable,  // from the public station table
+    psLoaded,       // from a saved table
+    psOperator,     // moved, switched or chosen by the operator
+};
+
 // One station as the monitor viewer sees it. Every field has its initializer, so that a spot can
 // be written with designated initializers that name only some.
 struct TKDataRec {
@@ -34,6 +43,10 @@ struct TKDataRec {
     int32_t OffX = 0;
     int32_t OffY = 0;
     int32_t T100Index = 0;
+    // In memory only: the source of the pixel, and whether the last automatic fit was not
+    // sure of this spot (the list marks it).
+    TPixelSource PixelSource = psComputed;
+    bool FitDoubt = false;
 
     bool operator==(const TKDataRec&) const = default;
 };

@@ -482,6 +482,8 @@ bool SamePublicRegion(const QString& file, const QString& table) {
 }
 
 void ApplyPublicPoint(TKDataRec& spot, const TPublicPoint& p) {
+    spot.PixelSource = psPublicTable;
+    spot.FitDoubt = false;
     if (!p.HasPoint) {
         spot.Enabled = false;
         return;

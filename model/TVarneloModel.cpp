@@ -32,6 +32,7 @@ void TVarneloModel::Create() {
     MakeKyoshinSiteInfo();
     // The images and the marker are made with the model (TMapImages).
     LoadCodeList();
+    LoadStoredCalibration();
     Recalc();
 }
 
@@ -143,6 +144,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(FProcessing, true);
+    FitImages.clear();
     bool started = false;
     try {
         if (!first()) {

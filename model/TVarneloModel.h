@@ -60,12 +60,26 @@ public:
     void Button7Click() { RedrawMap(true); } // "再描画"
     void Button13Click() { FStop = true; }   // "中止"
 
-    // "自動補正": fits a table made from the station lists in this run to the monitor image
+    // "自動補正": fits a table made from the station lists in this run to the monitor images
     // (calibration boxes, then every spot's pixel), then gives each active station whose dot
     // lies beside its pixel that dot's offsets and switches it on. A loaded table keeps its
-    // positions and only gets the second step. Changes spot positions, offsets and flags and
-    // the calibration texts, nothing else.
+    // positions and only gets the second step. Spots whose pixel is known (anchors) stay as
+    // they are. Changes spot positions, offsets and flags and the calibration texts, nothing
+    // else; an image that cannot be a monitor map is refused and nothing changes.
     void AutoFit();
+    // The images the fit reads: every one fetched since the start workflow (the latest last,
+    // at most FitImageLimit) and those added for it.
+    static constexpr int FitImageLimit = 12;
+    std::vector<QImage> FitImages;
+    // A PNG or GIF file decoded and laid like a fetched image, added to FitImages; false
+    // (with a message) when it cannot be read or decoded.
+    bool AddFitImage(const QString& file);
+    // Fetches images of the selected site `stepSeconds` apart, going back in time from the
+    // usual one, until FitImages holds `count` (at most count - 1 fetches); the shown map
+    // stays. False on a failure.
+    bool FetchFitImages(int count, int stepSeconds = 5);
+    // Where a fitted calibration is remembered for the next start.
+    static constexpr const char* CalibrationFileName = "Calibration.ini";
 
     // Calibration (the "座標変換" group).
     void Recalc();
@@ -176,6 +190,13 @@ private:
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
     void RunAutoFit();
+    // The monitor image of the selected site at time `t`, laid over white; raises when it
+    // cannot be fetched, and tells whether it decoded (white when not).
+    QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
+    void KeepFitImage(const QImage& image);
+    // The boxes of a fitted calibration stored in the program folder, when there is one.
+    void LoadStoredCalibration();
+    void StoreCalibration();
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);

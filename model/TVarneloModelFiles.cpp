@@ -55,6 +55,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         KDataList.Reserve(KDataList.Count() + int(rows->size()));
         for (auto& rec : *rows) {
             rec->Index = KDataList.Count();
+            rec->PixelSource = psLoaded;
             if (rec->T100Index != 255)
                 T100Proccessed = true;
             KDataList.Add(std::move(rec));

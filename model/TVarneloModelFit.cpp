@@ -1,11 +1,16 @@
-// "自動補正": the automatic fit of the table to the monitor image.
+// "自動補正": the automatic fit of the table to the monitor images, and the calibration it
+// remembers.
 
 #include "model/TVarneloModel.h"
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/TextFile.h"
 #include "monitor/AutoFit.h"
 #include "monitor/Detection.h"
+#include "monitor/IniFile.h"
+
+#include <algorithm>
 
 #include <QScopedValueRollback>
 
@@ -21,20 +26,63 @@ void TVarneloModel::AutoFit() {
 
 void TVarneloModel::RunAutoFit() {
     try {
-        const TDotImage dots(Images.BaseBitmap);
+        // Every image fetched since the start, else the map as it stands; each must be a map.
+        const std::vector<QImage> images =
+            FitImages.empty() ? std::vector<QImage>{Images.BaseBitmap} : FitImages;
+        auto readAll = [&](const std::vector<QPoint>& known) {
+            std::vector<TDotImage> read;
+            read.reserve(images.size());
+            for (size_t i = 0; i < images.size(); ++i) {
+                read.emplace_back(images[i], known);
+                const QString why = read.back().NoMapReason();
+                if (why.isEmpty())
+                    continue;
+                throw EVarnelo(images.size() == 1
+                                   ? QStringLiteral("the image cannot be a monitor map: ") + why
+                                   : QStringLiteral("image %1 of %2 cannot be a monitor map: %3")
+                                         .arg(i + 1)
+                                         .arg(images.size())
+                                         .arg(why));
+            }
+            return read.size() == 1 ? std::move(read.front()) : TDotImage(read);
+        };
+        TDotImage dots = readAll({});
+        // The anchors' dots are there for sure: the image is read again around them, so that
+        // a blob of an anchor's dot and a free one is explained with the anchor's.
+        std::vector<QPoint> known;
+        for (const auto& spot : KDataList)
+            if (spot->Active && spot->Enabled && IsAnchor(*spot, dots, FKyoshinSite)) {
+                const int64_t x = int64_t(spot->XPos) + spot->OffX;
+                const int64_t y =
+                    int64_t(spot->YPos) + spot->OffY + DisplayRowShift(*spot, FKyoshinSite);
+                if (dots.Seen(int(std::clamp<int64_t>(x, -1, dots.Width())),
+                              int(std::clamp<int64_t>(y, -1, dots.Height()))) > 0)
+                    known.push_back(QPoint(int(x), int(y)));
+            }
+        if (!known.empty())
+            dots = readAll(known);
+
         int recalculated = 0;
+        bool fromAnchors = false;
         if (TableFromStationLists) {
-            const TCalibrationFit fit =
-                FitCalibration(KDataList, dots, CalibrationTexts, FKyoshinSite);
+            TCalibrationFit fit =
+                CalibrationFromAnchors(KDataList, dots, CalibrationTexts, FKyoshinSite);
+            fromAnchors = fit.Anchors > 0;
+            if (!fromAnchors)
+                fit = FitCalibration(KDataList, dots, CalibrationTexts, FKyoshinSite);
             if (fit.Score > fit.StartScore) {
                 TCalibration cal;
                 ::Recalc(fit.Texts, cal);
-                // Every new position first, so that a failure changes nothing.
+                // Every new position first, so that a failure changes nothing. Anchors keep
+                // theirs.
                 std::vector<TKDataRec> moved;
+                std::vector<bool> anchor;
                 moved.reserve(size_t(KDataList.Count()));
                 for (const auto& spot : KDataList) {
                     TKDataRec r = *spot;
-                    CalcPos(r, cal, fit.Texts.OffY);
+                    anchor.push_back(spot->Active && IsAnchor(*spot, dots, FKyoshinSite));
+                    if (!anchor.back())
+                        CalcPos(r, cal, fit.Texts.OffY);
                     moved.push_back(std::move(r));
                 }
                 CalibrationTexts = fit.Texts;
@@ -64,35 +112,101 @@ void TVarneloModel::RunAutoFit() {
                 for (int i = 0; i < KDataList.Count(); ++i)
                     if (!changed[size_t(i)])
                         std::tie(KDataList[i]->OnColor, KDataList[i]->Enabled) = flags[size_t(i)];
+                StoreCalibration();
             }
         }
         const TDotMatching matching =
             MatchDots(KDataList, dots, FKyoshinSite, !TableFromStationLists);
         int movedCount = 0, switchedOn = 0;
+        for (const auto& spot : KDataList)
+            spot->FitDoubt = false;
         for (const TDotMatch& m : matching.Matches) {
             TKDataRec& spot = *m.Spot;
             if (spot.OffX != m.OffX || spot.OffY != m.OffY) {
                 spot.OffX = m.OffX;
                 spot.OffY = m.OffY;
+                spot.PixelSource = psComputed;
                 ++movedCount;
             }
             if (!spot.Enabled) {
                 spot.Enabled = true;
+                spot.PixelSource = psComputed;
                 ++switchedOn;
             }
         }
-        int leftAlone = 0;
-        for (const auto& spot : KDataList)
+        // A switch-on of the new table's detection, which only saw a whole block at the
+        // pixel, that the fit is sure shows no dot of its own.
+        int switchedOff = 0;
+        if (TableFromStationLists)
+            for (PKDataRec spot : matching.NotShown)
+                if (spot->Enabled && spot->PixelSource == psComputed) {
+                    spot->Enabled = false;
+                    ++switchedOff;
+                }
+        // What the fit was not sure of, and anchors whose dot seems gone: the list marks them.
+        for (PKDataRec spot : matching.Ambiguous)
+            spot->FitDoubt = true;
+        for (PKDataRec spot : matching.AbsentAnchors)
+            spot->FitDoubt = true;
+        int leftAlone = 0, doubtful = 0;
+        for (const auto& spot : KDataList) {
             leftAlone += spot->Active && !spot->Enabled;
-        if (recalculated + movedCount + switchedOn > 0)
+            doubtful += spot->FitDoubt;
+        }
+        if (recalculated + movedCount + switchedOn + switchedOff > 0)
             m_dirty = true;
         RedrawMap(true);
         m_view.RefreshList();
-        m_view.ShowMessage(QStringLiteral("自動補正: 座標変換 ") + IntToStr(recalculated) +
-                           QStringLiteral(" 点, 移動 ") + IntToStr(movedCount) +
-                           QStringLiteral(" 点, オン ") + IntToStr(switchedOn) +
-                           QStringLiteral(" 点, そのまま ") + IntToStr(leftAlone) +
-                           QStringLiteral(" 点"));
+        m_view.ShowMessage(
+            QStringLiteral("自動補正: 座標変換 ") + IntToStr(recalculated) +
+            QStringLiteral(" 点, 移動 ") + IntToStr(movedCount) + QStringLiteral(" 点, オン ") +
+            IntToStr(switchedOn) + QStringLiteral(" 点, オフ ") + IntToStr(switchedOff) +
+            QStringLiteral(" 点, そのまま ") + IntToStr(leftAlone) + QStringLiteral(" 点, 固定 ") +
+            IntToStr(matching.Anchors) + QStringLiteral(" 点 (点の見えない ") +
+            IntToStr(int(matching.AbsentAnchors.size())) + QStringLiteral(" 点), 要確認 ") +
+            IntToStr(doubtful) + QStringLiteral(" 点 (!), 画像 ") + IntToStr(int(images.size())) +
+            QStringLiteral(" 枚") +
+            (fromAnchors && recalculated > 0 ? QStringLiteral(", 座標変換は固定点から")
+                                             : QString()));
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.AutoFit: "), e);
+    }
+}
+
+namespace {
+const QString kCalibrationSection = QStringLiteral("Calibration");
+} // namespace
+
+void TVarneloModel::LoadStoredCalibration() {
+    const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
+    if (!IsFile(path))
+        return;
+    try {
+        const TIniFile ini = TIniFile::Load(path);
+        TCalibrationTexts texts = CalibrationTexts;
+        texts.X0 = ini.Read(kCalibrationSection, QStringLiteral("X0"), texts.X0);
+        texts.Y0 = ini.Read(kCalibrationSection, QStringLiteral("Y0"), texts.Y0);
+        texts.X1 = ini.Read(kCalibrationSection, QStringLiteral("X1"), texts.X1);
+        texts.Y1 = ini.Read(kCalibrationSection, QStringLiteral("Y1"), texts.Y1);
+        texts.OffY = ini.Read(kCalibrationSection, QStringLiteral("OFF_Y"), texts.OffY);
+        // Only values that make a calibration; else the defaults stay.
+        TCalibration check;
+        ::Recalc(texts, check);
+        StrToInt(texts.OffY);
+        CalibrationTexts = texts;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.FormCreate: ") + path + QStringLiteral(": "), e);
+    }
+}
+
+void TVarneloModel::StoreCalibration() {
+    const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
+    const QString text =
+        QStringLiteral("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
+            .arg(CalibrationTexts.X0, CalibrationTexts.Y0, CalibrationTexts.X1, CalibrationTexts.Y1,
+                 CalibrationTexts.OffY);
+    try {
+        WriteFileAtomic(path, text.toLatin1());
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.AutoFit: "), e);
     }

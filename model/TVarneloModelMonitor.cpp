@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <optional>
 
@@ -45,22 +46,75 @@ void TVarneloModel::FreeKyoshinSiteInfo() {
 bool TVarneloModel::DownloadKyoshinData() {
     try {
         FKyoshinSite = SiteButton == 0 ? 0 : (SiteButton == 1 ? 1 : 2);
-        const QDateTime t = ImageTime(Clock());
-        if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
-            throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));
-        const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
-        const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
-        QImage decoded;
-        // A stream that does not decode is reported by the decoder; the map then ends white.
-        if (site.ImageType == itPng)
-            CnvPng2Bmp(body, decoded, &m_view);
-        else
-            CnvGif2Bmp(body, decoded, &m_view);
-        LayMonitorImage(Images.BaseBitmap, decoded);
+        bool decoded = false;
+        Images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
+        if (decoded)
+            KeepFitImage(Images.BaseBitmap);
         RedrawMap(true);
         return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.DownloadKyoshinData: "), e);
+        return false;
+    }
+}
+
+QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
+    if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
+        throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));
+    const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
+    const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
+    QImage decoded;
+    // A stream that does not decode is reported by the decoder; the map then ends white.
+    decodedOk = site.ImageType == itPng ? CnvPng2Bmp(body, decoded, &m_view)
+                                        : CnvGif2Bmp(body, decoded, &m_view);
+    QImage laid = Images.BaseBitmap;
+    LayMonitorImage(laid, decoded);
+    return laid;
+}
+
+void TVarneloModel::KeepFitImage(const QImage& image) {
+    FitImages.push_back(image);
+    if (FitImages.size() > size_t(FitImageLimit))
+        FitImages.erase(FitImages.begin());
+}
+
+bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
+    if (FProcessing)
+        return false;
+    QScopedValueRollback<bool> processing(FProcessing, true);
+    try {
+        const QDateTime usual = ImageTime(Clock());
+        bool allDecoded = true;
+        for (int k = 1; k < count && int(FitImages.size()) < std::min(count, FitImageLimit); ++k) {
+            bool decoded = false;
+            const QImage image =
+                FetchMonitorImage(usual.addSecs(-qint64(k) * stepSeconds), decoded);
+            if (decoded)
+                KeepFitImage(image);
+            allDecoded = allDecoded && decoded;
+        }
+        return allDecoded;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.FetchFitImages: "), e);
+        return false;
+    }
+}
+
+bool TVarneloModel::AddFitImage(const QString& file) {
+    try {
+        const QByteArray bytes = ReadFileBytes(file);
+        QImage decoded;
+        // By its signature, as a site names its type: PNG, else GIF.
+        const bool ok = bytes.startsWith("\x89PNG") ? CnvPng2Bmp(bytes, decoded, &m_view)
+                                                    : CnvGif2Bmp(bytes, decoded, &m_view);
+        if (!ok)
+            return false;
+        QImage laid = Images.BaseBitmap;
+        LayMonitorImage(laid, decoded);
+        KeepFitImage(laid);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.AddFitImage: "), e);
         return false;
     }
 }
@@ -158,7 +212,11 @@ void TVarneloModel::RedrawMap(bool repaint) {
 // ---- edits on the map ----
 
 int TVarneloModel::SwitchSpot(PKDataRec rec) {
-    SwitchSpots([rec] { rec->Enabled = !rec->Enabled; });
+    SwitchSpots([rec] {
+        rec->Enabled = !rec->Enabled;
+        rec->PixelSource = psOperator;
+        rec->FitDoubt = false;
+    });
     return rec->Index;
 }
 
@@ -187,6 +245,10 @@ bool TVarneloModel::MoveEditingDot(int dx, int dy) {
         const bool movedX = step(EditingRec->OffX, dx);
         const bool movedY = step(EditingRec->OffY, dy);
         moved = movedX || movedY;
+        if (moved) {
+            EditingRec->PixelSource = psOperator;
+            EditingRec->FitDoubt = false;
+        }
     });
     return moved;
 }

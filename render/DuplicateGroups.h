@@ -54,10 +54,12 @@ struct TDuplicateMenuState {
     }
 };
 
-// Switches a spot on or off; true when its Enabled flag changed.
+// Switches a spot on or off, as the operator's choice; true when its Enabled flag changed.
 inline bool SetSpotEnabled(TKDataRec& spot, bool enabled) {
     if (spot.Enabled == enabled)
         return false;
     spot.Enabled = enabled;
+    spot.PixelSource = psOperator;
+    spot.FitDoubt = false;
     return true;
 }

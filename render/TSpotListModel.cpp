@@ -40,8 +40,9 @@ QVariant TSpotListModel::data(const QModelIndex& index, int role) const {
             case colY:
                 return QString::number(spot.YPos);
             case colMoved:
-                return (spot.OffX != 0 || spot.OffY != 0) ? QStringLiteral("!")
-                                                          : QStringLiteral(" ");
+                // Also the spots that the automatic fit was not sure of.
+                return (spot.OffX != 0 || spot.OffY != 0 || spot.FitDoubt) ? QStringLiteral("!")
+                                                                           : QStringLiteral(" ");
             }
             break;
         case Qt::DecorationRole:

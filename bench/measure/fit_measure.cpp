@@ -1,14 +1,20 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
-//   varnelo-fit-measure [--site 1|2|3 ...] [--limits]   (default: sites 1 and 3)
+//   varnelo-fit-measure [--site 1|2|3 ...] [--limits] [--case variants|import|reedit|images]
+// (default: sites 1 and 3, every case)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
+// import: a public table of the dots with 10 % of the stations left out, imported, then
+// fitted. reedit: a saved fit re-opened, stations moved and switched by hand, fitted again.
+// images: six images of one quiet period, from scratch.
 
 #include "FitImages.h"
 #include "model/TVarneloModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -17,10 +23,14 @@
 namespace {
 
 QString Figures(const TFitFigures& f) {
-    return QStringLiteral("exact %1 %  recall %2 %  precision %3 %")
+    return QStringLiteral(
+               "exact %1 %  recall %2 %  precision %3 %  \"!\" %4 (of %5 wrong, %6 marked)")
         .arg(f.ExactRate(), 6, 'f', 2)
         .arg(f.Recall(), 6, 'f', 2)
-        .arg(f.Precision(), 6, 'f', 2);
+        .arg(f.Precision(), 6, 'f', 2)
+        .arg(f.Doubt)
+        .arg(f.Wrong)
+        .arg(f.WrongMarked);
 }
 // A nearness order like the fit's prior: fewer steps first, a diagonal before two straight.
 int Steps(int dx, int dy) {
@@ -84,6 +94,177 @@ TLimits MeasureLimits(const TKDataList& list, const std::vector<TDotTruth>& trut
     }
     return l;
 }
+struct TOperatorCheck {
+    int Touched = 0;
+    int MovedSilently = 0; // changed by the fit without a "!"
+};
+
+QString Header(int site, const QString& name, const TFitFigures& f) {
+    return QStringLiteral("site %1, %2 (%3 shown)\n").arg(site).arg(name).arg(f.Shown);
+}
+
+void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
+    QTemporaryDir dir;
+    std::vector<TDotTruth> truth = all;
+    const QImage img = MakeVariantImage(demo, truth, StandardVariants()[0]);
+    img.save(dir.filePath("variant.png"), "PNG");
+    MakeFitDir(dir.path(), dir.filePath("variant.png"));
+    QFile json(dir.filePath("public.json"));
+    json.open(QIODevice::WriteOnly);
+    json.write(PublicTableOf(truth, 0.10, 7, site == 3 ? 2 : site - 1));
+    json.close();
+    TSilentView view;
+    TVarneloModel model(view, dir.path());
+    model.Create();
+    model.SiteButton = site - 1;
+    model.CreateDat();
+    model.ImportPublicTable(dir.filePath("public.json"));
+    const QString imported = view.Last;
+    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    std::vector<TKDataRec> kept;
+    for (const auto& r : model.KDataList)
+        kept.push_back(*r);
+    QElapsedTimer timer;
+    timer.start();
+    model.AutoFit();
+    const qint64 ms = timer.elapsed();
+    const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    int publicMoved = 0, publicCount = 0;
+    for (int i = 0; i < model.KDataList.Count(); ++i) {
+        const TKDataRec& r = *model.KDataList[i];
+        const TKDataRec& b = kept[size_t(i)];
+        if (b.PixelSource != psPublicTable)
+            continue;
+        ++publicCount;
+        publicMoved += r.XPos != b.XPos || r.YPos != b.YPos || r.OffX != b.OffX ||
+                       r.OffY != b.OffY || r.Enabled != b.Enabled;
+    }
+    out << Header(site, "import of 90 % + fit", fit) << "  " << imported << "\n"
+        << "  import: " << Figures(before) << "\n"
+        << "  fit:    " << Figures(fit) << "  " << ms << " ms\n"
+        << "  " << view.Last << "\n"
+        << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n";
+}
+
+void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
+    QTemporaryDir dir;
+    std::vector<TDotTruth> truth = all;
+    const QImage img = MakeVariantImage(demo, truth, StandardVariants()[0]);
+    img.save(dir.filePath("variant.png"), "PNG");
+    MakeFitDir(dir.path(), dir.filePath("variant.png"));
+    {
+        TSilentView view;
+        TVarneloModel model(view, dir.path());
+        model.Create();
+        model.SiteButton = site - 1;
+        model.CreateDat();
+        model.AutoFit();
+        model.SaveData();
+    }
+    TSilentView view;
+    TVarneloModel model(view, dir.path());
+    model.Create();
+    model.SiteButton = site - 1;
+    model.EditData();
+    const TFitFigures loaded = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    // The operator puts every third station that is off its dot onto it, and switches off
+    // every third switched-on station that has no dot.
+    QHash<QString, const TDotTruth*> dotOf;
+    for (const TDotTruth& d : truth)
+        dotOf.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo, &d);
+    int n = 0, m = 0;
+    for (const auto& r : model.KDataList) {
+        if (!r->Active)
+            continue;
+        const TDotTruth* d =
+            dotOf.value(QString::number(int(r->KMType)) + r->SKeido + u',' + r->SIdo);
+        const int shift = DisplayRowShift(*r, model.FKyoshinSite);
+        if (d && (r->XPos + r->OffX != d->X || r->YPos + r->OffY + shift != d->Y) &&
+            std::abs(d->X - r->XPos) <= 2 && std::abs(d->Y - r->YPos - shift) <= 2 &&
+            n++ % 3 == 0) {
+            model.BeginDotEdit(r);
+            for (int k = 0; k < 4; ++k)
+                model.MoveEditingDot((d->X > r->XPos + r->OffX) - (d->X < r->XPos + r->OffX),
+                                     (d->Y > r->YPos + r->OffY + shift) -
+                                         (d->Y < r->YPos + r->OffY + shift));
+            model.EndDotEdit();
+            if (!r->Enabled)
+                model.SwitchSpot(r);
+        } else if (!d && r->Enabled && m++ % 3 == 0) {
+            model.SwitchSpot(r);
+        }
+    }
+    const TFitFigures moved = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    std::vector<TKDataRec> before;
+    for (const auto& r : model.KDataList)
+        before.push_back(*r);
+    QElapsedTimer timer;
+    timer.start();
+    model.AutoFit();
+    const qint64 ms = timer.elapsed();
+    const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    TOperatorCheck check;
+    for (int i = 0; i < model.KDataList.Count(); ++i) {
+        const TKDataRec& r = *model.KDataList[i];
+        const TKDataRec& b = before[size_t(i)];
+        if (b.PixelSource != psOperator)
+            continue;
+        ++check.Touched;
+        check.MovedSilently +=
+            !r.FitDoubt && (r.XPos != b.XPos || r.YPos != b.YPos || r.OffX != b.OffX ||
+                            r.OffY != b.OffY || r.Enabled != b.Enabled);
+    }
+    out << Header(site, "re-edit after manual moves", fit) << "  loaded:       " << Figures(loaded)
+        << "\n"
+        << "  by hand:      " << Figures(moved) << "\n"
+        << "  fit:          " << Figures(fit) << "  " << ms << " ms\n"
+        << "  " << view.Last << "\n"
+        << "  operator's stations: " << check.Touched
+        << ", changed by the fit without \"!\": " << check.MovedSilently << "\n";
+}
+
+void ImagesCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
+    QTemporaryDir dir;
+    std::vector<TDotTruth> truth = all;
+    std::vector<std::vector<TDotTruth>> perImage;
+    const std::vector<QImage> images = MakeSequenceImages(demo, truth, TSequence(), &perImage);
+    for (size_t i = 0; i < images.size(); ++i)
+        images[i].save(dir.filePath(QStringLiteral("image%1.png").arg(i)), "PNG");
+    MakeFitDir(dir.path(), dir.filePath("image0.png"));
+    TLimits limits;
+    auto run = [&](int count, const std::vector<TDotTruth>& t, qint64& ms, QString& message) {
+        TSilentView view;
+        TVarneloModel model(view, dir.path());
+        model.Create();
+        model.SiteButton = site - 1;
+        model.CreateDat();
+        for (int i = 1; i < count; ++i)
+            model.AddFitImage(dir.filePath(QStringLiteral("image%1.png").arg(i)));
+        QElapsedTimer timer;
+        timer.start();
+        model.AutoFit();
+        ms = timer.elapsed();
+        message = view.Last;
+        limits = MeasureLimits(model.KDataList, t, model.FKyoshinSite);
+        return MeasureFit(model.KDataList, t, model.FKyoshinSite);
+    };
+    qint64 ms1 = 0, ms6 = 0;
+    QString m1, m6;
+    const TFitFigures one = run(1, perImage[0], ms1, m1);
+    // The stored calibration of the first run must not help the second.
+    QFile::remove(dir.filePath(TVarneloModel::CalibrationFileName));
+    const TFitFigures six = run(int(images.size()), truth, ms6, m6);
+    out << Header(site, QStringLiteral("%1 images of one quiet period").arg(images.size()), six)
+        << "  one image: " << Figures(one) << "  " << ms1 << " ms (" << one.Shown << " shown)\n"
+        << "  all:       " << Figures(six) << "  " << ms6 << " ms\n"
+        << "  " << m6 << "\n"
+        << "  limits: " << limits.Any
+        << " shown stations that the images alone cannot place (out of reach " << limits.OutOfReach
+        << ", a not-shown station as near " << limits.NotShownRival << ", a swap as near "
+        << limits.Swap << "): at most "
+        << QString::number(100.0 * (six.Shown - limits.Any) / six.Shown, 'f', 2) << " %\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,15 +272,28 @@ int main(int argc, char** argv) {
     QList<int> sites;
     const QStringList args = app.arguments().mid(1);
     const bool limits = args.contains(QStringLiteral("--limits"));
-    for (qsizetype i = 0; i + 1 < args.size(); i += 2)
+    QString only;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--site")
             sites.append(args[i + 1].toInt());
+        if (args[i] == "--case")
+            only = args[i + 1];
+    }
+    auto want = [&](const char* c) { return only.isEmpty() || only == QLatin1String(c); };
     if (sites.isEmpty())
         sites = {1, 3};
     QTextStream out(stdout);
     const QImage demo(DemoServerDir() + QStringLiteral("/map/acmap_s.png"));
     const std::vector<TDotTruth> all = ReadDotPixels(DotPixelsPath());
     for (int site : sites) {
+        if (want("import"))
+            ImportCase(out, demo, all, site);
+        if (want("reedit"))
+            ReeditCase(out, demo, all, site);
+        if (want("images"))
+            ImagesCase(out, demo, all, site);
+        if (!want("variants"))
+            continue;
         for (const TImageVariant& v : StandardVariants()) {
             QTemporaryDir dir;
             std::vector<TDotTruth> truth = all;

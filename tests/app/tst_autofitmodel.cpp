@@ -1,9 +1,13 @@
+#include "DemoData.h"
 #include "FitImages.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
+#include "monitor/AutoFit.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -16,11 +20,43 @@ void MakeWorld(const TTestDir& dir, const TImageVariant& v, std::vector<TDotTrut
     MakeFitDir(dir.Path(), dir.File("variant.png"));
 }
 
+// A model on a new table of the demo's lists, with `image` as the monitor's.
+struct TFitWorld {
+    TTestDir dir;
+    TRecorder view;
+    std::unique_ptr<TVarneloModel> model;
+    std::vector<TDotTruth> truth;
+    explicit TFitWorld(int site = 1, const QImage* image = nullptr) {
+        truth = ReadDotPixels(DotPixelsPath());
+        const QImage img =
+            image ? *image
+                  : MakeVariantImage(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, {});
+        img.save(dir.File("variant.png"), "PNG");
+        MakeFitDir(dir.Path(), dir.File("variant.png"));
+        Start(site);
+    }
+    void Start(int site) {
+        model = std::make_unique<TVarneloModel>(view, dir.Path());
+        model->Create();
+        model->SiteButton = site - 1;
+        if (!model->CreateDat())
+            qFatal("no table");
+        view.Reset();
+    }
+};
+
+QString FiguresText(const TFitFigures& f) {
+    return QString("exact %1 recall %2 precision %3")
+        .arg(f.ExactRate())
+        .arg(f.Recall())
+        .arg(f.Precision());
+}
+
 // Every field but the ones the fit may change.
 TKDataRec Frozen(const TKDataRec& r) {
     TKDataRec f = r;
     f.XPos = f.YPos = f.OffX = f.OffY = 0;
-    f.Enabled = f.OnColor = false;
+    f.Enabled = f.OnColor = f.FitDoubt = false;
     return f;
 }
 } // namespace
@@ -33,6 +69,17 @@ private slots:
     void reeditKeepsPositionsAndBoxes();
     void doesNothingWhileBusy();
     void commandLine();
+    void importThenFit_data();
+    void importThenFit();
+    void operatorWorkStays();
+    void severalImages();
+    void refusesNoMap_data();
+    void refusesNoMap();
+    void wildPixels();
+    void storedCalibration();
+    void commandLineImportThenFit();
+    void commandLineImages_data();
+    void commandLineImages();
 };
 
 void TstAutoFitModel::newTable_data() {
@@ -182,6 +229,301 @@ void TstAutoFitModel::commandLine() {
     QVERIFY2(err.startsWith("自動補正: 座標変換 ") && err.contains("\nインポート数: 100\n"),
              qPrintable(err));
     QVERIFY(dir.Exists("Kansokuten.dat"));
+}
+
+void TstAutoFitModel::importThenFit_data() {
+    QTest::addColumn<int>("site");
+    QTest::addColumn<double>("exact");
+    QTest::addColumn<double>("recall");
+    QTest::addColumn<double>("precision");
+    // The goals are 99.5 % exact and 99.8 % precision; the floors are what the fit reaches
+    // (README).
+    QTest::newRow("site 1") << 1 << 99.4 << 99.8 << 99.5;
+    QTest::newRow("site 3") << 3 << 99.2 << 99.6 << 99.5;
+}
+
+void TstAutoFitModel::importThenFit() {
+    QFETCH(int, site);
+    QFETCH(double, exact);
+    QFETCH(double, recall);
+    QFETCH(double, precision);
+    TFitWorld w(site);
+    w.dir.Write("public.json", PublicTableOf(w.truth, 0.1, 7, w.model->FKyoshinSite));
+    QVERIFY(w.model->ImportPublicTable(w.dir.File("public.json")));
+    const std::vector<TKDataRec> imported = Snapshot(w.model->KDataList);
+    int known = 0;
+    for (const TKDataRec& r : imported)
+        known += r.PixelSource == psPublicTable;
+    QVERIFY(known > 1300);
+    w.view.Reset();
+    w.model->AutoFit();
+    QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
+    QVERIFY2(
+        w.view.Messages.value(0).contains(QString(", 固定 %1 点 (点の見えない 0 点)").arg(known)),
+        qPrintable(w.view.Messages.value(0)));
+    // The boxes come from the imported pixels.
+    QVERIFY(w.view.Messages.value(0).endsWith(", 座標変換は固定点から"));
+    for (int i = 0; i < w.model->KDataList.Count(); ++i) {
+        if (imported[size_t(i)].PixelSource != psPublicTable)
+            continue;
+        TKDataRec now = *w.model->KDataList[i];
+        now.OnColor = imported[size_t(i)].OnColor;
+        QCOMPARE(now, imported[size_t(i)]);
+    }
+    const TFitFigures f = MeasureFit(w.model->KDataList, w.truth, w.model->FKyoshinSite);
+    QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
+             qPrintable(FiguresText(f)));
+}
+
+void TstAutoFitModel::operatorWorkStays() {
+    TFitWorld w;
+    TVarneloModel& m = *w.model;
+    m.AutoFit();
+    // The operator switches off a station the fit switched on, moves another, that stands
+    // alone, off its dot (which stays free within its reach), and switches one on that has no
+    // dot.
+    const TDotImage dots(m.Images.BaseBitmap);
+    auto alone = [&](const TKDataRec& s) {
+        for (const auto& r : m.KDataList)
+            if (r != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
+                std::abs(r->YPos - s.YPos) <= 5)
+                return false;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if ((dx || dy) && dots.IsCandidate(s.XPos + dx, s.YPos + dy))
+                    return false;
+        return dots.IsCandidate(s.XPos, s.YPos);
+    };
+    PKDataRec off = nullptr, moved = nullptr, on = nullptr;
+    for (const auto& r : m.KDataList) {
+        if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite) != 0)
+            continue;
+        if (!off && r->Enabled && r->OffX == 0)
+            off = r;
+        else if (!moved && r->Enabled && r->OffX == 0 && r->OffY == 0 && alone(*r))
+            moved = r;
+        else if (!on && !r->Enabled)
+            on = r;
+    }
+    QVERIFY(off && moved && on);
+    QCOMPARE(off->PixelSource, psComputed);
+    m.SwitchSpot(off);
+    QCOMPARE(off->PixelSource, psOperator);
+    m.Undo();
+    QCOMPARE(off->PixelSource, psComputed);
+    QVERIFY(off->Enabled);
+    m.Redo();
+    QCOMPARE(off->PixelSource, psOperator);
+    m.BeginDotEdit(moved);
+    QVERIFY(m.MoveEditingDot(1, 0));
+    QVERIFY(m.MoveEditingDot(1, 0));
+    m.EndDotEdit();
+    m.SwitchSpot(on);
+    const std::vector<TKDataRec> before = Snapshot(m.KDataList);
+    w.view.Reset();
+    m.AutoFit();
+    QVERIFY(w.view.Errors.isEmpty());
+    for (PKDataRec r : {off, moved, on}) {
+        TKDataRec now = *r;
+        now.FitDoubt = false;
+        QCOMPARE(now, before[size_t(r->Index)]);
+    }
+    // The moved one's dot is gone from its pixel while the dot it left lies free: marked.
+    QVERIFY(moved->FitDoubt);
+    QVERIFY(!off->FitDoubt);
+    QVERIFY2(w.view.Messages.value(0).contains("(点の見えない "),
+             qPrintable(w.view.Messages.value(0)));
+}
+
+void TstAutoFitModel::severalImages() {
+    std::vector<TDotTruth> truth = ReadDotPixels(DotPixelsPath());
+    const std::vector<QImage> images =
+        MakeSequenceImages(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, TSequence());
+    TFitWorld w(1, &images[0]);
+    TVarneloModel& m = *w.model;
+    QCOMPARE(m.FitImages.size(), size_t(1));
+    for (size_t i = 1; i < images.size(); ++i) {
+        const QString file = w.dir.File(QString("more%1.png").arg(i));
+        images[i].save(file, "PNG");
+        QVERIFY(m.AddFitImage(file));
+    }
+    m.AutoFit();
+    QVERIFY2(w.view.Messages.value(0).endsWith(", 画像 6 枚"),
+             qPrintable(w.view.Messages.value(0)));
+    // The goals are 97 % exact, 98 % recall and 99.5 % precision; the floors are what the fit
+    // reaches (README).
+    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite);
+    QVERIFY2(f.ExactRate() >= 95.5 && f.Recall() >= 97.2 && f.Precision() >= 99.2,
+             qPrintable(FiguresText(f)));
+    // "再取得" adds one; the oldest go past the limit; a new start forgets them.
+    for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
+        m.Button4Click();
+    QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
+    QVERIFY(m.AddFitImage(w.dir.File("more1.png")));
+    QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
+    // The newest last: another moment than the fetched ones.
+    QVERIFY(m.FitImages.back() != m.FitImages.front());
+    QCOMPARE(m.FitImages.front(), m.FitImages[1]);
+    w.Start(1);
+    QCOMPARE(w.model->FitImages.size(), size_t(1));
+    // A file that is no image adds nothing and says why.
+    w.dir.Write("bad.png", "\x89PNG not really");
+    QVERIFY(!w.model->AddFitImage(w.dir.File("bad.png")));
+    QVERIFY(!w.view.Errors.isEmpty());
+    QCOMPARE(w.model->FitImages.size(), size_t(1));
+}
+
+void TstAutoFitModel::refusesNoMap_data() {
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<bool>("second"); // the bad one comes second, after the demo's
+    QTest::addColumn<QString>("message");
+    QImage noise(MapWidth, MapHeight, QImage::Format_ARGB32);
+    quint32 state = 99;
+    for (int y = 0; y < MapHeight; ++y)
+        for (int x = 0; x < MapWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
+    red.fill(0xFFFF0000);
+    QTest::newRow("noise") << noise << false
+                           << "TVarneloForm.AutoFit: the image cannot be a monitor map: ";
+    QTest::newRow("one colour") << red << false
+                                << "TVarneloForm.AutoFit: the image cannot be a monitor map: it "
+                                   "shows 0 dots, too few for a monitor map";
+    QTest::newRow("noise second") << noise << true
+                                  << "TVarneloForm.AutoFit: image 2 of 2 cannot be a monitor map: ";
+}
+
+void TstAutoFitModel::refusesNoMap() {
+    QFETCH(QImage, image);
+    QFETCH(bool, second);
+    QFETCH(QString, message);
+    std::unique_ptr<TFitWorld> w;
+    if (second) {
+        w = std::make_unique<TFitWorld>();
+        image.save(w->dir.File("bad.png"), "PNG");
+        QVERIFY(w->model->AddFitImage(w->dir.File("bad.png")));
+    } else {
+        w = std::make_unique<TFitWorld>(1, &image);
+    }
+    TVarneloModel& m = *w->model;
+    const std::vector<TKDataRec> before = Snapshot(m.KDataList);
+    const TCalibrationTexts boxes = m.CalibrationTexts;
+    const bool dirty = m.FDirty;
+    m.AutoFit();
+    QCOMPARE(w->view.Errors.size(), 1);
+    QVERIFY2(w->view.Errors[0].startsWith(message), qPrintable(w->view.Errors[0]));
+    QVERIFY(Snapshot(m.KDataList) == before);
+    QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
+    QCOMPARE(m.FDirty, dirty);
+    QVERIFY(!m.FProcessing);
+    QVERIFY(!w->dir.Exists(TVarneloModel::CalibrationFileName));
+}
+
+void TstAutoFitModel::wildPixels() {
+    // Pixels at the ends of the range, as a public table once gave them: the fit runs and
+    // keeps them (the sanitizer run checks the sums).
+    TFitWorld w;
+    TVarneloModel& m = *w.model;
+    for (int i = 0; i < 4; ++i) {
+        TKDataRec& r = *m.KDataList[i * 100];
+        r.XPos = r.YPos = i % 2 ? INT32_MIN : INT32_MAX;
+        r.OffX = r.OffY = i % 2 ? INT32_MIN : INT32_MAX;
+        r.Enabled = true;
+        r.PixelSource = i < 2 ? psPublicTable : psComputed;
+    }
+    m.AutoFit();
+    QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
+    QCOMPARE(m.KDataList[0]->XPos, INT32_MAX);
+    QCOMPARE(m.KDataList[100]->OffY, INT32_MIN);
+}
+
+void TstAutoFitModel::storedCalibration() {
+    TFitWorld w;
+    QVERIFY(!w.dir.Exists(TVarneloModel::CalibrationFileName));
+    w.model->AutoFit();
+    const TCalibrationTexts fitted = w.model->CalibrationTexts;
+    QVERIFY(fitted.X0 != TCalibrationTexts().X0);
+    QVERIFY(fitted.X0.contains(QRegularExpression("^\\d+\\.\\d{4}$")));
+    QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
+             QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
+                 .arg(fitted.X0, fitted.Y0, fitted.X1, fitted.Y1, fitted.OffY)
+                 .toLatin1());
+    // The next start begins with them; "再計算" works on them as on any boxes.
+    TRecorder view;
+    TVarneloModel next(view, w.dir.Path());
+    next.Create();
+    QVERIFY(view.Errors.isEmpty());
+    QCOMPARE(next.CalibrationTexts.X0, fitted.X0);
+    QCOMPARE(next.CalibrationTexts.OffY, fitted.OffY);
+    QCOMPARE(next.Calibration.OrgKeido, w.model->Calibration.OrgKeido);
+    QCOMPARE(next.CalibrationTexts.OffX, TCalibrationTexts().OffX);
+    // A stored file that makes no calibration is named, and the defaults stay.
+    w.dir.Write(TVarneloModel::CalibrationFileName, "[Calibration]\r\nX0=abc\r\n");
+    TRecorder view2;
+    TVarneloModel broken(view2, w.dir.Path());
+    broken.Create();
+    QCOMPARE(view2.Errors.size(), 1);
+    QVERIFY2(view2.Errors[0].contains("Calibration.ini") && view2.Errors[0].contains("'abc'"),
+             qPrintable(view2.Errors[0]));
+    QCOMPARE(broken.CalibrationTexts.X0, TCalibrationTexts().X0);
+}
+
+void TstAutoFitModel::commandLineImportThenFit() {
+    TTestDir dir;
+    std::vector<TDotTruth> truth;
+    MakeWorld(dir, StandardVariants()[0], truth);
+    dir.Write("public.json", PublicTableOf(truth, 0.1, 7, 2));
+    const TCliRun r = RunCli({"--dir", dir.Path(), "new", "--import-json", dir.File("public.json"),
+                              "--fit", "--save", "--yes"});
+    QCOMPARE(r.code, 0);
+    const QRegularExpressionMatch matched =
+        QRegularExpression("インポート: 一致 (\\d+),").match(r.err);
+    QVERIFY2(matched.hasMatch(), qPrintable(r.err));
+    // Every imported station is an anchor, and the boxes come from them.
+    QVERIFY2(r.err.contains(", 固定 " + matched.captured(1) + " 点 (") &&
+                 r.err.contains(", 座標変換は固定点から\n"),
+             qPrintable(r.err));
+    QVERIFY(dir.Exists("Kansokuten.dat"));
+    QVERIFY(dir.Exists(TVarneloModel::CalibrationFileName));
+}
+
+void TstAutoFitModel::commandLineImages_data() {
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected"); // in stderr
+    QTest::newRow("two files") << QStringList{"--fit", "--fit-image", "@/more.png", "--fit-image",
+                                              "@/more.png"}
+                               << 0 << ", 画像 3 枚";
+    QTest::newRow("fetched") << QStringList{"--fit", "--fit-images", "4"} << 0 << ", 画像 4 枚";
+    QTest::newRow("both") << QStringList{"--fit", "--fit-images", "2", "--fit-image", "@/more.png"}
+                          << 0 << ", 画像 3 枚";
+    QTest::newRow("no file") << QStringList{"--fit", "--fit-image", "@/missing.png"} << 1
+                             << "missing.png";
+    QTest::newRow("without --fit")
+        << QStringList{"--fit-image", "@/more.png"} << 2 << "go with --fit";
+    QTest::newRow("too many") << QStringList{"--fit", "--fit-images", "13"} << 2 << "from 1 to 12";
+    QTest::newRow("no number") << QStringList{"--fit", "--fit-images", "x"} << 2 << "from 1 to 12";
+}
+
+void TstAutoFitModel::commandLineImages() {
+    QFETCH(QStringList, extra);
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    TTestDir dir;
+    std::vector<TDotTruth> truth;
+    MakeWorld(dir, StandardVariants()[0], truth);
+    QVERIFY(QFile::copy(dir.File("variant.png"), dir.File("more.png")));
+    QStringList args{"--dir", dir.Path(), "new"};
+    for (const QString& a : extra)
+        args << QString(a).replace("@", dir.Path());
+    const TCliRun r = RunCli(args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(expected), qPrintable(r.err));
+    // A fit on fewer images than asked for does not run.
+    if (code != 0)
+        QVERIFY(!r.err.contains("自動補正: "));
 }
 
 QTEST_GUILESS_MAIN(TstAutoFitModel)

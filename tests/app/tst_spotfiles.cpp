@@ -103,6 +103,7 @@ void TstSpotFiles::dataRoundTrip() {
     for (int i = 0; i < 6; ++i) {
         TKDataRec expected = *f.model.KDataList[i];
         expected.OnColor = false;
+        expected.PixelSource = psLoaded; // in memory only: the pixel came from the file
         if (i == 1)
             expected.Name = QStringLiteral("烏海");
         QCOMPARE(*g.model.KDataList[i], expected);
@@ -132,8 +133,11 @@ void TstSpotFiles::tempRoundTripKeepsEverything() {
     g.dir.Write("Kansokuten.tmp", bytes);
     QVERIFY(g.model.LoadTemp());
     QCOMPARE(g.model.KDataList.Count(), 6);
-    for (int i = 0; i < 6; ++i)
-        QCOMPARE(*g.model.KDataList[i], *f.model.KDataList[i]);
+    for (int i = 0; i < 6; ++i) {
+        TKDataRec expected = *f.model.KDataList[i];
+        expected.PixelSource = psLoaded;
+        QCOMPARE(*g.model.KDataList[i], expected);
+    }
     QCOMPARE(g.model.KDataList[1]->Name, QStringLiteral("鳥海"));
 }
 

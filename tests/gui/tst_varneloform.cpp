@@ -206,12 +206,13 @@ void TstVarneloForm::layout_data() {
     row("BtnDotEditDown", {32, 121, 24, 24}, "↓", true, false);
     row("Button5", {292, 433, 51, 25}, "拡大");
     row("GroupBox1", {366, 65, 325, 73}, "座標変換");
-    row("EditX0", {398, 81, 49, 21}, "128.6");
-    row("EditY0", {398, 108, 49, 21}, "30.0");
-    row("EditX1", {479, 81, 49, 21}, "145.9");
-    row("EditY1", {478, 108, 49, 21}, "46.3");
-    row("EditOffX", {574, 81, 49, 21}, "0");
-    row("EditOffY", {574, 108, 49, 21}, "-2");
+    // Wider than the layout they come from, for the fit's four decimals.
+    row("EditX0", {398, 81, 64, 21}, "128.6");
+    row("EditY0", {398, 108, 64, 21}, "30.0");
+    row("EditX1", {488, 81, 64, 21}, "145.9");
+    row("EditY1", {488, 108, 64, 21}, "46.3");
+    row("EditOffX", {594, 81, 32, 21}, "0");
+    row("EditOffY", {594, 108, 32, 21}, "-2");
     row("Button6", {630, 105, 56, 25}, "再計算");
     row("GroupBox2", {366, 144, 325, 42}, "強震モニタ サイト");
     row("KMSite1", {382, 160, -1, -1}, "#1");

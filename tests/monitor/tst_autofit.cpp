@@ -2,7 +2,10 @@
 #include "core/Calibration.h"
 #include "monitor/AutoFit.h"
 
+#include <QRegularExpression>
 #include <QtTest>
+
+#include <array>
 
 namespace {
 constexpr QRgb kBlue = 0xFF0000CD;
@@ -61,6 +64,16 @@ private slots:
     void networkShownRateDecidesContest_data();
     void networkShownRateDecidesContest();
     void calibrationFollowsMovedImage();
+    void noMap_data();
+    void noMap();
+    void imagesReadAsOne();
+    void knownDotsExplainTheRest();
+    void anchorsKeepTheirDots();
+    void absentAnchor_data();
+    void absentAnchor();
+    void wildPixelsDoNotWrap();
+    void calibrationFromAnchors_data();
+    void calibrationFromAnchors();
 };
 
 void TstAutoFit::candidateKinds() {
@@ -291,6 +304,246 @@ void TstAutoFit::calibrationFollowsMovedImage() {
     const TCalibrationFit again = FitCalibration(list, dots, fit.Texts, 0);
     QCOMPARE(again.Score, again.StartScore);
     QCOMPARE(again.Texts.X0, fit.Texts.X0);
+}
+
+void TstAutoFit::noMap_data() {
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QString>("reason"); // a part of it; empty for a map
+    QImage noise(MapWidth, MapHeight, QImage::Format_ARGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < MapHeight; ++y)
+        for (int x = 0; x < MapWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
+    red.fill(0xFFFF0000);
+    // The map but its background: everything differs from the top-right pixel.
+    QImage inverted =
+        QImage(DemoServerDir() + "/map/acmap_s.png").convertToFormat(QImage::Format_ARGB32);
+    inverted.fill(0xFF00FF00);
+    inverted.setPixel(MapWidth - 1, 0, 0xFFFFFFFF);
+    QImage few = Blank();
+    for (int i = 0; i < 10; ++i)
+        Dot(few, 20 + 10 * i, 50);
+    QTest::newRow("noise") << noise << "of its pixels differ";
+    QTest::newRow("one colour") << red << "it shows 0 dots";
+    QTest::newRow("one colour, other corner") << inverted << "of its pixels differ";
+    QTest::newRow("ten dots") << few << "it shows 10 dots";
+    QTest::newRow("demo") << QImage(DemoServerDir() + "/map/acmap_s.png") << QString();
+}
+
+void TstAutoFit::noMap() {
+    QFETCH(QImage, image);
+    QFETCH(QString, reason);
+    const QString why = TDotImage(image).NoMapReason();
+    if (reason.isEmpty())
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    else
+        QVERIFY2(why.contains(reason), qPrintable(why));
+}
+
+void TstAutoFit::imagesReadAsOne() {
+    // Two dots side by side in one colour merge into one blob that two placements explain;
+    // in two colours, the pixels of each place them.
+    QImage same = Blank();
+    Dot(same, 20, 20);
+    Dot(same, 22, 20);
+    Dot(same, 24, 20);
+    QImage apart = Blank();
+    Dot(apart, 20, 20);
+    Dot(apart, 24, 20);
+    Dot(apart, 22, 20, kSky);
+    // A stray of one moment, and a dot that one image lacks.
+    Dot(same, 80, 80);
+    Dot(same, 120, 120);
+    Dot(apart, 120, 120);
+    QImage third = apart;
+    Dot(third, 60, 60);
+    std::vector<TDotImage> images;
+    for (const QImage& i : {same, apart, third})
+        images.emplace_back(i);
+    QCOMPARE(images[0].Kind(22, 20), TDotImage::Possible);
+    const TDotImage all(images);
+    QCOMPARE(all.ImageCount(), 3);
+    QCOMPARE(all.Kind(20, 20), TDotImage::Forced);
+    QCOMPARE(all.Kind(22, 20), TDotImage::Forced);
+    QCOMPARE(all.Kind(21, 20), TDotImage::Overlap);
+    QCOMPARE(all.Seen(22, 20), 3);
+    QCOMPARE(all.Kind(80, 80), TDotImage::None); // on one image of three: a stray
+    QCOMPARE(all.Seen(80, 80), 1);
+    QCOMPARE(all.Kind(60, 60), TDotImage::None);
+    QCOMPARE(all.Kind(120, 120), TDotImage::Forced);
+    // Of two images, a dot on either counts.
+    const TDotImage two(std::vector<TDotImage>{TDotImage(same), TDotImage(apart)});
+    QCOMPARE(two.Kind(80, 80), TDotImage::Forced);
+}
+
+void TstAutoFit::knownDotsExplainTheRest() {
+    // Three dots in a row of one colour: the middle one may sit a pixel either way, until one
+    // of them is known; a known centre that is no candidate changes nothing.
+    QImage row = Blank();
+    Dot(row, 20, 30);
+    Dot(row, 22, 30);
+    Dot(row, 24, 30);
+    const TDotImage known(row, {QPoint(21, 30), QPoint(100, 100)});
+    QCOMPARE(known.Kind(21, 30), TDotImage::Forced);
+    QCOMPARE(known.Kind(20, 30), TDotImage::Forced);
+    QCOMPARE(known.Kind(24, 30), TDotImage::Forced);
+    QCOMPARE(known.Kind(22, 30), TDotImage::Overlap);
+    QCOMPARE(known.Kind(23, 30), TDotImage::Overlap);
+    const TDotImage far(row, {QPoint(100, 100)});
+    QCOMPARE(far.Kind(22, 30), TDotImage::Possible);
+}
+
+void TstAutoFit::anchorsKeepTheirDots() {
+    // A station from the public table has its dot a pixel right of its pixel; a new station
+    // computed right on that dot would win it if it could. It finds no dot instead.
+    QImage img = Blank();
+    Dot(img, 50, 50);
+    TKDataList list;
+    const PKDataRec known = Station(list, 49, 50);
+    known->OffX = 1;
+    known->PixelSource = psPublicTable;
+    known->Enabled = true;
+    const PKDataRec fresh = Station(list, 50, 50);
+    const TDotImage dots(img);
+    QVERIFY(IsAnchor(*known, dots, 0));
+    QVERIFY(!IsAnchor(*fresh, dots, 0));
+    const TDotMatching m = MatchDots(list, dots, 0, false);
+    QCOMPARE(m.Anchors, 1);
+    QVERIFY(m.Matches.empty());
+    QVERIFY(m.AbsentAnchors.empty());
+    // Without the anchor's source, both compete for the dot.
+    known->PixelSource = psComputed;
+    const TDotMatching both = MatchDots(list, dots, 0, false);
+    QCOMPARE(both.Anchors, 0);
+    QCOMPARE(both.Matches.size() + both.Ambiguous.size(), size_t(1));
+    // A loaded spot is an anchor only when switched on with its dot on the image.
+    known->PixelSource = psLoaded;
+    QVERIFY(IsAnchor(*known, dots, 0));
+    known->Enabled = false;
+    QVERIFY(!IsAnchor(*known, dots, 0));
+    known->Enabled = true;
+    known->OffX = 5;
+    QVERIFY(!IsAnchor(*known, dots, 0));
+}
+
+void TstAutoFit::absentAnchor_data() {
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("rival"); // another station takes the free dot
+    QTest::addColumn<bool>("absent");
+    QTest::newRow("operator's, a free dot beside") << int(psOperator) << true << false << true;
+    QTest::newRow("public table's") << int(psPublicTable) << true << false << true;
+    QTest::newRow("switched off") << int(psOperator) << false << false << false;
+    QTest::newRow("the dot taken") << int(psOperator) << true << true << false;
+}
+
+void TstAutoFit::absentAnchor() {
+    QFETCH(int, source);
+    QFETCH(bool, enabled);
+    QFETCH(bool, rival);
+    QFETCH(bool, absent);
+    QImage img = Blank();
+    Dot(img, 101, 100);
+    TKDataList list;
+    const PKDataRec anchor = Station(list, 100, 100);
+    anchor->PixelSource = TPixelSource(source);
+    anchor->Enabled = enabled;
+    if (rival)
+        Station(list, 101, 100);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 0, false);
+    QCOMPARE(m.AbsentAnchors.size(), size_t(absent ? 1 : 0));
+    QVERIFY(!MatchOf(m, anchor));
+}
+
+void TstAutoFit::wildPixelsDoNotWrap() {
+    // Pixels at the ends of the range, as a hostile table may give them: nothing wraps (the
+    // sanitizer run checks), nothing matches, the stations on the map still do.
+    QImage img = Blank();
+    for (int i = 0; i < 60; ++i)
+        Dot(img, 10 + 5 * (i % 60), 20 + 6 * (i / 10));
+    TKDataList list;
+    for (const auto& [x, y, ox, oy] :
+         std::vector<std::array<int32_t, 4>>{{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                                             {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+                                             {-4, 10, INT32_MAX, INT32_MIN},
+                                             {100000, -5, 0, 0}})
+        for (TPixelSource source : {psComputed, psPublicTable, psLoaded}) {
+            const PKDataRec r = Station(list, x, y);
+            r->OffX = ox;
+            r->OffY = oy;
+            r->Enabled = true;
+            r->PixelSource = source;
+        }
+    const PKDataRec good = Station(list, 10, 20);
+    const TDotImage dots(img);
+    const TDotMatching m = MatchDots(list, dots, 2, true);
+    QCOMPARE(m.Matches.size(), size_t(1));
+    QCOMPARE(m.Matches[0].Spot, good);
+    FitCalibration(list, dots, TCalibrationTexts(), 2);
+    QCOMPARE(CalibrationFromAnchors(list, dots, TCalibrationTexts(), 2).Anchors, 0);
+}
+
+void TstAutoFit::calibrationFromAnchors_data() {
+    QTest::addColumn<int>("anchors"); // every n-th station of the demo
+    QTest::addColumn<bool>("spread");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("all") << 1 << true << true;
+    QTest::newRow("every 20th") << 20 << true << true;
+    QTest::newRow("too few") << 40 << true << false;
+    QTest::newRow("only the north") << 1 << false << false;
+}
+
+void TstAutoFit::calibrationFromAnchors() {
+    QFETCH(int, anchors);
+    QFETCH(bool, spread);
+    QFETCH(bool, used);
+    // The demo's stations: every n-th one known on its dot, the others computed.
+    std::vector<TDotTruth> truth = ReadDotPixels(DotPixelsPath());
+    const QImage img =
+        MakeVariantImage(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, TImageVariant());
+    const TDotImage dots(img);
+    TKDataList list;
+    int n = 0;
+    for (const TDotTruth& d : truth) {
+        const PKDataRec r = Station(list, d.X, d.Y);
+        r->KMType = d.Kind;
+        r->Keido = d.SKeido.toFloat();
+        r->Ido = d.SIdo.toFloat();
+        if (n++ % anchors == 0 && (spread || d.Y < 150)) {
+            r->PixelSource = psPublicTable;
+            r->Enabled = true;
+        }
+    }
+    // Boxes well off the map's.
+    TCalibrationTexts start;
+    start.X0 = "128.7";
+    start.Y1 = "46.2";
+    const TCalibrationFit fit = CalibrationFromAnchors(list, dots, start, 0);
+    if (!used) {
+        QCOMPARE(fit.Anchors, 0);
+        QCOMPARE(fit.Texts.X0, start.X0);
+        return;
+    }
+    QVERIFY(fit.Anchors >= kFewestAnchors);
+    QVERIFY2(fit.Score > fit.StartScore,
+             qPrintable(QString("%1 %2").arg(fit.StartScore).arg(fit.Score)));
+    // Four decimals, always.
+    for (const QString& t : {fit.Texts.X0, fit.Texts.Y0, fit.Texts.X1, fit.Texts.Y1})
+        QVERIFY2(QRegularExpression("^\\d{2,3}\\.\\d{4}$").match(t).hasMatch(), qPrintable(t));
+    QCOMPARE(fit.Texts.OffY, start.OffY);
+    // Through Recalc and CalcPos, most stations land on their own dots, anchors or not.
+    TCalibration cal;
+    Recalc(fit.Texts, cal);
+    int exact = 0;
+    for (size_t i = 0; i < truth.size(); ++i) {
+        TKDataRec r = *list[int(i)];
+        CalcPos(r, cal, fit.Texts.OffY);
+        exact += r.XPos == truth[i].X && r.YPos == truth[i].Y;
+    }
+    QVERIFY2(exact > int(truth.size()) * 6 / 10, qPrintable(QString::number(exact)));
 }
 
 QTEST_GUILESS_MAIN(TstAutoFit)

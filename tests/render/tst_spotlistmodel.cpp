@@ -60,6 +60,12 @@ private slots:
         spot->OffY = 0;
         spot->OffX = 2;
         QCOMPARE(row().last(), QStringLiteral("!"));
+        // A spot the automatic fit was not sure of, offsets or not.
+        spot->OffX = 0;
+        spot->FitDoubt = true;
+        QCOMPARE(row().last(), QStringLiteral("!"));
+        spot->FitDoubt = false;
+        QCOMPARE(row().last(), QStringLiteral(" "));
         QCOMPARE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable, Qt::NoItemFlags);
         // A change elsewhere is announced for every row.
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);

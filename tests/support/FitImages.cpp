@@ -5,7 +5,12 @@
 #include "core/TextFile.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <set>
 
@@ -78,6 +83,87 @@ QImage MakeVariantImage(const QImage& demo, std::vector<TDotTruth>& truth, const
     return img;
 }
 
+std::vector<QImage> MakeSequenceImages(const QImage& demo, std::vector<TDotTruth>& truth,
+                                       const TSequence& q,
+                                       std::vector<std::vector<TDotTruth>>* perImage) {
+    // The monitor's colour scale, from the quiet end up.
+    static const QRgb scale[] = {qRgb(0, 0, 205),    qRgb(0, 7, 255),     qRgb(0, 63, 255),
+                                 qRgb(0, 124, 255),  qRgb(0, 184, 255),   qRgb(11, 240, 238),
+                                 qRgb(62, 255, 187), qRgb(116, 255, 132), qRgb(170, 255, 78)};
+    constexpr int levels = int(sizeof(scale) / sizeof(scale[0]));
+    const QImage src = demo.convertToFormat(QImage::Format_ARGB32);
+    TRandom rnd(q.Seed);
+    std::vector<int> level(truth.size());
+    std::vector<bool> never(truth.size());
+    for (size_t i = 0; i < truth.size(); ++i) {
+        never[i] = rnd.Unit() < q.MissingAll;
+        level[i] = rnd.Range(0, 3);
+    }
+    std::vector<bool> drawn(truth.size(), false);
+    std::vector<QImage> images;
+    std::set<std::pair<int, int>> centres;
+    for (const TDotTruth& d : truth)
+        centres.insert({d.X, d.Y});
+    for (int n = 0; n < q.Images; ++n) {
+        QImage img(src.size(), QImage::Format_ARGB32);
+        img.fill(0);
+        auto draw = [&](int x, int y, QRgb color) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (img.rect().contains(x + dx, y + dy))
+                        img.setPixel(x + dx, y + dy, color);
+        };
+        std::vector<TDotTruth> here;
+        for (size_t i = 0; i < truth.size(); ++i) {
+            level[i] = std::clamp(level[i] + rnd.Range(-1, 1), 0, levels - 1);
+            if (never[i] || rnd.Unit() < q.MissingEach)
+                continue;
+            draw(truth[i].X, truth[i].Y, scale[level[i]]);
+            drawn[i] = true;
+            here.push_back(truth[i]);
+        }
+        if (perImage)
+            perImage->push_back(std::move(here));
+        for (int k = 0; k < q.Strays && !truth.empty(); ++k) {
+            const TDotTruth& near = truth[size_t(rnd.Next() % truth.size())];
+            int x = 0, y = 0;
+            do {
+                x = near.X + rnd.Range(-5, 5);
+                y = near.Y + rnd.Range(-5, 5);
+            } while (centres.count({x, y}) || std::abs(x - near.X) + std::abs(y - near.Y) < 3);
+            draw(x, y, scale[rnd.Range(0, levels - 1)]);
+        }
+        images.push_back(img);
+    }
+    std::vector<TDotTruth> shown;
+    for (size_t i = 0; i < truth.size(); ++i)
+        if (drawn[i])
+            shown.push_back(truth[i]);
+    truth = shown;
+    return images;
+}
+
+QByteArray PublicTableOf(const std::vector<TDotTruth>& dots, double leaveOut, unsigned seed,
+                         int kyoshinSite) {
+    TRandom rnd(seed);
+    QJsonArray a;
+    for (const TDotTruth& d : dots) {
+        if (rnd.Unit() < leaveOut)
+            continue;
+        TKDataRec spot;
+        spot.Ido = d.SIdo.toFloat();
+        const int y = d.Y - DisplayRowShift(spot, kyoshinSite);
+        a.append(
+            QJsonObject{{"type", d.Kind == kmtKik_net ? "kiK_net" : "k_NET"},
+                        {"code", d.Code},
+                        {"location", QJsonObject{{"latitude", d.SIdo.toDouble()},
+                                                 {"longitude", d.SKeido.toDouble()}}},
+                        {"point", QJsonObject{{"center_point", QJsonObject{{"x", d.X}, {"y", y}}},
+                                              {"offset", QJsonObject{{"x", 0}, {"y", 0}}}}}});
+    }
+    return QJsonDocument(a).toJson();
+}
+
 TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& truth,
                        int kyoshinSite) {
     QMultiHash<QString, const TDotTruth*> byStation;
@@ -97,13 +183,20 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
                 break;
             }
         f.On += spot->Enabled;
-        if (dot == nullptr)
+        f.Doubt += spot->FitDoubt;
+        if (dot == nullptr) {
+            f.Wrong += spot->Enabled;
+            f.WrongMarked += spot->Enabled && spot->FitDoubt;
             continue;
+        }
         used.insert(dot);
         ++f.Shown;
         f.ShownOn += spot->Enabled;
-        f.Exact += spot->XPos + spot->OffX == dot->X &&
-                   spot->YPos + spot->OffY + DisplayRowShift(*spot, kyoshinSite) == dot->Y;
+        const bool exact = spot->XPos + spot->OffX == dot->X &&
+                           spot->YPos + spot->OffY + DisplayRowShift(*spot, kyoshinSite) == dot->Y;
+        f.Exact += exact;
+        f.Wrong += !exact || !spot->Enabled;
+        f.WrongMarked += (!exact || !spot->Enabled) && spot->FitDoubt;
     }
     return f;
 }

@@ -29,6 +29,28 @@ const std::vector<TImageVariant>& StandardVariants();
 QImage MakeVariantImage(const QImage& demo, std::vector<TDotTruth>& truth,
                         const TImageVariant& variant);
 
+// Several images of one quiet period: the same dots, each station's colour wandering from
+// image to image over the monitor's scale, `missingEach` of the stations missing on each
+// image, `missingAll` on none, `strays` stray dots on each. `truth` becomes the dots drawn on
+// at least one image.
+struct TSequence {
+    int Images = 6;
+    double MissingEach = 0.03;
+    double MissingAll = 0.08;
+    int Strays = 4;
+    unsigned Seed = 11;
+};
+// `perImage`, when given, gets the dots drawn on each image.
+std::vector<QImage> MakeSequenceImages(const QImage& demo, std::vector<TDotTruth>& truth,
+                                       const TSequence& sequence,
+                                       std::vector<std::vector<TDotTruth>>* perImage = nullptr);
+
+// A public station table (intensity-points.json) of the dots, with a share of the stations
+// left out at random (as newer than the table), no offsets; pixels as the table of the site
+// holds them (without the row shift of the third site).
+QByteArray PublicTableOf(const std::vector<TDotTruth>& dots, double leaveOut, unsigned seed,
+                         int kyoshinSite);
+
 // How close a table comes to the truth. A station is shown when a dot of the truth belongs
 // to it; it is exact when its image pixel (with offsets and row shift) is that dot's centre.
 struct TFitFigures {
@@ -36,6 +58,9 @@ struct TFitFigures {
     int Exact = 0;
     int ShownOn = 0; // shown and switched on
     int On = 0;      // active and switched on
+    int Doubt = 0;   // marked "!" by the fit as not sure
+    int Wrong = 0;   // shown but not exact or off, or switched on but not shown
+    int WrongMarked = 0;
     double ExactRate() const { return Shown ? 100.0 * Exact / Shown : 0; }
     double Recall() const { return Shown ? 100.0 * ShownOn / Shown : 0; }
     double Precision() const { return On ? 100.0 * ShownOn / On : 0; }

@@ -1,0 +1,244 @@
+#include "monitor/DotMatching.h"
+
+#include "core/Calibration.h"
+#include "monitor/DotAssignment.h"
+#include "monitor/MatchPolish.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// How often a station of each network shows no dot differs a lot (a network whose stations
+// are new or moved lacks more of them), so it is read off this image: from the stations that
+// stand alone, with nothing within reach or one sure dot that no other station reaches. The
+// cost of "not shown" follows the log-odds of each network against all of them.
+void SetNotShownCosts(std::vector<TAssignment::TStation>& stations,
+                      const std::vector<TAssignment::TCandidate>& candidates) {
+    std::vector<int> reachers(candidates.size(), 0);
+    for (const TAssignment::TStation& st : stations)
+        for (const TEdge& e : st.Edges)
+            ++reachers[size_t(e.Candidate)];
+    // [network][shown]; kinds 0..2, anything else counts with the rest.
+    int counts[3][2] = {};
+    for (const TAssignment::TStation& st : stations) {
+        const int kind = std::clamp(int(st.Spot->KMType), 0, 2);
+        if (st.Edges.empty())
+            ++counts[kind][0];
+        else if (std::any_of(st.Edges.begin(), st.Edges.end(), [&](const TEdge& e) {
+                     return reachers[size_t(e.Candidate)] == 1 &&
+                            candidates[size_t(e.Candidate)].Kind == TDotImage::Forced;
+                 }))
+            ++counts[kind][1];
+    }
+    auto logOdds = [](int notShown, int shown) {
+        // Half a station on each side keeps a network with few alone finite.
+        return std::log((double(shown) + 0.5) / (double(notShown) + 0.5));
+    };
+    int allNot = 0, allShown = 0;
+    for (const auto& c : counts) {
+        allNot += c[0];
+        allShown += c[1];
+    }
+    const double all = logOdds(allNot, allShown);
+    for (TAssignment::TStation& st : stations) {
+        const auto& c = counts[std::clamp(int(st.Spot->KMType), 0, 2)];
+        const double shift = 10.0 * (logOdds(c[0], c[1]) - all);
+        st.NotShown = kNotShown + TCost(std::lround(std::clamp(shift, 0.0, 40.0)));
+    }
+}
+
+// The image pixel of a spot with or without its offsets, kept within a few pixels of the map
+// so that the sums of a wild table do not wrap: such a spot reaches no dot either way.
+int ClampedPixel(int64_t v, int size) {
+    return int(std::clamp<int64_t>(v, -16, int64_t(size) + 16));
+}
+
+struct TImagePixel {
+    int BaseX, BaseY, X, Y;
+};
+TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
+    const int64_t baseY = int64_t(spot.YPos) + DisplayRowShift(spot, kyoshinSite);
+    return {ClampedPixel(spot.XPos, dots.Width()), ClampedPixel(baseY, dots.Height()),
+            ClampedPixel(int64_t(spot.XPos) + spot.OffX, dots.Width()),
+            ClampedPixel(baseY + spot.OffY, dots.Height())};
+}
+
+} // namespace
+
+bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
+    switch (spot.PixelSource) {
+    case psPublicTable:
+    case psOperator:
+        return true;
+    case psLoaded: {
+        const TImagePixel p = PixelOf(spot, dots, kyoshinSite);
+        return spot.Enabled && dots.Seen(p.X, p.Y) > 0;
+    }
+    default:
+        return false;
+    }
+}
+
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
+                       bool trustEnabled) {
+    TAssignment a;
+    TDotMatching result;
+    // A candidate's index, or kFree, or kTaken for an anchor's dot.
+    constexpr int kFree = -1, kTaken = -3;
+    std::vector<int> candidateAt(size_t(dots.Width()) * size_t(dots.Height()), kFree);
+    std::vector<PKDataRec> anchors;
+    for (const auto& spot : list) {
+        if (!spot->Active || !IsAnchor(*spot, dots, kyoshinSite))
+            continue;
+        anchors.push_back(spot);
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        if (spot->Enabled && dots.IsCandidate(p.X, p.Y))
+            candidateAt[size_t(p.Y) * size_t(dots.Width()) + size_t(p.X)] = kTaken;
+    }
+    result.Anchors = int(anchors.size());
+    for (const auto& spot : list) {
+        if (!spot->Active || IsAnchor(*spot, dots, kyoshinSite))
+            continue;
+        TAssignment::TStation st;
+        st.Spot = spot;
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        st.BaseX = p.BaseX;
+        st.BaseY = p.BaseY;
+        st.CurX = p.X;
+        st.CurY = p.Y;
+        st.Enabled = trustEnabled && spot->Enabled;
+        for (int dy = -kOffsetLimit; dy <= kOffsetLimit; ++dy)
+            for (int dx = -kOffsetLimit; dx <= kOffsetLimit; ++dx) {
+                const int x = st.BaseX + dx, y = st.BaseY + dy;
+                const TDotImage::TKind kind = dots.Kind(x, y);
+                if (kind == TDotImage::None)
+                    continue;
+                int& id = candidateAt[size_t(y) * size_t(dots.Width()) + size_t(x)];
+                if (id == kTaken)
+                    continue;
+                if (id < 0) {
+                    id = int(a.Candidates.size());
+                    a.Candidates.push_back({x, y, kind, dots.Uniformity(x, y)});
+                }
+                st.Edges.push_back({id, x - st.CurX, y - st.CurY});
+            }
+        a.Stations.push_back(std::move(st));
+    }
+    SetNotShownCosts(a.Stations, a.Candidates);
+
+    // The assignment alone does not ask whether its dots explain the image. So, until nothing
+    // changes: a possible dot that the chosen ones leave partly unexplained is promoted to a
+    // dot that must be there; one that the others already explain is demoted to an overlap,
+    // which needs a station right on it. Each candidate changes at most once.
+    std::vector<uint8_t> changedKind(a.Candidates.size(), 0);
+    const size_t width = size_t(dots.Width());
+    // Dots explained without a station to place: the anchors' and the sure ones that no
+    // station reaches.
+    std::vector<int> outsideForced;
+    for (int y = 1; y + 1 < dots.Height(); ++y)
+        for (int x = 1; x + 1 < dots.Width(); ++x) {
+            const int id = candidateAt[size_t(y) * width + size_t(x)];
+            if (id == kTaken || (id == kFree && dots.Kind(x, y) == TDotImage::Forced))
+                outsideForced.push_back(y * dots.Width() + x);
+        }
+    for (int round = 0;; ++round) {
+        a.Solve();
+        if (round == 8)
+            break;
+        std::vector<int> cover(candidateAt.size(), 0);
+        auto addBlock = [&](int x, int y, int by) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    cover[size_t(y + dy) * width + size_t(x + dx)] += by;
+        };
+        auto minCover = [&](const TAssignment::TCandidate& c) {
+            int m = std::numeric_limits<int>::max();
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    m = std::min(m, cover[size_t(c.Y + dy) * width + size_t(c.X + dx)]);
+            return m;
+        };
+        for (size_t c = 0; c < a.Candidates.size(); ++c)
+            if (a.Candidates[c].Kind == TDotImage::Forced || a.CandidateMatch[c] >= 0)
+                addBlock(a.Candidates[c].X, a.Candidates[c].Y, 1);
+        for (int cell : outsideForced)
+            addBlock(cell % dots.Width(), cell / dots.Width(), 1);
+        bool changed = false;
+        // Demote first, the station farthest from its dot first.
+        std::vector<std::pair<TCost, int>> matched;
+        for (size_t c = 0; c < a.Candidates.size(); ++c) {
+            const int s = a.CandidateMatch[c];
+            if (s < 0 || a.Candidates[c].Kind != TDotImage::Possible || changedKind[c])
+                continue;
+            for (const TEdge& e : a.Stations[size_t(s)].Edges)
+                if (e.Candidate == int(c))
+                    matched.push_back({OffsetCost(e.Dx, e.Dy), int(c)});
+        }
+        std::sort(matched.begin(), matched.end(), [](const auto& l, const auto& r) {
+            return l.first > r.first || (l.first == r.first && l.second < r.second);
+        });
+        for (const auto& [cost, c] : matched) {
+            TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
+            if (minCover(cand) < 2)
+                continue;
+            addBlock(cand.X, cand.Y, -1);
+            cand.Kind = TDotImage::Overlap;
+            changedKind[size_t(c)] = 1;
+            changed = true;
+        }
+        for (size_t c = 0; c < a.Candidates.size(); ++c) {
+            TAssignment::TCandidate& cand = a.Candidates[c];
+            if (a.CandidateMatch[c] >= 0 || cand.Kind != TDotImage::Possible || changedKind[c] ||
+                minCover(cand) > 0)
+                continue;
+            addBlock(cand.X, cand.Y, 1);
+            cand.Kind = TDotImage::Forced;
+            changedKind[c] = 1;
+            changed = true;
+        }
+        if (!changed)
+            break;
+    }
+
+    const std::vector<int> before = a.StationMatch;
+    TMatchPolish polish(a, dots, trustEnabled, outsideForced);
+    polish.Improve();
+    const std::vector<TCost> margin = polish.Margins();
+    for (size_t s = 0; s < a.Stations.size(); ++s) {
+        const int c = a.StationMatch[s];
+        const bool unsure = margin[s] < kConfident;
+        if (c < 0) {
+            if (c != before[s] && unsure)
+                result.Ambiguous.push_back(a.Stations[s].Spot);
+            else if (!unsure)
+                result.NotShown.push_back(a.Stations[s].Spot);
+            continue;
+        }
+        const TAssignment::TStation& st = a.Stations[s];
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
+        if (unsure) {
+            result.Ambiguous.push_back(st.Spot);
+            continue;
+        }
+        result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY});
+    }
+    for (PKDataRec spot : anchors) {
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        if (!spot->Enabled || dots.Seen(p.X, p.Y) > 0)
+            continue;
+        bool freeDot = false;
+        for (int dy = -kOffsetLimit; dy <= kOffsetLimit && !freeDot; ++dy)
+            for (int dx = -kOffsetLimit; dx <= kOffsetLimit && !freeDot; ++dx) {
+                const int x = p.BaseX + dx, y = p.BaseY + dy;
+                if (dots.Kind(x, y) < TDotImage::Possible)
+                    continue;
+                const int id = candidateAt[size_t(y) * width + size_t(x)];
+                freeDot = id == kFree || (id >= 0 && a.CandidateMatch[size_t(id)] < 0);
+            }
+        if (freeDot)
+            result.AbsentAnchors.push_back(spot);
+    }
+    return result;
+}

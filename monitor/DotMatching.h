@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/KData.h"
+#include "monitor/DotImage.h"
+
+#include <vector>
+
+// What the matching decided for one active station.
+struct TDotMatch {
+    PKDataRec Spot = nullptr;
+    int OffX = 0;
+    int OffY = 0;
+};
+struct TDotMatching {
+    // Stations given a dot with confidence, with the offsets of that dot.
+    std::vector<TDotMatch> Matches;
+    // Stations that got a dot in the best explanation, but one that another explanation of
+    // nearly the same likelihood gives to someone else or to no one.
+    std::vector<PKDataRec> Ambiguous;
+    // Stations that show no dot, with confidence.
+    std::vector<PKDataRec> NotShown;
+    // Active spots kept where they are, as known pixels.
+    int Anchors = 0;
+    // Anchors switched on whose dot no image shows, while a dot that no one takes lies
+    // within their reach: left as they are, for the operator to decide.
+    std::vector<PKDataRec> AbsentAnchors;
+};
+
+// A spot whose pixel is known, which the fit keeps where it is: the public table's, the
+// operator's, or a loaded table's that is switched on with its dot on the image.
+bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
+
+// Explains the image as the dots of the active stations (each within the +-2 of its offsets,
+// measured from its image pixel without offsets), stray dots and stations not shown, and
+// matches dots to stations globally: no dot goes to two stations. Deterministic. With
+// `trustEnabled`, a station switched on keeps its pixel unless the image clearly says
+// otherwise (a loaded table's state may be the operator's); without it, as on a table just
+// made, where detection only saw a full block at the computed pixel, its state counts for
+// nothing. Anchors are no part of the competition: their dots are taken. The matches point
+// into `list`, for the caller to change.
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite, bool trustEnabled);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "monitor/DotAssignment.h"
+#include "monitor/DotImage.h"
+
+#include <vector>
+
+// Moves that the assignment cannot see: it does not know whether its dots explain the set
+// pixels of the image. Single stations move to a free candidate or to "not shown", pairs swap,
+// as long as the whole explanation gets cheaper: station costs, a stray for every sure dot that
+// no station takes, and every set pixel left unexplained.
+class TMatchPolish {
+public:
+    // `outsideForced`: cells of sure dots that no station reaches.
+    TMatchPolish(TAssignment& a, const TDotImage& dots, bool trustEnabled,
+                 const std::vector<int>& outsideForced);
+
+    // Makes the cheaper moves until none is left (or a pass limit is reached).
+    void Improve();
+    // For each station, how much the explanation would lose under the best other choice for
+    // it, counted for every station that the choice moves (its margin).
+    std::vector<TCost> Margins();
+
+private:
+    static constexpr TCost kStray = 60;
+    static constexpr TCost kUnexplained = 40;
+
+    void Block(int x, int y, int by);
+    bool IsForced(int c) const;
+    TCost StationCost(int s, int c) const;
+    // Change of the explanation when candidate c gains (+1) or loses (-1) its station.
+    TCost ExplainDelta(int c, int by) const;
+    void Assign(int s, int c);
+    // Every other choice for station s, each as visit(candidate or -1, change of the whole
+    // explanation, the other station it moves or -1): "none", a free candidate, a swap with
+    // the owner of a candidate, and with `displace` also taking a candidate whose owner then
+    // shows none.
+    template <typename Visit> void ForEachMove(int s, bool displace, Visit&& visit);
+
+    TAssignment& m_a;
+    const TDotImage& m_dots;
+    bool m_trustEnabled;
+    size_t m_width;
+    // How many chosen dots cover each pixel.
+    std::vector<int> m_cover;
+};
