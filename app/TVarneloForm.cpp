@@ -56,17 +56,15 @@ void SetTextColor(QWidget* w, const QColor& color) {
 } // namespace
 
 TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_model(*this, appDir), m_editor(m_model, *this) {
+    : QWidget(parent, Qt::Window), m_model(*this, appDir), m_editor(m_model, *this) {
     setObjectName(QStringLiteral("VarneloForm"));
     UseAreaCodeDialog(m_model, *this);
     setWindowTitle(QStringLiteral("強震モニタの観測点データ作成"));
     setFont(ProgramFont());
-    setFixedSize(700, 469);
+    BuildContent();
 
     m_listModel = new TSpotListModel(m_model.KDataList, this);
+    m_listModel->Reviewed = [this](const TKDataRec& rec) { return m_model.IsReviewed(rec); };
     // A row is read while it is painted: report a failure after the paint, not inside it.
     m_listModel->OnError = [this](const QString& text) {
         QTimer::singleShot(0, this, [this, text] { ShowError(text); });
@@ -75,12 +73,12 @@ TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
     BuildTopBar();
     BuildMapPanel();
     BuildRightSide();
+    BuildStatusLine();
+    BuildKeys();
 
     m_model.Create();
     ShowModelState();
-
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    Relayout();
 }
 
 TVarneloForm::~TVarneloForm() {
@@ -129,7 +127,7 @@ void TVarneloForm::CreateDialogs() {
 }
 
 void TVarneloForm::BuildTopBar() {
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(m_content);
     bar->setObjectName(QStringLiteral("Panel1"));
     bar->setGeometry(0, 0, 700, TopBarHeight);
 
@@ -148,7 +146,8 @@ void TVarneloForm::BuildTopBar() {
     QAction* data = m_startMenu->addAction(QStringLiteral("Kansokuten.datを再編集"));
     data->setObjectName(QStringLiteral("EditData"));
     Button1->setMenu(m_startMenu);
-    // The face of the split button does nothing; only its menu starts a workflow.
+    // The face opens the menu too, so a click or a key anywhere on the button starts.
+    connect(Button1, &QToolButton::clicked, Button1, &QToolButton::showMenu);
     connect(create, &QAction::triggered, this, [this] { m_model.CreateDat(); });
     connect(temp, &QAction::triggered, this, [this] { m_model.EditTempData(); });
     connect(data, &QAction::triggered, this, [this] { m_model.EditData(); });
@@ -177,10 +176,12 @@ void TVarneloForm::BuildTopBar() {
     SetTextColor(MakeLabel(bar, "Label7", QStringLiteral("■K-net Off"), {270, 50}),
                  QColor(128, 128, 0));
     BuildExtras(bar);
+    BuildReviewControls(bar);
 }
 
 void TVarneloForm::BuildMapPanel() {
-    auto* panel = new QFrame(this);
+    auto* panel = new QFrame(m_content);
+    m_mapPanel = panel;
     panel->setObjectName(QStringLiteral("Panel2"));
     panel->setGeometry(0, TopBarHeight, 356, 404);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -190,6 +191,7 @@ void TVarneloForm::BuildMapPanel() {
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->move(2, 2);
     PaintBox1->SetSource(&m_model.Images.DisplayBitmap, &m_model.Repaint_OK, &m_editor.View);
+    PaintBox1->SetMarker(&m_model.MarkerAt);
     connect(PaintBox1, &TMapWidget::MouseDown, this,
             [this](Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
                    int y) { m_editor.PaintBox1MouseDown(buttons, mods, x, y); });
@@ -201,6 +203,8 @@ void TVarneloForm::BuildMapPanel() {
             [this](Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
                 m_editor.PaintBox1MouseUp();
             });
+    connect(PaintBox1, &TMapWidget::MouseLeave, this, [this] { m_editor.PaintBox1MouseLeave(); });
+    m_editor.ZoomChanged = [this] { ShowZoomCaption(); };
 
     Label6 = MakeLabel(panel, "Label6", QStringLiteral("点編集"), {62, 13});
     BtnDotEditUp = MakeButton(panel, "BtnDotEditUp", QStringLiteral("↑"), {32, 8, 24, 24});
@@ -228,7 +232,8 @@ void TVarneloForm::BuildMapPanel() {
 
 void TVarneloForm::BuildRightSide() {
     // "座標変換": six labelled boxes with their captions to the left.
-    auto* calib = new QGroupBox(QStringLiteral("座標変換"), this);
+    auto* calib = new QGroupBox(QStringLiteral("座標変換"), m_content);
+    m_rightGroups[0] = calib;
     calib->setObjectName(QStringLiteral("GroupBox1"));
     calib->setGeometry(366, TopBarHeight, 325, 73);
     struct TBox {
@@ -264,7 +269,8 @@ void TVarneloForm::BuildRightSide() {
     Button6 = MakeButton(calib, "Button6", QStringLiteral("再計算"), {264, 40, 56, 25});
     connect(Button6, &QPushButton::clicked, this, [this] { m_model.Recalc(); });
 
-    auto* sites = new QGroupBox(QStringLiteral("強震モニタ サイト"), this);
+    auto* sites = new QGroupBox(QStringLiteral("強震モニタ サイト"), m_content);
+    m_rightGroups[1] = sites;
     sites->setObjectName(QStringLiteral("GroupBox2"));
     sites->setGeometry(366, TopBarHeight + 79, 325, 42);
     const char* const siteNames[3] = {"KMSite1", "KMSite2", "KMSite3"};
@@ -285,7 +291,8 @@ void TVarneloForm::BuildRightSide() {
     Button4 = MakeButton(sites, "Button4", QStringLiteral("再取得"), {264, 13, 56, 25});
     connect(Button4, &QPushButton::clicked, this, [this] { m_model.Button4Click(); });
 
-    auto* draw = new QGroupBox(QStringLiteral("描画"), this);
+    auto* draw = new QGroupBox(QStringLiteral("描画"), m_content);
+    m_rightGroups[2] = draw;
     draw->setObjectName(QStringLiteral("GroupBox3"));
     draw->setGeometry(366, TopBarHeight + 127, 325, 66);
     MakeLabel(draw, "Label1", QStringLiteral("Kik-net:"), {8, 19});
@@ -322,7 +329,7 @@ void TVarneloForm::BuildRightSide() {
     Button7 = MakeButton(draw, "Button7", QStringLiteral("再描画"), {264, 33, 56, 25});
     connect(Button7, &QPushButton::clicked, this, [this] { m_model.Button7Click(); });
 
-    ListView1 = new QTreeView(this);
+    ListView1 = new QTreeView(m_content);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(366, TopBarHeight + 208, 325, 193);
     ListView1->setModel(m_listModel);
@@ -372,6 +379,8 @@ QAbstractButton* TVarneloForm::ButtonOf(TFormButton button) const {
         return Button3;
     case TFormButton::SaveData:
         return Button2;
+    case TFormButton::AutoFit:
+        return BtnAutoFit;
     }
     return nullptr;
 }
@@ -391,6 +400,11 @@ bool TVarneloForm::AskYesNo(const QString& text) {
 }
 
 void TVarneloForm::SetButtonEnabled(TFormButton button, bool enabled) {
+    // The review queue needs a table, as the fit does.
+    if (button == TFormButton::AutoFit && BtnNext) {
+        BtnNext->setEnabled(enabled);
+        BtnPrev->setEnabled(enabled);
+    }
     if (QAbstractButton* b = ButtonOf(button)) {
         b->setEnabled(enabled);
         if (b->isVisible())
@@ -414,6 +428,11 @@ int TVarneloForm::SelectedRow() {
 
 void TVarneloForm::RepaintMap() {
     PaintBox1->repaint();
+    UpdateDotEditPad();
+    // A drag only moves the view; the queue changes with edits.
+    if (!m_editor.View.Moving)
+        ShowReviewCount();
+    KeepEditedDotInSight();
 }
 
 void TVarneloForm::ProcessEvents() {
@@ -449,11 +468,20 @@ void TVarneloForm::ShowDotEditPad(bool shown) {
                        static_cast<QWidget*>(BtnDotEditDown), static_cast<QWidget*>(BtnDotEditLeft),
                        static_cast<QWidget*>(BtnDotEditRight), static_cast<QWidget*>(Label6)})
         w->setVisible(shown);
+    UpdateDotEditPad();
+    for (QAction* a : m_editKeys)
+        a->setEnabled(shown);
+    // The keys of the pad go to the window, not to an edit box that had the focus.
+    if (shown && QApplication::focusWidget() &&
+        qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        PaintBox1->setFocus();
 }
 
 void TVarneloForm::Button5Click() {
-    if (!m_editor.Button5Click())
-        return;
+    m_editor.Button5Click();
+}
+
+void TVarneloForm::ShowZoomCaption() {
     Button5->setText(m_editor.View.Large ? QStringLiteral("標準") : QStringLiteral("拡大"));
 }
 
@@ -472,6 +500,7 @@ void TVarneloForm::Button11Click() {
             dialog->exec();
             m_model.RedrawMap(true);
             RefreshList();
+            ShowDuplicateResult();
         }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button11Click: ") + ErrorText(e));

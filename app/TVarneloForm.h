@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QToolButton;
 class QTreeView;
 class TMapWidget;
@@ -73,6 +74,15 @@ public:
     void RefreshCalibration() override;
     void SelectRow(int row) override;
     void ShowDotEditPad(bool shown) override;
+    void SetStatusLine(const QString& text) override;
+
+    // The default size of the client area, and the smallest that shows all without scrolling.
+    static constexpr int DefaultWidth = 700;
+    static constexpr int DefaultHeight = 489;
+    // The window's size and place when it is shown on a screen whose free area is `available`,
+    // with `frame` the extra size of the window's frame: the default size, as far as it fits,
+    // centred in the free area.
+    static QRect PlaceOnScreen(QSize wanted, const QRect& available, QSize frame);
 
 public slots:
     void Button9Click();
@@ -80,12 +90,30 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildTopBar();
     void BuildMapPanel();
     void BuildRightSide();
     void BuildExtras(QWidget* bar);
+    // TVarneloFormKeys.cpp: the scrolled client area, the status line, the review controls
+    // and every key.
+    void BuildContent();
+    void BuildStatusLine();
+    void BuildReviewControls(QWidget* bar);
+    void BuildKeys();
+    // Places the controls for the current size: the map and the list take the extra room.
+    void Relayout();
+    void ShowZoomCaption();
+    // Greys the arrows of the pad that have reached their limit.
+    void UpdateDotEditPad();
+    void ShowReviewCount();
+    // While a dot is edited in a window too small for the layout: scrolls it into sight.
+    void KeepEditedDotInSight();
+    // After the duplicate check: what it left on the status line.
+    void ShowDuplicateResult();
     void ShowModelState();
     void Button5Click();
     QAbstractButton* ButtonOf(TFormButton button) const;
@@ -119,6 +147,17 @@ private:
     QToolButton* BtnMore = nullptr;
     QAction* m_programFolderAction = nullptr;
     QLabel* Label6 = nullptr;
+    QLabel* StatusLine = nullptr;
+    QLabel* LabelReview = nullptr;
+    QPushButton* BtnPrev = nullptr;
+    QPushButton* BtnNext = nullptr;
+    QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_mapPanel = nullptr;
+    QWidget* m_rightGroups[3] = {};
+    // Keys that act only while a dot is edited (Space, Enter).
+    QList<QAction*> m_editKeys;
+    bool m_placed = false;
     QLabel* Label8 = nullptr;
     TMapWidget* PaintBox1 = nullptr;
     QTreeView* ListView1 = nullptr;

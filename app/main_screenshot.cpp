@@ -1,8 +1,9 @@
 // varnelo-screenshot: pictures of the main window on a demo folder, for the documentation.
 //   varnelo-screenshot --dir WORK OUT
 // makes a new table in WORK ("新規"), then saves in OUT: the standard view, the zoomed view,
-// the duplicate check dialog (when the program has one), a dot being edited and the zoomed
-// view again after "自動補正".
+// the duplicate check dialog (when the program has one), a dot being edited, the zoomed
+// view again after "自動補正", the review queue at work and a larger window; on a real
+// screen (not offscreen) also the whole screen.
 
 #include "app/TVarneloForm.h"
 #include "render/SpotPicking.h"
@@ -13,8 +14,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 
@@ -95,6 +98,15 @@ int main(int argc, char** argv) {
     form.findChild<QAction*>(QStringLiteral("CreateNewData"))->trigger();
     QApplication::processEvents();
     bool ok = Save(&form, out.filePath(QStringLiteral("main-window.png")));
+    // On a real screen (Xvfb, for instance), also the whole screen: where the window lies.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QEventLoop wait;
+        QTimer::singleShot(300, &wait, &QEventLoop::quit);
+        wait.exec();
+        const QString path = out.filePath(QStringLiteral("screen.png"));
+        const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path, "PNG");
+        Err() << (saved ? "saved " : "could not save ") << path << Qt::endl;
+    }
 
     TVarneloModel& model = form.Model();
     TMapEditor& editor = form.Editor();
@@ -105,9 +117,8 @@ int main(int argc, char** argv) {
     }
     const int sx = spot->XPos + spot->OffX;
     const int sy = spot->YPos + spot->OffY + DisplayRowShift(*spot, model.FKyoshinSite);
-    // Put the spot in the middle of the zoomed view.
-    editor.View.DispX = std::clamp(sx - 44, 0, MapWidth - MapWidth / 4);
-    editor.View.DispY = std::clamp(sy - 50, 0, MapHeight - MapHeight / 4);
+    // With its row selected, the zoomed view opens centred on the spot.
+    form.SelectRow(spot->Index);
     form.findChild<QAbstractButton*>(QStringLiteral("Button5"))->click();
     QApplication::processEvents();
     ok = Save(&form, out.filePath(QStringLiteral("zoomed-view.png"))) && ok;
@@ -149,5 +160,23 @@ int main(int argc, char** argv) {
     model.RedrawMap(true);
     QApplication::processEvents();
     ok = Save(&form, out.filePath(QStringLiteral("auto-fit.png"))) && ok;
+
+    // The review queue at work, as F3, Enter, Enter and an arrow key leave it: the third
+    // station to look at, its dot moved one pixel left.
+    editor.StepReview(true);
+    editor.AcceptEditing();
+    editor.AcceptEditing();
+    form.findChild<QAbstractButton*>(QStringLiteral("BtnDotEditLeft"))->click();
+    QApplication::processEvents();
+    if (!model.DotEditing) {
+        Err() << "the review queue is empty" << Qt::endl;
+        return 1;
+    }
+    ok = Save(&form, out.filePath(QStringLiteral("review-queue.png"))) && ok;
+
+    // A larger window: the list and the zoomed map take the room.
+    form.resize(1180, 720);
+    QApplication::processEvents();
+    ok = Save(&form, out.filePath(QStringLiteral("window-large.png"))) && ok;
     return ok ? 0 : 1;
 }

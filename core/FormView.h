@@ -3,7 +3,7 @@
 #include <QString>
 
 // The buttons of the main window whose state the operations set.
-enum class TFormButton { Start, AreaCode, Stop, Trace100, Check, SaveTemp, SaveData };
+enum class TFormButton { Start, AreaCode, Stop, Trace100, Check, SaveTemp, SaveData, AutoFit };
 
 // All that the window model needs of the screen. The main window implements it with widgets,
 // the command-line program with stdout/stderr, tests with a recorder that scripts answers.
@@ -20,6 +20,8 @@ public:
     // Clears the spot list view's rows and sets its row count.
     virtual void SetListRowCount(int count) = 0;
     virtual void SetStatusText(const QString& text) = 0;
+    // The status line under the map: what the last action did or found.
+    virtual void SetStatusLine(const QString& text) { (void)text; }
     // Row selected in the spot list view, -1 for none.
     virtual int SelectedRow() { return -1; }
     // Repaints the map view now.

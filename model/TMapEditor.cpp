@@ -1,22 +1,82 @@
 #include "model/TMapEditor.h"
 
+#include "core/Calibration.h"
 #include "core/Errors.h"
+#include "render/ReviewQueue.h"
 
 #include <QScopedValueRollback>
 
+namespace {
+QString SpotName(const TKDataRec& rec) {
+    return rec.Prefecture + rec.Name;
+}
+
+QString ReasonText(TReviewReason reason) {
+    switch (reason) {
+    case TReviewReason::Doubt:
+        return QStringLiteral("自動補正が不確か");
+    case TReviewReason::Moved:
+        return QStringLiteral("自動補正で移動");
+    case TReviewReason::Duplicate:
+        return QStringLiteral("画素が重複");
+    case TReviewReason::NoDot:
+        return QStringLiteral("オンだが画像に点がない");
+    }
+    return QString();
+}
+} // namespace
+
 TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {}
+
+QPoint TMapEditor::ImagePixel(const TKDataRec& rec) const {
+    return QPoint(rec.XPos + rec.OffX,
+                  rec.YPos + rec.OffY + DisplayRowShift(rec, m_model.FKyoshinSite));
+}
+
+void TMapEditor::SetLarge(bool large) {
+    if (View.Large == large)
+        return;
+    View.Large = large;
+    if (ZoomChanged)
+        ZoomChanged();
+}
 
 PKDataRec TMapEditor::Pick(int x, int y) {
     if (!Picker)
         throw EVarnelo(QStringLiteral("No spot picker"));
+    if (Picker->SetXY(x, y) == 0) {
+        // A click a pixel or two beside a station means that station.
+        const auto nearest =
+            NearestSpotPixel(m_model.KDataList, x, y, m_model.FKyoshinSite, PickRadius);
+        if (!nearest) {
+            m_view.SetStatusLine(QStringLiteral("(%1, %2) から %3 画素以内に観測点はありません")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(PickRadius));
+            return nullptr;
+        }
+        x = nearest->x();
+        y = nearest->y();
+    }
     return PickSpot(*Picker, x, y);
 }
 
 void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                                     int x, int y) {
-    if (m_model.DotEditing || !View.Large)
+    if (m_model.DotEditing)
         return;
     try {
+        if (!View.Large) {
+            // A plain click on the standard view zooms in on that place.
+            if (buttons == Qt::LeftButton &&
+                !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) && x >= 0 && y >= 0 &&
+                x < MapWidth && y < MapHeight) {
+                View.CentreOn(x, y);
+                SetLarge(true);
+                m_view.RepaintMap();
+            }
+            return;
+        }
         const int mx = View.MapX(x);
         const int my = View.MapY(y);
         if (modifiers & Qt::ControlModifier) {
@@ -39,6 +99,10 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
 }
 
 void TMapEditor::PaintBox1MouseMove(Qt::MouseButtons buttons, int x, int y) {
+    if (View.Large)
+        m_hover = QPoint(View.MapX(x), View.MapY(y));
+    else
+        m_hover = QPoint(x, y);
     if (m_model.DotEditing || View.Dragging || !View.Moving)
         return;
     QScopedValueRollback<bool> dragging(View.Dragging, true);
@@ -62,9 +126,21 @@ void TMapEditor::SelectSpot(int x, int y) {
             return;
         m_view.SelectRow(rec->Index);
         m_view.RefreshList();
+        m_view.SetStatusLine(QStringLiteral("選択: %1 (%2, %3)")
+                                 .arg(SpotName(*rec))
+                                 .arg(ImagePixel(*rec).x())
+                                 .arg(ImagePixel(*rec).y()));
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.SelectSpot: ") + ErrorText(e));
     }
+}
+
+void TMapEditor::BeginEditing(PKDataRec rec) {
+    m_model.BeginDotEdit(rec);
+    m_view.ShowDotEditPad(true);
+    m_view.SelectRow(rec->Index);
+    m_model.m_dirty = true;
+    m_model.RedrawMap(true);
 }
 
 void TMapEditor::StartDotEditing(int x, int y) {
@@ -75,11 +151,11 @@ void TMapEditor::StartDotEditing(int x, int y) {
         const PKDataRec rec = Pick(x, y);
         if (!rec)
             return;
-        m_model.BeginDotEdit(rec);
-        m_view.ShowDotEditPad(true);
-        m_view.SelectRow(rec->Index);
-        m_model.m_dirty = true;
-        m_model.RedrawMap(true);
+        BeginEditing(rec);
+        m_view.SetStatusLine(
+            QStringLiteral(
+                "点編集: %1 (矢印キーで移動, Space でオン/オフ, Enter で確認, Esc で終了)")
+                .arg(SpotName(*rec)));
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StartDotEditing: ") + ErrorText(e));
     }
@@ -90,11 +166,23 @@ int TMapEditor::CheckKNetPoint(int x, int y) {
         const PKDataRec rec = Pick(x, y);
         if (!rec)
             return -1;
-        return m_model.SwitchSpot(rec);
+        const int index = m_model.SwitchSpot(rec);
+        m_view.SetStatusLine(QStringLiteral("%1 を%2にしました")
+                                 .arg(SpotName(*rec), rec->Enabled ? QStringLiteral("オン")
+                                                                   : QStringLiteral("オフ")));
+        return index;
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.CheckKNetPoint: ") + ErrorText(e));
         return -1;
     }
+}
+
+bool TMapEditor::CanMoveDot(int dx, int dy) const {
+    const TKDataRec* rec = m_model.EditingRec;
+    if (!m_model.DotEditing || !rec)
+        return false;
+    return (dx > 0 && rec->OffX < 2) || (dx < 0 && rec->OffX > -2) || (dy > 0 && rec->OffY < 2) ||
+           (dy < 0 && rec->OffY > -2);
 }
 
 void TMapEditor::MoveDot(int dx, int dy) {
@@ -102,24 +190,117 @@ void TMapEditor::MoveDot(int dx, int dy) {
         m_model.RedrawMap(true);
 }
 
-void TMapEditor::Button8Click() {
+void TMapEditor::EndEditing() {
     m_model.EndDotEdit();
     m_view.ShowDotEditPad(false);
     m_view.RefreshList();
+}
+
+void TMapEditor::Button8Click() {
+    EndEditing();
     m_model.RedrawMap(true);
 }
 
 bool TMapEditor::Button5Click() {
     if (m_model.DotEditing)
         return false;
-    View.Large = !View.Large;
+    if (!View.Large) {
+        const int row = m_view.SelectedRow();
+        if (row >= 0 && row < m_model.KDataList.Count()) {
+            const QPoint p = ImagePixel(*m_model.KDataList[row]);
+            View.CentreOn(p.x(), p.y());
+        } else if (m_hover) {
+            View.CentreOn(m_hover->x(), m_hover->y());
+        } else if (!m_model.KDataList.IsEmpty()) {
+            const QPoint o = BusiestPart(m_model.KDataList, m_model.FKyoshinSite,
+                                         View.SourceWidth(), View.SourceHeight());
+            View.DispX = o.x();
+            View.DispY = o.y();
+        } else {
+            View.KeepInside();
+        }
+    }
+    SetLarge(!View.Large);
     m_view.RepaintMap();
     return true;
 }
 
 void TMapEditor::ListView1DblClick() {
-    if (m_view.SelectedRow() < 0)
+    const int row = m_view.SelectedRow();
+    if (row < 0)
         return;
+    if (row < m_model.KDataList.Count()) {
+        const QPoint p = ImagePixel(*m_model.KDataList[row]);
+        View.CentreOn(p.x(), p.y());
+    }
     m_model.SpotSelected = true;
     m_model.RedrawMap(true);
+}
+
+void TMapEditor::StepReview(bool forward) {
+    if (m_model.FProcessing)
+        return;
+    try {
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        const int place = ReviewStep(queue, m_reviewCurrent, m_reviewRank, forward);
+        if (place < 0) {
+            if (m_model.DotEditing)
+                Button8Click();
+            m_view.SetStatusLine(QStringLiteral("要確認の観測点はありません"));
+            return;
+        }
+        const TReviewItem item = queue[size_t(place)];
+        const PKDataRec rec = m_model.KDataList[item.Index];
+        m_reviewCurrent = item.Index;
+        m_reviewRank = place;
+        if (m_model.DotEditing) {
+            m_model.EndDotEdit();
+            // The row just left may show a new "c" ("✓" once accepted).
+            m_view.RefreshList();
+        }
+        const QPoint p = ImagePixel(*rec);
+        View.CentreOn(p.x(), p.y());
+        View.Moving = false;
+        SetLarge(true);
+        BeginEditing(rec);
+        m_view.SetStatusLine(
+            QStringLiteral("要確認 %1/%2: %3 (%4) — 矢印キーで移動, Space でオン/オフ, "
+                           "Enter で確認して次へ")
+                .arg(place + 1)
+                .arg(queue.size())
+                .arg(SpotName(*rec), ReasonText(item.Reason)));
+    } catch (const std::exception& e) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.StepReview: ") + ErrorText(e));
+    }
+}
+
+void TMapEditor::AcceptEditing() {
+    const PKDataRec rec = m_model.EditingRec;
+    if (!m_model.DotEditing || !rec)
+        return;
+    m_model.AcceptSpot(rec);
+    const bool fromQueue = rec->Index == m_reviewCurrent;
+    if (fromQueue) {
+        StepReview(true);
+        if (m_model.DotEditing && m_model.EditingRec != rec)
+            return;
+    }
+    if (m_model.DotEditing)
+        Button8Click();
+    m_view.SetStatusLine(
+        QStringLiteral("%1 を確認しました").arg(SpotName(*rec)) +
+        (fromQueue ? QStringLiteral("。要確認の観測点はもうありません") : QString()));
+}
+
+void TMapEditor::SwitchEditing() {
+    const PKDataRec rec = m_model.EditingRec;
+    if (!m_model.DotEditing || !rec)
+        return;
+    m_model.SwitchSpot(rec);
+    m_model.m_dirty = true;
+    m_view.RefreshList();
+    m_model.RedrawMap(true);
+    m_view.SetStatusLine(
+        QStringLiteral("%1 を%2にしました")
+            .arg(SpotName(*rec), rec->Enabled ? QStringLiteral("オン") : QStringLiteral("オフ")));
 }

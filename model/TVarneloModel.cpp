@@ -29,6 +29,7 @@ void TVarneloModel::Create() {
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     m_view.SetButtonEnabled(TFormButton::AreaCode, false);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
+    ShowTableButtons();
     MakeKyoshinSiteInfo();
     // The images and the marker are made with the model (TMapImages).
     LoadCodeList();
@@ -45,6 +46,7 @@ void TVarneloModel::Destroy() {
         FreeCodeList();
         EditingRec = nullptr;
         m_view.SpotListEmptied();
+        Reviewed.clear();
         ClearSpotList(KDataList);
         FreeKyoshinSiteInfo();
     } catch (const std::exception& e) {
@@ -133,6 +135,22 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged) {
     m_view.RefreshList();
 }
 
+void TVarneloModel::ShowTableButtons() {
+    const bool table = !KDataList.IsEmpty();
+    for (TFormButton b :
+         {TFormButton::Check, TFormButton::SaveTemp, TFormButton::SaveData, TFormButton::AutoFit})
+        m_view.SetButtonEnabled(b, table);
+}
+
+void TVarneloModel::AcceptSpot(PKDataRec rec) {
+    Reviewed.insert(rec);
+    RunUndoable(QStringLiteral("確認"), [rec] { rec->FitDoubt = false; });
+}
+
+std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
+    return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
+}
+
 void TVarneloModel::ShowNoneAreaCodeCount() {
     m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
                          QStringLiteral(")"));
@@ -156,10 +174,14 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             ShowNoneAreaCodeCount();
             if (NoneAreaCodeCount > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
+            m_view.SetStatusLine(QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
+                                     .arg(Grouped(KDataList.Count()))
+                                     .arg(ReviewItems().size()));
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
+    ShowTableButtons();
     // A new or opened table starts a new history.
     m_history.Clear();
     return started;

@@ -10,11 +10,13 @@
 #include "monitor/HttpClient.h"
 #include "monitor/KyoshinSites.h"
 #include "render/MapImages.h"
+#include "render/ReviewQueue.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
@@ -113,6 +115,21 @@ public:
     bool MoveEditingDot(int dx, int dy);
     void EndDotEdit();
 
+    // The stations that still need a look (the review queue), in the order of its steps.
+    std::vector<TReviewItem> ReviewItems() const;
+    // Buttons that need a table: enabled exactly when there is one.
+    void ShowTableButtons();
+    // The operator has looked at `rec` and accepts it as it is: it leaves the queue, and the
+    // fit's doubt about it is cleared (an undo step, so an undo brings the doubt back).
+    void AcceptSpot(PKDataRec rec);
+    bool IsReviewed(const TKDataRec& rec) const { return Reviewed.count(&rec) != 0; }
+
+    // The question of "データ保存" for an incomplete table: the fixed question and a line that
+    // names what is missing; empty when the table is complete.
+    static QString IncompleteQuestion(int32_t noneAreaCodeCount, bool t100Processed);
+    // A count with thousands separators, as the status line shows it: 1,749.
+    static QString Grouped(int64_t n);
+
     // The shared public station table (intensity-points.json). Export writes the table to
     // `file`, updating that file when it exists; import gives the matched spots the file's
     // pixels as one undo step. True when done; nothing happens while FProcessing is set (nor,
@@ -168,6 +185,10 @@ public:
     TMapImages Images;
     TDrawOptions DrawOptions;
     bool Repaint_OK = false;
+    // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
+    std::optional<QPoint> MarkerAt;
+    // The stations accepted in the review queue during this run; emptied with the spot list.
+    TReviewedSet Reviewed;
     THttpClient Http;
 
     // What tests replace: the clock of the image time stamp and the sleep of the wait. The

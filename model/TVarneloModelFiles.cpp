@@ -13,20 +13,41 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+QString TVarneloModel::Grouped(int64_t n) {
+    QString digits = QString::number(n < 0 ? -n : n);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return n < 0 ? u'-' + digits : digits;
+}
+
+QString TVarneloModel::IncompleteQuestion(int32_t noneAreaCodeCount, bool t100Processed) {
+    QStringList missing;
+    if (noneAreaCodeCount > 0)
+        missing << QStringLiteral("地域コードのない観測点 %1 点").arg(Grouped(noneAreaCodeCount));
+    if (!t100Processed)
+        missing << QStringLiteral("Trace100 の取り込み");
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("データが不完全です。データを保存しますか？\n不足: ") +
+           missing.join(QStringLiteral("、"));
+}
+
 void TVarneloModel::SaveData() {
     if (FProcessing)
         return;
-    if (NoneAreaCodeCount > 0 || !T100Proccessed) {
-        if (!m_view.AskYesNo(QStringLiteral("データが不完全です。データを保存しますか？")))
-            return;
-    }
+    // With no table there is nothing to save, so nothing to ask either.
     if (KDataList.IsEmpty())
+        return;
+    const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
+    if (!question.isEmpty() && !m_view.AskYesNo(question))
         return;
     QScopedValueRollback<bool> guard(FProcessing, true);
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
+        m_view.SetStatusLine(QStringLiteral("Kansokuten.dat に %1 点を保存しました")
+                                 .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
     }
@@ -64,6 +85,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         // The rows read before the bad one would stay invisible in the table: a save would then
         // write them over the good file, and the next load would add to them.
         m_view.SpotListEmptied();
+        Reviewed.clear();
         ClearSpotList(KDataList);
         T100Proccessed = false;
         ShowError(errorPrefix, e);
@@ -87,6 +109,8 @@ void TVarneloModel::SaveTemp() {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
+        m_view.SetStatusLine(QStringLiteral("Kansokuten.tmp に %1 点を保存しました")
+                                 .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
     }

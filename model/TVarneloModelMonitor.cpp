@@ -144,6 +144,7 @@ bool TVarneloModel::AddDataToList() {
         EditingRec = nullptr;
         m_history.Clear();
         m_view.SpotListEmptied();
+        Reviewed.clear();
         ClearSpotList(KDataList);
         TableFromStationLists = false;
         const TCodeIndex codes(CodeList);
@@ -195,8 +196,13 @@ void TVarneloModel::RedrawMap(bool repaint) {
         Images.CopyBaseToDisplay();
         Images.MakeDisplayBitmapSL();
         try {
+            const bool marking = SpotSelected;
+            const int row = m_view.SelectedRow();
+            MarkerAt.reset();
             Images.DrawSpots(KDataList, DrawOptions, FKyoshinSite, DotEditing, EditingRec,
-                             SpotSelected, m_view.SelectedRow());
+                             SpotSelected, row);
+            if (marking && row >= 0 && row < KDataList.Count())
+                MarkerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
         }

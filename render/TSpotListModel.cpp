@@ -41,8 +41,12 @@ QVariant TSpotListModel::data(const QModelIndex& index, int role) const {
                 return QString::number(spot.YPos);
             case colMoved:
                 // Also the spots that the automatic fit was not sure of.
-                return (spot.OffX != 0 || spot.OffY != 0 || spot.FitDoubt) ? QStringLiteral("!")
-                                                                           : QStringLiteral(" ");
+                if (spot.FitDoubt)
+                    return QStringLiteral("!");
+                if (spot.OffX == 0 && spot.OffY == 0)
+                    return QStringLiteral(" ");
+                // A moved dot the operator has accepted in the review queue.
+                return Reviewed && Reviewed(spot) ? QStringLiteral("✓") : QStringLiteral("!");
             }
             break;
         case Qt::DecorationRole:

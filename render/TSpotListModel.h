@@ -28,6 +28,9 @@ public:
     // Tells the views that every row may show other values now.
     void RefreshRows();
 
+    // Whether the operator has accepted a station in the review queue: its moved dot then
+    // shows "✓" instead of "!". Unset: none has been.
+    std::function<bool(const TKDataRec&)> Reviewed;
     // Reports a failure while a row is read; the row stays as far as it was filled.
     std::function<void(const QString&)> OnError;
 

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& captions,
                       const QList<int>& widths) {
@@ -27,7 +29,9 @@ QTreeWidget* MakeList(QWidget* parent, const QString& name, const QStringList& c
     list->setHeaderLabels(captions);
     list->header()->setSectionsMovable(false);
     for (int c = 0; c < widths.size(); ++c)
-        list->setColumnWidth(c, widths[c]);
+        // Never narrower than the caption, so that no header is cut off.
+        list->setColumnWidth(
+            c, std::max(widths[c], list->fontMetrics().horizontalAdvance(captions[c]) + 16));
     // The selected row stays highlighted while another control has the focus.
     QPalette pal = list->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -72,6 +76,10 @@ TDuplicateSpotsForm::TDuplicateSpotsForm(TKDataList& list, QWidget* parent)
                           QStringLiteral("重複数")},
                          {80, 40, 40});
     ListView1->setGeometry(8, 55, 312, 110);
+    LabelNone = new QLabel(QStringLiteral("重複はありません"), ListView1->viewport());
+    LabelNone->setObjectName(QStringLiteral("LabelNone"));
+    LabelNone->setGeometry(8, 8, 280, 16);
+    LabelNone->setVisible(false);
 
     Label2 = new QLabel(QStringLiteral("詳細  (右クリックで 1 観測点だけを ON  に - Kik-net 優先)"),
                         this);
@@ -80,7 +88,7 @@ TDuplicateSpotsForm::TDuplicateSpotsForm(TKDataList& list, QWidget* parent)
 
     ListView2 = MakeList(this, QStringLiteral("ListView2"),
                          {QStringLiteral("観測点名"), QStringLiteral("X"), QStringLiteral("Y"),
-                          QStringLiteral("Oｆｆ X"), QStringLiteral("Off Y")},
+                          QStringLiteral("Off X"), QStringLiteral("Off Y")},
                          {115, 40, 40, 40, 40});
     ListView2->setGeometry(8, 187, 312, 126);
     ListView2->setIconSize(SpotIconImage(0).size());
@@ -117,6 +125,7 @@ void TDuplicateSpotsForm::ClearLists() {
     FreeGroupLists();
     ListView1->clear();
     ListView2->clear();
+    LabelNone->setVisible(false);
     m_details.clear();
     FCurrentItem = nullptr;
 }
@@ -142,6 +151,7 @@ void TDuplicateSpotsForm::Button1Click() {
             ProgressBar1->setValue(progress[size_t(i)]);
         }
         FCurrentItem = nullptr;
+        LabelNone->setVisible(groups.empty());
     } catch (const std::exception& e) {
         FCurrentItem = nullptr;
         ShowError(QStringLiteral("TDuplicateSpotsForm.Button1Click: "), e);
@@ -221,6 +231,7 @@ void TDuplicateSpotsForm::SwitchSelected(bool enabled) {
         else
             edit();
         ListView2->selectedItems().front()->setIcon(0, RowIcon(*s));
+        RecountGroups();
         // The window counts this as unsaved work.
         if (changed && OnSpotSwitched)
             OnSpotSwitched();
@@ -228,6 +239,21 @@ void TDuplicateSpotsForm::SwitchSelected(bool enabled) {
         ShowError(enabled ? QStringLiteral("TDuplicateSpotsForm.On1Click: ")
                           : QStringLiteral("TDuplicateSpotsForm.Off1Click: "),
                   e);
+    }
+}
+
+void TDuplicateSpotsForm::RecountGroups() {
+    // A row keeps its spots (so a switch can be undone here), but its count follows them: a
+    // pixel left with one switched-on spot shows 1, greyed.
+    for (int r = 0; r < ListView1->topLevelItemCount() && size_t(r) < m_groups.size(); ++r) {
+        int on = 0;
+        for (const int position : m_groups[size_t(r)].Spots)
+            on += position < m_list.Count() && m_list[position]->Enabled;
+        QTreeWidgetItem* row = ListView1->topLevelItem(r);
+        row->setText(3, QString::number(on));
+        const QBrush text = on >= 2 ? ListView1->palette().text() : ListView1->palette().mid();
+        for (int c = 0; c < row->columnCount(); ++c)
+            row->setForeground(c, text);
     }
 }
 

@@ -41,6 +41,8 @@ public:
 
 private:
     void FreeGroupLists();
+    // Brings the rows' counts of switched-on spots up to date after a switch.
+    void RecountGroups();
     void AddGroupRow(const TDuplicateGroup& group);
     // The spot of the selected detail row, or null when there is none or it left the list.
     PKDataRec SelectedSpot() const;
@@ -61,6 +63,8 @@ private:
     QPushButton* Button1;
     QProgressBar* ProgressBar1;
     QLabel* Label1;
+    // Says so when a check found no shared pixel.
+    QLabel* LabelNone;
     QTreeWidget* ListView1;
     QLabel* Label2;
     QTreeWidget* ListView2;

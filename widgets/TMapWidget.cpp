@@ -4,7 +4,10 @@
 #include <QPainter>
 
 TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
-    setFixedSize(MapWidth, MapHeight);
+    resize(MapWidth, MapHeight);
+    // Moves without a button tell where the zoomed view should open.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void TMapWidget::SetSource(const QImage* image, const bool* repaintOk, const TMapViewState* state) {
@@ -32,22 +35,38 @@ void TMapWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!m_state || !m_state->Large) {
+        // A view larger than the image shows it at its own size in the top left corner.
+        if (width() > w || height() > h)
+            p.fillRect(rect(), palette().window());
         p.drawImage(QPoint(0, 0), rgb);
+        if (!m_state)
+            return;
+        // Where the zoomed view lies, and the marker of a double-clicked row, made easy to
+        // see among the dots; both half transparent, so no dot is hidden.
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(255, 140, 0, 200), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(m_state->DispX + 0.5, m_state->DispY + 0.5, m_state->SourceWidth() - 1,
+                          m_state->SourceHeight() - 1));
+        if (m_marker && *m_marker) {
+            const QPointF c((*m_marker)->x() + 0.5, (*m_marker)->y() + 0.5);
+            p.setPen(QPen(QColor(255, 0, 0, 220), 2));
+            p.drawEllipse(c, 8, 8);
+            p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+            p.drawEllipse(c, 10.5, 10.5);
+        }
         return;
     }
-    const int sw = rgb.width() / 4;
-    const int sh = rgb.height() / 4;
-    const QRect source(m_state->DispX, m_state->DispY, sw, sh);
+    const QRect source(m_state->DispX, m_state->DispY, m_state->SourceWidth(),
+                       m_state->SourceHeight());
     const QRect inside = source.intersected(rgb.rect());
-    const int sx = width() / sw;
-    const int sy = height() / sh;
-    // A drag can move the origin above or left of the image: show blank white there.
-    if (inside != source)
+    // Outside the image (an origin set before the view kept inside it) shows blank white.
+    if (inside != source || width() > source.width() * 4 || height() > source.height() * 4)
         p.fillRect(rect(), Qt::white);
     if (inside.isEmpty())
         return;
-    const QRect target((inside.x() - source.x()) * sx, (inside.y() - source.y()) * sy,
-                       inside.width() * sx, inside.height() * sy);
+    const QRect target((inside.x() - source.x()) * 4, (inside.y() - source.y()) * 4,
+                       inside.width() * 4, inside.height() * 4);
     p.drawImage(target, rgb, inside);
 }
 
@@ -64,4 +83,9 @@ void TMapWidget::mouseMoveEvent(QMouseEvent* event) {
 void TMapWidget::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     emit MouseUp(event->button(), event->buttons(), event->modifiers(), pos.x(), pos.y());
+}
+
+void TMapWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    emit MouseLeave();
 }

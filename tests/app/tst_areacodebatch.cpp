@@ -1,5 +1,6 @@
 #include "FailingFileWriter.h"
 #include "Recorder.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
 #include "model/TVarneloModel.h"
@@ -90,14 +91,11 @@ struct TBatch {
         };
         model->Create();
         for (int i = 0; i < areaCodes.size(); ++i) {
-            auto rec = std::make_unique<TKDataRec>();
-            rec->Index = i;
-            rec->Name = "S" + QString::number(i);
-            rec->AreaCode = areaCodes[i];
-            rec->PrefCode = areaCodes[i] == 0 ? 0 : 91;
-            rec->SKeido = "139." + QString::number(i) + "000";
-            rec->SIdo = "35." + QString::number(i) + "000";
-            model->KDataList.Add(std::move(rec));
+            AddSpot(model->KDataList, {.Name = "S" + QString::number(i),
+                                       .AreaCode = areaCodes[i],
+                                       .PrefCode = areaCodes[i] == 0 ? 0 : 91,
+                                       .SKeido = "139." + QString::number(i) + "000",
+                                       .SIdo = "35." + QString::number(i) + "000"});
         }
         model->NoneAreaCodeCount = CountNoneAreaCode(model->KDataList);
         view.Reset();

@@ -65,7 +65,10 @@ void TstDemo::everySiteOfTheDemo() {
     const TCliRun r = RunCli({"--dir", dir.Path(), "new", "--site", site, "--save"});
     // Without --yes the incomplete table is not saved, and that is no error.
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QVERIFY(r.err.contains("データが不完全です。データを保存しますか？ [No]"));
+    // The demo's stations all have area codes; the question names what is missing.
+    QVERIFY2(
+        r.err.contains("データが不完全です。データを保存しますか？ 不足: Trace100 の取り込み [No]"),
+        qPrintable(r.err));
     QVERIFY(!dir.Exists("Kansokuten.dat"));
     QVERIFY(dir.Exists("Kansokuten.tmp"));
 }

@@ -55,6 +55,8 @@ private slots:
     void tempRoundTripKeepsEverything();
     void saveDataAsks_data();
     void saveDataAsks();
+    void countsAreGrouped_data();
+    void countsAreGrouped();
     void saveDataWhileProcessingDoesNothing();
     void failedSaveKeepsOldFileAndDirty();
     void saveTempSkips();
@@ -153,8 +155,26 @@ void TstSpotFiles::saveDataAsks_data() {
     QTest::newRow("missing codes, no") << 3 << true << 2 << false << true << false;
     QTest::newRow("no trace100, no") << 0 << false << 2 << false << true << false;
     QTest::newRow("no trace100, yes") << 0 << false << 2 << true << true << true;
-    QTest::newRow("empty list, asked") << 0 << false << 0 << true << true << false;
+    // With no table there is nothing to save and nothing to ask.
+    QTest::newRow("empty list, not asked") << 3 << false << 0 << true << false << false;
     QTest::newRow("empty list, complete") << 0 << true << 0 << true << false << false;
+}
+
+void TstSpotFiles::countsAreGrouped_data() {
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0";
+    QTest::newRow("999") << qint64(999) << "999";
+    QTest::newRow("1000") << qint64(1000) << "1,000";
+    QTest::newRow("1749") << qint64(1749) << "1,749";
+    QTest::newRow("1234567") << qint64(1234567) << "1,234,567";
+    QTest::newRow("-1749") << qint64(-1749) << "-1,749";
+}
+
+void TstSpotFiles::countsAreGrouped() {
+    QFETCH(qint64, n);
+    QFETCH(QString, text);
+    QCOMPARE(TVarneloModel::Grouped(n), text);
 }
 
 void TstSpotFiles::saveDataAsks() {
@@ -172,8 +192,21 @@ void TstSpotFiles::saveDataAsks() {
     TModelTestAccess::SetDirty(f.model, true);
     f.view.Answers = {answer};
     f.model.SaveData();
-    QCOMPARE(f.view.Questions, asked ? QStringList{kIncomplete} : QStringList{});
+    // The question names what is missing on a line of its own.
+    QStringList missingParts;
+    if (missing > 0)
+        missingParts << QStringLiteral("地域コードのない観測点 %1 点").arg(missing);
+    if (!t100)
+        missingParts << QStringLiteral("Trace100 の取り込み");
+    const QString question =
+        kIncomplete + QStringLiteral("\n不足: ") + missingParts.join(QStringLiteral("、"));
+    QCOMPARE(f.view.Questions, asked ? QStringList{question} : QStringList{});
     QCOMPARE(f.dir.Read("Kansokuten.dat") != "old", written);
+    // A save says on the status line what it wrote where.
+    QCOMPARE(f.view.StatusLines,
+             written
+                 ? QStringList{QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(spots)}
+                 : QStringList{});
     QCOMPARE(f.model.FDirty, !written);
 }
 

@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -341,6 +343,16 @@ void TstAttack::replay_data() {
             << 1 << R"(varnelo-cli: cannot create the program folder '[^']*/xdg/varnelo')" << all
             << "";
 
+    // The fit refuses an image that cannot be a monitor map, and changes nothing.
+    const QStringList fitAndSave{"--dir", "{dir}", "reedit", "--fit", "--save", "--yes"};
+    QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1
+                                  << "TVarneloForm.AutoFit: the image cannot be a monitor map: "
+                                     "\\d+ % of its pixels differ from the background"
+                                  << all << "";
+    QTest::newRow("fit on one colour")
+        << "one-colour map" << fitAndSave << 1
+        << "TVarneloForm.AutoFit: the image cannot be a monitor map: " << all << "";
+
     // This held: bad JSON changes nothing and names what is wrong.
     QTest::newRow("public table of the wrong shape")
         << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
@@ -363,6 +375,11 @@ void TstAttack::replay_data() {
         << "wrapping pixel" << importAndSave << 1
         << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\), more than 32 pixels outside the 352 x 400 map)"
         << all << "";
+    // The fit after it meets no wrapped pixel (the sanitizer build runs this too).
+    QTest::newRow("import of a pixel that wraps, then the fit")
+        << "wrapping pixel"
+        << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json", "--fit"} << 1
+        << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\))" << all << "";
     QTest::newRow("import of a pixel off the map")
         << "off-map pixel" << importAndSave << 1
         << R"(element 0: member "point" puts the dot of AIC001 at \(100000, -5\))" << all << "";
@@ -471,6 +488,15 @@ void TstAttack::replay() {
         QVERIFY(QFile::link("loop", dir.File("loop2")));
     } else if (setup == "bad json") {
         dir.Write("bad.json", R"([{"type": "k_NET", "code": 5, "point": null}])");
+    } else if (setup == "noise map" || setup == "one-colour map") {
+        QImage map(352, 400, QImage::Format_RGB32);
+        QRandomGenerator random(18);
+        for (int y = 0; y < map.height(); ++y)
+            for (int x = 0; x < map.width(); ++x)
+                map.setPixel(x, y,
+                             setup == "noise map" ? random.generate() | 0xFF000000u
+                                                  : qRgb(200, 30, 30));
+        QVERIFY(map.save(dir.File("server/map/acmap_s.png"), "PNG"));
     } else if (setup == "fifo in") {
         QCOMPARE(::mkfifo(native("in.json").constData(), 0600), 0);
     } else if (setup == "huge in") {

@@ -176,8 +176,15 @@ void TstDuplicateSpots::layout() {
     };
     QCOMPARE(headers(d.groups).mid(0, 3), QStringList({"都道府県 80", "X 40", "Y 40"}));
     QCOMPARE(d.groups->headerItem()->text(3), QString("重複数"));
-    QCOMPARE(headers(d.details),
-             QStringList({"観測点名 115", "X 40", "Y 40", "Oｆｆ X 40", "Off Y 40"}));
+    // The offsets' headers in the half-width form of the others, never cut off.
+    QStringList captions;
+    for (int c = 0; c < d.details->columnCount(); ++c) {
+        captions << d.details->headerItem()->text(c);
+        QVERIFY(d.details->columnWidth(c) >=
+                d.details->fontMetrics().horizontalAdvance(captions.last()) + 8);
+    }
+    QCOMPARE(captions, QStringList({"観測点名", "X", "Y", "Off X", "Off Y"}));
+    QVERIFY(d.details->columnWidth(0) >= 115);
     QCOMPARE(d.menu->actions(), QList<QAction*>({d.off1, d.on1}));
     QCOMPARE(d.off1->text(), QString("Off に変更する"));
     QCOMPARE(d.on1->text(), QString("On に変更する"));
@@ -264,8 +271,9 @@ void TstDuplicateSpots::offSwitchesAtOnce() {
     // Not tinted by the highlight of the selected row, which would blur on and off.
     QCOMPARE(IconImage(d.details->topLevelItem(2), QIcon::Selected), SpotIconImage(1));
     QCOMPARE(d.switched, 1);
-    // The group row still tells what the check found.
-    QCOMPARE(d.groups->topLevelItem(0)->text(3), QString("3"));
+    // The group row's count follows the switch at once; the row keeps its spots.
+    QCOMPARE(d.groups->topLevelItem(0)->text(3), QString("2"));
+    QCOMPARE(d.details->topLevelItemCount(), 3);
 
     // Off again changes nothing and reports nothing; On switches it back.
     d.form.Off1Click();
@@ -310,10 +318,15 @@ void TstDuplicateSpots::recheckAfterSwitching() {
     d.Click(d.details, 0);
     d.form.Off1Click();
     QCOMPARE(d.groups->topLevelItemCount(), 1);
+    QCOMPARE(d.groups->topLevelItem(0)->text(3), QString("1"));
+    QVERIFY(d.groups->topLevelItem(0)->foreground(0) != d.groups->palette().text());
+    QVERIFY(d.form.findChild<QLabel*>("LabelNone")->isHidden());
     d.Check();
     QCOMPARE(d.groups->topLevelItemCount(), 0);
     QCOMPARE(d.details->topLevelItemCount(), 0);
     QCOMPARE(d.progress->value(), 5);
+    QVERIFY(!d.form.findChild<QLabel*>("LabelNone")->isHidden());
+    QCOMPARE(d.form.findChild<QLabel*>("LabelNone")->text(), QString("重複はありません"));
 }
 
 void TstDuplicateSpots::emptyList() {

@@ -19,6 +19,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -62,6 +66,7 @@ struct TWindow {
     // Shows the spots as a start workflow leaves them.
     void Show() {
         form->SetListRowCount(Model().KDataList.Count());
+        Model().ShowTableButtons();
         Model().RedrawMap(true);
     }
     template <class T = QAbstractButton> T* Get(const char* name) {
@@ -85,6 +90,18 @@ struct TWindow {
     int SelectedRow() { return form->SelectedRow(); }
     QImage Grab() { return map->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
+
+// Shortcuts go to the active window; a modal dialog that just closed may have left none.
+void Activate(QWidget* w) {
+    w->activateWindow();
+    // A closed dialog gives the focus back later than it closes: a shortcut typed before that
+    // would go to no window, so wait until the platform's focus is on this window too.
+    if (!QTest::qWaitFor([&] {
+            return QApplication::activeWindow() == w->window() &&
+                   QGuiApplication::focusWindow() == w->window()->windowHandle();
+        }))
+        qWarning("the main window did not become active");
+}
 
 // Counts the paints of a widget.
 class TPaintCounter : public QObject {
@@ -131,8 +148,9 @@ private slots:
 
     void mapPixelOfMousePosition_data();
     void mapPixelOfMousePosition();
-    void clickBesideSpotFindsNothing();
-    void standardViewIgnoresMouse();
+    void clickBesideSpotTakesNearest_data();
+    void clickBesideSpotTakesNearest();
+    void standardViewClickZooms();
     void twoSpotsOpenPicker_data();
     void twoSpotsOpenPicker();
     void rightClickSwitchesAndClosingAsks();
@@ -154,19 +172,32 @@ private slots:
     void areaCodeButton();
     void trace100WithoutFile();
     void newTableOnDemo();
+
+    void reviewQueueByKeys();
+    void zoomOpensCentred_data();
+    void zoomOpensCentred();
+    void enterOnRowCentres();
+    void arrowPadGreysAtLimit();
+    void saveSaysWhatItWrote();
+    void everyButtonByTabAndKey();
+    void windowGrows();
+    void placeOnScreen_data();
+    void placeOnScreen();
+    void demoSettledByKeyboard();
 };
 
 void TstVarneloForm::window() {
     TWindow w;
     QCOMPARE(w.form->windowTitle(), QStringLiteral("強震モニタの観測点データ作成"));
-    QCOMPARE(w.form->size(), QSize(700, 469));
-    QCOMPARE(w.form->minimumSize(), w.form->maximumSize());
-    QVERIFY(!(w.form->windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(w.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    // The layout's 700 x 469 and the status line under it; the window can grow and shrink.
+    QCOMPARE(w.form->size(), QSize(700, 489));
+    QVERIFY(w.form->minimumWidth() < 700 && w.form->minimumHeight() < 469);
+    QVERIFY(w.form->maximumWidth() > 2000 && w.form->maximumHeight() > 2000);
+    QVERIFY(!(w.form->windowFlags() & Qt::MSWindowsFixedSizeDialogHint));
     QCOMPARE(w.form->font().pixelSize(), 11);
     QCOMPARE(w.form->font().families().value(0), QStringLiteral("Tahoma"));
     QVERIFY(w.form->font().families().size() >= 2);
-    QCOMPARE(w.Get("Button11")->toolTip(), QStringLiteral("重複のチェック"));
+    QCOMPARE(w.Get("Button11")->toolTip(), QStringLiteral("重複のチェック (Ctrl+D)"));
     // The spot picker is made once, hidden, with its caption.
     TSelectSpotForm* picker = w.form->SelectSpotForm();
     QVERIFY(picker);
@@ -188,9 +219,14 @@ void TstVarneloForm::layout_data() {
     row("Button9", {130, 10, 75, 25}, "地域コード", false);
     row("Button13", {210, 10, 75, 25}, "中止", false);
     row("Button12", {313, 10, 75, 25}, "Trace100", false);
-    row("Button11", {398, 10, 75, 25}, "Check");
-    row("Button3", {526, 10, 75, 25}, "一時保存");
-    row("Button2", {611, 10, 75, 25}, "データ保存");
+    // Buttons that need a table wait for one.
+    row("Button11", {398, 10, 75, 25}, "Check", false);
+    row("Button3", {526, 10, 75, 25}, "一時保存", false);
+    row("Button2", {611, 10, 75, 25}, "データ保存", false);
+    row("BtnAutoFit", {398, 38, 75, 22}, "自動補正", false);
+    row("BtnPrev", {334, 38, 30, 22}, "前へ", false);
+    row("BtnNext", {366, 38, 30, 22}, "次へ", false);
+    row("StatusLine", {0, 469, 700, 20}, "");
     row("Label8", {130, 34, -1, -1}, "");
     row("Label3", {7, 50, -1, -1}, "■Kik-net On");
     row("Label4", {94, 50, -1, -1}, "■Kik-net Off");
@@ -264,13 +300,26 @@ void TstVarneloForm::listColumns() {
     TWindow w;
     auto* list = w.Get<QTreeView>("ListView1");
     const QStringList captions = {"観測点", "経度", "緯度", "X", "Y", "c"};
-    const int widths[] = {110, 60, 56, 32, 32, 20};
     QCOMPARE(list->model()->columnCount(), 6);
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < 6; ++c)
         QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
-        QCOMPARE(list->header()->sectionSize(c), widths[c]);
-    }
+    // Columns as wide as their content; the name takes the rest, and "c" ends inside the
+    // visible part of the list, with and without a scroll bar.
+    const QFontMetrics fm(list->font());
+    const char* widest[] = {"", "139.4789", "35.6789", "-123", "-123", "!"};
+    for (int c = 1; c < 6; ++c)
+        QVERIFY2(list->header()->sectionSize(c) > fm.horizontalAdvance(widest[c]), widest[c]);
+    QVERIFY(list->header()->sectionSize(0) >= 110);
     QCOMPARE(list->model()->rowCount(), 0);
+    for (int spots : {0, 60}) {
+        for (int i = 0; i < spots; ++i)
+            w.Add(QString("s%1").arg(i), i, i);
+        w.Show();
+        QApplication::processEvents();
+        QCOMPARE(list->verticalScrollBar()->isVisible(), spots > 0);
+        const int end = list->header()->sectionViewportPosition(5) + list->header()->sectionSize(5);
+        QVERIFY2(end <= list->viewport()->width(), qPrintable(QString::number(end)));
+    }
     QCOMPARE(list->iconSize(), QSize(22, 12));
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -291,10 +340,24 @@ void TstVarneloForm::startMenu() {
         captions << a->objectName() + "=" + a->text();
     QCOMPARE(captions, QStringList({"CreateNewData=新規", "EditTempData=Kansokuten.tmpで継続",
                                     "EditData=Kansokuten.datを再編集"}));
-    // The face does nothing.
+    // The large face opens the menu too, and so does its key.
     TModalDriver driver;
+    QWidget* popup = nullptr;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            popup = p;
+            p->close();
+        }
+    });
+    closer.start(10);
     start->click();
-    QTest::qWait(20);
+    QCOMPARE(popup, static_cast<QWidget*>(start->menu()));
+    popup = nullptr;
+    Activate(w.form.get());
+    QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(popup, static_cast<QWidget*>(start->menu()));
+    closer.stop();
     QVERIFY(start->isEnabled());
     QVERIFY(driver.Texts.isEmpty());
     // Resuming without a work file reports it and gives the start button back.
@@ -391,40 +454,70 @@ void TstVarneloForm::mapPixelOfMousePosition() {
     QVERIFY(!w.form->Editor().View.Moving);
 }
 
-void TstVarneloForm::clickBesideSpotFindsNothing() {
+void TstVarneloForm::clickBesideSpotTakesNearest_data() {
+    QTest::addColumn<QPoint>("click");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("on it") << QPoint(50, 60) << true;
+    QTest::newRow("one right") << QPoint(51, 60) << true;
+    QTest::newRow("one up, one left") << QPoint(49, 59) << true;
+    QTest::newRow("two below") << QPoint(50, 62) << true;
+    QTest::newRow("three left") << QPoint(47, 60) << false;
+    QTest::newRow("two right, two up") << QPoint(52, 58) << false;
+}
+
+void TstVarneloForm::clickBesideSpotTakesNearest() {
+    QFETCH(QPoint, click);
+    QFETCH(bool, found);
     TWindow w;
+    w.Add("far", 10, 10);
     PKDataRec spot = w.Add("a", 50, 60);
     w.Show();
     w.Zoom(30, 40);
     TModalDriver driver;
-    for (QPoint p : {QPoint(51, 60), QPoint(49, 60), QPoint(50, 61), QPoint(50, 59)}) {
-        Click(w.map, w.At(p.x(), p.y()), Qt::RightButton);
-        Click(w.map, w.At(p.x(), p.y()), Qt::LeftButton, Qt::ControlModifier);
-    }
-    QVERIFY(spot->Enabled);
-    QCOMPARE(w.SelectedRow(), -1);
-    QVERIFY(!w.Model().FDirty);
+    auto* status = w.Get<QLabel>("StatusLine");
+    Click(w.map, w.At(click.x(), click.y()), Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(w.SelectedRow(), found ? 1 : -1);
+    if (!found)
+        QCOMPARE(
+            status->text(),
+            QString("(%1, %2) から 2 画素以内に観測点はありません").arg(click.x()).arg(click.y()));
+    Click(w.map, w.At(click.x(), click.y()), Qt::RightButton);
+    QCOMPARE(spot->Enabled, !found);
+    QCOMPARE(w.Model().FDirty, found);
+    if (found)
+        QCOMPARE(status->text(), QStringLiteral("東京都a をオフにしました"));
     QCOMPARE(driver.Dialogs, 0);
-    // The spot's own pixel finds it.
-    Click(w.map, w.At(50, 60), Qt::LeftButton, Qt::ControlModifier);
-    QCOMPARE(w.SelectedRow(), 0);
 }
 
-void TstVarneloForm::standardViewIgnoresMouse() {
+void TstVarneloForm::standardViewClickZooms() {
     TWindow w;
     PKDataRec spot = w.Add("a", 1, 2);
     w.Show();
-    // In the standard view view pixel (5, 9) would be map pixel (1, 2) of the zoomed view.
+    // In the standard view view pixel (5, 9) would be map pixel (1, 2) of the zoomed view:
+    // switching, editing and selecting need the zoomed view.
     Click(w.map, QPoint(5, 9), Qt::RightButton);
     Click(w.map, QPoint(5, 9), Qt::LeftButton, Qt::ShiftModifier);
     Click(w.map, QPoint(5, 9), Qt::LeftButton, Qt::ControlModifier);
-    SendMouse(w.map, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(w.map, QEvent::MouseMove, {10, 10}, Qt::NoButton, Qt::LeftButton);
     QVERIFY(spot->Enabled);
     QVERIFY(!w.Model().DotEditing);
     QCOMPARE(w.SelectedRow(), -1);
-    QCOMPARE(w.form->Editor().View.DispX, 0);
+    QVERIFY(!w.form->Editor().View.Large);
     QVERIFY(!w.Model().FDirty);
+    // The standard view outlines the part the zoomed view shows.
+    w.form->Editor().View.DispX = 100;
+    w.form->Editor().View.DispY = 150;
+    w.map->repaint();
+    QVERIFY(w.Grab().pixel(100, 200) != qRgb(255, 255, 255));
+    QCOMPARE(w.Grab().pixel(120, 200), qRgb(255, 255, 255));
+    // A plain click zooms on the clicked place, centred as far as the map allows.
+    Click(w.map, QPoint(200, 150), Qt::LeftButton);
+    const TMapViewState& v = w.form->Editor().View;
+    QVERIFY(v.Large);
+    QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(156, 100));
+    QCOMPARE(w.Get("Button5")->text(), QStringLiteral("標準"));
+    w.Get("Button5")->click();
+    Click(w.map, QPoint(340, 390), Qt::LeftButton);
+    QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(264, 300));
 }
 
 void TstVarneloForm::twoSpotsOpenPicker_data() {
@@ -760,17 +853,6 @@ void TstVarneloForm::checkButton() {
 }
 
 namespace {
-// Shortcuts go to the active window; a modal dialog that just closed may have left none.
-void Activate(QWidget* w) {
-    w->activateWindow();
-    // A closed dialog gives the focus back later than it closes: a shortcut typed before that
-    // would go to no window, so wait until the platform's focus is on this window too.
-    if (!QTest::qWaitFor([&] {
-            return QApplication::activeWindow() == w->window() &&
-                   QGuiApplication::focusWindow() == w->window()->windowHandle();
-        }))
-        qWarning("the main window did not become active");
-}
 void KeyUndo(QWidget* w) {
     Activate(w);
     QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
@@ -1001,6 +1083,11 @@ void TstVarneloForm::newTableOnDemo() {
     QVERIFY(!form.findChild<QAbstractButton*>("Button1")->isEnabled());
     QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
     QVERIFY(form.findChild<QLabel*>("Label8")->text().startsWith("(残り: "));
+    QVERIFY2(form.findChild<QLabel*>("StatusLine")
+                 ->text()
+                 .startsWith(QStringLiteral("観測点 %1 点、要確認 ")
+                                 .arg(TVarneloModel::Grouped(form.Model().KDataList.Count()))),
+             qPrintable(form.findChild<QLabel*>("StatusLine")->text()));
     // The map shows the image with the spots.
     const QImage shot = form.findChild<QWidget*>("PaintBox1")->grab().toImage();
     int coloured = 0;
@@ -1053,6 +1140,326 @@ void TstVarneloForm::newTableOnDemo() {
     QVERIFY(QFileInfo::exists(dir.File("Kansokuten.dat")));
     QVERIFY(form.close());
     QCOMPARE(driver.Texts.size(), 1);
+}
+
+namespace {
+// A white base image with a 3 x 3 dot centred on each point.
+void PutDots(TVarneloModel& m, const QList<QPoint>& dots) {
+    m.Images.BaseBitmap.fill(0xFFFFFFFF);
+    for (const QPoint p : dots)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                m.Images.BaseBitmap.setPixel(p.x() + dx, p.y() + dy, qRgb(0, 0, 200));
+}
+
+void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Activate(w);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key, mods);
+}
+} // namespace
+
+void TstVarneloForm::reviewQueueByKeys() {
+    TWindow w;
+    PKDataRec plain = w.Add("plain", 20, 20);
+    PKDataRec moved = w.Add("moved", 100, 120);
+    moved->OffX = 1; // the fit put it on the dot at (101, 120), not sure
+    moved->FitDoubt = true;
+    PKDataRec twinA = w.Add("twinA", 200, 200);
+    PKDataRec twinB = w.Add("twinB", 200, 200);
+    PKDataRec nodot = w.Add("nodot", 300, 300);
+    PutDots(w.Model(), {{20, 20}, {101, 120}, {200, 200}});
+    w.Show();
+    auto* count = w.Get<QLabel>("LabelReview");
+    QCOMPARE(count->text(), QStringLiteral("要確認 4"));
+    QVERIFY(w.Get("BtnNext")->isEnabled());
+    auto* status = w.Get<QLabel>("StatusLine");
+    const TMapViewState& v = w.form->Editor().View;
+
+    // F3: the fit's doubt first, in the zoomed view centred on it, its dot being edited.
+    Key(w.form.get(), Qt::Key_F3);
+    QCOMPARE(w.SelectedRow(), 1);
+    QVERIFY(v.Large);
+    QCOMPARE(w.Get("Button5")->text(), QStringLiteral("標準"));
+    QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(101 - 44, 120 - 50));
+    QVERIFY(w.Model().DotEditing);
+    QCOMPARE(w.Model().EditingRec, moved);
+    QVERIFY2(status->text().startsWith(QStringLiteral("要確認 1/4: 東京都moved")),
+             qPrintable(status->text()));
+    // The arrow keys move the dot; Enter accepts it and goes on to the next.
+    Key(w.form.get(), Qt::Key_Right);
+    QCOMPARE(moved->OffX, 2);
+    Key(w.form.get(), Qt::Key_Left);
+    QCOMPARE(moved->OffX, 1);
+    Key(w.form.get(), Qt::Key_Return);
+    QVERIFY(w.Model().IsReviewed(*moved));
+    QCOMPARE(w.Model().EditingRec, twinA);
+    QCOMPARE(count->text(), QStringLiteral("要確認 3"));
+    // The list's "c" of an accepted station no longer shows "!".
+    auto* list = w.Get<QTreeView>("ListView1");
+    QCOMPARE(list->model()->index(1, 5).data().toString(), QStringLiteral("✓"));
+    // Space switches the shared pixel's first station off: the pixel is no longer shared.
+    Key(w.form.get(), Qt::Key_Space);
+    QVERIFY(!twinA->Enabled);
+    QCOMPARE(count->text(), QStringLiteral("要確認 1"));
+    // N goes on (twinB left the queue with twinA), P and Shift+F3 go back.
+    Key(w.form.get(), Qt::Key_N);
+    QCOMPARE(w.Model().EditingRec, nodot);
+    Key(w.form.get(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(w.Model().EditingRec, nodot);
+    Key(w.form.get(), Qt::Key_Return);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(count->text(), QStringLiteral("要確認 0"));
+    QCOMPARE(status->text(),
+             QStringLiteral("東京都nodot を確認しました。要確認の観測点はもうありません"));
+    Key(w.form.get(), Qt::Key_F3);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(status->text(), QStringLiteral("要確認の観測点はありません"));
+    QVERIFY(plain->Enabled && twinB->Enabled);
+    // Esc ends an editing like "終".
+    Click(w.map, w.At(20, 20), Qt::LeftButton, Qt::ShiftModifier);
+    QVERIFY(w.Model().DotEditing);
+    Key(w.form.get(), Qt::Key_Escape);
+    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Get("Button8")->isVisible());
+}
+
+void TstVarneloForm::zoomOpensCentred_data() {
+    QTest::addColumn<int>("row");      // selected row, -1 for none
+    QTest::addColumn<QPoint>("hover"); // mouse over the standard view, (-1, -1) for none
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("selected station") << 1 << QPoint(10, 10) << QPoint(300 - 44, 380 - 50);
+    QTest::newRow("mouse") << -1 << QPoint(150, 160) << QPoint(150 - 44, 160 - 50);
+    // Two of the three stations lie in the lower right.
+    QTest::newRow("busiest part") << -1 << QPoint(-1, -1) << QPoint(310 - 87, 390 - 99);
+}
+
+void TstVarneloForm::zoomOpensCentred() {
+    QFETCH(int, row);
+    QFETCH(QPoint, hover);
+    QFETCH(QPoint, origin);
+    TWindow w;
+    w.Add("a", 20, 30);
+    w.Add("b", 300, 380);
+    w.Add("c", 310, 390);
+    w.Show();
+    w.form->SelectRow(row);
+    if (hover.x() >= 0)
+        SendMouse(w.map, QEvent::MouseMove, hover, Qt::NoButton, Qt::NoButton);
+    w.Get("Button5")->click();
+    const TMapViewState& v = w.form->Editor().View;
+    QVERIFY(v.Large);
+    QCOMPARE(QPoint(v.DispX, v.DispY),
+             QPoint(std::clamp(origin.x(), 0, 264), std::clamp(origin.y(), 0, 300)));
+}
+
+void TstVarneloForm::enterOnRowCentres() {
+    TWindow w;
+    w.Add("a", 10, 10);
+    w.Add("b", 200, 150);
+    w.Show();
+    w.Zoom(0, 0);
+    auto* list = w.Get<QTreeView>("ListView1");
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    Key(w.form.get(), Qt::Key_Return);
+    const TMapViewState& v = w.form->Editor().View;
+    QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(156, 100));
+    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
+    // In the standard view the marker is ringed so it can be found among the dots.
+    w.Get("Button5")->click();
+    QVERIFY(!v.Large);
+    QVERIFY(w.Model().MarkerAt);
+    const QImage shot = w.Grab();
+    QCOMPARE(shot.pixel(208, 150) & 0xFF0000, 0xFF0000u);
+    w.Get("Button7")->click();
+    QVERIFY(!w.Model().MarkerAt);
+}
+
+void TstVarneloForm::arrowPadGreysAtLimit() {
+    TWindow w;
+    PKDataRec spot = w.Add("a", 100, 120);
+    spot->OffX = 1;
+    spot->OffY = -2;
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(101, 118), Qt::LeftButton, Qt::ShiftModifier);
+    QVERIFY(w.Model().DotEditing);
+    QVERIFY(!w.Get("BtnDotEditUp")->isEnabled());
+    QVERIFY(w.Get("BtnDotEditDown")->isEnabled());
+    QVERIFY(w.Get("BtnDotEditRight")->isEnabled());
+    w.Get("BtnDotEditRight")->click();
+    QVERIFY(!w.Get("BtnDotEditRight")->isEnabled());
+    QVERIFY(w.Get("BtnDotEditLeft")->isEnabled());
+    // A key at the limit moves nothing either.
+    Key(w.form.get(), Qt::Key_Right);
+    QCOMPARE(spot->OffX, 2);
+    Key(w.form.get(), Qt::Key_Down);
+    QCOMPARE(spot->OffY, -1);
+    QVERIFY(w.Get("BtnDotEditUp")->isEnabled());
+}
+
+void TstVarneloForm::saveSaysWhatItWrote() {
+    TWindow w;
+    w.Add("a", 10, 10)->AreaCode = 101;
+    w.Add("b", 20, 20)->AreaCode = 0;
+    w.Show();
+    w.Model().NoneAreaCodeCount = 1;
+    auto* status = w.Get<QLabel>("StatusLine");
+    TModalDriver driver;
+    driver.Answers = {QMessageBox::Yes};
+    Key(w.form.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(driver.Texts.size(), 1);
+    QCOMPARE(driver.Texts, QStringList{"データが不完全です。データを保存しますか？\n"
+                                       "不足: 地域コードのない観測点 1 点、Trace100 の取り込み"});
+    QCOMPARE(status->text(), QStringLiteral("Kansokuten.dat に 2 点を保存しました"));
+    QVERIFY(QFileInfo::exists(w.dir.File("Kansokuten.dat")));
+    w.Get("Button3")->click();
+    QCOMPARE(status->text(), QStringLiteral("Kansokuten.tmp に 2 点を保存しました"));
+}
+
+void TstVarneloForm::everyButtonByTabAndKey() {
+    TWindow w;
+    w.Add("a", 10, 10);
+    w.Show();
+    // Walk the focus chain from the start button once round.
+    QSet<QWidget*> reached;
+    QWidget* start = w.Get("Button1");
+    QWidget* f = start;
+    do {
+        reached.insert(f);
+        f = f->nextInFocusChain();
+    } while (f != start && reached.size() < 1000);
+    for (QAbstractButton* b : w.form->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b) ||
+            b->window() != w.form.get())
+            continue;
+        const QString name = b->objectName();
+        QVERIFY2(b->focusPolicy() & Qt::TabFocus, qPrintable(name));
+        QVERIFY2(reached.contains(b), qPrintable(name));
+        QVERIFY2(b->toolTip().contains(QRegularExpression(R"(\(.+\))")), qPrintable(name));
+        if (!b->shortcut().isEmpty())
+            QVERIFY2(b->toolTip().contains(b->shortcut().toString(QKeySequence::NativeText)),
+                     qPrintable(name));
+    }
+}
+
+void TstVarneloForm::windowGrows() {
+    TWindow w;
+    for (int i = 0; i < 40; ++i)
+        w.Add(QString("s%1").arg(i), 10 + i, 10 + i);
+    w.Show();
+    auto* list = w.Get<QTreeView>("ListView1");
+    const QRect listBefore = list->geometry();
+    w.form->resize(1200, 800);
+    QApplication::processEvents();
+    // The list and the map take the extra room; the zoomed view shows more at the same scale.
+    QCOMPARE(list->height(), listBefore.height() + 800 - 489);
+    QVERIFY(list->width() > listBefore.width() + 200);
+    QVERIFY(w.map->width() > 352 + 200 && w.map->height() == 400 + 800 - 489);
+    const TMapViewState& v = w.form->Editor().View;
+    QCOMPARE(v.SourceWidth(), w.map->width() / 4);
+    QCOMPARE(v.SourceHeight(), w.map->height() / 4);
+    QCOMPARE(w.Get<QLabel>("StatusLine")->geometry().bottom(), 799);
+    const int end = list->header()->sectionViewportPosition(5) + list->header()->sectionSize(5);
+    QCOMPARE(end, list->viewport()->width());
+    // The zoomed part stays inside the map when the view grows at the bottom right.
+    w.form->resize(700, 489);
+    w.Zoom(264, 300);
+    w.form->resize(1200, 800);
+    QApplication::processEvents();
+    QCOMPARE(v.DispX + v.SourceWidth(), 352);
+    QCOMPARE(v.DispY + v.SourceHeight(), 400);
+    // Smaller than the layout, the window scrolls rather than hiding controls.
+    w.form->resize(500, 300);
+    QApplication::processEvents();
+    QCOMPARE(w.map->size(), QSize(352, 400));
+    QVERIFY(w.Get<QScrollArea>("ScrollArea")->verticalScrollBar()->isVisible());
+    // The status line stays in sight, and the queue scrolls the edited dot into sight.
+    const QRect line(w.Get<QLabel>("StatusLine")->mapTo(w.form.get(), QPoint(0, 0)),
+                     w.Get<QLabel>("StatusLine")->size());
+    QVERIFY(w.form->rect().contains(line));
+    w.Model().KDataList[39]->OffY = 1;
+    w.form->Editor().StepReview(true);
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[39]);
+    QVERIFY(w.Get<QScrollArea>("ScrollArea")->verticalScrollBar()->value() > 0);
+}
+
+void TstVarneloForm::placeOnScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("roomy screen") << QRect(0, 0, 1920, 1040) << QSize(8, 36)
+                                  << QRect(606, 257, 700, 489);
+    // 1280 x 800 at 200 %: 640 x 400 logical pixels, less a 24-pixel panel.
+    QTest::newRow("1280 x 800 at 200 %")
+        << QRect(0, 24, 640, 376) << QSize(8, 36) << QRect(0, 24, 632, 340);
+    QTest::newRow("offset screen")
+        << QRect(1920, 0, 800, 600) << QSize(0, 0) << QRect(1970, 55, 700, 489);
+}
+
+void TstVarneloForm::placeOnScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QSize, frame);
+    QFETCH(QRect, placed);
+    const QRect r = TVarneloForm::PlaceOnScreen(QSize(700, 489), available, frame);
+    QCOMPARE(r, placed);
+    QVERIFY(available.contains(QRect(r.topLeft(), r.size() + frame)));
+}
+
+void TstVarneloForm::demoSettledByKeyboard() {
+    TTestDir dir;
+    QProcess make;
+    make.start(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+    TVarneloForm form(dir.Path());
+    form.CreateDialogs();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TModalDriver driver;
+    form.findChild<QAction*>("CreateNewData")->trigger();
+    form.findChild<QAbstractButton*>("BtnAutoFit")->click();
+    QCOMPARE(driver.Texts.size(), 1);
+    TVarneloModel& m = form.Model();
+    // The stations marked "!" in the list's column "c".
+    auto* list = form.findChild<QTreeView*>("ListView1");
+    auto moved = [&] {
+        int n = 0;
+        for (const auto& s : m.KDataList)
+            n += s->Active && list->model()->index(s->Index, 5).data().toString() == "!";
+        return n;
+    };
+    const int before = moved();
+    QVERIFY(before > 10);
+    int doubts = 0;
+    for (const auto& s : m.KDataList)
+        doubts += s->Active && s->FitDoubt;
+    QVERIFY(doubts > 0);
+    QVERIFY(form.findChild<QLabel*>("StatusLine")
+                ->text()
+                .contains(QStringLiteral("不確か %1,").arg(doubts)));
+    auto* count = form.findChild<QLabel*>("LabelReview");
+    const int queued = form.Editor().ReviewCount();
+    QCOMPARE(count->text(), QStringLiteral("要確認 %1").arg(queued));
+    QVERIFY(form.findChild<QLabel*>("StatusLine")->text().contains(QString::number(queued)));
+    // F3 goes to the first station; Enter accepts each and goes on, until none is left.
+    Activate(&form);
+    QTest::keyClick(&form, Qt::Key_F3);
+    QVERIFY(m.DotEditing);
+    int presses = 0;
+    while (m.DotEditing && presses <= queued) {
+        QVERIFY(m.EditingRec);
+        QCOMPARE(form.SelectedRow(), m.EditingRec->Index);
+        QTest::keyClick(&form, Qt::Key_Return);
+        ++presses;
+    }
+    QCOMPARE(presses, queued);
+    qInfo(
+        "\"!\" stations after the fit: %d (the fit's doubts: %d); settled with %d presses of Enter",
+        before, doubts, presses);
+    QCOMPARE(moved(), 0);
+    QCOMPARE(count->text(), QStringLiteral("要確認 0"));
+    QVERIFY(driver.Texts.size() == 1);
 }
 
 int main(int argc, char** argv) {

@@ -22,19 +22,18 @@ const QStringList kKnetLines = {
 
 std::unique_ptr<TKDataRec> Spot(TKMType kind, const QString& name, const QString& lon,
                                 const QString& lat) {
-    auto r = std::make_unique<TKDataRec>();
-    r->Active = true;
-    r->KMType = kind;
-    r->Name = name;
-    r->Prefecture = QStringLiteral("県");
-    r->SKeido = NormalizeCoord(lon, 8);
-    r->SIdo = NormalizeCoord(lat, 7);
-    r->Keido = r->SKeido.toFloat();
-    r->Ido = r->SIdo.toFloat();
-    r->XPos = 100;
-    r->YPos = 200;
-    r->T100Index = 255;
-    return r;
+    const QString sLon = NormalizeCoord(lon, 8), sLat = NormalizeCoord(lat, 7);
+    return std::make_unique<TKDataRec>(TKDataRec{.Active = true,
+                                                 .KMType = kind,
+                                                 .Name = name,
+                                                 .Prefecture = QStringLiteral("県"),
+                                                 .Keido = sLon.toFloat(),
+                                                 .Ido = sLat.toFloat(),
+                                                 .SKeido = sLon,
+                                                 .SIdo = sLat,
+                                                 .XPos = 100,
+                                                 .YPos = 200,
+                                                 .T100Index = 255});
 }
 
 TStationCodes Codes() {

@@ -143,15 +143,16 @@ void TstDuplicateGroups::hashMatchesScan() {
         const int count = rng.bounded(80);
         const int spread = 1 + rng.bounded(8);
         for (int i = 0; i < count; ++i) {
-            auto rec = std::make_unique<TKDataRec>();
-            rec->Index = i;
-            rec->XPos = rng.bounded(spread);
-            rec->YPos = rng.bounded(spread);
-            rec->OffX = rng.bounded(5) - 2;
-            rec->OffY = rng.bounded(5) - 2;
-            rec->Enabled = rng.bounded(3) != 0;
-            rec->Active = rng.bounded(4) != 0;
-            list.Add(std::move(rec));
+            // Drawn in this order, whatever the order of the fields.
+            const int x = rng.bounded(spread), y = rng.bounded(spread);
+            const int offX = rng.bounded(5) - 2, offY = rng.bounded(5) - 2;
+            const bool enabled = rng.bounded(3) != 0, active = rng.bounded(4) != 0;
+            AddSpot(list, {.Active = active,
+                           .Enabled = enabled,
+                           .XPos = x,
+                           .YPos = y,
+                           .OffX = offX,
+                           .OffY = offY});
         }
         const TDuplicateGroups hashed(list);
         const TDuplicateGroups scanned = TDuplicateGroups::ByScan(list);

@@ -167,8 +167,11 @@ private slots:
                                 << QPoint(264, 60);
         QTest::newRow("past 300 blocks x too")
             << QPoint(50, 299) << QPoint(100, 100) << QPoint(90, 92) << false << QPoint(50, 299);
-        QTest::newRow("below 0 allowed")
-            << QPoint(0, 0) << QPoint(100, 100) << QPoint(108, 104) << true << QPoint(-2, -1);
+        // The view never leaves the map at the left or top: it stops at the edge.
+        QTest::newRow("at 0, further left")
+            << QPoint(0, 0) << QPoint(100, 100) << QPoint(108, 104) << false << QPoint(0, 0);
+        QTest::newRow("stops at 0")
+            << QPoint(1, 5) << QPoint(100, 100) << QPoint(108, 104) << true << QPoint(0, 4);
     }
     void drag() {
         QFETCH(QPoint, origin);

@@ -22,6 +22,7 @@ void TRecorder::Reset() {
     Errors.clear();
     RowCounts.clear();
     StatusTexts.clear();
+    StatusLines.clear();
     ButtonCalls.clear();
     Repaints = 0;
     EventPumps = 0;

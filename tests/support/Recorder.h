@@ -21,6 +21,7 @@ public:
     void SetButtonEnabled(TFormButton button, bool enabled) override;
     void SetListRowCount(int count) override { RowCounts.append(count); }
     void SetStatusText(const QString& text) override { StatusTexts.append(text); }
+    void SetStatusLine(const QString& text) override { StatusLines.append(text); }
     int SelectedRow() override { return Selected; }
     void RepaintMap() override { ++Repaints; }
     void ProcessEvents() override;
@@ -35,6 +36,7 @@ public:
     QStringList Errors;
     QList<int> RowCounts;
     QStringList StatusTexts;
+    QStringList StatusLines;
     QMap<TFormButton, bool> Buttons;
     QList<QPair<TFormButton, bool>> ButtonCalls;
     int Selected = -1;

@@ -1,0 +1,368 @@
+// What the window adds for work by eye and by keyboard: a client area that grows with the
+// window (and scrolls when the screen is too small for it), the status line under the map,
+// the review queue's buttons and count, a shortcut for every button, the keys of dot editing,
+// and a dot-edit pad that lets the dots beneath it show through.
+
+#include "app/TVarneloForm.h"
+
+#include "core/Calibration.h"
+#include "render/DuplicateGroups.h"
+#include "render/ReviewQueue.h"
+#include "widgets/TMapWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+// The layout's fixed parts: the top bar, the map panel's border, the status line.
+constexpr int TopBar = 65;
+constexpr int StatusHeight = 20;
+constexpr int PartsHeight = 469;
+
+QString WithKeys(const QString& tip, const QList<QKeySequence>& keys) {
+    QStringList names;
+    for (const QKeySequence& k : keys)
+        names << k.toString(QKeySequence::NativeText);
+    return tip + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+void SetKey(QAbstractButton* b, const QKeySequence& key, const QString& tip) {
+    b->setShortcut(key);
+    b->setToolTip(WithKeys(tip, {key}));
+}
+
+// Half transparent until the mouse or the focus is on it.
+class TSeeThrough : public QObject {
+public:
+    explicit TSeeThrough(QWidget* w) : QObject(w), m_effect(new QGraphicsOpacityEffect(w)) {
+        m_effect->setOpacity(Faint);
+        w->setGraphicsEffect(m_effect);
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = static_cast<QWidget*>(watched);
+        switch (e->type()) {
+        case QEvent::Enter:
+        case QEvent::FocusIn:
+            m_effect->setOpacity(1.0);
+            break;
+        case QEvent::Leave:
+        case QEvent::FocusOut:
+            m_effect->setOpacity(w->underMouse() || w->hasFocus() ? 1.0 : Faint);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr double Faint = 0.55;
+    QGraphicsOpacityEffect* m_effect;
+};
+} // namespace
+
+QRect TVarneloForm::PlaceOnScreen(QSize wanted, const QRect& available, QSize frame) {
+    const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
+    const QSize size = wanted.boundedTo(room);
+    const QSize outer = size + frame;
+    const QPoint at(available.x() + std::max(0, (available.width() - outer.width()) / 2),
+                    available.y() + std::max(0, (available.height() - outer.height()) / 2));
+    return QRect(at, size);
+}
+
+void TVarneloForm::BuildContent() {
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ScrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("Content"));
+    // Below the size of the layout the window scrolls rather than hiding controls.
+    m_content->setMinimumSize(DefaultWidth, PartsHeight);
+    m_content->installEventFilter(this);
+    m_scroll->setWidget(m_content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_scroll, 1);
+    setMinimumSize(200, 150);
+    resize(DefaultWidth, DefaultHeight);
+}
+
+void TVarneloForm::BuildStatusLine() {
+    // Outside the scrolled area: always in sight at the foot of the window.
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusLine->setFixedHeight(StatusHeight);
+    StatusLine->setMinimumWidth(0);
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout()->addWidget(StatusLine);
+}
+
+void TVarneloForm::SetStatusLine(const QString& text) {
+    StatusLine->setText(text);
+    StatusLine->setToolTip(text);
+    if (StatusLine->isVisible())
+        StatusLine->repaint();
+}
+
+void TVarneloForm::BuildReviewControls(QWidget* bar) {
+    // In the free part of the top bar's second row, left of "自動補正".
+    LabelReview = new QLabel(bar);
+    LabelReview->setObjectName(QStringLiteral("LabelReview"));
+    LabelReview->setGeometry(244, 36, 88, 13);
+    BtnPrev = new QPushButton(QStringLiteral("前へ"), bar);
+    BtnPrev->setObjectName(QStringLiteral("BtnPrev"));
+    BtnPrev->setGeometry(334, 38, 30, 22);
+    BtnNext = new QPushButton(QStringLiteral("次へ"), bar);
+    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    BtnNext->setGeometry(366, 38, 30, 22);
+    for (QPushButton* b : {BtnPrev, BtnNext}) {
+        b->setAutoDefault(false);
+        b->setEnabled(false);
+    }
+    connect(BtnPrev, &QPushButton::clicked, this, [this] { m_editor.StepReview(false); });
+    connect(BtnNext, &QPushButton::clicked, this, [this] { m_editor.StepReview(true); });
+}
+
+void TVarneloForm::ShowReviewCount() {
+    if (!LabelReview)
+        return;
+    if (m_model.KDataList.IsEmpty()) {
+        LabelReview->clear();
+        return;
+    }
+    LabelReview->setText(QStringLiteral("要確認 %1").arg(m_editor.ReviewCount()));
+}
+
+void TVarneloForm::KeepEditedDotInSight() {
+    const TKDataRec* rec = m_model.EditingRec;
+    const TMapViewState& v = m_editor.View;
+    if (!m_model.DotEditing || !rec || !v.Large)
+        return;
+    const int x = (rec->XPos + rec->OffX - v.DispX) * 4 + 2;
+    const int y =
+        (rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite) - v.DispY) * 4 + 2;
+    const QPoint at = PaintBox1->mapTo(m_content, QPoint(x, y));
+    m_scroll->ensureVisible(at.x(), at.y(), 40, 40);
+}
+
+void TVarneloForm::ShowDuplicateResult() {
+    const size_t n = TDuplicateGroups(m_model.KDataList).Groups().size();
+    SetStatusLine(n == 0 ? QStringLiteral("重複チェック: 重複はありません")
+                         : QStringLiteral("重複チェック: 重複する画素 %1 か所").arg(n));
+}
+
+void TVarneloForm::UpdateDotEditPad() {
+    BtnDotEditUp->setEnabled(m_editor.CanMoveDot(0, -1));
+    BtnDotEditDown->setEnabled(m_editor.CanMoveDot(0, 1));
+    BtnDotEditLeft->setEnabled(m_editor.CanMoveDot(-1, 0));
+    BtnDotEditRight->setEnabled(m_editor.CanMoveDot(1, 0));
+}
+
+void TVarneloForm::BuildKeys() {
+    SetKey(Button1, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("新規, 継続, 再編集"));
+    SetKey(Button9, QKeySequence(Qt::CTRL | Qt::Key_K), QStringLiteral("地域コードを調べる"));
+    SetKey(Button13, QKeySequence(Qt::CTRL | Qt::Key_Period),
+           QStringLiteral("地域コードの調べを止める"));
+    SetKey(Button12, QKeySequence(Qt::CTRL | Qt::Key_I), QStringLiteral("Trace100.dat を取り込む"));
+    SetKey(Button11, QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("重複のチェック"));
+    SetKey(Button3, QKeySequence(Qt::CTRL | Qt::Key_T), QStringLiteral("Kansokuten.tmp に保存"));
+    SetKey(Button2, QKeySequence::Save, QStringLiteral("Kansokuten.dat に保存"));
+    SetKey(BtnAutoFit, QKeySequence(Qt::CTRL | Qt::Key_F),
+           QStringLiteral("観測点を画像の点に合わせる"));
+    SetKey(BtnMore, QKeySequence(Qt::CTRL | Qt::Key_M),
+           QStringLiteral("公開観測点表, プログラムフォルダ"));
+    SetKey(Button5, QKeySequence(Qt::Key_Z), QStringLiteral("拡大と標準の切り替え"));
+    SetKey(Button6, QKeySequence(Qt::CTRL | Qt::Key_R), QStringLiteral("座標変換の再計算"));
+    SetKey(Button4, QKeySequence(Qt::Key_F5), QStringLiteral("画像の再取得"));
+    SetKey(Button7, QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("地図の再描画"));
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(BtnAutoFit), static_cast<QAbstractButton*>(BtnUndo),
+          static_cast<QAbstractButton*>(BtnRedo), static_cast<QAbstractButton*>(BtnMore)})
+        b->setFocusPolicy(Qt::StrongFocus);
+    Button1->setFocusPolicy(Qt::StrongFocus);
+    BtnMore->setFocusPolicy(Qt::StrongFocus);
+
+    // The review queue: F3 and N forward, Shift+F3 and P back.
+    const QList<QKeySequence> next{QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_N)};
+    const QList<QKeySequence> prev{QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::Key_P)};
+    BtnNext->setToolTip(WithKeys(QStringLiteral("次の要確認の観測点"), next));
+    BtnPrev->setToolTip(WithKeys(QStringLiteral("前の要確認の観測点"), prev));
+    const auto windowKey = [this](const char* name, const QList<QKeySequence>& keys,
+                                  const std::function<void()>& run) {
+        auto* a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, run);
+        addAction(a);
+        return a;
+    };
+    windowKey("ActNext", next, [this] {
+        if (BtnNext->isEnabled())
+            m_editor.StepReview(true);
+    });
+    windowKey("ActPrev", prev, [this] {
+        if (BtnPrev->isEnabled())
+            m_editor.StepReview(false);
+    });
+    // While a dot is edited: the arrows move it (every press, also when a key repeats), Space
+    // switches the station, Enter accepts it, Esc ends the editing.
+    struct TArrow {
+        const char* name;
+        Qt::Key key;
+        QPushButton* button;
+        const char* tip;
+        int dx, dy;
+    };
+    const TArrow arrows[4] = {
+        {"ActDotUp", Qt::Key_Up, BtnDotEditUp, "点を上へ", 0, -1},
+        {"ActDotDown", Qt::Key_Down, BtnDotEditDown, "点を下へ", 0, 1},
+        {"ActDotLeft", Qt::Key_Left, BtnDotEditLeft, "点を左へ", -1, 0},
+        {"ActDotRight", Qt::Key_Right, BtnDotEditRight, "点を右へ", 1, 0},
+    };
+    for (const TArrow& a : arrows) {
+        const QKeySequence key(a.key);
+        a.button->setToolTip(WithKeys(QString::fromUtf8(a.tip), {key}));
+        QPushButton* button = a.button;
+        m_editKeys << windowKey(a.name, {key}, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
+    m_editKeys << windowKey("ActEndEdit", {QKeySequence(Qt::Key_Escape)},
+                            [this] { Button8->click(); });
+    m_editKeys << windowKey("ActSwitch", {QKeySequence(Qt::Key_Space)},
+                            [this] { m_editor.SwitchEditing(); });
+    m_editKeys << windowKey("ActAccept",
+                            {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                            [this] { m_editor.AcceptEditing(); });
+    for (QAction* a : m_editKeys)
+        a->setEnabled(false);
+    Button8->setToolTip(
+        QStringLiteral("点編集を終える (Esc); Enter: 確認して次へ, Space: オン/オフ"));
+
+    // After the fit, the status line says what is left to look at and how to get there.
+    connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
+        int by[4] = {};
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        for (const TReviewItem& i : queue)
+            ++by[int(i.Reason)];
+        SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (不確か %2, 移動 %3, "
+                                     "重複 %4, 点なし %5; F3 で次へ)")
+                          .arg(queue.size())
+                          .arg(by[int(TReviewReason::Doubt)])
+                          .arg(by[int(TReviewReason::Moved)])
+                          .arg(by[int(TReviewReason::Duplicate)])
+                          .arg(by[int(TReviewReason::NoDot)]));
+    });
+
+    // Enter on a row of the list shows that station, as a double click does.
+    ListView1->installEventFilter(this);
+
+    // The pad and the zoom button lie over the map: let the dots beneath show through.
+    for (QWidget* w : {static_cast<QWidget*>(BtnDotEditUp), static_cast<QWidget*>(BtnDotEditDown),
+                       static_cast<QWidget*>(BtnDotEditLeft),
+                       static_cast<QWidget*>(BtnDotEditRight), static_cast<QWidget*>(Button8),
+                       static_cast<QWidget*>(Label6), static_cast<QWidget*>(Button5)})
+        new TSeeThrough(w);
+
+    // Columns sized to their content; the name takes what is left, so that the last column
+    // never lies under the scroll bar.
+    QHeaderView* header = ListView1->header();
+    const QFontMetrics fm(ListView1->font());
+    const int pad = 12;
+    const QString widest[6] = {QString(),
+                               QStringLiteral("000.0000"),
+                               QStringLiteral("00.0000"),
+                               QStringLiteral("-000"),
+                               QStringLiteral("-000"),
+                               QStringLiteral("✓")};
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 6; ++c) {
+        const int text = fm.horizontalAdvance(widest[c]);
+        const int caption =
+            fm.horizontalAdvance(ListView1->model()->headerData(c, Qt::Horizontal).toString());
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        header->resizeSection(c, std::max(text, caption) + pad);
+    }
+}
+
+bool TVarneloForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        Relayout();
+    } else if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_model.DotEditing) {
+            m_editor.ListView1DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TVarneloForm::Relayout() {
+    if (!m_content || !m_mapPanel)
+        return;
+    const int ex = std::max(0, m_content->width() - DefaultWidth);
+    const int ey = std::max(0, m_content->height() - PartsHeight);
+    // The map takes half the extra width, the list the rest; both take the extra height.
+    const int mapExtra = ex / 2;
+    m_mapPanel->setGeometry(0, TopBar, 356 + mapExtra, 404 + ey);
+    PaintBox1->setGeometry(2, 2, 352 + mapExtra, 400 + ey);
+    // The zoomed view keeps its middle where it was, as far as the map allows.
+    TMapViewState& view = m_editor.View;
+    const int cx = view.DispX + view.SourceWidth() / 2;
+    const int cy = view.DispY + view.SourceHeight() / 2;
+    const bool resized =
+        view.ViewWidth != PaintBox1->width() || view.ViewHeight != PaintBox1->height();
+    view.ViewWidth = PaintBox1->width();
+    view.ViewHeight = PaintBox1->height();
+    if (resized)
+        view.CentreOn(cx, cy);
+    else
+        view.KeepInside();
+    Button5->move(292 + mapExtra, 368 + ey);
+    const int right = 366 + mapExtra;
+    const int tops[3] = {0, 79, 127};
+    for (int i = 0; i < 3; ++i)
+        m_rightGroups[i]->move(right, TopBar + tops[i]);
+    ListView1->setGeometry(right, TopBar + 208, 325 + ex - mapExtra, 193 + ey);
+    PaintBox1->update();
+}
+
+void TVarneloForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    // The frame is known only once the window is mapped; until then allow for a title bar.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        frame = QSize(8, 36);
+    const QRect r = PlaceOnScreen(size(), s->availableGeometry(), frame);
+    resize(r.size());
+    move(r.topLeft());
+}

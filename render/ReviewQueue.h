@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/KData.h"
+
+#include <QImage>
+#include <QPoint>
+
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+// Why a station needs a look, in the order the review queue visits them.
+enum class TReviewReason : uint8_t {
+    Doubt,     // the automatic fit was not sure of it ("!")
+    Moved,     // the automatic fit moved its dot off its computed pixel ("!")
+    Duplicate, // it shares its pixel with another switched-on station
+    NoDot,     // it is switched on, but the image shows no whole 3 x 3 dot at its pixel
+};
+
+struct TReviewItem {
+    int Index = 0;
+    TReviewReason Reason = TReviewReason::Doubt;
+
+    bool operator==(const TReviewItem&) const = default;
+};
+
+// Stations the operator has accepted in this run; they leave the queue. Plain pointers into
+// the spot list: emptied whenever the list is.
+using TReviewedSet = std::unordered_set<const TKDataRec*>;
+
+// True when the 3 x 3 block centred on (x, y) lies inside `image` and every pixel of it differs
+// from the image's top-right pixel, the background.
+bool FullDotAt(const QImage& image, int x, int y);
+
+// The stations that need a look, each once, in list order within each reason: those the fit
+// was not sure of (until the flag is cleared), then those whose dot the fit moved, then those
+// sharing a pixel, then switched-on ones without a dot; all but the first unless in
+// `reviewed`. Only active stations are listed; `image` is the monitor image as fetched.
+std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image, int kyoshinSite,
+                                     const TReviewedSet& reviewed);
+
+// Where a step of the queue goes. `current` is the station last visited and `rank` its place
+// in the queue then; when it has left the queue since, the station that took its place is next.
+// `forward` false steps back. -1 for an empty queue; else a place in `queue`.
+int ReviewStep(const std::vector<TReviewItem>& queue, int current, int rank, bool forward);
+
+// Map pixel of the nearest active station within `radius` map pixels of (x, y), by distance and
+// then list order; none when no station is that near.
+std::optional<QPoint> NearestSpotPixel(const TKDataList& list, int x, int y, int kyoshinSite,
+                                       int radius);
+
+// Origin of the `width` x `height` part of the map that holds the most active stations (the
+// first such part from the top left); (0, 0) when there is none.
+QPoint BusiestPart(const TKDataList& list, int kyoshinSite, int width, int height);
