@@ -238,8 +238,8 @@ void TstAutoFitModel::importThenFit_data() {
     QTest::addColumn<double>("precision");
     // The goals are 99.5 % exact and 99.8 % precision; the floors are what the fit reaches
     // (README).
-    QTest::newRow("site 1") << 1 << 99.4 << 99.8 << 99.5;
-    QTest::newRow("site 3") << 3 << 99.2 << 99.6 << 99.5;
+    QTest::newRow("site 1") << 1 << 99.4 << 99.8 << 99.8;
+    QTest::newRow("site 3") << 3 << 99.2 << 99.6 << 99.8;
 }
 
 void TstAutoFitModel::importThenFit() {
