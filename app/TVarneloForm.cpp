@@ -21,7 +21,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -263,7 +262,7 @@ void TVarneloForm::BuildRightSide() {
         label->setBuddy(edit);
         const auto field = b.text;
         connect(edit, &QLineEdit::textChanged, this,
-                [this, field](const QString& t) { m_model.CalibrationTexts.*field = t; });
+                [this, field](const QString& t) { m_model.SetCalibrationText(field, t); });
         m_calibrationEdits[i] = edit;
     }
     Button6 = MakeButton(calib, "Button6", QStringLiteral("再計算"), {264, 40, 56, 25});
@@ -284,7 +283,7 @@ void TVarneloForm::BuildRightSide() {
         r->adjustSize();
         connect(r, &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                m_model.SiteButton = i;
+                m_model.SetSiteButton(i);
         });
         m_siteButtons[i] = r;
     }
@@ -323,7 +322,7 @@ void TVarneloForm::BuildRightSide() {
         const auto flag = o.flag;
         // No redraw here: a change shows at the next redraw.
         connect(c, &QCheckBox::toggled, this,
-                [this, flag](bool on) { m_model.DrawOptions.*flag = on; });
+                [this, flag](bool on) { m_model.SetDrawOption(flag, on); });
         m_drawBoxes[i] = c;
     }
     Button7 = MakeButton(draw, "Button7", QStringLiteral("再描画"), {264, 33, 56, 25});
@@ -491,17 +490,16 @@ void TVarneloForm::Button9Click() {
 }
 
 void TVarneloForm::Button11Click() {
-    if (m_model.FProcessing)
-        return;
-    QScopedValueRollback<bool> processing(m_model.FProcessing, true);
     try {
-        QDialog* dialog = DuplicateDialog ? DuplicateDialog() : nullptr;
-        if (dialog) {
-            dialog->exec();
-            m_model.RedrawMap(true);
-            RefreshList();
-            ShowDuplicateResult();
-        }
+        m_model.CheckDuplicates([this] {
+            QDialog* dialog = DuplicateDialog ? DuplicateDialog() : nullptr;
+            if (dialog) {
+                dialog->exec();
+                m_model.RedrawMap(true);
+                RefreshList();
+                ShowDuplicateResult();
+            }
+        });
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button11Click: ") + ErrorText(e));
     }

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     TVarneloModel model(view, dir);
     UseAreaCodeDialog(model, view);
     model.Create();
-    model.SiteButton = site - 1;
+    model.SetSiteButton(site - 1);
     bool started = false;
     if (command == "new")
         started = model.CreateDat();

@@ -30,7 +30,7 @@ struct TFitDemo {
     void Restore() {
         for (int i = 0; i < model.KDataList.Count(); ++i)
             *model.KDataList[i] = made[size_t(i)];
-        model.CalibrationTexts = boxes;
+        model.SetCalibrationTexts(boxes);
         model.Recalc();
     }
 };

@@ -18,11 +18,11 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    m_dirty = DotEditing = SpotSelected = FStop = FProcessing = T100Proccessed = false;
+    m_dirty = DotEditing = SpotSelected = FStop = m_processing = T100Proccessed = false;
     NoneAreaCodeCount = 0;
     EditingRec = nullptr;
     Repaint_OK = false;
-    SiteButton = 2;
+    m_siteButton = 2;
     FKyoshinSite = 2;
     m_view.SetStatusText(QString());
     m_view.SetButtonEnabled(TFormButton::Start, true);
@@ -64,10 +64,34 @@ void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
 
 void TVarneloModel::Recalc() {
     try {
-        ::Recalc(CalibrationTexts, Calibration);
+        ::Recalc(m_calibrationTexts, Calibration);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Recalc: "), e);
     }
+}
+
+void TVarneloModel::SetCalibrationText(QString TCalibrationTexts::*box, const QString& text) {
+    m_calibrationTexts.*box = text;
+}
+
+void TVarneloModel::SetCalibrationTexts(const TCalibrationTexts& texts) {
+    m_calibrationTexts = texts;
+}
+
+void TVarneloModel::SetSiteButton(int button) {
+    m_siteButton = button;
+}
+
+void TVarneloModel::SetDrawOption(bool TDrawOptions::*box, bool on) {
+    m_drawOptions.*box = on;
+}
+
+bool TVarneloModel::CheckDuplicates(const std::function<void()>& dialog) {
+    if (m_processing)
+        return false;
+    QScopedValueRollback<bool> processing(m_processing, true);
+    dialog();
+    return true;
 }
 
 void TVarneloModel::LoadCodeList() {
@@ -110,11 +134,11 @@ void TVarneloModel::Redo() {
 }
 
 TTableFlags TVarneloModel::TableFlags() const {
-    return {CalibrationTexts, Calibration, T100Proccessed, NoneAreaCodeCount};
+    return {m_calibrationTexts, Calibration, T100Proccessed, NoneAreaCodeCount};
 }
 
 void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
-    CalibrationTexts = flags.CalibrationTexts;
+    m_calibrationTexts = flags.CalibrationTexts;
     Calibration = flags.Calibration;
     T100Proccessed = flags.T100Proccessed;
     NoneAreaCodeCount = flags.NoneAreaCodeCount;
@@ -161,7 +185,7 @@ void TVarneloModel::ShowNoneAreaCodeCount() {
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
-    QScopedValueRollback<bool> processing(FProcessing, true);
+    QScopedValueRollback<bool> processing(m_processing, true);
     FitImages.clear();
     bool started = false;
     try {

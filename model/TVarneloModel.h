@@ -153,6 +153,16 @@ public:
     // Undo() and Redo(), which keep out of running operations.
     QUndoStack& UndoStack() { return m_history.Stack(); }
 
+    // The controls of the window that the model reads: a box of "座標変換" (used at the next
+    // "再計算"), the site button, a box of "描画" (used at the next redraw).
+    void SetCalibrationText(QString TCalibrationTexts::*box, const QString& text);
+    void SetCalibrationTexts(const TCalibrationTexts& texts);
+    void SetSiteButton(int button);
+    void SetDrawOption(bool TDrawOptions::*box, bool on);
+    // "Check": runs the duplicate dialog as an operation (nothing while another one runs);
+    // true when it ran.
+    bool CheckDuplicates(const std::function<void()>& dialog);
+
     // What the undo steps record and restore besides the spots.
     TTableFlags TableFlags() const;
     void SetTableFlags(const TTableFlags& flags);
@@ -163,8 +173,10 @@ public:
     TKDataList KDataList;
     TCodeList CodeList;
     TCalibration Calibration;
-    TCalibrationTexts CalibrationTexts;
-    bool FProcessing = false;
+    // The "座標変換" boxes; read-only: SetCalibrationText and the model's operations change them.
+    const TCalibrationTexts& CalibrationTexts = m_calibrationTexts;
+    // An operation is running; read-only: each operation holds it while it runs.
+    const bool& FProcessing = m_processing;
     // Unsaved changes; read-only: the model's operations and its undo history set it.
     const bool& FDirty = m_dirty;
     bool FStop = false;
@@ -176,14 +188,15 @@ public:
     PKDataRec EditingRec = nullptr;
     int32_t NoneAreaCodeCount = 0;
     int32_t FKyoshinSite = 2;
-    // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ".
-    int SiteButton = 2;
+    // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ"; set with SetSiteButton.
+    const int& SiteButton = m_siteButton;
     std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
     QString StationListBaseURL = DefaultStationListBaseURL;
     // Today's download page of the station lists; empty for the fixed paths only.
     QString StationListFormURL;
     TMapImages Images;
-    TDrawOptions DrawOptions;
+    // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
+    const TDrawOptions& DrawOptions = m_drawOptions;
     bool Repaint_OK = false;
     // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
     std::optional<QPoint> MarkerAt;
@@ -233,6 +246,10 @@ private:
 
     QString m_appDir;
     bool m_dirty = false;
+    bool m_processing = false;
+    int m_siteButton = 2;
+    TCalibrationTexts m_calibrationTexts;
+    TDrawOptions m_drawOptions;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
     // Forgotten whenever a table is made, loaded or freed.

@@ -38,10 +38,10 @@ void TVarneloModel::Button9Click() {
 }
 
 void TVarneloModel::RunAreaCodeBatch() {
-    if (KDataList.IsEmpty() || FProcessing)
+    if (KDataList.IsEmpty() || m_processing)
         return;
     // Released before the redraw below, as the batch is over by then.
-    std::optional<QScopedValueRollback<bool>> processing(std::in_place, FProcessing, true);
+    std::optional<QScopedValueRollback<bool>> processing(std::in_place, m_processing, true);
     FStop = false;
     m_areaCodeFailures = 0;
     std::unique_ptr<IAreaCodeLookup> dialog;

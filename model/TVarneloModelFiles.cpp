@@ -33,7 +33,7 @@ QString TVarneloModel::IncompleteQuestion(int32_t noneAreaCodeCount, bool t100Pr
 }
 
 void TVarneloModel::SaveData() {
-    if (FProcessing)
+    if (m_processing)
         return;
     // With no table there is nothing to save, so nothing to ask either.
     if (KDataList.IsEmpty())
@@ -41,7 +41,7 @@ void TVarneloModel::SaveData() {
     const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
     if (!question.isEmpty() && !m_view.AskYesNo(question))
         return;
-    QScopedValueRollback<bool> guard(FProcessing, true);
+    QScopedValueRollback<bool> guard(m_processing, true);
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
         m_dirty = false;
@@ -123,9 +123,9 @@ bool TVarneloModel::LoadTemp() {
 }
 
 void TVarneloModel::Button3Click() {
-    if (FProcessing)
+    if (m_processing)
         return;
-    QScopedValueRollback<bool> guard(FProcessing, true);
+    QScopedValueRollback<bool> guard(m_processing, true);
     SaveTemp();
 }
 
@@ -139,9 +139,9 @@ void TVarneloModel::RunTrace100Import() {
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
         return;
     }
-    if (FProcessing)
+    if (m_processing)
         return;
-    QScopedValueRollback<bool> guard(FProcessing, true);
+    QScopedValueRollback<bool> guard(m_processing, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
         const QStringList lines = ReadTextFile(path);
@@ -165,9 +165,9 @@ void TVarneloModel::RunTrace100Import() {
 // ---- the public station table ----
 
 bool TVarneloModel::ExportPublicTable(const QString& file) {
-    if (FProcessing)
+    if (m_processing)
         return false;
-    QScopedValueRollback<bool> guard(FProcessing, true);
+    QScopedValueRollback<bool> guard(m_processing, true);
     try {
         // Other runs may update the same file: one at a time, each from what the last one left.
         const TFileLock lock(WriteTarget(file));
@@ -180,11 +180,11 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
 }
 
 bool TVarneloModel::ImportPublicTable(const QString& file) {
-    if (FProcessing || DotEditing)
+    if (m_processing || DotEditing)
         return false;
     bool done = false;
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
-        QScopedValueRollback<bool> guard(FProcessing, true);
+        QScopedValueRollback<bool> guard(m_processing, true);
         try {
             m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
             done = true;

@@ -15,11 +15,11 @@
 #include <QScopedValueRollback>
 
 void TVarneloModel::AutoFit() {
-    if (FProcessing || DotEditing || KDataList.IsEmpty())
+    if (m_processing || DotEditing || KDataList.IsEmpty())
         return;
     // The whole fit is one undo step.
     RunUndoable(QStringLiteral("自動補正"), [this] {
-        QScopedValueRollback<bool> processing(FProcessing, true);
+        QScopedValueRollback<bool> processing(m_processing, true);
         RunAutoFit();
     });
 }
@@ -66,10 +66,10 @@ void TVarneloModel::RunAutoFit() {
         bool fromAnchors = false;
         if (TableFromStationLists) {
             TCalibrationFit fit =
-                CalibrationFromAnchors(KDataList, dots, CalibrationTexts, FKyoshinSite);
+                CalibrationFromAnchors(KDataList, dots, m_calibrationTexts, FKyoshinSite);
             fromAnchors = fit.Anchors > 0;
             if (!fromAnchors)
-                fit = FitCalibration(KDataList, dots, CalibrationTexts, FKyoshinSite);
+                fit = FitCalibration(KDataList, dots, m_calibrationTexts, FKyoshinSite);
             if (fit.Score > fit.StartScore) {
                 TCalibration cal;
                 ::Recalc(fit.Texts, cal);
@@ -85,7 +85,7 @@ void TVarneloModel::RunAutoFit() {
                         CalcPos(r, cal, fit.Texts.OffY);
                     moved.push_back(std::move(r));
                 }
-                CalibrationTexts = fit.Texts;
+                m_calibrationTexts = fit.Texts;
                 Calibration = cal;
                 // Spots that moved are detected afresh, on the image as fetched; the others
                 // keep their flags, which may hold the operator's clicks.
@@ -183,7 +183,7 @@ void TVarneloModel::LoadStoredCalibration() {
         return;
     try {
         const TIniFile ini = TIniFile::Load(path);
-        TCalibrationTexts texts = CalibrationTexts;
+        TCalibrationTexts texts = m_calibrationTexts;
         texts.X0 = ini.Read(kCalibrationSection, QStringLiteral("X0"), texts.X0);
         texts.Y0 = ini.Read(kCalibrationSection, QStringLiteral("Y0"), texts.Y0);
         texts.X1 = ini.Read(kCalibrationSection, QStringLiteral("X1"), texts.X1);
@@ -193,7 +193,7 @@ void TVarneloModel::LoadStoredCalibration() {
         TCalibration check;
         ::Recalc(texts, check);
         StrToInt(texts.OffY);
-        CalibrationTexts = texts;
+        m_calibrationTexts = texts;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.FormCreate: ") + path + QStringLiteral(": "), e);
     }
@@ -203,8 +203,8 @@ void TVarneloModel::StoreCalibration() {
     const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
     const QString text =
         QStringLiteral("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
-            .arg(CalibrationTexts.X0, CalibrationTexts.Y0, CalibrationTexts.X1, CalibrationTexts.Y1,
-                 CalibrationTexts.OffY);
+            .arg(m_calibrationTexts.X0, m_calibrationTexts.Y0, m_calibrationTexts.X1,
+                 m_calibrationTexts.Y1, m_calibrationTexts.OffY);
     try {
         WriteFileAtomic(path, text.toLatin1());
     } catch (const std::exception& e) {

@@ -45,7 +45,7 @@ void TVarneloModel::FreeKyoshinSiteInfo() {
 
 bool TVarneloModel::DownloadKyoshinData() {
     try {
-        FKyoshinSite = SiteButton == 0 ? 0 : (SiteButton == 1 ? 1 : 2);
+        FKyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
         bool decoded = false;
         Images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
         if (decoded)
@@ -79,9 +79,9 @@ void TVarneloModel::KeepFitImage(const QImage& image) {
 }
 
 bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
-    if (FProcessing)
+    if (m_processing)
         return false;
-    QScopedValueRollback<bool> processing(FProcessing, true);
+    QScopedValueRollback<bool> processing(m_processing, true);
     try {
         const QDateTime usual = ImageTime(Clock());
         bool allDecoded = true;
@@ -152,7 +152,7 @@ bool TVarneloModel::AddDataToList() {
             const QString path = AppFile(f->FileName);
             const QString text = DecodeText(ReadFileBytes(path));
             try {
-                ImportRegistryText(text, f->Kind, Calibration, CalibrationTexts.OffY, codes,
+                ImportRegistryText(text, f->Kind, Calibration, m_calibrationTexts.OffY, codes,
                                    KDataList);
             } catch (const std::exception& e) {
                 throw ErrorInFile(path, e);
@@ -199,7 +199,7 @@ void TVarneloModel::RedrawMap(bool repaint) {
             const bool marking = SpotSelected;
             const int row = m_view.SelectedRow();
             MarkerAt.reset();
-            Images.DrawSpots(KDataList, DrawOptions, FKyoshinSite, DotEditing, EditingRec,
+            Images.DrawSpots(KDataList, m_drawOptions, FKyoshinSite, DotEditing, EditingRec,
                              SpotSelected, row);
             if (marking && row >= 0 && row < KDataList.Count())
                 MarkerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);

@@ -116,7 +116,7 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     TSilentView view;
     TVarneloModel model(view, dir.path());
     model.Create();
-    model.SiteButton = site - 1;
+    model.SetSiteButton(site - 1);
     model.CreateDat();
     model.ImportPublicTable(dir.filePath("public.json"));
     const QString imported = view.Last;
@@ -156,7 +156,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         TSilentView view;
         TVarneloModel model(view, dir.path());
         model.Create();
-        model.SiteButton = site - 1;
+        model.SetSiteButton(site - 1);
         model.CreateDat();
         model.AutoFit();
         model.SaveData();
@@ -164,7 +164,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     TSilentView view;
     TVarneloModel model(view, dir.path());
     model.Create();
-    model.SiteButton = site - 1;
+    model.SetSiteButton(site - 1);
     model.EditData();
     const TFitFigures loaded = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
     // The operator puts every third station that is off its dot onto it, and switches off
@@ -236,7 +236,7 @@ void ImagesCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         TSilentView view;
         TVarneloModel model(view, dir.path());
         model.Create();
-        model.SiteButton = site - 1;
+        model.SetSiteButton(site - 1);
         model.CreateDat();
         for (int i = 1; i < count; ++i)
             model.AddFitImage(dir.filePath(QStringLiteral("image%1.png").arg(i)));
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
             TSilentView view;
             TVarneloModel model(view, dir.path());
             model.Create();
-            model.SiteButton = site - 1;
+            model.SetSiteButton(site - 1);
             model.CreateDat();
             const TFitFigures road = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
             QElapsedTimer timer;

@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -341,7 +342,7 @@ void TstAreaCodeBatch::nothingToLookUp() {
 void TstAreaCodeBatch::busyOrEmptyDoesNothing() {
     TBatch b;
     TVarneloModel& m = b.Start({0});
-    m.FProcessing = true;
+    TModelTestAccess::SetProcessing(m, true);
     m.Button9Click();
     QCOMPARE(b.log.events, QStringList{});
     QVERIFY(m.FProcessing);

@@ -1,5 +1,6 @@
 #include "DemoData.h"
 #include "FitImages.h"
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
@@ -38,7 +39,7 @@ struct TFitWorld {
     void Start(int site) {
         model = std::make_unique<TVarneloModel>(view, dir.Path());
         model->Create();
-        model->SiteButton = site - 1;
+        model->SetSiteButton(site - 1);
         if (!model->CreateDat())
             qFatal("no table");
         view.Reset();
@@ -120,7 +121,7 @@ void TstAutoFitModel::newTable() {
     TRecorder view;
     TVarneloModel m(view, dir.Path());
     m.Create();
-    m.SiteButton = site - 1;
+    m.SetSiteButton(site - 1);
     QVERIFY(m.CreateDat());
     QVERIFY(view.Errors.isEmpty());
     std::vector<TKDataRec> before;
@@ -208,7 +209,7 @@ void TstAutoFitModel::doesNothingWhileBusy() {
     QVERIFY(view.Messages.isEmpty());
     QVERIFY(m.CreateDat());
     view.Reset();
-    m.FProcessing = true;
+    TModelTestAccess::SetProcessing(m, true);
     m.AutoFit();
     QVERIFY(view.Messages.isEmpty());
     QVERIFY(!m.FDirty);

@@ -1,4 +1,5 @@
 #include "DemoTable.h"
+#include "ModelTestAccess.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
 
@@ -225,10 +226,10 @@ void TstExchange::busyDoesNothing() {
     TDemo d;
     d.dir.Write("public.json", DotPixelsJson());
     const std::vector<TKDataRec> before = Snapshot(d.model.KDataList);
-    d.model.FProcessing = true;
+    TModelTestAccess::SetProcessing(d.model, true);
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QVERIFY(!d.model.ExportPublicTable(d.dir.File("out.json")));
-    d.model.FProcessing = false;
+    TModelTestAccess::SetProcessing(d.model, false);
     d.model.DotEditing = true;
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QVERIFY(d.model.ExportPublicTable(d.dir.File("out.json")));

@@ -245,7 +245,7 @@ void TstFaults::junkIniGivesNoSites() {
     m.dir.Write("Kansokuten.dat", "h\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,255\r\n");
     m.model.Create();
     QCOMPARE(m.view.Messages, QStringList{});
-    m.model.SiteButton = 0;
+    m.model.SetSiteButton(0);
     // The re-edit reads the table; the fetch fails on the junk address and says so.
     QVERIFY(m.model.EditData());
     // The detection that follows finds no image to read and says so too.

@@ -213,7 +213,7 @@ void TstSpotFiles::saveDataAsks() {
 void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
     TFixture f;
     f.Fill(2);
-    f.model.FProcessing = true;
+    TModelTestAccess::SetProcessing(f.model, true);
     f.model.SaveData();
     f.model.Button3Click();
     QVERIFY(f.view.Questions.isEmpty());
@@ -475,11 +475,11 @@ void TstSpotFiles::trace100Cases() {
 
 void TstSpotFiles::trace100MissingFileWhileProcessing() {
     TFixture f;
-    f.model.FProcessing = true;
+    TModelTestAccess::SetProcessing(f.model, true);
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages,
              QStringList{"Trace100.dat がカレントフォルダに見つかりませんでした。"});
-    f.model.FProcessing = false;
+    TModelTestAccess::SetProcessing(f.model, false);
     f.dir.Write("Trace100.dat", "");
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages.size(), 1); // an empty file shows nothing

@@ -1,4 +1,5 @@
 #include "DemoTable.h"
+#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -53,8 +54,13 @@ struct TTable {
 };
 } // namespace
 
-// Only the model and its history change FDirty: a front end can read it, not write it.
+// Only the model and its history change FDirty: a front end can read it, not write it. The
+// same for the state a front end sets through the model's setters and operations.
 static_assert(std::is_same_v<decltype(TVarneloModel::FDirty), const bool&>);
+static_assert(std::is_same_v<decltype(TVarneloModel::FProcessing), const bool&>);
+static_assert(std::is_same_v<decltype(TVarneloModel::SiteButton), const int&>);
+static_assert(std::is_same_v<decltype(TVarneloModel::CalibrationTexts), const TCalibrationTexts&>);
+static_assert(std::is_same_v<decltype(TVarneloModel::DrawOptions), const TDrawOptions&>);
 
 class TstUndo : public QObject {
     Q_OBJECT
@@ -270,13 +276,13 @@ void TstUndo::busyOperationBlocksUndo() {
     TTable t;
     t.Switch(3);
     const auto after = Snapshot(t.model.KDataList);
-    t.model.FProcessing = true;
+    TModelTestAccess::SetProcessing(t.model, true);
     t.model.Undo();
     QVERIFY(Snapshot(t.model.KDataList) == after);
-    t.model.FProcessing = false;
+    TModelTestAccess::SetProcessing(t.model, false);
     t.model.Undo();
     QVERIFY(Snapshot(t.model.KDataList) != after);
-    t.model.FProcessing = true;
+    TModelTestAccess::SetProcessing(t.model, true);
     t.model.Redo();
     QVERIFY(Snapshot(t.model.KDataList) != after);
     QVERIFY(t.model.CanRedo());
@@ -308,10 +314,10 @@ void TstUndo::editDuringAnEditJoinsIt() {
         t.Switch(4);
     };
     t.model.RunUndoable("batch", [&] {
-        t.model.FProcessing = true;
+        TModelTestAccess::SetProcessing(t.model, true);
         t.model.KDataList[0]->AreaCode = 999;
         t.model.WaitWithMessages(0);
-        t.model.FProcessing = false;
+        TModelTestAccess::SetProcessing(t.model, false);
     });
     t.view.OnEvents = nullptr;
     QCOMPARE(t.model.UndoStack().count(), stepsBefore + 1);
@@ -331,7 +337,7 @@ void TstUndo::calibrationAndCountsAreRestored() {
     const auto spots = Snapshot(t.model.KDataList);
     // An edit like the automatic fit: new calibration, every spot moved, codes found.
     QVERIFY(t.model.RunUndoable("fit", [&] {
-        t.model.CalibrationTexts.X0 = "128.5";
+        t.model.SetCalibrationText(&TCalibrationTexts::X0, "128.5");
         t.model.Recalc();
         for (const auto& r : t.model.KDataList)
             ++r->XPos;

@@ -280,7 +280,7 @@ void TstWorkflows::workflowInsideAnOperationKeepsItsFlag() {
     TWorld w;
     TVarneloModel& m = w.Start();
     {
-        QScopedValueRollback<bool> outer(m.FProcessing, true);
+        QScopedValueRollback<bool> outer(TModelTestAccess::Processing(m), true);
         if (workflow == 0)
             m.CreateDat();
         else if (workflow == 1)
@@ -348,9 +348,9 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
     for (const auto& r : m.KDataList)
         before.Add(std::make_unique<TKDataRec>(*r));
     // Another site button changes nothing until the next fetch.
-    m.SiteButton = 0;
+    m.SetSiteButton(0);
     QCOMPARE(m.FKyoshinSite, 2);
-    m.CalibrationTexts.X0 = "120";
+    m.SetCalibrationText(&TCalibrationTexts::X0, "120");
     m.Recalc();
     m.Button4Click();
     QCOMPARE(m.FKyoshinSite, 0);

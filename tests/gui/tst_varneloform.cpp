@@ -847,7 +847,7 @@ void TstVarneloForm::checkButton() {
     // The map is redrawn with the switched spot.
     QCOMPARE(w.Model().Images.DisplayBitmap.pixel(10, 10) & 0xFFFFFF, 0x808000u);
     // A running operation keeps it shut.
-    w.Model().FProcessing = true;
+    TModelTestAccess::SetProcessing(w.Model(), true);
     check->click();
     QCOMPARE(opened, 1);
 }
@@ -1009,11 +1009,11 @@ void TstVarneloForm::undoDuringOperationDoesNothing() {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::RightButton);
-    w.Model().FProcessing = true;
+    TModelTestAccess::SetProcessing(w.Model(), true);
     KeyUndo(w.form.get());
     w.Get("BtnUndo")->click();
     QVERIFY(!spot->Enabled);
-    w.Model().FProcessing = false;
+    TModelTestAccess::SetProcessing(w.Model(), false);
     KeyUndo(w.form.get());
     QVERIFY(spot->Enabled);
 }
