@@ -1,6 +1,7 @@
 #include "FailingFileWriter.h"
 #include "ModelTestAccess.h"
 #include "Recorder.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
@@ -9,26 +10,27 @@
 #include <QtTest>
 
 namespace {
-std::unique_ptr<TKDataRec> MakeSpot(int i, const QString& name = QString()) {
-    auto r = std::make_unique<TKDataRec>();
-    r->Active = i % 2 == 0;
-    r->Enabled = i % 3 == 0;
-    r->OnColor = i % 5 != 0;
-    r->KMType = i % 2 ? kmtKik_net : kmtK_net;
-    r->Name = name.isEmpty() ? QStringLiteral("観測点%1").arg(i) : name;
-    r->Prefecture = QStringLiteral("北海道");
-    r->AreaCode = i == 1 ? -1 : 100 + i;
-    r->PrefCode = 10;
-    r->SKeido = QStringLiteral("141.%1").arg(3500 + i);
-    r->SIdo = QStringLiteral("43.%1").arg(1000 + i);
-    r->Keido = r->SKeido.toFloat();
-    r->Ido = r->SIdo.toFloat();
-    r->XPos = 259 - i * 300;
-    r->YPos = 78 + i;
-    r->OffX = (i % 5) - 2;
-    r->OffY = 2 - (i % 5);
-    r->T100Index = i == 2 ? 17 : 255;
-    return r;
+// Spot i of a varied table: every field set, no two spots alike.
+TKDataRec MakeSpot(int i, const QString& name = QString()) {
+    const QString lon = QStringLiteral("141.%1").arg(3500 + i);
+    const QString lat = QStringLiteral("43.%1").arg(1000 + i);
+    return {.Active = i % 2 == 0,
+            .Enabled = i % 3 == 0,
+            .OnColor = i % 5 != 0,
+            .KMType = i % 2 ? kmtKik_net : kmtK_net,
+            .Name = name.isEmpty() ? QStringLiteral("観測点%1").arg(i) : name,
+            .Prefecture = QStringLiteral("北海道"),
+            .AreaCode = i == 1 ? -1 : 100 + i,
+            .PrefCode = 10,
+            .Keido = lon.toFloat(),
+            .Ido = lat.toFloat(),
+            .SKeido = lon,
+            .SIdo = lat,
+            .XPos = 259 - i * 300,
+            .YPos = 78 + i,
+            .OffX = (i % 5) - 2,
+            .OffY = 2 - (i % 5),
+            .T100Index = i == 2 ? 17 : 255};
 }
 
 struct TFixture {
@@ -36,11 +38,8 @@ struct TFixture {
     TRecorder view;
     TVarneloModel model{view, dir.Path()};
     void Fill(int n) {
-        for (int i = 0; i < n; ++i) {
-            auto r = MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString());
-            r->Index = i;
-            model.KDataList.Add(std::move(r));
-        }
+        for (int i = 0; i < n; ++i)
+            AddSpot(model.KDataList, MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
     }
 };
 
@@ -76,10 +75,23 @@ private slots:
 
 void TstSpotFiles::saveDataWritesExactBytes() {
     TFixture f;
-    auto r = std::make_unique<TKDataRec>();
-    *r = TKDataRec{0,       true,   true,       true,      kmtK_net, "札幌", "北海道", 100, 1,
-                   141.35f, 43.06f, "141.3500", "43.0600", 259,      78,     0,        -1,  255};
-    f.model.KDataList.Add(std::move(r));
+    AddSpot(f.model.KDataList, {.Active = true,
+                                .Enabled = true,
+                                .OnColor = true,
+                                .KMType = kmtK_net,
+                                .Name = "札幌",
+                                .Prefecture = "北海道",
+                                .AreaCode = 100,
+                                .PrefCode = 1,
+                                .Keido = 141.35f,
+                                .Ido = 43.06f,
+                                .SKeido = "141.3500",
+                                .SIdo = "43.0600",
+                                .XPos = 259,
+                                .YPos = 78,
+                                .OffX = 0,
+                                .OffY = -1,
+                                .T100Index = 255});
     f.model.T100Proccessed = true;
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
@@ -400,21 +412,20 @@ namespace {
 QStringList Trace100For(TVarneloModel& model) {
     QStringList rows;
     for (int i = 0; i < 100; ++i) {
-        auto r = std::make_unique<TKDataRec>();
-        r->Active = true;
-        r->KMType = i % 2 ? kmtKik_net : kmtK_net;
-        r->Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i);
-        r->Prefecture = QStringLiteral("秋田県");
-        r->SKeido = QStringLiteral("140.%1").arg(1000 + i);
-        r->SIdo = QStringLiteral("39.%1").arg(1000 + i);
-        r->T100Index = 255;
-        r->Index = i;
+        const PKDataRec r =
+            AddSpot(model.KDataList,
+                    {.Active = true,
+                     .KMType = i % 2 ? kmtKik_net : kmtK_net,
+                     .Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i),
+                     .Prefecture = QStringLiteral("秋田県"),
+                     .SKeido = QStringLiteral("140.%1").arg(1000 + i),
+                     .SIdo = QStringLiteral("39.%1").arg(1000 + i),
+                     .T100Index = 255});
         rows << QStringLiteral("%1,%2,%3,%4,%5,%6,CODE")
                     .arg(99 - i)
                     .arg(int(r->KMType))
                     .arg(i == 0 ? QStringLiteral("烏海") : r->Name, r->Prefecture, r->SKeido,
                          r->SIdo);
-        model.KDataList.Add(std::move(r));
     }
     return rows;
 }

@@ -1,3 +1,4 @@
+#include "Failure.h"
 #include "TestDir.h"
 #include "core/CodeList.h"
 #include "core/Errors.h"
@@ -16,15 +17,6 @@
 #include <unistd.h>
 
 namespace {
-QString Failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EVarnelo& e) {
-        return e.Message();
-    }
-    return {};
-}
-
 // A pid that no process has: that of one which has ended.
 qint64 GonePid() {
     QProcess p;

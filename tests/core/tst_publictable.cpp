@@ -30,21 +30,19 @@ QString ParseError(const QByteArray& bytes) {
 }
 
 TKDataRec Spot() {
-    TKDataRec r;
-    r.Active = true;
-    r.Enabled = true;
-    r.KMType = kmtK_net;
-    r.Name = QStringLiteral("札幌");
-    r.Prefecture = QStringLiteral("北海道");
-    r.SKeido = QStringLiteral("141.3500");
-    r.SIdo = QStringLiteral("43.0600");
-    r.Keido = 141.35f;
-    r.Ido = 43.06f;
-    r.XPos = 259;
-    r.YPos = 78;
-    r.OffX = 0;
-    r.OffY = -1;
-    return r;
+    return {.Active = true,
+            .Enabled = true,
+            .KMType = kmtK_net,
+            .Name = QStringLiteral("札幌"),
+            .Prefecture = QStringLiteral("北海道"),
+            .Keido = 141.35f,
+            .Ido = 43.06f,
+            .SKeido = QStringLiteral("141.3500"),
+            .SIdo = QStringLiteral("43.0600"),
+            .XPos = 259,
+            .YPos = 78,
+            .OffX = 0,
+            .OffY = -1};
 }
 } // namespace
 

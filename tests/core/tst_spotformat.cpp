@@ -1,3 +1,4 @@
+#include "Spots.h"
 #include "TestDir.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
@@ -21,30 +22,28 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 TKDataRec Spot(TKMType kind, QString name, QString pref, int32_t area, int32_t prefCode,
                QString lon, QString lat, int32_t x, int32_t y, int32_t offX, int32_t offY,
                int32_t t100) {
-    TKDataRec r;
-    r.Active = true;
-    r.Enabled = false;
-    r.OnColor = true;
-    r.KMType = kind;
-    r.Name = std::move(name);
-    r.Prefecture = std::move(pref);
-    r.AreaCode = area;
-    r.PrefCode = prefCode;
-    r.SKeido = std::move(lon);
-    r.SIdo = std::move(lat);
-    r.Keido = float(StrToFloat(r.SKeido));
-    r.Ido = float(StrToFloat(r.SIdo));
-    r.XPos = x;
-    r.YPos = y;
-    r.OffX = offX;
-    r.OffY = offY;
-    r.T100Index = t100;
-    return r;
+    return {.Active = true,
+            .Enabled = false,
+            .OnColor = true,
+            .KMType = kind,
+            .Name = std::move(name),
+            .Prefecture = std::move(pref),
+            .AreaCode = area,
+            .PrefCode = prefCode,
+            .Keido = float(StrToFloat(lon)),
+            .Ido = float(StrToFloat(lat)),
+            .SKeido = lon,
+            .SIdo = lat,
+            .XPos = x,
+            .YPos = y,
+            .OffX = offX,
+            .OffY = offY,
+            .T100Index = t100};
 }
 
 TKDataList ListOf(const TKDataRec& r) {
     TKDataList list;
-    list.Add(std::make_unique<TKDataRec>(r));
+    AddSpot(list, r);
     return list;
 }
 
@@ -208,7 +207,7 @@ void TstSpotFormat::writtenLines() {
     // Lines follow each other, each with its own break.
     TKDataList three;
     for (int i = 0; i < 3; ++i)
-        three.Add(std::make_unique<TKDataRec>(spot));
+        AddSpot(three, spot);
     QCOMPARE(MakeTempFile(three), (tempLine + "\r\n").repeated(3));
     QCOMPARE(MakeDataFile(TKDataList()), QByteArray("v5 Kyoshin Monitor Base Data for Zintro\r\n"));
 }
@@ -257,7 +256,7 @@ void TstSpotFormat::roundTrip() {
         Spot(kmtK_net, ChokaiName, " ", 1, 1, "1e-3", "5.", 1, 1, 1, 1, 1),
     };
     for (const TKDataRec& r : spots)
-        list.Add(std::make_unique<TKDataRec>(r));
+        AddSpot(list, r);
 
     const std::optional<TSpotRows> temp = ReadTempFile(MakeTempFile(list));
     QVERIFY(temp);

@@ -1,4 +1,5 @@
 #include "Recorder.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "core/Errors.h"
 #include "model/TVarneloModel.h"
@@ -30,18 +31,15 @@ struct TSpot {
 
 void AddSpots(TKDataList& list, std::initializer_list<TSpot> spots) {
     for (const TSpot& s : spots) {
-        auto rec = std::make_unique<TKDataRec>();
-        rec->Index = list.Count();
-        rec->Name = QString::fromUtf8(s.name);
-        rec->Prefecture = QString::fromUtf8(s.prefecture);
-        rec->KMType = s.kind;
-        rec->XPos = s.x;
-        rec->YPos = s.y;
-        rec->OffX = s.offX;
-        rec->OffY = s.offY;
-        rec->Enabled = s.enabled;
-        rec->Active = true;
-        list.Add(std::move(rec));
+        AddSpot(list, {.Active = true,
+                       .Enabled = s.enabled,
+                       .KMType = s.kind,
+                       .Name = QString::fromUtf8(s.name),
+                       .Prefecture = QString::fromUtf8(s.prefecture),
+                       .XPos = s.x,
+                       .YPos = s.y,
+                       .OffX = s.offX,
+                       .OffY = s.offY});
     }
 }
 

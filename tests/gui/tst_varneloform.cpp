@@ -3,6 +3,7 @@
 #include "DemoData.h"
 #include "GuiDriver.h"
 #include "ModelTestAccess.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "app/TVarneloForm.h"
 #include "render/SpotIcons.h"
@@ -46,22 +47,19 @@ struct TWindow {
     TVarneloModel& Model() { return form->Model(); }
 
     PKDataRec Add(const QString& name, int x, int y, TKMType kind = kmtK_net, bool enabled = true) {
-        auto rec = std::make_unique<TKDataRec>();
-        rec->Index = Model().KDataList.Count();
-        rec->Active = true;
-        rec->Enabled = enabled;
-        rec->OnColor = true;
-        rec->KMType = kind;
-        rec->Name = name;
-        rec->Prefecture = QStringLiteral("東京都");
-        rec->Ido = 35.0f;
-        rec->Keido = 139.0f;
-        rec->SKeido = QStringLiteral("139.0000");
-        rec->SIdo = QStringLiteral("35.0000");
-        rec->XPos = x;
-        rec->YPos = y;
-        rec->T100Index = 255;
-        return Model().KDataList.Add(std::move(rec));
+        return AddSpot(Model().KDataList, {.Active = true,
+                                           .Enabled = enabled,
+                                           .OnColor = true,
+                                           .KMType = kind,
+                                           .Name = name,
+                                           .Prefecture = QStringLiteral("東京都"),
+                                           .Keido = 139.0f,
+                                           .Ido = 35.0f,
+                                           .SKeido = QStringLiteral("139.0000"),
+                                           .SIdo = QStringLiteral("35.0000"),
+                                           .XPos = x,
+                                           .YPos = y,
+                                           .T100Index = 255});
     }
     // Shows the spots as a start workflow leaves them.
     void Show() {

@@ -1,3 +1,4 @@
+#include "Failure.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "core/Errors.h"
@@ -84,15 +85,6 @@ public:
     QString Base() const { return Url(QString()); }
     QString PageUrl() const { return Base() + QStringLiteral("/ja/stationlist/"); }
 };
-
-QString Failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EVarnelo& e) {
-        return e.Message();
-    }
-    return {};
-}
 
 } // namespace
 
