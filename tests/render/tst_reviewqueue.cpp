@@ -1,6 +1,7 @@
 // The review queue, its steps, the forgiving pick and the centring of the zoomed view,
 // without widgets.
 
+#include "Spots.h"
 #include "render/ReviewQueue.h"
 #include "render/TMapViewState.h"
 
@@ -8,17 +9,14 @@
 
 namespace {
 PKDataRec Add(TKDataList& list, int x, int y, bool enabled = true, int offX = 0, int offY = 0) {
-    auto r = std::make_unique<TKDataRec>();
-    r->Index = list.Count();
-    r->Active = true;
-    r->Enabled = enabled;
-    r->KMType = kmtK_net;
-    r->XPos = x;
-    r->YPos = y;
-    r->OffX = offX;
-    r->OffY = offY;
-    r->Ido = 35.0f;
-    return list.Add(std::move(r));
+    return AddSpot(list, {.Active = true,
+                          .Enabled = enabled,
+                          .KMType = kmtK_net,
+                          .Ido = 35.0f,
+                          .XPos = x,
+                          .YPos = y,
+                          .OffX = offX,
+                          .OffY = offY});
 }
 
 // A white map with a 3 x 3 dot centred on each point.
