@@ -378,13 +378,7 @@ void TstAutoFitModel::refusesNoMap_data() {
     QTest::addColumn<QImage>("image");
     QTest::addColumn<bool>("second"); // the bad one comes second, after the demo's
     QTest::addColumn<QString>("message");
-    QImage noise(MapWidth, MapHeight, QImage::Format_ARGB32);
-    quint32 state = 99;
-    for (int y = 0; y < MapHeight; ++y)
-        for (int x = 0; x < MapWidth; ++x) {
-            state = state * 1664525u + 1013904223u;
-            noise.setPixel(x, y, 0xFF000000u | (state >> 8));
-        }
+    const QImage noise = NoiseImage(99u);
     QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
     red.fill(0xFFFF0000);
     QTest::newRow("noise") << noise << false

@@ -311,13 +311,7 @@ void TstAutoFit::calibrationFollowsMovedImage() {
 void TstAutoFit::noMap_data() {
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QString>("reason"); // a part of it; empty for a map
-    QImage noise(MapWidth, MapHeight, QImage::Format_ARGB32);
-    quint32 state = 12345;
-    for (int y = 0; y < MapHeight; ++y)
-        for (int x = 0; x < MapWidth; ++x) {
-            state = state * 1664525u + 1013904223u;
-            noise.setPixel(x, y, 0xFF000000u | (state >> 8));
-        }
+    const QImage noise = NoiseImage(12345u);
     QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
     red.fill(0xFFFF0000);
     // The map but its background: everything differs from the top-right pixel.

@@ -201,6 +201,17 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
     return f;
 }
 
+QImage NoiseImage(quint32 seed) {
+    QImage noise(MapWidth, MapHeight, QImage::Format_ARGB32);
+    quint32 state = seed;
+    for (int y = 0; y < MapHeight; ++y)
+        for (int x = 0; x < MapWidth; ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    return noise;
+}
+
 QString DemoServerDir() {
     return QStringLiteral(VARNELO_SOURCE_DIR "/data/demo/server");
 }

@@ -71,6 +71,8 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
 // Fills `dir` as a program directory for a new table from the demo's station lists, with
 // every site serving the PNG at `imagePath`.
 void MakeFitDir(const QString& dir, const QString& imagePath);
+// An image of random opaque colours, the same for the same seed: no monitor map.
+QImage NoiseImage(quint32 seed);
 // The demo's server folder and its true dot pixels, both in the repository.
 QString DemoServerDir();
 QString DotPixelsPath();
