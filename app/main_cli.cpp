@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
         dir = chosen.Path;
         // One run at a time in a folder: two would save over each other's table.
         folderLock.emplace(dir, TFileLock::lsFolder, 0);
+        CleanProgramDir(dir);
         const QString note = ProgramDirNote(chosen);
         if (!note.isEmpty())
             QTextStream(stderr) << "varnelo-cli: " << note << "\n";

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         // One window or varnelo-cli at a time in a folder: two would save over each other's
         // table. The second one is told and opens nothing.
         folderLock.emplace(dir.Path, TFileLock::lsFolder, 0);
+        CleanProgramDir(dir.Path);
     } catch (const std::exception& e) {
         const QString why = ErrorText(e) + QStringLiteral(" Nothing was opened.");
         QTextStream(stderr) << "varnelo: " << why << "\n";

@@ -362,6 +362,19 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     QFile::setPermissions(info.absoluteFilePath(), perms);
 }
 
+int RemoveLeftTemporaries(const QString& folder, const QRegularExpression& names) {
+    static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = temporary.match(entry);
+        if (m.hasMatch() && names.match(m.captured(1)).hasMatch() &&
+            QFile::remove(dir.filePath(entry)))
+            ++removed;
+    }
+    return removed;
+}
+
 void WriteTextFile(const QString& path, const QStringList& lines) {
     // Line by line into one buffer, without a whole text in between.
     qsizetype size = 0;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,11 @@ QString WriteTarget(const QString& path);
 // (WriteTarget), which is then renamed over it. On any failure the old file is left as it was.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 void WriteTextFile(const QString& path, const QStringList& lines);
+// Removes from `folder` the temporary files ".NAME.XXXXXX" that a write killed between naming
+// its file and renaming it leaves beside NAME, for every NAME that `names` matches whole.
+// Only for a folder whose lock this run holds, so that no write of another run is under way.
+// Returns how many were removed.
+int RemoveLeftTemporaries(const QString& folder, const QRegularExpression& names);
 
 // The calls by which WriteFileAtomic reaches the disk, so that a test can put a writer that
 // fails in their place; the program always uses the system's.

@@ -124,3 +124,12 @@ QString ProgramDirNote(const TProgramDir& dir) {
                                  "%1.")
                       .arg(DefaultStationListBaseURL);
 }
+
+void CleanProgramDir(const QString& dir) {
+    // The files the program writes in its folder, and the shipped ones it copies there.
+    static const QRegularExpression names(QStringLiteral(
+        "^(Kansokuten\\.(dat|tmp)|NewCodeList\\.dat|Calibration\\.ini|sitepub_[A-Za-z0-9_]+\\.csv|"
+        "Kyoshin\\.ini|AddressToAreaCode\\.txt|PosToAddress\\.html|leaflet\\.(js|css)|muni\\.js|"
+        "Trace100\\.dat)$"));
+    RemoveLeftTemporaries(dir, names);
+}

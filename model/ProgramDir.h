@@ -41,3 +41,7 @@ QString ProgramDirLine(const TProgramDir& dir);
 // Kyoshin.ini there are no monitor sites and the station lists come from the public server,
 // which an installed program whose shipped files are missing would otherwise do in silence.
 QString ProgramDirNote(const TProgramDir& dir);
+
+// Removes the temporary files that a run killed in the middle of a save left in the program
+// folder. Called once the folder's lock is held, before anything else is read or written.
+void CleanProgramDir(const QString& dir);

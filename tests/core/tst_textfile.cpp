@@ -30,6 +30,7 @@ private slots:
     void writeFollowsLinks();
     void writeRefusesWhatIsNoFile_data();
     void writeRefusesWhatIsNoFile();
+    void leftTemporariesAreRemoved();
 };
 
 void TstTextFile::decode_data() {
@@ -300,6 +301,24 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
         QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/null"));
     if (kind == "fifo" || kind == "link-fifo")
         QVERIFY(S_ISFIFO(st.st_mode) || QFileInfo(path).isSymLink());
+}
+
+void TstTextFile::leftTemporariesAreRemoved() {
+    // What a save killed between naming its file and renaming it leaves, among files that
+    // only look alike.
+    TTestDir dir;
+    const QStringList left = {".Kansokuten.dat.aB3xZ9", ".sitepub_kik_sj.csv.TdaWyH"};
+    const QStringList kept = {"Kansokuten.dat",         ".Kansokuten.dat.aB3xZ",
+                              ".Kansokuten.dat.aB3-Z9", ".notes.txt.aB3xZ9",
+                              "Kansokuten.dat.aB3xZ9",  ".Kansokuten.datx.aB3xZ9"};
+    for (const QString& f : left + kept)
+        dir.Write(f, "x");
+    const QRegularExpression names(QStringLiteral("^(Kansokuten\\.dat|sitepub_[a-z_]+\\.csv)$"));
+    QCOMPARE(RemoveLeftTemporaries(dir.Path(), names), 2);
+    for (const QString& f : left)
+        QVERIFY2(!dir.Exists(f), qPrintable(f));
+    for (const QString& f : kept)
+        QVERIFY2(dir.Exists(f), qPrintable(f));
 }
 
 QTEST_APPLESS_MAIN(TstTextFile)
