@@ -101,20 +101,9 @@ bool SamePublicRegion(const QString& file, const QString& table);
 // (point null) is switched off and keeps its pixel.
 void ApplyPublicPoint(TKDataRec& spot, const TPublicPoint& p);
 
-// A station as the export writes it.
-struct TPublicRow {
-    TKMType Kind = kmtNone;
-    QString Code;
-    QString Name;
-    QString Region;
+// A station as the export writes it: what the reader takes of one, and its suspension.
+struct TPublicRow : TPublicPoint {
     bool Suspended = false;
-    double Latitude = 0;
-    double Longitude = 0;
-    bool HasPoint = false;
-    int32_t X = 0;
-    int32_t Y = 0;
-    int32_t OffX = 0;
-    int32_t OffY = 0;
 };
 
 // The row of a spot: its pixel, or none when it is switched off.
