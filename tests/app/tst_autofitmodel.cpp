@@ -217,9 +217,7 @@ void TstAutoFitModel::doesNothingWhileBusy() {
 
 void TstAutoFitModel::commandLine() {
     TTestDir dir;
-    QCOMPARE(
-        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
-        0);
+    QVERIFY(MakeDemo(dir));
     QProcess p;
     p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"),
             {"--dir", dir.Path(), "new", "--fit", "--trace100", "--save", "--yes"});

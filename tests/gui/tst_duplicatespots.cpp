@@ -1,3 +1,4 @@
+#include "DemoData.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -415,9 +415,7 @@ void TstDuplicateSpots::switchFailureShowsPrefix() {
 // plain list scan. With VARNELO_SCREENSHOT set, the dialog is saved there as a PNG.
 void TstDuplicateSpots::demoTable() {
     TTestDir dir;
-    QCOMPARE(
-        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
-        0);
+    QVERIFY(MakeDemo(dir));
     TRecorder view;
     TVarneloModel model(view, dir.Path());
     model.Create();

@@ -1065,10 +1065,7 @@ void TstVarneloForm::trace100WithoutFile() {
 void TstVarneloForm::newTableOnDemo() {
     // The demo's station lists and image, served over file://, as scripts/make-demo lays them.
     TTestDir dir;
-    QProcess make;
-    make.start(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()});
-    QVERIFY(make.waitForFinished(60000));
-    QCOMPARE(make.exitCode(), 0);
+    QVERIFY(MakeDemo(dir));
     TVarneloForm form(dir.Path());
     form.CreateDialogs();
     form.show();
@@ -1406,10 +1403,7 @@ void TstVarneloForm::placeOnScreen() {
 
 void TstVarneloForm::demoSettledByKeyboard() {
     TTestDir dir;
-    QProcess make;
-    make.start(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()});
-    QVERIFY(make.waitForFinished(60000));
-    QCOMPARE(make.exitCode(), 0);
+    QVERIFY(MakeDemo(dir));
     TVarneloForm form(dir.Path());
     form.CreateDialogs();
     form.show();

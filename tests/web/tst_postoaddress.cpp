@@ -1,3 +1,4 @@
+#include "DemoData.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "TestServer.h"
@@ -183,9 +184,7 @@ void TstPosToAddress::clickReportsThePosition() {
 
 void TstPosToAddress::commandLineBatchAssignsCodes() {
     TTestDir dir;
-    QCOMPARE(
-        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
-        0);
+    QVERIFY(MakeDemo(dir));
     CopyPage(dir);
     QProcess made;
     made.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"),
@@ -266,9 +265,7 @@ void TstPosToAddress::settingsReachThePage() {
 
 void TstPosToAddress::failedLookupThenGoodOneIsLearnt() {
     TTestDir dir;
-    QCOMPARE(
-        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.Path()}),
-        0);
+    QVERIFY(MakeDemo(dir));
     CopyPage(dir);
     // One station stands where the default code list has no position (尾西, moved a little).
     const QString list = "server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv";
