@@ -35,8 +35,8 @@ struct TFitDemo {
     }
 };
 
-void BM_AutoFit(benchmark::State& state) {
-    TFitDemo demo;
+// Each iteration fits the table as it was made; the restoring is not timed.
+void RunFits(benchmark::State& state, TFitDemo& demo) {
     for (auto _ : state) {
         state.PauseTiming();
         demo.Restore();
@@ -44,6 +44,11 @@ void BM_AutoFit(benchmark::State& state) {
         demo.model.AutoFit();
         benchmark::DoNotOptimize(demo.model.KDataList[0]->OffX);
     }
+}
+
+void BM_AutoFit(benchmark::State& state) {
+    TFitDemo demo;
+    RunFits(state, demo);
     state.counters["spots"] = demo.model.KDataList.Count();
 }
 BENCHMARK(BM_AutoFit)->Unit(benchmark::kMillisecond);
@@ -61,13 +66,7 @@ void BM_AutoFitSixImages(benchmark::State& state) {
         images[i].save(file, "PNG");
         demo.model.AddFitImage(file);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        demo.Restore();
-        state.ResumeTiming();
-        demo.model.AutoFit();
-        benchmark::DoNotOptimize(demo.model.KDataList[0]->OffX);
-    }
+    RunFits(state, demo);
     state.counters["images"] = double(demo.model.FitImages.size());
 }
 BENCHMARK(BM_AutoFitSixImages)->Unit(benchmark::kMillisecond);
