@@ -94,6 +94,31 @@ TLimits MeasureLimits(const TKDataList& list, const std::vector<TDotTruth>& trut
     }
     return l;
 }
+// The spots before a fit, how long the fit took and its figures.
+struct TTimedFit {
+    std::vector<TKDataRec> Before;
+    qint64 Ms = 0;
+    TFitFigures Fit;
+};
+
+TTimedFit TimedFit(TVarneloModel& model, const std::vector<TDotTruth>& truth) {
+    TTimedFit t;
+    for (const auto& r : model.KDataList)
+        t.Before.push_back(*r);
+    QElapsedTimer timer;
+    timer.start();
+    model.AutoFit();
+    t.Ms = timer.elapsed();
+    t.Fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    return t;
+}
+
+// The fit changed the spot's place or state.
+bool Changed(const TKDataRec& after, const TKDataRec& before) {
+    return after.XPos != before.XPos || after.YPos != before.YPos || after.OffX != before.OffX ||
+           after.OffY != before.OffY || after.Enabled != before.Enabled;
+}
+
 struct TOperatorCheck {
     int Touched = 0;
     int MovedSilently = 0; // changed by the fit without a "!"
@@ -121,14 +146,7 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     model.ImportPublicTable(dir.filePath("public.json"));
     const QString imported = view.Last;
     const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
-    std::vector<TKDataRec> kept;
-    for (const auto& r : model.KDataList)
-        kept.push_back(*r);
-    QElapsedTimer timer;
-    timer.start();
-    model.AutoFit();
-    const qint64 ms = timer.elapsed();
-    const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const auto [kept, ms, fit] = TimedFit(model, truth);
     int publicMoved = 0, publicCount = 0;
     for (int i = 0; i < model.KDataList.Count(); ++i) {
         const TKDataRec& r = *model.KDataList[i];
@@ -136,8 +154,7 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         if (b.PixelSource != psPublicTable)
             continue;
         ++publicCount;
-        publicMoved += r.XPos != b.XPos || r.YPos != b.YPos || r.OffX != b.OffX ||
-                       r.OffY != b.OffY || r.Enabled != b.Enabled;
+        publicMoved += Changed(r, b);
     }
     out << Header(site, "import of 90 % + fit", fit) << "  " << imported << "\n"
         << "  import: " << Figures(before) << "\n"
@@ -195,14 +212,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         }
     }
     const TFitFigures moved = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
-    std::vector<TKDataRec> before;
-    for (const auto& r : model.KDataList)
-        before.push_back(*r);
-    QElapsedTimer timer;
-    timer.start();
-    model.AutoFit();
-    const qint64 ms = timer.elapsed();
-    const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const auto [before, ms, fit] = TimedFit(model, truth);
     TOperatorCheck check;
     for (int i = 0; i < model.KDataList.Count(); ++i) {
         const TKDataRec& r = *model.KDataList[i];
@@ -210,9 +220,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         if (b.PixelSource != psOperator)
             continue;
         ++check.Touched;
-        check.MovedSilently +=
-            !r.FitDoubt && (r.XPos != b.XPos || r.YPos != b.YPos || r.OffX != b.OffX ||
-                            r.OffY != b.OffY || r.Enabled != b.Enabled);
+        check.MovedSilently += !r.FitDoubt && Changed(r, b);
     }
     out << Header(site, "re-edit after manual moves", fit) << "  loaded:       " << Figures(loaded)
         << "\n"
