@@ -4,9 +4,9 @@
 #include "areacode/PageSettings.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "model/TVarneloModel.h"
-#include "monitor/IniFile.h"
 
 #include <QApplication>
 #include <QUrlQuery>

@@ -5,10 +5,10 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "monitor/AutoFit.h"
 #include "monitor/Detection.h"
-#include "monitor/IniFile.h"
 
 #include <algorithm>
 
