@@ -228,6 +228,8 @@ private:
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
     void KeepFitImage(const QImage& image);
+    // Decodes a monitor image as PNG or GIF; shows the decoder's error when it fails.
+    bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
     void LoadStoredCalibration();
     void StoreCalibration();
