@@ -128,8 +128,9 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
 
     // FormCreate
     TheFirst = true;
-    AreaCode =
-        std::make_unique<TAreaCode>(m_appDir + QStringLiteral("/AddressToAreaCode.txt"), m_view);
+    AreaCode = std::make_unique<TAreaCode>(m_appDir + QStringLiteral("/AddressToAreaCode.txt"));
+    if (!AreaCode->LoadError().isEmpty() && m_view)
+        m_view->ShowError(AreaCode->LoadError());
 
     WebBrowser1->SetExternal(PageUrl(), [] {
         return std::make_shared<TAutoObjectDispatch>(
@@ -283,7 +284,9 @@ TLookupOutcome TAddressToAreaCodeForm::EndLookup() {
         return {TLookupOutcome::loTimedOut,
                 QStringLiteral("時間切れ: %1 秒以内に応答がありません").arg(LookupSeconds)};
     }
-    AreaCode->setAddress(AddressBox->text());
+    QString matchError;
+    if (!AreaCode->setAddress(AddressBox->text(), &matchError) && m_view)
+        m_view->ShowError(matchError);
     AreaCodeBox->setText(IntToStr(AreaCode->AreaCode()));
     PrefCodeBox->setText(IntToStr(AreaCode->PrefCode()));
     if (AreaCode->AreaCode() == 0)
