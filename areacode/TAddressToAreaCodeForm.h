@@ -2,11 +2,11 @@
 
 #include "areacode/PageReport.h"
 #include "core/AreaCode.h"
-#include "core/IAreaCodeLookup.h"
 
 #include <QDialog>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
 
 class IFormView;
@@ -19,8 +19,9 @@ class TListView;
 class TWebBrowser;
 
 // The reverse-geocoding dialog: shows PosToAddress.html of the program directory, sends it a
-// position, takes its report back through the external object and codes the address.
-class TAddressToAreaCodeForm : public QDialog, public IAreaCodeLookup {
+// position, takes its report back through the external object and codes the address. It is
+// the batch's lookup through an adapter in app/, which alone joins it to the model.
+class TAddressToAreaCodeForm : public QDialog {
     Q_OBJECT
 public:
     // `view` shows the messages; `pageQuery` goes to the page (its geocoder and tile addresses).
@@ -28,14 +29,23 @@ public:
                            const QUrlQuery& pageQuery = {});
     ~TAddressToAreaCodeForm() override;
 
-    void ShowLookup() override;
-    bool Ready() const override { return m_ready; }
-    bool DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
-               int32_t& prefCode) override;
-    TLookupOutcome LastOutcome() const override { return m_outcome; }
-    QString GeocoderAddress() const override;
-    void ShowStation(int n, int count, const QString& name, const QString& pref) override;
-    void ShowPause(int seconds) override;
+    // Shows the dialog without making it modal; its first showing starts loading the page.
+    void ShowLookup();
+    // The page has reported that it is ready for lookups.
+    bool Ready() const { return m_ready; }
+    // Looks a position up. Sets both codes only when it found a code (TLookupOutcome::loFound)
+    // and returns true; returns false after showing why when the lookup could not be run.
+    bool DoNow(const QString& lon, const QString& lat, int32_t& areaCode, int32_t& prefCode);
+    // How the last DoNow that returned true ended.
+    TLookupOutcome LastOutcome() const { return m_outcome; }
+    // The address of the geocoder that the page asks, for messages.
+    QString GeocoderAddress() const;
+    // What the batch is doing: the station being looked up (`n` of `count`), then the seconds
+    // left of a pause between lookups (0 when none).
+    void ShowStation(int n, int count, const QString& name, const QString& pref);
+    void ShowPause(int seconds);
+    // Called when the operator asks the dialog to stop the run; empty when no run is going.
+    std::function<void()> StopRequested;
     void BtnSNGetDetailsClick();
     void CaptionChanged(const QString& s);
     void GotoHere(const QString& lon, const QString& lat);

@@ -6,6 +6,19 @@
 #include <memory>
 #include <vector>
 
+// How a lookup ended.
+struct TLookupOutcome {
+    enum TKind {
+        loFound,    // an address with a code: the codes were set
+        loNotFound, // no address there (a point at sea), or one that the address table cannot code
+        loFailed,   // the page reported a failure
+        loTimedOut  // the page did not report in time
+    };
+    TKind Kind = loFound;
+    // The address found; the page's words or the reason otherwise.
+    QString Text;
+};
+
 // One row of the address table: the beginning of an address and its codes.
 struct TAreaNameRec {
     QString Name;

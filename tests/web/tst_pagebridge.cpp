@@ -2,6 +2,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/AreaCodeDialog.h"
 #include "app/TVarneloForm.h"
 #include "areacode/AutomationObjects.h"
 #include "areacode/TAddressToAreaCodeForm.h"
@@ -315,8 +316,9 @@ void TstPageBridge::dialogOpensBesideTheMainWindow() {
     TVarneloForm main(dir.Path());
     main.show();
     std::unique_ptr<IAreaCodeLookup> lookup = main.Model().MakeAreaCodeLookup();
-    auto* dialog = dynamic_cast<TAddressToAreaCodeForm*>(lookup.get());
-    QVERIFY(dialog);
+    auto* adapter = dynamic_cast<TAreaCodeDialogLookup*>(lookup.get());
+    QVERIFY(adapter);
+    TAddressToAreaCodeForm* dialog = &adapter->Form();
     QCOMPARE(dialog->parentWidget(), &main);
     lookup->ShowLookup();
     auto* stop = main.findChild<QWidget*>("Button13");
