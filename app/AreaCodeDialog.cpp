@@ -21,10 +21,15 @@ void UseAreaCodeDialog(TVarneloModel& model, IFormView& view) {
         const QUrlQuery query = AreaCodePageQuery(model.AppFile(QStringLiteral("Kyoshin.ini")));
         // Owned by the main window, and placed beside it.
         auto form = std::make_unique<TAddressToAreaCodeForm>(AutomationMainForm(), model.AppDir(),
-                                                             &view, query);
+                                                             PromptsOf(view), query);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         return std::make_unique<TAreaCodeDialogLookup>(std::move(form));
     };
+}
+
+TOperatorPrompts PromptsOf(IFormView& view) {
+    return {[&view](const QString& text) { view.ShowError(text); },
+            [&view](const QString& text) { return view.AskYesNo(text); }};
 }
 
 TAreaCodeDialogLookup::TAreaCodeDialogLookup(std::unique_ptr<TAddressToAreaCodeForm> form)

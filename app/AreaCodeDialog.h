@@ -9,6 +9,7 @@
 
 class IFormView;
 class TAddressToAreaCodeForm;
+struct TOperatorPrompts;
 class TVarneloModel;
 
 // The reverse-geocoding dialog as the batch's lookup. The dialog's layer does not know the
@@ -37,6 +38,9 @@ private:
 // itself knows only IAreaCodeLookup, so it builds and runs without widgets. A `view` that is a
 // window becomes the application's main form for page script, and the dialog's owner.
 void UseAreaCodeDialog(TVarneloModel& model, IFormView& view);
+
+// The dialog's prompts through `view`, which must outlive the dialog.
+TOperatorPrompts PromptsOf(IFormView& view);
 
 // The page's services from Kyoshin.ini at `iniPath`: [AreaCode] Geocoder= and Tiles= as
 // "geocoder" and "tiles", without trailing comments; an absent key is left out, so that the

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class IFormView;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -18,14 +17,21 @@ class QLabel;
 class TListView;
 class TWebBrowser;
 
+// How the dialog speaks to the operator: its errors, and its one question (Yes is true).
+// Either may be left empty: errors then go unseen and the question reads No.
+struct TOperatorPrompts {
+    std::function<void(const QString&)> ShowError;
+    std::function<bool(const QString&)> AskYesNo;
+};
+
 // The reverse-geocoding dialog: shows PosToAddress.html of the program directory, sends it a
 // position, takes its report back through the external object and codes the address. It is
 // the batch's lookup through an adapter in app/, which alone joins it to the model.
 class TAddressToAreaCodeForm : public QDialog {
     Q_OBJECT
 public:
-    // `view` shows the messages; `pageQuery` goes to the page (its geocoder and tile addresses).
-    TAddressToAreaCodeForm(QWidget* owner, const QString& appDir, IFormView* view,
+    // `prompts` show the messages; `pageQuery` goes to the page (its geocoder and tile addresses).
+    TAddressToAreaCodeForm(QWidget* owner, const QString& appDir, TOperatorPrompts prompts,
                            const QUrlQuery& pageQuery = {});
     ~TAddressToAreaCodeForm() override;
 
@@ -92,7 +98,7 @@ private:
 
     bool TheFirst = true;
     std::unique_ptr<TAreaCode> AreaCode;
-    IFormView* m_view;
+    TOperatorPrompts m_prompts;
     QString m_appDir;
     QUrlQuery m_pageQuery;
     bool m_ready = false;

@@ -2,8 +2,8 @@
 
 #include "core/Calibration.h"
 #include "core/CodeList.h"
-#include "core/FormView.h"
 #include "core/KData.h"
+#include "model/FormView.h"
 #include "model/IAreaCodeLookup.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"

@@ -9,6 +9,7 @@
 // images: six images of one quiet period, from scratch.
 
 #include "FitImages.h"
+#include "NullView.h"
 #include "model/TVarneloModel.h"
 
 #include <QCoreApplication>

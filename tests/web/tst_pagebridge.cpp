@@ -26,7 +26,7 @@ struct TDialog {
         dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
         QUrlQuery q;
         q.addQueryItem("mode", mode);
-        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), &view, q);
+        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), PromptsOf(view), q);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
@@ -60,7 +60,7 @@ private slots:
 void TstPageBridge::formLooksAsDesigned() {
     TTestDir dir;
     TRecorder view;
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view));
     QCOMPARE(form.windowTitle(), QString("AddressToAreaCode"));
     QCOMPARE(form.size(), QSize(705, 455));
     // Inside the panel's single border.
@@ -181,7 +181,7 @@ void TstPageBridge::closingDuringARunAsksToStop() {
     QFETCH(bool, answer);
     TTestDir dir;
     TRecorder view;
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view));
     form.show();
     int stops = 0;
     form.StopRequested = [&] { ++stops; };
