@@ -168,7 +168,10 @@ void TVarneloModel::ShowTableButtons() {
 
 void TVarneloModel::AcceptSpot(PKDataRec rec) {
     Reviewed.insert(rec);
-    RunUndoable(QStringLiteral("確認"), [rec] { rec->FitDoubt = false; });
+    RunUndoable(QStringLiteral("確認"), [rec] {
+        rec->FitDoubt = false;
+        rec->ReviewMarks = 0;
+    });
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
