@@ -234,6 +234,11 @@ private:
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);
+    // Writes a spot-table file and the review marks beside it; raises on the first failure,
+    // after which nothing more is written.
+    void SaveTableFile(const QString& fileName, const QByteArray& bytes);
+    // The review marks beside a table file just read, when they were written for its bytes.
+    void RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes);
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
@@ -252,6 +257,8 @@ private:
     TDrawOptions m_drawOptions;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
+    // What the last table load made of the review marks beside it, for the status line.
+    QString m_reviewMarksNote;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };
