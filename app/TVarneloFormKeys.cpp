@@ -26,6 +26,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // The layout's fixed parts: the top bar, the map panel's border, the status line.
 constexpr int TopBar = 65;
@@ -263,17 +265,26 @@ void TVarneloForm::BuildKeys() {
 
     // After the fit, the status line says what is left to look at and how to get there.
     connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
-        int by[4] = {};
+        int by[ReviewReasonCount] = {};
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
         for (const TReviewItem& i : queue)
             ++by[int(i.Reason)];
-        SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (不確か %2, 移動 %3, "
+        // The marks' kinds are named only when there are any, so the usual line stays short.
+        QString marked;
+        for (const auto& [why, word] :
+             {std::pair{TReviewReason::Centred, QStringLiteral("中心へ")},
+              std::pair{TReviewReason::NewStation, QStringLiteral("新しい観測点")},
+              std::pair{TReviewReason::Resurveyed, QStringLiteral("座標の変更")}})
+            if (by[int(why)] != 0)
+                marked += QStringLiteral(", %1 %2").arg(word).arg(by[int(why)]);
+        SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (不確か %2%6, 移動 %3, "
                                      "重複 %4, 点なし %5; F3 で次へ)")
                           .arg(queue.size())
                           .arg(by[int(TReviewReason::Doubt)])
                           .arg(by[int(TReviewReason::Moved)])
                           .arg(by[int(TReviewReason::Duplicate)])
-                          .arg(by[int(TReviewReason::NoDot)]));
+                          .arg(by[int(TReviewReason::NoDot)])
+                          .arg(marked));
     });
 
     // Enter on a row of the list shows that station, as a double click does.

@@ -22,6 +22,15 @@ enum TPixelSource : uint8_t {
     psOperator,     // moved, switched or chosen by the operator
 };
 
+// Why a spot waits for the operator's look besides the fit's doubt, as bits of
+// TKDataRec::ReviewMarks. In memory like FitDoubt; the operator's accept, switch or move of the
+// spot clears them.
+enum TReviewMark : uint8_t {
+    rmCentred = 1,    // a known pixel that the fit moved onto the centre of its dot
+    rmNewStation = 2, // a station that last month's table did not hold
+    rmResurveyed = 4, // a station of last month's table whose coordinates changed
+};
+
 // One station as the monitor viewer sees it. Every field has its initializer, so that a spot can
 // be written with designated initializers that name only some.
 struct TKDataRec {
@@ -47,6 +56,10 @@ struct TKDataRec {
     // sure of this spot (the list marks it).
     TPixelSource PixelSource = psComputed;
     bool FitDoubt = false;
+    // In memory only: TReviewMark bits, and the station's code in the station list it came
+    // from (empty when the spot was read from a table file).
+    uint8_t ReviewMarks = 0;
+    QString Code{};
 
     bool operator==(const TKDataRec&) const = default;
 };

@@ -21,6 +21,12 @@ QString ReasonText(TReviewReason reason) {
         return QStringLiteral("画素が重複");
     case TReviewReason::NoDot:
         return QStringLiteral("オンだが画像に点がない");
+    case TReviewReason::Centred:
+        return QStringLiteral("点の中心へ移動");
+    case TReviewReason::NewStation:
+        return QStringLiteral("新しい観測点");
+    case TReviewReason::Resurveyed:
+        return QStringLiteral("座標が変わった");
     }
     return QString();
 }

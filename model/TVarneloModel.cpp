@@ -168,7 +168,10 @@ void TVarneloModel::ShowTableButtons() {
 
 void TVarneloModel::AcceptSpot(PKDataRec rec) {
     Reviewed.insert(rec);
-    RunUndoable(QStringLiteral("確認"), [rec] { rec->FitDoubt = false; });
+    RunUndoable(QStringLiteral("確認"), [rec] {
+        rec->FitDoubt = false;
+        rec->ReviewMarks = 0;
+    });
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
@@ -187,6 +190,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
     FitImages.clear();
+    m_reviewMarksNote.clear();
     bool started = false;
     try {
         if (!first()) {
@@ -198,9 +202,12 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             ShowNoneAreaCodeCount();
             if (NoneAreaCodeCount > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
-            m_view.SetStatusLine(QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
-                                     .arg(Grouped(KDataList.Count()))
-                                     .arg(ReviewItems().size()));
+            QString line = QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
+                               .arg(Grouped(KDataList.Count()))
+                               .arg(ReviewItems().size());
+            if (!m_reviewMarksNote.isEmpty())
+                line += QStringLiteral("、") + m_reviewMarksNote;
+            m_view.SetStatusLine(line);
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);

@@ -2,6 +2,7 @@
 
 #include "core/Calibration.h"
 #include "core/CodeList.h"
+#include "core/FileLock.h"
 #include "core/KData.h"
 #include "model/FormView.h"
 #include "model/IAreaCodeLookup.h"
@@ -102,6 +103,8 @@ public:
     void Button9Click();
     // Lookups of the last batch run that failed or timed out.
     int AreaCodeLookupFailures() const { return m_areaCodeFailures; }
+    // How long the lock of a shared file is waited for before an export gives up.
+    void SetLockWait(int ms) { m_lockWaitMs = ms; }
 
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
@@ -236,6 +239,11 @@ private:
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);
+    // Writes a spot-table file and the review marks beside it; raises on the first failure,
+    // after which nothing more is written.
+    void SaveTableFile(const QString& fileName, const QByteArray& bytes);
+    // The review marks beside a table file just read, when they were written for its bytes.
+    void RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes);
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
@@ -254,6 +262,9 @@ private:
     TDrawOptions m_drawOptions;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
+    // What the last table load made of the review marks beside it, for the status line.
+    QString m_reviewMarksNote;
+    int m_lockWaitMs = TFileLock::DefaultWaitMs;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

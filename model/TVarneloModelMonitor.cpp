@@ -227,6 +227,7 @@ int TVarneloModel::SwitchSpot(PKDataRec rec) {
         rec->Enabled = !rec->Enabled;
         rec->PixelSource = psOperator;
         rec->FitDoubt = false;
+        rec->ReviewMarks = 0;
     });
     return rec->Index;
 }
@@ -259,6 +260,7 @@ bool TVarneloModel::MoveEditingDot(int dx, int dy) {
         if (moved) {
             EditingRec->PixelSource = psOperator;
             EditingRec->FitDoubt = false;
+            EditingRec->ReviewMarks = 0;
         }
     });
     return moved;

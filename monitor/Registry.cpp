@@ -139,6 +139,7 @@ void ImportRow(QStringView raw, qsizetype index, TKMType kind, const TCalibratio
     spot->OnColor = false;
     spot->KMType = kind;
     spot->Name = f.Name.toString();
+    spot->Code = f.Code.toString();
     spot->SIdo = std::move(v.SIdo);
     spot->SKeido = std::move(v.SKeido);
     spot->Ido = v.Ido;

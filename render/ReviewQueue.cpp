@@ -5,12 +5,33 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 QPoint ImagePixel(const TKDataRec& s, int kyoshinSite) {
     return QPoint(s.XPos + s.OffX, s.YPos + s.OffY + DisplayRowShift(s, kyoshinSite));
 }
 } // namespace
+
+const char* ReviewReasonWord(TReviewReason reason) {
+    switch (reason) {
+    case TReviewReason::Doubt:
+        return "doubt";
+    case TReviewReason::Moved:
+        return "moved";
+    case TReviewReason::Duplicate:
+        return "shared";
+    case TReviewReason::NoDot:
+        return "nodot";
+    case TReviewReason::Centred:
+        return "centred";
+    case TReviewReason::NewStation:
+        return "new";
+    case TReviewReason::Resurveyed:
+        return "coordinates";
+    }
+    return "";
+}
 
 bool FullDotAt(const QImage& image, int x, int y) {
     if (image.isNull() || x < 1 || y < 1 || x + 1 >= image.width() || y + 1 >= image.height())
@@ -48,6 +69,13 @@ std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image
     for (int i = 0; i < list.Count(); ++i)
         if (list[i]->Active && list[i]->FitDoubt)
             add(i, TReviewReason::Doubt);
+    // Marks stay until the operator settles the spot, like the doubt.
+    for (const auto& [bit, why] : {std::pair{rmCentred, TReviewReason::Centred},
+                                   std::pair{rmNewStation, TReviewReason::NewStation},
+                                   std::pair{rmResurveyed, TReviewReason::Resurveyed}})
+        for (int i = 0; i < list.Count(); ++i)
+            if (list[i]->Active && !listed[size_t(i)] && (list[i]->ReviewMarks & bit))
+                add(i, why);
     // Dots moved by the fit; the operator's own moves and a loaded table's are his work.
     for (int i = 0; i < list.Count(); ++i)
         if (wanted(i) && list[i]->PixelSource == psComputed &&

@@ -9,13 +9,21 @@
 #include <unordered_set>
 #include <vector>
 
-// Why a station needs a look, in the order the review queue visits them.
+// Why a station needs a look. The queue visits the fit's doubts, then the marked spots
+// (centred, new, re-surveyed), then the rest in this order.
 enum class TReviewReason : uint8_t {
-    Doubt,     // the automatic fit was not sure of it ("!")
-    Moved,     // the automatic fit moved its dot off its computed pixel ("!")
-    Duplicate, // it shares its pixel with another switched-on station
-    NoDot,     // it is switched on, but the image shows no whole 3 x 3 dot at its pixel
+    Doubt,      // the automatic fit was not sure of it ("!")
+    Moved,      // the automatic fit moved its dot off its computed pixel ("!")
+    Duplicate,  // it shares its pixel with another switched-on station
+    NoDot,      // it is switched on, but the image shows no whole 3 x 3 dot at its pixel
+    Centred,    // a known pixel that the fit moved onto the centre of its dot (rmCentred)
+    NewStation, // not in last month's table (rmNewStation)
+    Resurveyed, // last month's station at changed coordinates (rmResurveyed)
 };
+constexpr int ReviewReasonCount = 7;
+
+// The reason as one word, for files: doubt, moved, shared, nodot, centred, new, coordinates.
+const char* ReviewReasonWord(TReviewReason reason);
 
 struct TReviewItem {
     int Index = 0;
@@ -33,7 +41,8 @@ using TReviewedSet = std::unordered_set<const TKDataRec*>;
 bool FullDotAt(const QImage& image, int x, int y);
 
 // The stations that need a look, each once, in list order within each reason: those the fit
-// was not sure of (until the flag is cleared), then those whose dot the fit moved, then those
+// was not sure of (until the flag is cleared), then the marked ones (centred, new, re-surveyed,
+// until the marks are cleared), then those whose dot the fit moved, then those
 // sharing a pixel, then switched-on ones without a dot; all but the first unless in
 // `reviewed`. Only active stations are listed; `image` is the monitor image as fetched.
 std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image, int kyoshinSite,

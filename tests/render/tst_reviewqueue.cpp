@@ -86,6 +86,39 @@ private slots:
         QCOMPARE(Indexes(ReviewQueue(list, image, 0, reviewed)), QList<int>({7, 8, 4}));
     }
 
+    void marksComeAfterDoubtsAndStay() {
+        TKDataList list;
+        Add(list, 10, 10)->ReviewMarks = rmResurveyed;             // 0
+        Add(list, 20, 20, true, 1, 0)->ReviewMarks = rmCentred;    // 1: also moved: once
+        Add(list, 30, 30)->FitDoubt = true;                        // 2
+        Add(list, 40, 40, false)->ReviewMarks = rmNewStation;      // 3: new and switched off
+        Add(list, 50, 50)->ReviewMarks = rmNewStation | rmCentred; // 4: first mark wins
+        PKDataRec inactive = Add(list, 60, 60);                    // 5: inactive: never
+        inactive->Active = false;
+        inactive->ReviewMarks = rmNewStation;
+        const QImage image = Map({{10, 10}, {21, 20}, {30, 30}, {50, 50}});
+        const auto q = ReviewQueue(list, image, 0, {});
+        QCOMPARE(Indexes(q), QList<int>({2, 1, 4, 3, 0}));
+        QCOMPARE(q[1].Reason, TReviewReason::Centred);
+        QCOMPARE(q[2].Reason, TReviewReason::Centred);
+        QCOMPARE(q[3].Reason, TReviewReason::NewStation);
+        QCOMPARE(q[4].Reason, TReviewReason::Resurveyed);
+        // Like the doubt, a mark keeps its station in the queue until it is cleared.
+        QCOMPARE(Indexes(ReviewQueue(list, image, 0, {list[0], list[3]})),
+                 QList<int>({2, 1, 4, 3, 0}));
+        list[0]->ReviewMarks = 0;
+        QCOMPARE(Indexes(ReviewQueue(list, image, 0, {})), QList<int>({2, 1, 4, 3}));
+    }
+
+    void reasonWords() {
+        // Files name the reasons with these words; each kind has its own.
+        QSet<QString> words;
+        for (int r = 0; r < ReviewReasonCount; ++r)
+            words << QString::fromLatin1(ReviewReasonWord(TReviewReason(r)));
+        QCOMPARE(words, (QSet<QString>{"doubt", "moved", "shared", "nodot", "centred", "new",
+                                       "coordinates"}));
+    }
+
     void thirdSiteLooksBelow() {
         // A southern station is drawn four rows lower on the third site: its dot must be there.
         TKDataList list;
