@@ -224,6 +224,8 @@ private:
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
     void RunAutoFit();
+    // The images the fit reads: every one fetched since the start, else the map as it stands.
+    std::vector<QImage> FitImageSet() const;
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
