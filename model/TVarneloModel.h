@@ -226,6 +226,9 @@ private:
     friend class TMapEditor;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
+    // False, having said why under `prefix`, when a step of making or opening the table failed:
+    // such a table may lack what that step gives (an image's detection), and must reach no file.
+    bool TableWhole(const QString& prefix);
     void RunAutoFit();
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
@@ -256,6 +259,8 @@ private:
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
     int m_lockWaitMs = TFileLock::DefaultWaitMs;
+    int m_errorsShown = 0;
+    bool m_tableIncomplete = false;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

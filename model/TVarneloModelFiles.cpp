@@ -38,6 +38,8 @@ void TVarneloModel::SaveData() {
     // With no table there is nothing to save, so nothing to ask either.
     if (KDataList.IsEmpty())
         return;
+    if (!TableWhole(QStringLiteral("TVarneloForm.Button2Click: ")))
+        return;
     const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
     if (!question.isEmpty() && !m_view.AskYesNo(question))
         return;
@@ -103,7 +105,7 @@ bool TVarneloModel::LoadData() {
 }
 
 void TVarneloModel::SaveTemp() {
-    if (DotEditing || KDataList.IsEmpty())
+    if (DotEditing || KDataList.IsEmpty() || !TableWhole(QStringLiteral("TVarneloForm.SaveTemp: ")))
         return;
     try {
         WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
@@ -165,7 +167,7 @@ void TVarneloModel::RunTrace100Import() {
 // ---- the public station table ----
 
 bool TVarneloModel::ExportPublicTable(const QString& file) {
-    if (m_processing)
+    if (m_processing || !TableWhole(QStringLiteral("TVarneloForm.ExportPublicTable: ")))
         return false;
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
