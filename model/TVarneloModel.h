@@ -139,6 +139,8 @@ public:
     // for the import, while a dot is being edited).
     bool ExportPublicTable(const QString& file);
     bool ImportPublicTable(const QString& file);
+    // Writes the review queue as it stands to `file` (render/ReviewList.h); true when written.
+    bool WriteReviewList(const QString& file);
 
     // ---- undo history ----
     // Runs one edit of the table as one undo step, named `text`: the values it changed (spots

@@ -10,6 +10,7 @@
 #include "core/TextFile.h"
 #include "core/Trace100.h"
 #include "monitor/PublicStations.h"
+#include "render/ReviewList.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -241,4 +242,14 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         m_view.RefreshList();
     }
     return done;
+}
+
+bool TVarneloModel::WriteReviewList(const QString& file) {
+    try {
+        WriteFileAtomic(file, ReviewListBytes(KDataList, ReviewItems()));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.WriteReviewList: "), e);
+        return false;
+    }
 }
