@@ -16,7 +16,7 @@ const char* const TVarneloCli::Usage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--fit] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
     "                   [--import-json FILE] [--export-json FILE] [--fit-image FILE ...]\n"
-    "                   [--fit-images N]\n"
+    "                   [--fit-images N] [--review-list FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
@@ -35,7 +35,9 @@ const char* const TVarneloCli::Usage =
     "  --import-json FILE  give the spots the pixels of a public station table\n"
     "            (intensity-points.json), right after the start\n"
     "  --export-json FILE  write the table as a public station table, last of all;\n"
-    "            an existing FILE is updated, keeping what else it holds\n";
+    "            an existing FILE is updated, keeping what else it holds\n"
+    "  --review-list FILE  write the stations that still need a look, in the order of\n"
+    "            the review queue, as tab-separated UTF-8 text, after every other step\n";
 
 namespace {
 // An option that sets a flag.
@@ -87,6 +89,8 @@ const std::vector<TCliOption>& CliOptions() {
              [](TCliArgs& a, const QString& v) { a.ImportJson = v; }),
         Name("--export-json", "--export-json needs a file",
              [](TCliArgs& a, const QString& v) { a.ExportJson = v; }),
+        Name("--review-list", "--review-list needs a file",
+             [](TCliArgs& a, const QString& v) { a.ReviewList = v; }),
         Flag("--save", &TCliArgs::Save),
         Flag("--yes", &TCliArgs::Yes),
     };
@@ -203,35 +207,56 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
     const auto command =
         std::find_if(commands.cbegin(), commands.cend(),
                      [&](const TCliCommand& c) { return a.Command == QLatin1StringView(c.Name); });
-    const bool started = (model.*(command->Start))();
-    if (started) {
-        if (!a.ImportJson.isEmpty())
-            model.ImportPublicTable(a.ImportJson);
-        if (a.Fit) {
-            bool imagesRead = a.FitImages <= 1 || model.FetchFitImages(a.FitImages);
-            for (const QString& file : a.FitImageFiles)
-                imagesRead = model.AddFitImage(file) && imagesRead;
-            // A fit on fewer images than asked for would look like one on all of them.
-            if (imagesRead)
-                model.AutoFit();
-        }
-        if (a.Trace100)
-            model.ImportTrace100();
-        if (a.AreaCodes)
-            model.Button9Click();
-        if (a.Save) {
-            // What a failed step left in memory (a table without its image's detection, a
-            // list cut at a bad row) must not replace the good files.
-            if (view.ErrorCount() > 0) {
-                view.ShowMessage(QStringLiteral(
-                    "varnelo-cli: nothing was saved, because an earlier step reported an error"));
-            } else {
-                model.Button3Click();
-                model.SaveData();
-            }
-        }
-        if (!a.ExportJson.isEmpty())
-            model.ExportPublicTable(a.ExportJson);
+    // What the start reads with (the calibration stored, the code list) must be sound too.
+    bool started = false;
+    if (view.ErrorCount() > 0)
+        view.ShowMessage(QStringLiteral("varnelo-cli: %1 was not run, because an earlier step "
+                                        "reported an error")
+                             .arg(a.Command));
+    else
+        started = (model.*(command->Start))();
+    // The steps after the start, in their order: what each does, and what is said when it is
+    // not run. After the first error no step runs: what a failed step left in memory (a table
+    // without its image's detection, an import refused) must reach no file, and a later step
+    // would work from it.
+    struct TStep {
+        bool Asked;
+        const char* Skipped;
+        std::function<void()> Run;
+    };
+    const std::vector<TStep> steps{
+        {!a.ImportJson.isEmpty(), "--import-json was not run",
+         [&] { model.ImportPublicTable(a.ImportJson); }},
+        {a.Fit, "--fit was not run",
+         [&] {
+             bool imagesRead = a.FitImages <= 1 || model.FetchFitImages(a.FitImages);
+             for (const QString& file : a.FitImageFiles)
+                 imagesRead = model.AddFitImage(file) && imagesRead;
+             // A fit on fewer images than asked for would look like one on all of them.
+             if (imagesRead)
+                 model.AutoFit();
+         }},
+        {a.Trace100, "--trace100 was not run", [&] { model.ImportTrace100(); }},
+        {a.AreaCodes, "--areacodes was not run", [&] { model.Button9Click(); }},
+        {a.Save, "nothing was saved",
+         [&] {
+             model.Button3Click();
+             model.SaveData();
+         }},
+        {!a.ExportJson.isEmpty(), "nothing was exported",
+         [&] { model.ExportPublicTable(a.ExportJson); }},
+        {!a.ReviewList.isEmpty(), "no review list was written",
+         [&] { model.WriteReviewList(a.ReviewList); }},
+    };
+    for (const TStep& step : started ? steps : std::vector<TStep>{}) {
+        if (!step.Asked)
+            continue;
+        if (view.ErrorCount() > 0)
+            view.ShowMessage(QStringLiteral("varnelo-cli: %1, because an earlier step reported an "
+                                            "error")
+                                 .arg(QString::fromUtf8(step.Skipped)));
+        else
+            step.Run();
     }
     // A failed lookup leaves the table sound (it is saved), but the run did not do its work.
     const bool lookupsFailed = model.AreaCodeLookupFailures() > 0;

@@ -139,6 +139,8 @@ public:
     // for the import, while a dot is being edited).
     bool ExportPublicTable(const QString& file);
     bool ImportPublicTable(const QString& file);
+    // Writes the review queue as it stands to `file` (render/ReviewList.h); true when written.
+    bool WriteReviewList(const QString& file);
 
     // ---- undo history ----
     // Runs one edit of the table as one undo step, named `text`: the values it changed (spots
@@ -226,7 +228,12 @@ private:
     friend class TMapEditor;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
+    // False, having said why under `prefix`, when a step of making or opening the table failed:
+    // such a table may lack what that step gives (an image's detection), and must reach no file.
+    bool TableWhole(const QString& prefix);
     void RunAutoFit();
+    // The images the fit reads: every one fetched since the start, else the map as it stands.
+    std::vector<QImage> FitImageSet() const;
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
@@ -265,6 +272,8 @@ private:
     // What the last table load made of the review marks beside it, for the status line.
     QString m_reviewMarksNote;
     int m_lockWaitMs = TFileLock::DefaultWaitMs;
+    int m_errorsShown = 0;
+    bool m_tableIncomplete = false;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

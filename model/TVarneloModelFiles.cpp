@@ -9,7 +9,9 @@
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
+#include "monitor/AutoFit.h"
 #include "monitor/PublicStations.h"
+#include "render/ReviewList.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -38,6 +40,8 @@ void TVarneloModel::SaveData() {
         return;
     // With no table there is nothing to save, so nothing to ask either.
     if (KDataList.IsEmpty())
+        return;
+    if (!TableWhole(QStringLiteral("TVarneloForm.Button2Click: ")))
         return;
     const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
     if (!question.isEmpty() && !m_view.AskYesNo(question))
@@ -147,7 +151,7 @@ bool TVarneloModel::LoadData() {
 void TVarneloModel::SaveTemp() {
     // A dot being edited is saved with its offsets as they are, as "データ保存" saves it: the
     // review queue edits one dot all the time.
-    if (KDataList.IsEmpty())
+    if (KDataList.IsEmpty() || !TableWhole(QStringLiteral("TVarneloForm.SaveTemp: ")))
         return;
     try {
         SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(KDataList));
@@ -209,7 +213,7 @@ void TVarneloModel::RunTrace100Import() {
 // ---- the public station table ----
 
 bool TVarneloModel::ExportPublicTable(const QString& file) {
-    if (m_processing)
+    if (m_processing || !TableWhole(QStringLiteral("TVarneloForm.ExportPublicTable: ")))
         return false;
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
@@ -230,7 +234,20 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
         QScopedValueRollback<bool> guard(m_processing, true);
         try {
-            m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
+            QString report = ImportPublicTableFile(file, m_appDir, KDataList);
+            // A stale table shows before the fit: imported pixels that the images contradict.
+            try {
+                const std::vector<QImage> images = FitImageSet();
+                int contradicted = 0;
+                for (const TAnchorVerdict& v :
+                     CheckKnownPixels(images, ReadDots(images), KDataList, FKyoshinSite))
+                    contradicted += v.Spot->PixelSource == psPublicTable;
+                if (contradicted > 0)
+                    report += QStringLiteral(", 画像と合わない位置 %1").arg(contradicted);
+            } catch (const EVarnelo&) {
+                // No map to check against; the fit will say so.
+            }
+            m_view.ShowMessage(report);
             done = true;
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.ImportPublicTable: "), e);
@@ -241,4 +258,14 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         m_view.RefreshList();
     }
     return done;
+}
+
+bool TVarneloModel::WriteReviewList(const QString& file) {
+    try {
+        WriteFileAtomic(file, ReviewListBytes(KDataList, ReviewItems()));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.WriteReviewList: "), e);
+        return false;
+    }
 }
