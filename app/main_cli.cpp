@@ -2,6 +2,7 @@
 
 #include "app/AreaCodeDialog.h"
 #include "app/TCliView.h"
+#include "app/WebEngineSandbox.h"
 #include "core/Errors.h"
 #include "core/FileLock.h"
 #include "model/ProgramDir.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
     if (areacodes) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
+        if (!sandbox.isEmpty())
+            QTextStream(stderr) << "varnelo-cli: " << sandbox << "\n";
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
     } else {
@@ -144,14 +148,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Chromium stops the whole program when it finds itself root with its sandbox on.
-    if (areacodes && geteuid() == 0 &&
-        !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
-        QTextStream(stderr) << "varnelo-cli: --areacodes runs a web engine, whose sandbox does "
-                               "not start as root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox "
-                               "to run it without one\n";
-        return 1;
-    }
     TCliView view(yes);
     TVarneloModel model(view, dir);
     UseAreaCodeDialog(model, view);

@@ -174,7 +174,7 @@ private slots:
     void reviewQueueByKeys();
     void zoomOpensCentred_data();
     void zoomOpensCentred();
-    void enterOnRowCentres();
+    void enterOnRowStartsEditing();
     void arrowPadGreysAtLimit();
     void saveSaysWhatItWrote();
     void everyButtonByTabAndKey();
@@ -224,7 +224,8 @@ void TstVarneloForm::layout_data() {
     row("BtnAutoFit", {398, 38, 75, 22}, "自動補正", false);
     row("BtnPrev", {334, 38, 30, 22}, "前へ", false);
     row("BtnNext", {366, 38, 30, 22}, "次へ", false);
-    row("StatusLine", {0, 469, 700, 20}, "");
+    // Until a table is made, the status line says how to begin.
+    row("StatusLine", {0, 469, 700, 20}, TVarneloForm::StartHelp);
     row("Label8", {130, 34, -1, -1}, "");
     row("Label3", {7, 50, -1, -1}, "■Kik-net On");
     row("Label4", {94, 50, -1, -1}, "■Kik-net Off");
@@ -798,12 +799,15 @@ void TstVarneloForm::siteAndCalibrationControls() {
     ::Recalc(texts, expected);
     QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
     QVERIFY(expected.CNVKeido != defaults.CNVKeido);
-    // A box that is no number reports it under Recalc's name.
+    // A box that is no number is named in the operator's words, and nothing is recalculated.
     TModalDriver driver;
     w.Get<QLineEdit>("EditY0")->setText("abc");
     w.Get("Button6")->click();
-    QCOMPARE(driver.Texts.size(), 1);
-    QVERIFY2(driver.Texts[0].startsWith("TVarneloForm.Recalc: "), qPrintable(driver.Texts[0]));
+    QCOMPARE(
+        driver.Texts,
+        QStringList{"座標変換の「Y0:」の「abc」は数ではありません。30.0 のように入れてください。"});
+    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QCOMPARE(w.form->focusWidget(), w.Get<QLineEdit>("EditY0"));
 }
 
 void TstVarneloForm::checkButton() {
@@ -1247,18 +1251,41 @@ void TstVarneloForm::zoomOpensCentred() {
              QPoint(std::clamp(origin.x(), 0, 264), std::clamp(origin.y(), 0, 300)));
 }
 
-void TstVarneloForm::enterOnRowCentres() {
+void TstVarneloForm::enterOnRowStartsEditing() {
     TWindow w;
     w.Add("a", 10, 10);
-    w.Add("b", 200, 150);
+    // Looked at already: outside the queue.
+    w.Model().Reviewed.insert(w.Add("b", 200, 150));
     w.Show();
     w.Zoom(0, 0);
     auto* list = w.Get<QTreeView>("ListView1");
     list->setFocus();
     list->setCurrentIndex(list->model()->index(1, 0));
+    // Enter on a row outside the queue zooms in on the station and starts editing its dot.
     Key(w.form.get(), Qt::Key_Return);
     const TMapViewState& v = w.form->Editor().View;
+    QVERIFY(v.Large);
     QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(156, 100));
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[1]);
+    QVERIFY(w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("点編集: 東京都b (")));
+    Key(w.form.get(), Qt::Key_Right);
+    QCOMPARE(w.Model().KDataList[1]->OffX, 1);
+    Key(w.form.get(), Qt::Key_Escape);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.form->focusWidget(), list);
+    // A station of the queue is visited as the queue does, so Enter then goes on from it.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    Key(w.form.get(), Qt::Key_Return);
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[0]);
+    QVERIFY2(
+        w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("要確認 1/1: 東京都a (")),
+        qPrintable(w.Get<QLabel>("StatusLine")->text()));
+    Key(w.form.get(), Qt::Key_Return);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.form->Editor().ReviewCount(), 0);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    // A double click marks the station on the map.
+    w.form->Editor().ListView1DblClick();
     QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
     // In the standard view the marker is ringed so it can be found among the dots.
     w.Get("Button5")->click();
