@@ -150,8 +150,8 @@ void TstWindowKeys::tabOrderOfSecondRow() {
         if (f->focusPolicy() & Qt::TabFocus)
             order << f->objectName();
     }
-    QCOMPARE(order, (QStringList{"BtnPrev", "BtnNext", "BtnAutoFit", "BtnUndo", "BtnRedo",
-                                 "BtnMore"}));
+    QCOMPARE(order,
+             (QStringList{"BtnPrev", "BtnNext", "BtnAutoFit", "BtnUndo", "BtnRedo", "BtnMore"}));
 }
 
 void TstWindowKeys::checkShownAtOnce_data() {
@@ -199,12 +199,24 @@ void TstWindowKeys::calibrationBoxKeys_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("typed"); // the box after the keys
-    QTest::newRow("a letter over the selected value") << "EditX0" << "z" << "128.6";
-    QTest::newRow("a digit replaces it") << "EditX0" << "1" << "1";
-    QTest::newRow("a fitted value") << "EditY1" << "46.3125" << "46.3125";
-    QTest::newRow("a second point") << "EditY0" << "3.0.1" << "3.01";
-    QTest::newRow("a sign") << "EditOffY" << "-3" << "-3";
-    QTest::newRow("no decimals in an offset") << "EditOffX" << "1.5" << "15";
+    QTest::newRow("a letter over the selected value") << "EditX0"
+                                                      << "z"
+                                                      << "128.6";
+    QTest::newRow("a digit replaces it") << "EditX0"
+                                         << "1"
+                                         << "1";
+    QTest::newRow("a fitted value") << "EditY1"
+                                    << "46.3125"
+                                    << "46.3125";
+    QTest::newRow("a second point") << "EditY0"
+                                    << "3.0.1"
+                                    << "3.01";
+    QTest::newRow("a sign") << "EditOffY"
+                            << "-3"
+                            << "-3";
+    QTest::newRow("no decimals in an offset") << "EditOffX"
+                                              << "1.5"
+                                              << "15";
 }
 
 void TstWindowKeys::calibrationBoxKeys() {
@@ -223,10 +235,11 @@ void TstWindowKeys::calibrationBoxKeys() {
     // Esc gives the value back, to the model too.
     QTest::keyClick(edit, Qt::Key_Escape);
     QCOMPARE(edit->text(), before);
-    const QMap<QString, QString TCalibrationTexts::*> field{
-        {"EditX0", &TCalibrationTexts::X0},     {"EditY0", &TCalibrationTexts::Y0},
-        {"EditY1", &TCalibrationTexts::Y1},     {"EditOffX", &TCalibrationTexts::OffX},
-        {"EditOffY", &TCalibrationTexts::OffY}};
+    const QMap<QString, QString TCalibrationTexts::*> field{{"EditX0", &TCalibrationTexts::X0},
+                                                            {"EditY0", &TCalibrationTexts::Y0},
+                                                            {"EditY1", &TCalibrationTexts::Y1},
+                                                            {"EditOffX", &TCalibrationTexts::OffX},
+                                                            {"EditOffY", &TCalibrationTexts::OffY}};
     QCOMPARE(w.Model().CalibrationTexts.*field.value(box), before);
 }
 
@@ -234,12 +247,16 @@ void TstWindowKeys::calibrationBoxMessages_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "EditX0" << ""
-                           << "座標変換の「X0:」の「」は数ではありません。128.6 のように入れてください。";
+    QTest::newRow("empty")
+        << "EditX0"
+        << ""
+        << "座標変換の「X0:」の「」は数ではありません。128.6 のように入れてください。";
     QTest::newRow("a sign alone")
-        << "EditOffY" << "-"
+        << "EditOffY"
+        << "-"
         << "座標変換の「OFF_Y:」の「-」は整数ではありません。-2 のように入れてください。";
-    QTest::newRow("no width") << "EditX1" << "128.6"
+    QTest::newRow("no width") << "EditX1"
+                              << "128.6"
                               << "座標変換の「X0:」と「X1:」が同じ値です。地図の両端の経度を入れ"
                                  "てください。";
 }
