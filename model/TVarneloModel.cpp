@@ -61,7 +61,16 @@ QString TVarneloModel::AppFile(const QString& name) const {
 }
 
 void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
+    ++m_errorsShown;
     m_view.ShowError(prefix + ErrorText(e));
+}
+
+bool TVarneloModel::TableWhole(const QString& prefix) {
+    if (!m_tableIncomplete)
+        return true;
+    m_view.ShowError(prefix + QStringLiteral("nothing was written, because making or opening the "
+                                             "table reported an error; make or open it again"));
+    return false;
 }
 
 void TVarneloModel::Recalc() {
@@ -209,6 +218,9 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
     FitImages.clear();
+    m_tableIncomplete = false;
+    const int errors = m_errorsShown;
+    m_reviewMarksNote.clear();
     bool started = false;
     try {
         if (!first()) {
@@ -220,13 +232,17 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             ShowNoneAreaCodeCount();
             if (NoneAreaCodeCount > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
-            m_view.SetStatusLine(QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
-                                     .arg(Grouped(KDataList.Count()))
-                                     .arg(ReviewItems().size()));
+            QString line = QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
+                               .arg(Grouped(KDataList.Count()))
+                               .arg(ReviewItems().size());
+            if (!m_reviewMarksNote.isEmpty())
+                line += QStringLiteral("、") + m_reviewMarksNote;
+            m_view.SetStatusLine(line);
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
+    m_tableIncomplete = started && m_errorsShown != errors;
     ShowTableButtons();
     // A new or opened table starts a new history.
     m_history.Clear();

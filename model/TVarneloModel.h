@@ -2,6 +2,7 @@
 
 #include "core/Calibration.h"
 #include "core/CodeList.h"
+#include "core/FileLock.h"
 #include "core/FormView.h"
 #include "core/IAreaCodeLookup.h"
 #include "core/KData.h"
@@ -105,6 +106,8 @@ public:
     void Button9Click();
     // Lookups of the last batch run that failed or timed out.
     int AreaCodeLookupFailures() const { return m_areaCodeFailures; }
+    // How long the lock of a shared file is waited for before an export gives up.
+    void SetLockWait(int ms) { m_lockWaitMs = ms; }
 
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
@@ -142,6 +145,8 @@ public:
     // for the import, while a dot is being edited).
     bool ExportPublicTable(const QString& file);
     bool ImportPublicTable(const QString& file);
+    // Writes the review queue as it stands to `file` (render/ReviewList.h); true when written.
+    bool WriteReviewList(const QString& file);
 
     // ---- undo history ----
     // Runs one edit of the table as one undo step, named `text`: the values it changed (spots
@@ -229,6 +234,9 @@ private:
     friend class TMapEditor;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
+    // False, having said why under `prefix`, when a step of making or opening the table failed:
+    // such a table may lack what that step gives (an image's detection), and must reach no file.
+    bool TableWhole(const QString& prefix);
     void RunAutoFit();
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
@@ -240,6 +248,11 @@ private:
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);
+    // Writes a spot-table file and the review marks beside it; raises on the first failure,
+    // after which nothing more is written.
+    void SaveTableFile(const QString& fileName, const QByteArray& bytes);
+    // The review marks beside a table file just read, when they were written for its bytes.
+    void RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes);
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
@@ -260,6 +273,11 @@ private:
     int m_areaCodeFailures = 0;
     // The dialog of the running batch, none outside one.
     IAreaCodeLookup* m_lookup = nullptr;
+    // What the last table load made of the review marks beside it, for the status line.
+    QString m_reviewMarksNote;
+    int m_lockWaitMs = TFileLock::DefaultWaitMs;
+    int m_errorsShown = 0;
+    bool m_tableIncomplete = false;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

@@ -5,10 +5,12 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/FileLock.h"
+#include "core/ReviewMarksFile.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
 #include "monitor/PublicStations.h"
+#include "render/ReviewList.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -38,12 +40,14 @@ void TVarneloModel::SaveData() {
     // With no table there is nothing to save, so nothing to ask either.
     if (KDataList.IsEmpty())
         return;
+    if (!TableWhole(QStringLiteral("TVarneloForm.Button2Click: ")))
+        return;
     const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
     if (!question.isEmpty() && !m_view.AskYesNo(question))
         return;
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
-        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
+        SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
         m_view.SetStatusLine(QStringLiteral("Kansokuten.dat に %1 点を保存しました")
@@ -81,6 +85,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
                 T100Proccessed = true;
             KDataList.Add(std::move(rec));
         }
+        RestoreReviewMarks(fileName, bytes);
     } catch (const std::exception& e) {
         // The rows read before the bad one would stay invisible in the table: a save would then
         // write them over the good file, and the next load would add to them.
@@ -96,6 +101,46 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
     return true;
 }
 
+void TVarneloModel::SaveTableFile(const QString& fileName, const QByteArray& bytes) {
+    WriteFileAtomic(AppFile(fileName), bytes);
+    // Only beside a table that was written: its marks name these very bytes.
+    WriteTextFile(AppFile(ReviewMarksFileName(fileName)),
+                  MakeReviewMarksLines(bytes, KDataList,
+                                       [this](const TKDataRec& rec) { return IsReviewed(rec); }));
+}
+
+void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes) {
+    m_reviewMarksNote.clear();
+    const QString name = ReviewMarksFileName(fileName);
+    const QString path = AppFile(name);
+    if (!IsFile(path))
+        return;
+    std::optional<std::vector<TReviewState>> marks;
+    try {
+        // The whole table was read, so the load must not fail for the marks.
+        marks = ReadReviewMarks(ReadTextFile(path), tableBytes, KDataList);
+    } catch (const std::exception&) {
+    }
+    if (!marks) {
+        m_reviewMarksNote = QStringLiteral("%1 は表と合わないため読みませんでした").arg(name);
+        return;
+    }
+    int accepted = 0;
+    for (int i = 0; i < KDataList.Count(); ++i) {
+        TKDataRec& rec = *KDataList[i];
+        const TReviewState& m = (*marks)[size_t(i)];
+        rec.PixelSource = m.PixelSource;
+        rec.FitDoubt = m.FitDoubt;
+        rec.ReviewMarks = m.ReviewMarks;
+        rec.Code = m.Code;
+        if (m.Reviewed) {
+            Reviewed.insert(&rec);
+            ++accepted;
+        }
+    }
+    m_reviewMarksNote = QStringLiteral("確認済み %1 点を %2 から復元").arg(Grouped(accepted), name);
+}
+
 bool TVarneloModel::LoadData() {
     return LoadSpotFile(QStringLiteral("Kansokuten.dat"),
                         QStringLiteral("Kansokuten.dat ファイルがありません"),
@@ -103,10 +148,12 @@ bool TVarneloModel::LoadData() {
 }
 
 void TVarneloModel::SaveTemp() {
-    if (DotEditing || KDataList.IsEmpty())
+    // A dot being edited is saved with its offsets as they are, as "データ保存" saves it: the
+    // review queue edits one dot all the time.
+    if (KDataList.IsEmpty() || !TableWhole(QStringLiteral("TVarneloForm.SaveTemp: ")))
         return;
     try {
-        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
+        SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
         m_view.SetStatusLine(QStringLiteral("Kansokuten.tmp に %1 点を保存しました")
@@ -165,12 +212,12 @@ void TVarneloModel::RunTrace100Import() {
 // ---- the public station table ----
 
 bool TVarneloModel::ExportPublicTable(const QString& file) {
-    if (m_processing)
+    if (m_processing || !TableWhole(QStringLiteral("TVarneloForm.ExportPublicTable: ")))
         return false;
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
         // Other runs may update the same file: one at a time, each from what the last one left.
-        const TFileLock lock(WriteTarget(file));
+        const TFileLock lock(WriteTarget(file), TFileLock::lsFile, m_lockWaitMs);
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
     } catch (const std::exception& e) {
@@ -197,4 +244,14 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         m_view.RefreshList();
     }
     return done;
+}
+
+bool TVarneloModel::WriteReviewList(const QString& file) {
+    try {
+        WriteFileAtomic(file, ReviewListBytes(KDataList, ReviewItems()));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.WriteReviewList: "), e);
+        return false;
+    }
 }
