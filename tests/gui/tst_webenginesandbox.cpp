@@ -16,18 +16,17 @@ void TstWebEngineSandbox::asRoot_data() {
     QTest::addColumn<QByteArray>("flags"); // "-" for none set
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<bool>("said");
-    QTest::newRow("root, no flags") << true << QByteArray("-") << QByteArray("--no-sandbox")
-                                    << true;
+    QTest::newRow("root, no flags")
+        << true << QByteArray("-") << QByteArray("--no-sandbox") << true;
     QTest::newRow("root, other flags kept")
         << true << QByteArray("--disable-gpu") << QByteArray("--disable-gpu --no-sandbox") << true;
-    QTest::newRow("root, already without")
-        << true << QByteArray("--no-sandbox --disable-gpu")
-        << QByteArray("--no-sandbox --disable-gpu") << false;
+    QTest::newRow("root, already without") << true << QByteArray("--no-sandbox --disable-gpu")
+                                           << QByteArray("--no-sandbox --disable-gpu") << false;
     QTest::newRow("root, a flag that only begins so")
         << true << QByteArray("--no-sandboxing") << QByteArray("--no-sandboxing --no-sandbox")
         << true;
-    QTest::newRow("not root") << false << QByteArray("--disable-gpu")
-                              << QByteArray("--disable-gpu") << false;
+    QTest::newRow("not root") << false << QByteArray("--disable-gpu") << QByteArray("--disable-gpu")
+                              << false;
     QTest::newRow("not root, no flags") << false << QByteArray("-") << QByteArray("-") << false;
 }
 
