@@ -72,6 +72,10 @@ void TAreaCodeDialogLookup::ShowPause(int seconds) {
     m_form->ShowPause(seconds);
 }
 
+void TAreaCodeDialogLookup::Stop() {
+    m_form->Stop();
+}
+
 QUrlQuery AreaCodePageQuery(const QString& iniPath) {
     QList<QPair<QString, QString>> items;
     if (IsFile(iniPath)) {

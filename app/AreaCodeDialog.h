@@ -27,6 +27,7 @@ public:
     QString GeocoderAddress() const override;
     void ShowStation(int n, int count, const QString& name, const QString& pref) override;
     void ShowPause(int seconds) override;
+    void Stop() override;
 
     TAddressToAreaCodeForm& Form() const { return *m_form; }
 

@@ -50,6 +50,8 @@ public:
     // left of a pause between lookups (0 when none).
     void ShowStation(int n, int count, const QString& name, const QString& pref);
     void ShowPause(int seconds);
+    // The run is stopping: the lookup under way ends at once, and the dialog says so.
+    void Stop();
     // Called when the operator asks the dialog to stop the run; empty when no run is going.
     std::function<void()> StopRequested;
     void BtnSNGetDetailsClick();
@@ -107,4 +109,8 @@ private:
     TPageReport::TKind m_ended = TPageReport::prNone;
     QString m_endedText;
     TLookupOutcome m_outcome;
+    // The station of the lookup under way, as the batch names it.
+    QString m_station;
+    // The run is stopping: no lookup waits any longer.
+    bool m_stopping = false;
 };
