@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
             save = true;
         } else if (a == "--yes") {
             yes = true;
-        } else if (command.isEmpty() && (a == "new" || a == "resume" || a == "reedit")) {
+        } else if (command.isEmpty() && (a == "new" || a == "resume" || a == "reedit" || a == "update")) {
             command = a;
         } else {
             return BadArguments("unknown argument '" + a + "'");
@@ -162,6 +162,11 @@ int main(int argc, char** argv) {
         started = model.CreateDat();
     else if (command == "resume")
         started = model.EditTempData();
+    else if (command == "update") {
+        started = model.UpdateDat();
+        if (started)
+            QTextStream(stdout) << model.UpdateSummary() << Qt::endl;
+    }
     else
         started = model.EditData();
     if (started) {

@@ -42,6 +42,8 @@ void TVarneloModel::Destroy() {
         return;
     m_destroyed = true;
     m_history.Clear();
+    m_update.reset();
+    m_updateInEffect = false;
     try {
         FreeCodeList();
         EditingRec = nullptr;
@@ -192,7 +194,10 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     FitImages.clear();
     bool started = false;
     try {
-        if (!first()) {
+        const bool ok = first();
+        // A new or opened table starts a new history; the further steps may add to it.
+        m_history.Clear();
+        if (!ok) {
             m_view.SetButtonEnabled(TFormButton::Start, true);
         } else {
             started = true;
@@ -209,8 +214,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
         ShowError(prefix, e);
     }
     ShowTableButtons();
-    // A new or opened table starts a new history.
-    m_history.Clear();
     return started;
 }
 
