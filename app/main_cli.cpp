@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
             save = true;
         } else if (a == "--yes") {
             yes = true;
-        } else if (command.isEmpty() && (a == "new" || a == "resume" || a == "reedit" || a == "update")) {
+        } else if (command.isEmpty() &&
+                   (a == "new" || a == "resume" || a == "reedit" || a == "update")) {
             command = a;
         } else {
             return BadArguments("unknown argument '" + a + "'");
@@ -166,8 +167,7 @@ int main(int argc, char** argv) {
         started = model.UpdateDat();
         if (started)
             QTextStream(stdout) << model.UpdateSummary() << Qt::endl;
-    }
-    else
+    } else
         started = model.EditData();
     if (started) {
         if (!importJson.isEmpty())

@@ -46,8 +46,8 @@ QString CoordKey(TKMType kind, const QString& lon, const QString& lat) {
 }
 
 TUpdateChange ChangeOf(TUpdateKind kind, const TKDataRec& spot) {
-    return {kind,       spot.KMType,    kind == TUpdateKind::Gone ? QString() : spot.Code,
-            spot.Name,  spot.Prefecture, spot.SKeido,
+    return {kind,      spot.KMType,     kind == TUpdateKind::Gone ? QString() : spot.Code,
+            spot.Name, spot.Prefecture, spot.SKeido,
             spot.SIdo};
 }
 
@@ -84,19 +84,18 @@ TTableUpdate CarryTable(const TKDataList& lastMonth, TKDataList& today) {
     // stations at one place do not swap.
     QMultiHash<QString, int> byPlace;
     for (int i = oldCount - 1; i >= 0; --i) // values() of a key come newest first
-        byPlace.insert(CoordKey(lastMonth[i]->KMType, lastMonth[i]->SKeido, lastMonth[i]->SIdo),
-                       i);
+        byPlace.insert(CoordKey(lastMonth[i]->KMType, lastMonth[i]->SKeido, lastMonth[i]->SIdo), i);
     for (const bool sameNameOnly : {true, false})
         for (int t = 0; t < newCount; ++t) {
             if (matchOf[size_t(t)] >= 0)
                 continue;
             const TKDataRec& spot = *today[t];
             for (auto it = byPlace.constFind(CoordKey(spot.KMType, spot.SKeido, spot.SIdo));
-                 it != byPlace.cend() &&
-                 it.key() == CoordKey(spot.KMType, spot.SKeido, spot.SIdo);
+                 it != byPlace.cend() && it.key() == CoordKey(spot.KMType, spot.SKeido, spot.SIdo);
                  ++it) {
                 const int o = it.value();
-                if (oldUsed[size_t(o)] || (sameNameOnly && !SameName(spot.Name, lastMonth[o]->Name)))
+                if (oldUsed[size_t(o)] ||
+                    (sameNameOnly && !SameName(spot.Name, lastMonth[o]->Name)))
                     continue;
                 matchOf[size_t(t)] = o;
                 oldUsed[size_t(o)] = true;

@@ -20,9 +20,8 @@ std::vector<TKDataRec> Snapshot(const TKDataList& list) {
 }
 
 bool HasTrace100(const TKDataList& list) {
-    return std::any_of(list.begin(), list.end(), [](const TKDataRec* r) {
-        return r->T100Index != 255;
-    });
+    return std::any_of(list.begin(), list.end(),
+                       [](const TKDataRec* r) { return r->T100Index != 255; });
 }
 
 // The rows of a clean copy of `image`, which detection may write into.
