@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-
 namespace {
 QString OneLine(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -13,10 +11,8 @@ QString OneLine(QString text) {
 }
 } // namespace
 
-TCliView::TCliView(bool answerYes) : m_answerYes(answerYes), m_out(stdout), m_err(stderr) {
-    m_out.setEncoding(QStringConverter::Utf8);
-    m_err.setEncoding(QStringConverter::Utf8);
-}
+TCliView::TCliView(QTextStream& out, QTextStream& err, bool answerYes)
+    : m_answerYes(answerYes), m_out(out), m_err(err) {}
 
 void TCliView::ShowMessage(const QString& text) {
     m_err << OneLine(text) << Qt::endl;

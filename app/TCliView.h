@@ -8,7 +8,7 @@
 // the status label to stdout whenever it changes; questions are answered by a fixed choice.
 class TCliView : public IFormView {
 public:
-    explicit TCliView(bool answerYes);
+    TCliView(QTextStream& out, QTextStream& err, bool answerYes);
     void ShowMessage(const QString& text) override;
     void ShowError(const QString& text) override;
     bool AskYesNo(const QString& text) override;
@@ -23,6 +23,6 @@ private:
     bool m_answerYes;
     int m_errors = 0;
     QString m_status;
-    QTextStream m_out;
-    QTextStream m_err;
+    QTextStream& m_out;
+    QTextStream& m_err;
 };

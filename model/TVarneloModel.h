@@ -2,6 +2,7 @@
 
 #include "core/Calibration.h"
 #include "core/CodeList.h"
+#include "core/FileLock.h"
 #include "core/FormView.h"
 #include "core/IAreaCodeLookup.h"
 #include "core/KData.h"
@@ -114,6 +115,8 @@ public:
     void Button9Click();
     // Lookups of the last batch run that failed or timed out.
     int AreaCodeLookupFailures() const { return m_areaCodeFailures; }
+    // How long the lock of a shared file is waited for before an export gives up.
+    void SetLockWait(int ms) { m_lockWaitMs = ms; }
 
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
@@ -277,6 +280,7 @@ private:
     int m_areaCodeFailures = 0;
     std::optional<TTableUpdate> m_update;
     bool m_updateInEffect = false;
+    int m_lockWaitMs = TFileLock::DefaultWaitMs;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

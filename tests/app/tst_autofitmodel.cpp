@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "DemoData.h"
 #include "FitImages.h"
 #include "ModelTestAccess.h"

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "DemoData.h"
 #include "Recorder.h"
 #include "TestDir.h"
@@ -14,6 +15,7 @@ private slots:
     void everySiteOfTheDemo();
     void arguments_data();
     void arguments();
+    void help();
 };
 
 void TstDemo::newTableThenResume() {
@@ -84,6 +86,20 @@ void TstDemo::arguments_data() {
         << QStringList{"new", "--yes"} << 2 << "--yes goes with --save";
     QTest::newRow("area codes without a command")
         << QStringList{"--areacodes"} << 2 << "no command given";
+    QTest::newRow("two commands") << QStringList{"new", "reedit"} << 2
+                                  << "unknown argument 'reedit'";
+    QTest::newRow("--site without a value")
+        << QStringList{"new", "--site"} << 2 << "--site needs 1, 2 or 3";
+    QTest::newRow("--import-json with an empty name")
+        << QStringList{"new", "--import-json", ""} << 2 << "--import-json needs a file";
+    QTest::newRow("--export-json without a name")
+        << QStringList{"new", "--export-json"} << 2 << "--export-json needs a file";
+    QTest::newRow("13 fit images") << QStringList{"new", "--fit", "--fit-images", "13"} << 2
+                                   << "--fit-images takes a number from 1 to 12";
+    QTest::newRow("fit image without the fit") << QStringList{"new", "--fit-image", "a.png"} << 2
+                                               << "--fit-image and --fit-images go with --fit";
+    QTest::newRow("--dir that is no folder")
+        << QStringList{"new", "--dir", "/dev/null"} << 2 << "'/dev/null' is not a directory";
     QTest::newRow("missing work file")
         << QStringList{"resume"} << 1 << "Kansokuten.tmp ファイルがありません";
     QTest::newRow("missing base file")
@@ -98,6 +114,18 @@ void TstDemo::arguments() {
     const TCliRun r = RunCli(QStringList{"--dir", dir.Path()} + args);
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    // Bad arguments are told with the usage, and nothing is done.
+    QCOMPARE(r.err.contains("usage: varnelo-cli"), code == 2);
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TstDemo::help() {
+    TTestDir dir;
+    const TCliRun r = RunCli({"--dir", dir.Path(), "--help", "--no-such-option"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith("usage: varnelo-cli"));
+    QVERIFY2(r.out.endsWith("program folder: " + dir.Path() + "\n"), qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(TstDemo)

@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "DemoTable.h"
 #include "ModelTestAccess.h"
 #include "core/PublicTable.h"

@@ -2,6 +2,7 @@
 // program's files, a Kyoshin.ini of junk, and varnelo-cli after a failed step. Each ends in a
 // clear message with the table and the files as they were.
 
+#include "CliRun.h"
 #include "DemoData.h"
 #include "ModelTestAccess.h"
 #include "Recorder.h"

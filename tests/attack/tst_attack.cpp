@@ -1,9 +1,11 @@
 // The attack replayed: varnelo-cli against bad files, hostile answers on 127.0.0.1, locks held
-// by others, concurrent runs and kill -9, as one table. Each row gives the run, its exit status
-// and a pattern of its messages, and the files that must be byte for byte as they were (or
-// what they must hold) afterwards. The cases that once failed and those that held are both
-// here, so that a later change cannot bring a fault back.
+// by others, concurrent runs and kill -9, as one table. Most rows run it in this process; those
+// about processes (kill -9, runs at once, a shell's pipe, the installed layout) start it. Each row
+// gives the run, its exit status and a pattern of its messages, and the files that must be byte for
+// byte as they were (or what they must hold) afterwards. The cases that once failed and those that
+// held are both here, so that a later change cannot bring a fault back.
 
+#include "CliRun.h"
 #include "DemoData.h"
 #include "TestDir.h"
 #include "TestServer.h"
@@ -215,11 +217,7 @@ private:
 
 void TstAttack::initTestCase() {
     QVERIFY(MakeDemo(m_base));
-    const TRun made = [&] {
-        QProcess p;
-        Start(p, {"--dir", m_base.Path(), "new", "--trace100", "--save", "--yes"});
-        return Finish(p);
-    }();
+    const TCliRun made = RunCli({"--dir", m_base.Path(), "new", "--trace100", "--save", "--yes"});
     QVERIFY2(made.code == 0, qPrintable(made.err));
     m_baseFiles = Files(m_base.Path());
     for (const QString& f : kTable + kLists)
@@ -612,9 +610,10 @@ void TstAttack::replay() {
             p.waitForStarted();
             r = Finish(p);
         } else {
-            QProcess p;
-            Start(p, Expand(args, names));
-            r = Finish(p);
+            // In this process; a lock held by another run is waited for only briefly.
+            const TCliRun run = RunCli(Expand(args, names));
+            r.code = run.code;
+            r.err = run.err;
         }
         QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
         if (!message.isEmpty())

@@ -32,18 +32,6 @@ QByteArray DotPixelsJson() {
     return QJsonDocument(a).toJson();
 }
 
-TCliRun RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"), args);
-    TCliRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 std::vector<TKDataRec> Snapshot(const TKDataList& list) {
     std::vector<TKDataRec> s;
     for (const auto& r : list)

@@ -21,13 +21,12 @@ QList<TDotPixel> DotPixels();
 // The same dots as a public station table with no offsets.
 QByteArray DotPixelsJson();
 
-// Runs the built varnelo-cli and waits for it.
+// A run of varnelo-cli (CliRun.h): its exit status and what it wrote.
 struct TCliRun {
     int code = -1; // -1 when it did not end normally in time
     QString out;
     QString err;
 };
-TCliRun RunCli(const QStringList& args);
 
 // A copy of every spot, to compare a whole table field by field.
 std::vector<TKDataRec> Snapshot(const TKDataList& list);
