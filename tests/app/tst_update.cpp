@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "DemoData.h"
 #include "Recorder.h"
 #include "TestDir.h"
@@ -98,6 +99,7 @@ private slots:
     void fitKeepsTheCarriedStations();
     void badInputChangesNothing_data();
     void badInputChangesNothing();
+    void commandLine();
 };
 
 void TstUpdate::carriesTheOperatorsWork() {
@@ -107,8 +109,7 @@ void TstUpdate::carriesTheOperatorsWork() {
     QVERIFY(w.view.Errors.isEmpty());
     const TTableUpdate* u = m.UpdateReport();
     QVERIFY(u);
-    QCOMPARE(std::tuple(u->New, u->Gone, u->Resurveyed, u->Renamed),
-             std::tuple(3, 2, 2, 0));
+    QCOMPARE(std::tuple(u->New, u->Gone, u->Resurveyed, u->Renamed), std::tuple(3, 2, 2, 0));
     QCOMPARE(u->Carried, m.KDataList.Count() - 5);
     QVERIFY(w.view.Messages.join('\n').contains(m.UpdateSummary()));
     QVERIFY(m.UpdateSummary().contains(QStringLiteral("新しい観測点 3 点")));
@@ -158,8 +159,8 @@ void TstUpdate::carriesTheOperatorsWork() {
     // The queue shows the new and the re-surveyed stations until they are settled.
     int marked = 0;
     for (const TReviewItem& item : m.ReviewItems())
-        marked += item.Reason == TReviewReason::NewStation ||
-                  item.Reason == TReviewReason::Resurveyed;
+        marked +=
+            item.Reason == TReviewReason::NewStation || item.Reason == TReviewReason::Resurveyed;
     int active = 0;
     for (const auto& r : m.KDataList)
         active += r->Active && r->ReviewMarks != 0;
@@ -186,10 +187,12 @@ void TstUpdate::writesNothingButTheReportWithASave() {
     QVERIFY(!m.FDirty);
     QCOMPARE(w.dir.Read(UpdateReportFileName), report);
     const QStringList lines = QString::fromUtf8(report).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.first(), QStringLiteral("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude"));
+    QCOMPARE(lines.first(),
+             QStringLiteral("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude"));
     QCOMPARE(lines.size(), 1 + 3 + 2 + 2);
-    QVERIFY(lines.contains(QStringLiteral("gone\tK-NET\t\t閉局一\t") + w.lastMonth.front().Prefecture +
-                           QStringLiteral("\t130.0001\t") + w.lastMonth.front().SIdo) ||
+    QVERIFY(lines.contains(QStringLiteral("gone\tK-NET\t\t閉局一\t") +
+                           w.lastMonth.front().Prefecture + QStringLiteral("\t130.0001\t") +
+                           w.lastMonth.front().SIdo) ||
             lines.contains(QStringLiteral("gone\tKiK-net\t\t閉局一\t") +
                            w.lastMonth.front().Prefecture + QStringLiteral("\t130.0001\t") +
                            w.lastMonth.front().SIdo));
@@ -261,10 +264,14 @@ void TstUpdate::fitKeepsTheCarriedStations() {
 void TstUpdate::badInputChangesNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no Kansokuten.dat") << "missing" << "Kansokuten.dat ファイルがありません";
-    QTest::newRow("an empty Kansokuten.dat") << "empty" << "TVarneloForm.LoadData: ";
-    QTest::newRow("a row of 13 fields") << "short" << "TVarneloForm.LoadData: ";
-    QTest::newRow("no station list on the server") << "nolist" << "TVarneloForm.DownloadFromSite: ";
+    QTest::newRow("no Kansokuten.dat") << "missing"
+                                       << "Kansokuten.dat ファイルがありません";
+    QTest::newRow("an empty Kansokuten.dat") << "empty"
+                                             << "TVarneloForm.LoadData: ";
+    QTest::newRow("a row of 13 fields") << "short"
+                                        << "TVarneloForm.LoadData: ";
+    QTest::newRow("no station list on the server") << "nolist"
+                                                   << "TVarneloForm.DownloadFromSite: ";
 }
 
 void TstUpdate::badInputChangesNothing() {
@@ -276,7 +283,8 @@ void TstUpdate::badInputChangesNothing() {
     else if (fault == "empty")
         w.dir.Write("Kansokuten.dat", QByteArray());
     else if (fault == "short")
-        w.dir.Write("Kansokuten.dat", w.lastMonthBytes + "1,1,2,x,y,0,0,141.0000,43.0000,1,2,0,0\r\n");
+        w.dir.Write("Kansokuten.dat",
+                    w.lastMonthBytes + "1,1,2,x,y,0,0,141.0000,43.0000,1,2,0,0\r\n");
     else
         QFile::remove(w.dir.File("server/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj.csv"));
     const QByteArray table = w.dir.Read("Kansokuten.dat");
@@ -294,6 +302,32 @@ void TstUpdate::badInputChangesNothing() {
     QCOMPARE(w.dir.Read("Kansokuten.dat"), table);
     QCOMPARE(w.dir.Read("sitepub_knet_sj.csv"), lists);
     QVERIFY(!w.dir.Exists(UpdateReportFileName));
+}
+
+void TstUpdate::commandLine() {
+    TUpdateWorld w;
+    const TCliRun r =
+        RunCli({"--dir", w.dir.Path(), "update", "--fit", "--trace100", "--save", "--yes"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    // The counts on stdout, as the message gives them.
+    const QStringList out =
+        r.out.split(u'\n', Qt::SkipEmptyParts)
+            .filter(QRegularExpression(QStringLiteral("^今日のリストで更新: ")));
+    QVERIFY2(out.size() == 1, qPrintable(r.out));
+    QVERIFY(out[0].contains(
+        QStringLiteral("座標の変更 2 点, 新しい観測点 3 点, なくなった観測点 2 点")));
+    QVERIFY(r.err.contains(out[0]));
+    const QByteArray dat = w.dir.Read("Kansokuten.dat");
+    QVERIFY(dat != w.lastMonthBytes);
+    QCOMPARE(dat.count("\r\n"), 1 + 1749);
+    QCOMPARE(w.dir.Read(UpdateReportFileName).count('\n'), 1 + 3 + 2 + 2);
+
+    // Without a table to update the command says so and fails.
+    QFile::remove(w.dir.File("Kansokuten.dat"));
+    const TCliRun none = RunCli({"--dir", w.dir.Path(), "update", "--save"});
+    QCOMPARE(none.code, 1);
+    QVERIFY(none.err.contains(QStringLiteral("Kansokuten.dat ファイルがありません")));
+    QVERIFY(!w.dir.Exists("Kansokuten.dat"));
 }
 
 QTEST_GUILESS_MAIN(TstUpdate)

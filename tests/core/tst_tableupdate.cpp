@@ -127,26 +127,23 @@ void TstTableUpdate::oneStation_data() {
         << TEdit([](TKDataRec&, TKDataRec& t) { Move(t, 0.011, 0); }) << QStringList{"coordinates"}
         << true << lastDot << 106 << 1 << int(rmResurveyed);
     QTest::newRow("moved 1.2 km: another station")
-        << TEdit([](TKDataRec&, TKDataRec& t) { Move(t, 0, 0.0108); })
-        << QStringList{"new", "gone"} << false << computed << 0 << 0 << int(rmNewStation);
-    QTest::newRow("moved 130 m, another name")
-        << TEdit([](TKDataRec&, TKDataRec& t) {
-               Move(t, 0, 0.0012);
-               t.Name = QStringLiteral("札幌北");
-           })
-        << QStringList{"new", "gone"} << false << computed << 0 << 0 << int(rmNewStation);
-    QTest::newRow("moved 130 m, another prefecture")
-        << TEdit([](TKDataRec&, TKDataRec& t) {
-               Move(t, 0, 0.0012);
-               t.Prefecture = QStringLiteral("青森県");
-           })
-        << QStringList{"new", "gone"} << false << computed << 0 << 0 << int(rmNewStation);
-    QTest::newRow("moved 130 m, another network")
-        << TEdit([](TKDataRec&, TKDataRec& t) {
-               Move(t, 0, 0.0012);
-               t.KMType = kmtKik_net;
-           })
-        << QStringList{"new", "gone"} << false << computed << 0 << 0 << int(rmNewStation);
+        << TEdit([](TKDataRec&, TKDataRec& t) { Move(t, 0, 0.0108); }) << QStringList{"new", "gone"}
+        << false << computed << 0 << 0 << int(rmNewStation);
+    QTest::newRow("moved 130 m, another name") << TEdit([](TKDataRec&, TKDataRec& t) {
+        Move(t, 0, 0.0012);
+        t.Name = QStringLiteral("札幌北");
+    }) << QStringList{"new", "gone"} << false << computed
+                                               << 0 << 0 << int(rmNewStation);
+    QTest::newRow("moved 130 m, another prefecture") << TEdit([](TKDataRec&, TKDataRec& t) {
+        Move(t, 0, 0.0012);
+        t.Prefecture = QStringLiteral("青森県");
+    }) << QStringList{"new", "gone"} << false << computed
+                                                     << 0 << 0 << int(rmNewStation);
+    QTest::newRow("moved 130 m, another network") << TEdit([](TKDataRec&, TKDataRec& t) {
+        Move(t, 0, 0.0012);
+        t.KMType = kmtKik_net;
+    }) << QStringList{"new", "gone"} << false << computed
+                                                  << 0 << 0 << int(rmNewStation);
     QTest::newRow("re-surveyed, the dot beyond the pad's reach of today's pixel")
         << TEdit([](TKDataRec&, TKDataRec& t) {
                Move(t, 0, 0.0012);
@@ -277,13 +274,13 @@ void TstTableUpdate::report() {
         {TUpdateKind::Coordinates, kmtK_net, "HKD180", "札幌", "北海道", "141.3500", "43.0612"},
         {TUpdateKind::Name, kmtK_net, "HKD181", "札幌北", "北海道", "141.3600", "43.0700"},
     };
-    const QByteArray expected = QStringLiteral(
-                                    "kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude\n"
-                                    "new\tKiK-net\tIBRH20\t日立\t茨城県\t140.6500\t36.6000\n"
-                                    "gone\tK-NET\t\t旧 名\t北海道\t141.3500\t43.0600\n"
-                                    "coordinates\tK-NET\tHKD180\t札幌\t北海道\t141.3500\t43.0612\n"
-                                    "name\tK-NET\tHKD181\t札幌北\t北海道\t141.3600\t43.0700\n")
-                                    .toUtf8();
+    const QByteArray expected =
+        QStringLiteral("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude\n"
+                       "new\tKiK-net\tIBRH20\t日立\t茨城県\t140.6500\t36.6000\n"
+                       "gone\tK-NET\t\t旧 名\t北海道\t141.3500\t43.0600\n"
+                       "coordinates\tK-NET\tHKD180\t札幌\t北海道\t141.3500\t43.0612\n"
+                       "name\tK-NET\tHKD181\t札幌北\t北海道\t141.3600\t43.0700\n")
+            .toUtf8();
     QCOMPARE(MakeUpdateReport(u), expected);
     QCOMPARE(MakeUpdateReport(TTableUpdate{}),
              QByteArray("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude\n"));
