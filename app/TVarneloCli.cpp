@@ -16,7 +16,7 @@ const char* const TVarneloCli::Usage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit|update [--site 1|2|3] [--fit] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
     "                   [--import-json FILE] [--export-json FILE] [--fit-image FILE ...]\n"
-    "                   [--fit-images N]\n"
+    "                   [--fit-images N] [--review-list FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
@@ -37,7 +37,9 @@ const char* const TVarneloCli::Usage =
     "  --import-json FILE  give the spots the pixels of a public station table\n"
     "            (intensity-points.json), right after the start\n"
     "  --export-json FILE  write the table as a public station table, last of all;\n"
-    "            an existing FILE is updated, keeping what else it holds\n";
+    "            an existing FILE is updated, keeping what else it holds\n"
+    "  --review-list FILE  write the stations that still need a look, in the order of\n"
+    "            the review queue, as tab-separated UTF-8 text, after every other step\n";
 
 namespace {
 // An option that sets a flag.
@@ -89,6 +91,8 @@ const std::vector<TCliOption>& CliOptions() {
              [](TCliArgs& a, const QString& v) { a.ImportJson = v; }),
         Name("--export-json", "--export-json needs a file",
              [](TCliArgs& a, const QString& v) { a.ExportJson = v; }),
+        Name("--review-list", "--review-list needs a file",
+             [](TCliArgs& a, const QString& v) { a.ReviewList = v; }),
         Flag("--save", &TCliArgs::Save),
         Flag("--yes", &TCliArgs::Yes),
     };
@@ -238,6 +242,8 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
         }
         if (!a.ExportJson.isEmpty())
             model.ExportPublicTable(a.ExportJson);
+        if (!a.ReviewList.isEmpty())
+            model.WriteReviewList(a.ReviewList);
     }
     // A failed lookup leaves the table sound (it is saved), but the run did not do its work.
     const bool lookupsFailed = model.AreaCodeLookupFailures() > 0;

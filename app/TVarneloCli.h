@@ -24,6 +24,7 @@ struct TCliArgs {
     bool Yes = false;
     QString ImportJson;
     QString ExportJson;
+    QString ReviewList;
     QStringList FitImageFiles;
     int FitImages = 0;
 };

@@ -128,7 +128,8 @@ QString ProgramDirNote(const TProgramDir& dir) {
 void CleanProgramDir(const QString& dir) {
     // The files the program writes in its folder, and the shipped ones it copies there.
     static const QRegularExpression names(QStringLiteral(
-        "^(Kansokuten\\.(dat|tmp)|NewCodeList\\.dat|Calibration\\.ini|sitepub_[A-Za-z0-9_]+\\.csv|"
+        "^(Kansokuten\\.(dat|tmp)(\\.review)?|NewCodeList\\.dat|Calibration\\.ini|sitepub_[A-Za-z0-"
+        "9_]+\\.csv|"
         "Kyoshin\\.ini|AddressToAreaCode\\.txt|PosToAddress\\.html|leaflet\\.(js|css)|muni\\.js|"
         "Trace100\\.dat)$"));
     RemoveLeftTemporaries(dir, names);

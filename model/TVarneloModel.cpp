@@ -192,6 +192,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
     FitImages.clear();
+    m_reviewMarksNote.clear();
     bool started = false;
     try {
         const bool ok = first();
@@ -206,9 +207,12 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             ShowNoneAreaCodeCount();
             if (NoneAreaCodeCount > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
-            m_view.SetStatusLine(QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
-                                     .arg(Grouped(KDataList.Count()))
-                                     .arg(ReviewItems().size()));
+            QString line = QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
+                               .arg(Grouped(KDataList.Count()))
+                               .arg(ReviewItems().size());
+            if (!m_reviewMarksNote.isEmpty())
+                line += QStringLiteral("、") + m_reviewMarksNote;
+            m_view.SetStatusLine(line);
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);

@@ -151,6 +151,8 @@ public:
     // for the import, while a dot is being edited).
     bool ExportPublicTable(const QString& file);
     bool ImportPublicTable(const QString& file);
+    // Writes the review queue as it stands to `file` (render/ReviewList.h); true when written.
+    bool WriteReviewList(const QString& file);
 
     // ---- undo history ----
     // Runs one edit of the table as one undo step, named `text`: the values it changed (spots
@@ -250,6 +252,11 @@ private:
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);
+    // Writes a spot-table file and the review marks beside it; raises on the first failure,
+    // after which nothing more is written.
+    void SaveTableFile(const QString& fileName, const QByteArray& bytes);
+    // The review marks beside a table file just read, when they were written for its bytes.
+    void RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes);
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
@@ -280,6 +287,8 @@ private:
     int m_areaCodeFailures = 0;
     std::optional<TTableUpdate> m_update;
     bool m_updateInEffect = false;
+    // What the last table load made of the review marks beside it, for the status line.
+    QString m_reviewMarksNote;
     int m_lockWaitMs = TFileLock::DefaultWaitMs;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};

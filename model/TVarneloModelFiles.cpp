@@ -5,10 +5,12 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/FileLock.h"
+#include "core/ReviewMarksFile.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
 #include "monitor/PublicStations.h"
+#include "render/ReviewList.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -43,7 +45,7 @@ void TVarneloModel::SaveData() {
         return;
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
-        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.dat")), MakeDataFile(KDataList));
+        SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
         m_view.SetStatusLine(QStringLiteral("Kansokuten.dat に %1 点を保存しました")
@@ -83,6 +85,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
                 T100Proccessed = true;
             KDataList.Add(std::move(rec));
         }
+        RestoreReviewMarks(fileName, bytes);
     } catch (const std::exception& e) {
         // The rows read before the bad one would stay invisible in the table: a save would then
         // write them over the good file, and the next load would add to them.
@@ -98,6 +101,46 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
     return true;
 }
 
+void TVarneloModel::SaveTableFile(const QString& fileName, const QByteArray& bytes) {
+    WriteFileAtomic(AppFile(fileName), bytes);
+    // Only beside a table that was written: its marks name these very bytes.
+    WriteTextFile(AppFile(ReviewMarksFileName(fileName)),
+                  MakeReviewMarksLines(bytes, KDataList,
+                                       [this](const TKDataRec& rec) { return IsReviewed(rec); }));
+}
+
+void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes) {
+    m_reviewMarksNote.clear();
+    const QString name = ReviewMarksFileName(fileName);
+    const QString path = AppFile(name);
+    if (!IsFile(path))
+        return;
+    std::optional<std::vector<TReviewState>> marks;
+    try {
+        // The whole table was read, so the load must not fail for the marks.
+        marks = ReadReviewMarks(ReadTextFile(path), tableBytes, KDataList);
+    } catch (const std::exception&) {
+    }
+    if (!marks) {
+        m_reviewMarksNote = QStringLiteral("%1 は表と合わないため読みませんでした").arg(name);
+        return;
+    }
+    int accepted = 0;
+    for (int i = 0; i < KDataList.Count(); ++i) {
+        TKDataRec& rec = *KDataList[i];
+        const TReviewState& m = (*marks)[size_t(i)];
+        rec.PixelSource = m.PixelSource;
+        rec.FitDoubt = m.FitDoubt;
+        rec.ReviewMarks = m.ReviewMarks;
+        rec.Code = m.Code;
+        if (m.Reviewed) {
+            Reviewed.insert(&rec);
+            ++accepted;
+        }
+    }
+    m_reviewMarksNote = QStringLiteral("確認済み %1 点を %2 から復元").arg(Grouped(accepted), name);
+}
+
 bool TVarneloModel::LoadData() {
     return LoadSpotFile(QStringLiteral("Kansokuten.dat"),
                         QStringLiteral("Kansokuten.dat ファイルがありません"),
@@ -105,10 +148,12 @@ bool TVarneloModel::LoadData() {
 }
 
 void TVarneloModel::SaveTemp() {
-    if (DotEditing || KDataList.IsEmpty())
+    // A dot being edited is saved with its offsets as they are, as "データ保存" saves it: the
+    // review queue edits one dot all the time.
+    if (KDataList.IsEmpty())
         return;
     try {
-        WriteFileAtomic(AppFile(QStringLiteral("Kansokuten.tmp")), MakeTempFile(KDataList));
+        SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
         m_view.SetStatusLine(QStringLiteral("Kansokuten.tmp に %1 点を保存しました")
@@ -201,4 +246,14 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
         m_view.RefreshList();
     }
     return done;
+}
+
+bool TVarneloModel::WriteReviewList(const QString& file) {
+    try {
+        WriteFileAtomic(file, ReviewListBytes(KDataList, ReviewItems()));
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.WriteReviewList: "), e);
+        return false;
+    }
 }

@@ -59,6 +59,7 @@ private slots:
     void saveDataWhileProcessingDoesNothing();
     void failedSaveKeepsOldFileAndDirty();
     void saveTempSkips();
+    void saveTempWhileEditing();
     void loadDataCases_data();
     void loadDataCases();
     void loadTempCases_data();
@@ -266,11 +267,25 @@ void TstSpotFiles::saveTempSkips() {
     f.model.Button3Click(); // empty list
     QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
     QVERIFY(f.model.FDirty);
+}
+
+void TstSpotFiles::saveTempWhileEditing() {
+    // Both saves write the dot being edited with its offsets as they are.
+    TFixture f;
     f.Fill(2);
-    f.model.DotEditing = true;
-    f.model.Button3Click();
-    QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
+    f.model.BeginDotEdit(f.model.KDataList[1]);
+    // From (-1, 1) to (0, 1), at pixel (-41, 79).
+    QVERIFY(f.model.MoveEditingDot(1, 0));
     QVERIFY(f.model.FDirty);
+    f.model.Button3Click();
+    QVERIFY(f.view.Errors.isEmpty());
+    QVERIFY(!f.model.FDirty);
+    QVERIFY(f.model.DotEditing);
+    const QByteArray line = f.dir.Read("Kansokuten.tmp").split('\n').value(1);
+    QVERIFY2(line.endsWith(",-41,79,0,1,255\r"), line.constData());
+    f.model.SaveData();
+    QVERIFY(f.view.Errors.isEmpty());
+    QVERIFY(f.dir.Read("Kansokuten.dat").split('\n').value(2).endsWith(",-41,79,0,1,255\r"));
 }
 
 void TstSpotFiles::loadDataCases_data() {

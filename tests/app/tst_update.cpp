@@ -100,6 +100,7 @@ private slots:
     void badInputChangesNothing_data();
     void badInputChangesNothing();
     void commandLine();
+    void resumedWorkKeepsTheCarriedStations();
 };
 
 void TstUpdate::carriesTheOperatorsWork() {
@@ -328,6 +329,30 @@ void TstUpdate::commandLine() {
     QCOMPARE(none.code, 1);
     QVERIFY(none.err.contains(QStringLiteral("Kansokuten.dat ファイルがありません")));
     QVERIFY(!w.dir.Exists("Kansokuten.dat"));
+}
+
+void TstUpdate::resumedWorkKeepsTheCarriedStations() {
+    // An update saved as work and resumed the next day: the carried stations are still known
+    // to the fit, the new ones still wait in the queue.
+    TUpdateWorld w;
+    std::vector<TKDataRec> updated;
+    {
+        TVarneloModel& m = w.Start();
+        QVERIFY(m.UpdateDat());
+        m.Button3Click();
+        updated = Snapshot(m.KDataList);
+    }
+    TVarneloModel& m = w.Start();
+    QVERIFY(m.EditTempData());
+    QCOMPARE(m.KDataList.Count(), int(updated.size()));
+    for (int i = 0; i < m.KDataList.Count(); ++i) {
+        QCOMPARE(m.KDataList[i]->PixelSource, updated[size_t(i)].PixelSource);
+        QCOMPARE(m.KDataList[i]->ReviewMarks, updated[size_t(i)].ReviewMarks);
+    }
+    int waiting = 0;
+    for (const TReviewItem& item : m.ReviewItems())
+        waiting += item.Reason == TReviewReason::NewStation;
+    QCOMPARE(waiting, 3);
 }
 
 QTEST_GUILESS_MAIN(TstUpdate)

@@ -1,0 +1,70 @@
+#include "core/ReviewMarksFile.h"
+
+#include "core/Convert.h"
+
+#include <QCryptographicHash>
+
+namespace {
+const QString kHeader = QStringLiteral("Varnelo review marks 1");
+const QString kDigestName = QStringLiteral("sha256");
+
+QString Digest(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString Flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A whole number from `low` to `high`, written plainly; nothing else.
+std::optional<int32_t> Number(QStringView text, int32_t low, int32_t high) {
+    int32_t value = 0;
+    if (!TryStrToInt(text, value) || value < low || value > high ||
+        IntToStr(value) != text.toString())
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+QString ReviewMarksFileName(const QString& tableFileName) {
+    return tableFileName + QStringLiteral(".review");
+}
+
+QStringList MakeReviewMarksLines(const QByteArray& tableBytes, const TKDataList& list,
+                                 const std::function<bool(const TKDataRec&)>& reviewed) {
+    QStringList lines;
+    lines.reserve(list.Count() + 2);
+    lines << kHeader << kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(list.Count());
+    for (const TKDataRec* s : list)
+        lines << IntToStr(s->KMType) + u',' + s->SKeido + u',' + s->SIdo + u',' +
+                     IntToStr(s->PixelSource) + u',' + Flag(s->FitDoubt) + u',' +
+                     IntToStr(s->ReviewMarks) + u',' + Flag(reviewed && reviewed(*s)) + u',' +
+                     s->Code;
+    return lines;
+}
+
+std::optional<std::vector<TReviewState>>
+ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TKDataList& list) {
+    if (lines.size() != list.Count() + 2 || lines[0] != kHeader ||
+        lines[1] != kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(list.Count()))
+        return std::nullopt;
+    std::vector<TReviewState> marks;
+    marks.reserve(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKDataRec& s = *list[i];
+        QStringView line(lines[i + 2]);
+        // The spot's own key first: the table file read must still be the one written.
+        if (NextField(line) != IntToStr(s.KMType) || NextField(line) != s.SKeido ||
+            NextField(line) != s.SIdo)
+            return std::nullopt;
+        const auto source = Number(NextField(line), psComputed, psCarried);
+        const auto doubt = Number(NextField(line), 0, 1);
+        const auto bits = Number(NextField(line), 0, rmCentred | rmNewStation | rmResurveyed);
+        const auto accepted = Number(NextField(line), 0, 1);
+        if (!source || !doubt || !bits || !accepted)
+            return std::nullopt;
+        marks.push_back(
+            {TPixelSource(*source), *doubt != 0, uint8_t(*bits), *accepted != 0, line.toString()});
+    }
+    return marks;
+}
