@@ -9,7 +9,8 @@
 
 namespace {
 // The report's columns, as its header names them.
-const QStringList kColumns{"kind", "network", "code", "name", "prefecture", "longitude", "latitude"};
+const QStringList kColumns{"kind",       "network",   "code",    "name",
+                           "prefecture", "longitude", "latitude"};
 } // namespace
 
 TUpdateReportForm::TUpdateReportForm(QWidget* parent) : QDialog(parent) {
