@@ -61,7 +61,16 @@ QString TVarneloModel::AppFile(const QString& name) const {
 }
 
 void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
+    ++m_errorsShown;
     m_view.ShowError(prefix + ErrorText(e));
+}
+
+bool TVarneloModel::TableWhole(const QString& prefix) {
+    if (!m_tableIncomplete)
+        return true;
+    m_view.ShowError(prefix + QStringLiteral("nothing was written, because making or opening the "
+                                             "table reported an error; make or open it again"));
+    return false;
 }
 
 void TVarneloModel::Recalc() {
@@ -192,6 +201,8 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
     FitImages.clear();
+    m_tableIncomplete = false;
+    const int errors = m_errorsShown;
     m_reviewMarksNote.clear();
     bool started = false;
     try {
@@ -217,6 +228,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
+    m_tableIncomplete = started && m_errorsShown != errors;
     ShowTableButtons();
     return started;
 }

@@ -241,6 +241,9 @@ private:
     friend class TTableReplaceCommand;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
+    // False, having said why under `prefix`, when a step of making or opening the table failed:
+    // such a table may lack what that step gives (an image's detection), and must reach no file.
+    bool TableWhole(const QString& prefix);
     void RunAutoFit();
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
@@ -290,6 +293,8 @@ private:
     // What the last table load made of the review marks beside it, for the status line.
     QString m_reviewMarksNote;
     int m_lockWaitMs = TFileLock::DefaultWaitMs;
+    int m_errorsShown = 0;
+    bool m_tableIncomplete = false;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{*this};
 };

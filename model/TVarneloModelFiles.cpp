@@ -40,6 +40,8 @@ void TVarneloModel::SaveData() {
     // With no table there is nothing to save, so nothing to ask either.
     if (KDataList.IsEmpty())
         return;
+    if (!TableWhole(QStringLiteral("TVarneloForm.Button2Click: ")))
+        return;
     const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
     if (!question.isEmpty() && !m_view.AskYesNo(question))
         return;
@@ -150,7 +152,7 @@ bool TVarneloModel::LoadData() {
 void TVarneloModel::SaveTemp() {
     // A dot being edited is saved with its offsets as they are, as "データ保存" saves it: the
     // review queue edits one dot all the time.
-    if (KDataList.IsEmpty())
+    if (KDataList.IsEmpty() || !TableWhole(QStringLiteral("TVarneloForm.SaveTemp: ")))
         return;
     try {
         SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(KDataList));
@@ -214,7 +216,7 @@ void TVarneloModel::RunTrace100Import() {
 // ---- the public station table ----
 
 bool TVarneloModel::ExportPublicTable(const QString& file) {
-    if (m_processing)
+    if (m_processing || !TableWhole(QStringLiteral("TVarneloForm.ExportPublicTable: ")))
         return false;
     QScopedValueRollback<bool> guard(m_processing, true);
     try {

@@ -202,6 +202,8 @@ void TVarneloModel::LoadStoredCalibration() {
 }
 
 void TVarneloModel::StoreCalibration() {
+    if (!TableWhole(QStringLiteral("TVarneloForm.AutoFit: ")))
+        return;
     const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
     const QString text =
         QStringLiteral("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
