@@ -245,6 +245,8 @@ private:
     // such a table may lack what that step gives (an image's detection), and must reach no file.
     bool TableWhole(const QString& prefix);
     void RunAutoFit();
+    // The images the fit reads: every one fetched since the start, else the map as it stands.
+    std::vector<QImage> FitImageSet() const;
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);

@@ -24,7 +24,17 @@ struct TDotMatching {
     // Anchors switched on whose dot no image shows, while a dot that no one takes lies
     // within their reach: left as they are, for the operator to decide.
     std::vector<PKDataRec> AbsentAnchors;
+    // Anchors of a table (not the operator's) on no dot of any image, with the offsets of the
+    // one free sure dot nearest them, which they take.
+    std::vector<TDotMatch> CentredAnchors;
 };
+
+// The image pixel of a spot without its offsets (Base) and with them, each kept within a few
+// pixels of the image.
+struct TImagePixel {
+    int BaseX, BaseY, X, Y;
+};
+TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // A spot whose pixel is known, which the fit keeps where it is: the public table's, the
 // operator's, one carried over from last month's table, or a loaded table's that is switched
