@@ -17,7 +17,7 @@ bool IsDotCentre(const TDotImage& dots, int x, int y) {
 
 bool IsCheckedAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     return spot.Active && spot.Enabled && spot.PixelSource != psOperator &&
-           IsAnchor(spot, dots, kyoshinSite);
+           spot.PixelSource != psCarried && IsAnchor(spot, dots, kyoshinSite);
 }
 
 std::vector<QPoint> SureAnchorDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite) {
@@ -32,8 +32,7 @@ std::vector<QPoint> SureAnchorDots(const TKDataList& list, const TDotImage& dots
     return sure;
 }
 
-std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots,
-                                         int kyoshinSite) {
+std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots, int kyoshinSite) {
     const size_t width = size_t(dots.Width());
     // Dot centres that an anchor holds: no other anchor is moved onto them.
     std::vector<uint8_t> held(width * size_t(dots.Height()), 0);
@@ -70,8 +69,8 @@ std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots
                     continue;
                 // A possible dot counts behind every sure one: it is most often the other
                 // reading of a blob whose sure dot lies beside it.
-                const int steps = PadSteps(dx, dy) +
-                                  (dots.Kind(x, y) == TDotImage::Forced ? 0 : kPossibleBehind);
+                const int steps =
+                    PadSteps(dx, dy) + (dots.Kind(x, y) == TDotImage::Forced ? 0 : kPossibleBehind);
                 if (steps < best) {
                     best = steps;
                     atBest = 0;
@@ -89,8 +88,7 @@ std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots
             v.OffX = int(bestCell % width) - p.BaseX;
             v.OffY = int(bestCell / width) - p.BaseY;
             claims[bestCell].push_back({verdicts.size(), best});
-        }
-        else if (!dots.IsSet(p.X, p.Y))
+        } else if (!dots.IsSet(p.X, p.Y))
             v.Kind = TAnchorVerdict::Absent;
         verdicts.push_back(v);
     }
