@@ -10,10 +10,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace {
-constexpr int SpotRole = Qt::UserRole;
-} // namespace
-
 TSelectSpotForm::TSelectSpotForm(TKDataList& list, std::function<int()> kyoshinSite,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_list(list),
@@ -57,10 +53,10 @@ TSelectSpotForm::TSelectSpotForm(TKDataList& list, std::function<int()> kyoshinS
 }
 
 int TSelectSpotForm::SetXY(int x, int y) {
-    ListView1->clear();
+    ClearRows();
     try {
         const int site = m_kyoshinSite ? m_kyoshinSite() : 2;
-        for (const auto& spot : m_list) {
+        for (TKDataRec* spot : m_list) {
             if (!SpotIsAt(*spot, x, y, site))
                 continue;
             auto* item = new QTreeWidgetItem(ListView1);
@@ -69,7 +65,7 @@ int TSelectSpotForm::SetXY(int x, int y) {
             item->setText(2,
                           (spot->OffX != 0 || spot->OffY != 0) ? QStringLiteral("!") : QString());
             item->setIcon(0, SpotIcon(SpotIconIndex(*spot)));
-            item->setData(0, SpotRole, QVariant::fromValue(quintptr(spot)));
+            m_rows.push_back(spot);
         }
     } catch (const std::exception& e) {
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
@@ -88,7 +84,8 @@ PKDataRec TSelectSpotForm::Selected() const {
     const QList<QTreeWidgetItem*> items = ListView1->selectedItems();
     if (items.isEmpty())
         return nullptr;
-    return reinterpret_cast<PKDataRec>(items.first()->data(0, SpotRole).value<quintptr>());
+    const int row = ListView1->indexOfTopLevelItem(items.first());
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : nullptr;
 }
 
 bool TSelectSpotForm::Execute() {
@@ -97,6 +94,7 @@ bool TSelectSpotForm::Execute() {
 
 void TSelectSpotForm::ClearRows() {
     ListView1->clear();
+    m_rows.clear();
 }
 
 void TSelectSpotForm::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -39,4 +40,6 @@ private:
 
     TKDataList& m_list;
     std::function<int()> m_kyoshinSite;
+    // The spot of each row of ListView1, row for row.
+    std::vector<PKDataRec> m_rows;
 };
