@@ -161,8 +161,8 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
         QRect keep;
         if (auto* bar = owner->findChild<QWidget*>(QStringLiteral("Panel1")))
             keep = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
-        else if (auto* stop = owner->findChild<QWidget*>(QStringLiteral("Button13")))
-            keep = QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+        else if (auto* stopButton = owner->findChild<QWidget*>(QStringLiteral("Button13")))
+            keep = QRect(stopButton->mapToGlobal(QPoint(0, 0)), stopButton->size());
         const QScreen* screen = owner->screen() ? owner->screen() : QApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
         move(PlaceBeside(frame, keep, size() + decoration, area));
@@ -276,7 +276,7 @@ void TAddressToAreaCodeForm::BtnSNGetDetailsClick() {
         TTimeOut timeOut(this);
         if (AddressBox->text().isEmpty() && m_ended == TPageReport::prNone) {
             timeOut.Start(LookupSeconds);
-            const QDeadlineTimer deadline(LookupSeconds * 1000);
+            const QDeadlineTimer deadline(qint64(LookupSeconds) * 1000);
             QTimer tick;
             auto showLeft = [&] {
                 const qint64 ms = deadline.remainingTime();

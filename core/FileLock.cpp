@@ -63,10 +63,10 @@ TFileLock::TFileLock(const QString& path, TScope scope, int waitMs)
                                         '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
                                         QSysInfo::machineHostName().toUtf8() + '\n';
                 // Only a name for the messages of others: a failure to write it changes nothing.
-                const bool named =
+                const bool written =
                     ::ftruncate(fd, 0) == 0 &&
                     ::pwrite(fd, info.constData(), size_t(info.size()), 0) == info.size();
-                Q_UNUSED(named);
+                Q_UNUSED(written);
                 m_fd = fd;
                 return;
             }
