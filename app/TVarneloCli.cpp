@@ -52,7 +52,7 @@ TCliOption Flag(const char* name, bool TCliArgs::*member) {
 
 // An option that names a file or folder; an empty name is as good as none.
 TCliOption Name(const char* name, const char* missing,
-                std::function<void(TCliArgs&, const QString&)> store) {
+                const std::function<void(TCliArgs&, const QString&)>& store) {
     return {name, missing, [missing, store](TCliArgs& a, const QString& v) {
                 if (v.isEmpty())
                     return QString::fromUtf8(missing);

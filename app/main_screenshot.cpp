@@ -55,7 +55,7 @@ void Press(QWidget* target, QPoint at, Qt::MouseButton button, Qt::KeyboardModif
 PKDataRec SpotToEdit(TKDataList& list, int site) {
     PKDataRec best = nullptr;
     double bestDistance = 1e9;
-    for (const auto& s : list) {
+    for (auto* s : list) {
         if (!s->Active || !s->Enabled)
             continue;
         const int x = s->XPos + s->OffX;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         Err() << "usage: varnelo-screenshot --dir WORK OUT" << Qt::endl;
         return 2;
     }
-    const QString work = args[1];
+    const QString& work = args[1];
     const QDir out(args[2]);
     if (!QDir().mkpath(out.path()))
         return 2;

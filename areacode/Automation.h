@@ -215,7 +215,7 @@ enum class TInvokeKind { Method, PropertyGet, PropertyPut };
 class EDispatch : public EVarnelo {
 public:
     EDispatch(QString source, QString description)
-        : EVarnelo(description), Source(std::move(source)) {}
+        : EVarnelo(std::move(description)), Source(std::move(source)) {}
     QString Source;
 };
 

@@ -101,8 +101,9 @@ QString TExternalBridge::Handle(const QString& request) {
         }
         if (op == QLatin1String("call")) {
             QVariantList args;
-            for (const QJsonValue& a : r.value("a").toArray())
-                args << FromJson(a);
+            const QJsonArray given = r.value("a").toArray();
+            for (qsizetype i = 0; i < given.size(); ++i)
+                args << FromJson(given.at(i));
             return Answer(
                 {{"k", "v"}, {"v", ToJson(d->Invoke(ids[0], TInvokeKind::Method, args))}});
         }

@@ -65,7 +65,7 @@ BENCHMARK(BM_DuplicateCheck)->Unit(benchmark::kMicrosecond);
 void BM_DuplicateCheckAllOn(benchmark::State& state) {
     TKDataList& list = TDemoTable::Get().model->KDataList;
     std::vector<bool> saved;
-    for (const auto& s : list) {
+    for (auto* s : list) {
         saved.push_back(s->Enabled);
         s->Enabled = true;
     }

@@ -50,7 +50,7 @@ BENCHMARK(BM_UndoStepOfOneSwitch)->Unit(benchmark::kMicrosecond);
 void BM_ImportPublicTable(benchmark::State& state) {
     TDemoLists demo;
     const QString file = demo.dir.filePath("intensity-points.json");
-    for (const auto& r : demo.model.KDataList)
+    for (auto* r : demo.model.KDataList)
         r->Enabled = true;
     ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList);
     for (auto _ : state)
@@ -64,7 +64,7 @@ BENCHMARK(BM_ImportPublicTable)->Unit(benchmark::kMillisecond);
 void BM_ExportPublicTableOverFile(benchmark::State& state) {
     TDemoLists demo;
     const QString file = demo.dir.filePath("intensity-points.json");
-    for (const auto& r : demo.model.KDataList)
+    for (auto* r : demo.model.KDataList)
         r->Enabled = true;
     ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList);
     int i = 0;

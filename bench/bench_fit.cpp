@@ -24,7 +24,7 @@ struct TFitDemo {
         MakeFitDir(dir.path(), DemoServerDir() + "/map/acmap_s.png");
         model.Create();
         model.CreateDat();
-        for (const auto& r : model.KDataList)
+        for (auto* r : model.KDataList)
             made.push_back(*r);
         boxes = model.CalibrationTexts;
     }

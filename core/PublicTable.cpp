@@ -58,7 +58,7 @@ QString TypeName(QJsonValue::Type type) {
 
 QJsonValue Member(const QJsonObject& obj, const QString& key, const QString& path,
                   QJsonValue::Type type, const TWhere& where) {
-    const QJsonValue v = obj.value(key);
+    QJsonValue v = obj.value(key);
     if (v.isUndefined())
         throw where.Fail(path, QStringLiteral("is missing"));
     if (v.type() != type)

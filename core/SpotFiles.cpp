@@ -59,7 +59,7 @@ char* PutSpotLine(const TKDataRec& r, bool workFile, char* dst) {
 
 QByteArray SpotFile(const TKDataList& list, bool workFile) {
     qsizetype room = 2 * KansokutenHeader.size() + 2;
-    for (const auto& r : list)
+    for (auto* r : list)
         room += kLineRoom + 2 * (r->Name.size() + r->Prefecture.size() + r->SKeido.size() +
                                  r->SIdo.size()); // 烏海 is as long as the 鳥海 it stands for
     QByteArray bytes(room, Qt::Uninitialized);
@@ -69,7 +69,7 @@ QByteArray SpotFile(const TKDataList& list, bool workFile) {
         *dst++ = '\r';
         *dst++ = '\n';
     }
-    for (const auto& r : list) {
+    for (auto* r : list) {
         try {
             dst = PutSpotLine(*r, workFile, dst);
         } catch (const std::exception& e) {

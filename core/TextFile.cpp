@@ -37,6 +37,7 @@ IFileWriter& FileWriter() {
 struct IconvHandle {
     iconv_t cd;
     IconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {
+        // iconv's own failure value. NOLINTNEXTLINE(performance-no-int-to-ptr)
         if (cd == reinterpret_cast<iconv_t>(-1))
             throw EVarnelo(QStringLiteral("No converter from %1 to %2")
                                .arg(QString::fromLatin1(from), QString::fromLatin1(to)));
@@ -242,7 +243,7 @@ QString WriteTarget(const QString& path) {
             if (!S_ISREG(st.st_mode))
                 throw refuse(QStringLiteral("It is %1, not a regular file; nothing was written.")
                                  .arg(KindOfFile(st.st_mode)));
-            const QString real = QFileInfo(target).canonicalFilePath();
+            QString real = QFileInfo(target).canonicalFilePath();
             if (real.isEmpty())
                 throw refuse(QStringLiteral("Its real place cannot be found."));
             return real;

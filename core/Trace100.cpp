@@ -8,7 +8,7 @@ PKDataRec FindTraceSpot(TKDataList& list, int kind, const QString& name, const Q
                         const QString& lon, const QString& lat) {
     const QString sLon = NormalizeCoord(lon, 8);
     const QString sLat = NormalizeCoord(lat, 7);
-    for (const auto& r : list) {
+    for (auto* r : list) {
         if (r->KMType == kind && r->Name == name && r->Prefecture == prefecture &&
             r->SKeido == sLon && r->SIdo == sLat)
             return r;

@@ -23,7 +23,7 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
     }
     TTableState before;
     before.Spots.reserve(static_cast<size_t>(m_model.KDataList.Count()));
-    for (const auto& r : m_model.KDataList)
+    for (auto* r : m_model.KDataList)
         before.Spots.push_back(*r);
     before.Flags = m_model.TableFlags();
     const auto record = [&]() -> bool {

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
+TVarneloModel::TVarneloModel(IFormView& view, const QString& appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
     Sleep = [](int ms) { HandleEventsFor(ms); };
 }
@@ -192,7 +192,7 @@ std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {
-    const QString name = rec.Prefecture + rec.Name;
+    QString name = rec.Prefecture + rec.Name;
     const bool shared = std::any_of(KDataList.begin(), KDataList.end(), [&](const auto& s) {
         return &*s != &rec && s->Name == rec.Name && s->Prefecture == rec.Prefecture;
     });

@@ -26,7 +26,7 @@
 // drive the same code.
 class TVarneloModel {
 public:
-    TVarneloModel(IFormView& view, QString appDir);
+    TVarneloModel(IFormView& view, const QString& appDir);
     ~TVarneloModel();
     TVarneloModel(const TVarneloModel&) = delete;
     TVarneloModel& operator=(const TVarneloModel&) = delete;

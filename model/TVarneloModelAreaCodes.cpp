@@ -104,7 +104,7 @@ void TVarneloModel::RunAreaCodeBatch() {
         int visited = 0;
         int n = 0;
         bool ended = false;
-        for (const auto& rec : KDataList) {
+        for (auto* rec : KDataList) {
             if (rec->AreaCode != 0)
                 continue;
             const QString name = StationName(*rec);

@@ -34,7 +34,7 @@ void TVarneloModel::RunAutoFit() {
         // Every image fetched since the start, else the map as it stands; each must be a map.
         const std::vector<QImage> images = FitImageSet();
         TDotImage dots = ReadDots(images);
-        for (const auto& spot : KDataList)
+        for (auto* spot : KDataList)
             spot->FitDoubt = false;
         // Known pixels that the images contradict: onto the centre of their dot, or marked.
         int centred = 0;
@@ -51,7 +51,7 @@ void TVarneloModel::RunAutoFit() {
         // The anchors' dots are there for sure: the image is read again around them, so that
         // a blob of an anchor's dot and a free one is explained with the anchor's.
         std::vector<QPoint> known;
-        for (const auto& spot : KDataList)
+        for (auto* spot : KDataList)
             if (spot->Active && spot->Enabled && IsAnchor(*spot, dots, FKyoshinSite)) {
                 const int64_t x = int64_t(spot->XPos) + spot->OffX;
                 const int64_t y =
@@ -79,7 +79,7 @@ void TVarneloModel::RunAutoFit() {
                 std::vector<TKDataRec> moved;
                 std::vector<bool> anchor;
                 moved.reserve(size_t(KDataList.Count()));
-                for (const auto& spot : KDataList) {
+                for (auto* spot : KDataList) {
                     TKDataRec r = *spot;
                     // A carried spot keeps its pixel even when suspended today.
                     anchor.push_back((spot->Active || spot->PixelSource == psCarried) &&
@@ -156,7 +156,7 @@ void TVarneloModel::RunAutoFit() {
         for (PKDataRec spot : matching.AbsentAnchors)
             spot->FitDoubt = true;
         int leftAlone = 0, doubtful = 0;
-        for (const auto& spot : KDataList) {
+        for (auto* spot : KDataList) {
             leftAlone += spot->Active && !spot->Enabled;
             doubtful += spot->FitDoubt;
         }

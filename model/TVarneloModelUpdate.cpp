@@ -14,7 +14,7 @@ namespace {
 std::vector<TKDataRec> Snapshot(const TKDataList& list) {
     std::vector<TKDataRec> spots;
     spots.reserve(size_t(list.Count()));
-    for (const auto& r : list)
+    for (auto* r : list)
         spots.push_back(*r);
     return spots;
 }
@@ -116,7 +116,7 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
                         FKyoshinSite);
     }
     TTableUpdate update = CarryTable(KDataList, today);
-    for (const auto& spot : today)
+    for (auto* spot : today)
         if (spot->PixelSource == psCarried)
             spot->OnColor = false;
     {

@@ -22,7 +22,7 @@ bool IsCheckedAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSi
 
 std::vector<QPoint> SureAnchorDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite) {
     std::vector<QPoint> sure;
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active || !spot->Enabled || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
@@ -36,7 +36,7 @@ std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots
     const size_t width = size_t(dots.Width());
     // Dot centres that an anchor holds: no other anchor is moved onto them.
     std::vector<uint8_t> held(width * size_t(dots.Height()), 0);
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active || !spot->Enabled || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
@@ -50,7 +50,7 @@ std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots
     std::vector<TAnchorVerdict> verdicts;
     // The centre each proposal moves to, with the nearest claims on it.
     std::map<size_t, std::vector<TClaim>> claims;
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!IsCheckedAnchor(*spot, dots, kyoshinSite))
             continue;
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);

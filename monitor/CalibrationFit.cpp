@@ -75,7 +75,7 @@ class TCalibrationSearch {
 public:
     TCalibrationSearch(const TKDataList& list, const TDotImage& dots, int kyoshinSite)
         : m_dots(dots) {
-        for (const auto& s : list)
+        for (auto* s : list)
             if (s->Active)
                 m_stations.push_back({double(s->Keido), double(s->Ido), s->KMType == kmtK_net,
                                       DisplayRowShift(*s, kyoshinSite)});
@@ -126,7 +126,7 @@ public:
 
     static int64_t Distance(const TCalUnits& a, const TCalUnits& b) {
         return std::llabs(a.X0 - b.X0) + std::llabs(a.X1 - b.X1) + std::llabs(a.Y0 - b.Y0) +
-               std::llabs(a.Y1 - b.Y1) + 500 * std::abs(a.OffY - b.OffY);
+               std::llabs(a.Y1 - b.Y1) + int64_t(500) * std::abs(a.OffY - b.OffY);
     }
 
 private:
@@ -230,7 +230,7 @@ TCalibrationFit CalibrationFromAnchors(const TKDataList& list, const TDotImage& 
     // inset moves them.
     std::vector<std::pair<double, double>> xs, ys;
     int minX = MapWidth, maxX = 0, minY = MapHeight, maxY = 0;
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active || !spot->Enabled || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
         const int64_t dotX = int64_t(spot->XPos) + spot->OffX;

@@ -76,7 +76,7 @@ void Probe(TKDataRec& spot, const TImageRows& image, int kyoshinSite, bool withB
 
 void ProbeKind(TKDataList& list, TKMType kind, const TImageRows& image, int kyoshinSite,
                bool withBlock) {
-    for (const auto& spot : list)
+    for (auto* spot : list)
         if (spot->KMType == kind && spot->Active)
             Probe(*spot, image, kyoshinSite, withBlock);
 }
@@ -90,7 +90,7 @@ void CheckSpotList(TKDataList& list, const std::vector<QRgb*>& rows, int width, 
     ProbeKind(list, kmtKik_net, image, kyoshinSite, true);
     // The colour before the Kik-net dots go: a K-net spot under one still shows it.
     ProbeKind(list, kmtK_net, image, kyoshinSite, false);
-    for (const auto& spot : list)
+    for (auto* spot : list)
         if (spot->KMType == kmtKik_net && spot->Enabled)
             image.Erase(spot->XPos, spot->YPos);
     ProbeKind(list, kmtK_net, image, kyoshinSite, true);

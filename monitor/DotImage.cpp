@@ -88,7 +88,7 @@ TDotImage::TDotImage(const QImage& source, const std::vector<QPoint>& known) {
                     }
             }
             // A dot is 9 pixels; a cluster of a few stations stays small.
-            constexpr size_t kFewDots = 6 * 9;
+            constexpr size_t kFewDots = size_t(6) * 9;
             m_dotBlobs += !centres.empty() && pixels.size() <= kFewDots;
             ClassifyBlob(pixels, centres, candidate, colour, knownCell);
         }

@@ -90,7 +90,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
     constexpr int kFree = -1, kTaken = -3;
     std::vector<int> candidateAt(size_t(dots.Width()) * size_t(dots.Height()), kFree);
     std::vector<PKDataRec> anchors;
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
         anchors.push_back(spot);
@@ -115,7 +115,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
                     return false;
         return true;
     };
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active || IsAnchor(*spot, dots, kyoshinSite))
             continue;
         TAssignment::TStation st;

@@ -89,7 +89,7 @@ TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes
     }
     TPublicTableWriter writer(existing);
     QSet<QString> written;
-    for (const auto& rec : list) {
+    for (auto* rec : list) {
         const TStationCodes::TEntry* entry = codes.FindEntry(*rec);
         if (!entry) {
             out.NotListed.append(rec->Name);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -53,6 +54,7 @@ std::vector<QPolygonF> Islands() {
         {{48, 208}, {64, 206}, {72, 218}, {70, 232}, {58, 238}, {46, 230}, {42, 218}},
     };
     std::vector<QPolygonF> out;
+    out.reserve(std::size(shapes));
     for (const auto& s : shapes)
         out.push_back(QPolygonF(QList<QPointF>(s.begin(), s.end())).translated(kShift));
     return out;

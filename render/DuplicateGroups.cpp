@@ -27,7 +27,7 @@ TDuplicateGroups::TDuplicateGroups(const TKDataList& list) {
     };
     std::unordered_map<uint64_t, TSlot> pixels;
     pixels.reserve(size_t(list.Count()));
-    for (const auto& s : list)
+    for (auto* s : list)
         if (s->Enabled)
             ++pixels[PixelKey(*s)].count;
 

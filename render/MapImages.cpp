@@ -137,7 +137,7 @@ void TMapImages::DrawSpots(const TKDataList& list, const TDrawOptions& opt, int 
     }
 
     if (opt.CheckBox3)
-        for (const auto& spot : list)
+        for (auto* spot : list)
             if (spot->KMType == kmtKik_net && spot->Enabled)
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)

@@ -120,7 +120,7 @@ std::optional<QPoint> NearestSpotPixel(const TKDataList& list, int x, int y, int
     std::optional<QPoint> best;
     int64_t bestDistance = INT64_MAX;
     const int64_t limit = int64_t(radius) * radius;
-    for (const auto& s : list) {
+    for (auto* s : list) {
         if (!s->Active)
             continue;
         const QPoint p = ImagePixel(*s, kyoshinSite);
@@ -141,7 +141,7 @@ QPoint BusiestPart(const TKDataList& list, int kyoshinSite, int width, int heigh
     // Summed counts: sum[y][x] holds the stations above and left of (x, y).
     const int w = MapWidth + 1;
     std::vector<int> sum(size_t(w) * (MapHeight + 1), 0);
-    for (const auto& s : list) {
+    for (auto* s : list) {
         if (!s->Active)
             continue;
         const QPoint p = ImagePixel(*s, kyoshinSite);

@@ -9,7 +9,7 @@ bool SpotIsAt(const TKDataRec& spot, int64_t x, int64_t y, int kyoshinSite) {
 
 std::vector<PKDataRec> SpotsAt(TKDataList& list, int64_t x, int64_t y, int kyoshinSite) {
     std::vector<PKDataRec> found;
-    for (const auto& spot : list)
+    for (auto* spot : list)
         if (SpotIsAt(*spot, x, y, kyoshinSite))
             found.push_back(spot);
     return found;

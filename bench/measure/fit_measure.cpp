@@ -81,7 +81,7 @@ TLimits MeasureLimits(const TKDataList& list, const std::vector<TDotTruth>& trut
     };
     std::vector<TSt> st;
     std::set<const TDotTruth*> used;
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active)
             continue;
         const TDotTruth* dot = nullptr;
@@ -131,7 +131,7 @@ struct TTimedFit {
 
 TTimedFit TimedFit(TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     TTimedFit t;
-    for (const auto& r : model.KDataList)
+    for (auto* r : model.KDataList)
         t.Before.push_back(*r);
     QElapsedTimer timer;
     timer.start();
@@ -219,7 +219,7 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
         QSet<QString> shown;
         for (const TDotTruth& d : truth)
             shown.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo);
-        for (const auto& r : model->KDataList)
+        for (auto* r : model->KDataList)
             if (r->Active && !r->Code.isEmpty() &&
                 !shown.contains(QString::number(int(r->KMType)) + r->SKeido + u',' + r->SIdo))
                 notShown.push_back({r->KMType, r->SKeido, r->SIdo, r->Code, r->XPos,
@@ -327,7 +327,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     for (const TDotTruth& d : truth)
         dotOf.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo, &d);
     int n = 0, m = 0;
-    for (const auto& r : model.KDataList) {
+    for (auto* r : model.KDataList) {
         if (!r->Active)
             continue;
         const TDotTruth* d =

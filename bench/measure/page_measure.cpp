@@ -27,6 +27,8 @@ double Median(std::vector<double> v) {
 }
 } // namespace
 
+// A failure of the measuring setup ends the tool with the exception's text.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     PrepareWebEngine();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

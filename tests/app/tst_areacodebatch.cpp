@@ -299,7 +299,7 @@ void TstAreaCodeBatch::failuresAreCounted() {
     TBatch b;
     b.answer = Script(answers);
     TVarneloModel& m = b.Start({0, 0, 0, 0, 0});
-    for (const auto& rec : m.KDataList)
+    for (auto* rec : m.KDataList)
         rec->PrefCode = 46;
     m.Button9Click();
     QCOMPARE(b.log.Lookups(), lookups);

@@ -127,7 +127,7 @@ void TstAutoFitModel::newTable() {
     QVERIFY(m.CreateDat());
     QVERIFY(view.Errors.isEmpty());
     std::vector<TKDataRec> before;
-    for (const auto& r : m.KDataList)
+    for (auto* r : m.KDataList)
         before.push_back(*r);
     const TCalibrationTexts boxes = m.CalibrationTexts;
     view.Reset();
@@ -185,7 +185,7 @@ void TstAutoFitModel::reeditKeepsPositionsAndBoxes() {
     m.Create();
     QVERIFY(m.EditData());
     std::vector<TKDataRec> before;
-    for (const auto& r : m.KDataList)
+    for (auto* r : m.KDataList)
         before.push_back(*r);
     m.AutoFit();
     QVERIFY(view.Errors.isEmpty());
@@ -282,7 +282,7 @@ void TstAutoFitModel::staleTableCentred() {
     TFitWorld w;
     TVarneloModel& m = *w.model;
     std::vector<TDotTruth> notShown;
-    for (const auto& r : m.KDataList)
+    for (auto* r : m.KDataList)
         if (r->Active && !r->Code.isEmpty() &&
             std::none_of(w.truth.begin(), w.truth.end(),
                          [&](const TDotTruth& d) { return d.Code == r->Code; }))
@@ -350,7 +350,7 @@ void TstAutoFitModel::operatorWorkStays() {
     // dot.
     const TDotImage dots(m.Images.BaseBitmap);
     auto alone = [&](const TKDataRec& s) {
-        for (const auto& r : m.KDataList)
+        for (auto* r : m.KDataList)
             if (r != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
                 std::abs(r->YPos - s.YPos) <= 5)
                 return false;
@@ -361,7 +361,7 @@ void TstAutoFitModel::operatorWorkStays() {
         return dots.IsCandidate(s.XPos, s.YPos);
     };
     PKDataRec off = nullptr, moved = nullptr, on = nullptr;
-    for (const auto& r : m.KDataList) {
+    for (auto* r : m.KDataList) {
         if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite) != 0)
             continue;
         if (!off && r->Enabled && r->OffX == 0)

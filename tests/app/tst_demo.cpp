@@ -43,7 +43,7 @@ void TstDemo::newTableThenResume() {
     QVERIFY(model.LoadTemp());
     QCOMPARE(model.KDataList.Count(), 1749);
     int onColor = 0, enabled = 0, inactive = 0;
-    for (const auto& r : model.KDataList) {
+    for (auto* r : model.KDataList) {
         onColor += r->OnColor;
         enabled += r->Enabled;
         inactive += !r->Active;

@@ -324,7 +324,7 @@ void TstExchange::importReadsRegularFilesOnly() {
 void TstExchange::exportKeepsWhatItDoesNotOwn() {
     TDemo d;
     TKDataRec* absh = nullptr;
-    for (const auto& r : d.model.KDataList)
+    for (auto* r : d.model.KDataList)
         if (r->KMType == kmtKik_net && r->SKeido == "142.8444" && r->SIdo == "44.5276")
             absh = r;
     QVERIFY(absh);

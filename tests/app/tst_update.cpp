@@ -36,7 +36,7 @@ struct TUpdateWorld {
         if (!m.CreateDat())
             qFatal("the demo table was not made");
         int on = 0, codes = 0, i = 0;
-        for (const auto& r : m.KDataList) {
+        for (auto* r : m.KDataList) {
             TKDataRec s = *r;
             s.Code.clear(); // the table file holds no code
             ++i;
@@ -131,7 +131,7 @@ void TstUpdate::carriesTheOperatorsWork() {
     QCOMPARE(goneNames, w.goneNames);
 
     int carried = 0;
-    for (const auto& r : m.KDataList) {
+    for (auto* r : m.KDataList) {
         QVERIFY(!r->Code.isEmpty()); // today's lists give every spot its code
         if (w.newKeys.contains(Key(*r))) {
             QCOMPARE(r->ReviewMarks, uint8_t(rmNewStation));
@@ -163,7 +163,7 @@ void TstUpdate::carriesTheOperatorsWork() {
         marked +=
             item.Reason == TReviewReason::NewStation || item.Reason == TReviewReason::Resurveyed;
     int active = 0;
-    for (const auto& r : m.KDataList)
+    for (auto* r : m.KDataList)
         active += r->Active && r->ReviewMarks != 0;
     QCOMPARE(marked, active);
     QVERIFY(marked > 0);

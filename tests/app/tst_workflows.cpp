@@ -64,7 +64,7 @@ struct TWorld {
 };
 
 const TKDataRec* Find(const TKDataList& list, const QString& name) {
-    for (const auto& r : list)
+    for (auto* r : list)
         if (r->Name == name)
             return r;
     return nullptr;
@@ -210,7 +210,7 @@ void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     QVERIFY(w.view.Errors[1].startsWith("TVarneloForm.CheckSpotList: "));
     QCOMPARE(m.KDataList.Count(), 3);
     QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
-    for (const auto& r : m.KDataList)
+    for (auto* r : m.KDataList)
         QVERIFY(!r->Enabled && !r->OnColor);
 }
 
@@ -345,7 +345,7 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
     TVarneloModel& m = w.Start();
     QVERIFY(m.CreateDat());
     TKDataList before;
-    for (const auto& r : m.KDataList)
+    for (auto* r : m.KDataList)
         before.Add(std::make_unique<TKDataRec>(*r));
     // Another site button changes nothing until the next fetch.
     m.SetSiteButton(0);
@@ -382,7 +382,7 @@ void TstWorkflows::corruptImageEndsWhite() {
     QCOMPARE(w.view.Errors.size(), 1);
     QVERIFY2(w.view.Errors[0].startsWith("CnvPng2Bmp: "), qPrintable(w.view.Errors[0]));
     // The fetch goes on with a white map, so nothing is detected.
-    for (const auto& r : m.KDataList)
+    for (auto* r : m.KDataList)
         QVERIFY(!r->OnColor);
     QCOMPARE(m.Images.BaseBitmap.pixel(0, 0), 0xFFFFFFFFu);
 }

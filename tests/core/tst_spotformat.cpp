@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,8 +21,8 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 TKDataRec Spot(TKMType kind, QString name, QString pref, int32_t area, int32_t prefCode,
-               QString lon, QString lat, int32_t x, int32_t y, int32_t offX, int32_t offY,
-               int32_t t100) {
+               const QString& lon, const QString& lat, int32_t x, int32_t y, int32_t offX,
+               int32_t offY, int32_t t100) {
     return {.Active = true,
             .Enabled = false,
             .OnColor = true,
@@ -433,7 +434,7 @@ void TstSpotFormat::shortDecimalsMatchFromChars() {
         QVERIFY(ec == std::errc() && ptr == text.constEnd());
         double got = 0;
         QVERIFY2(TryStrToFloat(QByteArrayView(text), got), text.constData());
-        QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0, text.constData());
+        QVERIFY2(std::bit_cast<uint64_t>(got) == std::bit_cast<uint64_t>(want), text.constData());
     }
 }
 

@@ -454,7 +454,7 @@ void TstDuplicateSpots::demoTable() {
         QVERIFY(d.form.grab().save(shot));
     }
     // Every station switched on: dozens of pixels are shared.
-    for (const auto& s : model.KDataList)
+    for (auto* s : model.KDataList)
         s->Enabled = true;
     matchesScan();
     QVERIFY(d.groups->topLevelItemCount() > 50);

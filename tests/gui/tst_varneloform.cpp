@@ -1116,7 +1116,7 @@ void TstVarneloForm::newTableOnDemo() {
     // The import is one undo step, the button's state with it.
     auto indexed = [&] {
         int n = 0;
-        for (const auto& r : form.Model().KDataList)
+        for (auto* r : form.Model().KDataList)
             n += r->T100Index != 255;
         return n;
     };
@@ -1424,14 +1424,14 @@ void TstVarneloForm::demoSettledByKeyboard() {
     auto* list = form.findChild<QTreeView*>("ListView1");
     auto moved = [&] {
         int n = 0;
-        for (const auto& s : m.KDataList)
+        for (auto* s : m.KDataList)
             n += s->Active && list->model()->index(s->Index, 5).data().toString() == "!";
         return n;
     };
     const int before = moved();
     QVERIFY(before > 10);
     int doubts = 0;
-    for (const auto& s : m.KDataList)
+    for (auto* s : m.KDataList)
         doubts += s->Active && s->FitDoubt;
     QVERIFY(doubts > 0);
     QVERIFY(form.findChild<QLabel*>("StatusLine")

@@ -48,7 +48,7 @@ bool IsAmbiguous(const TDotMatching& m, PKDataRec spot) {
 // Active stations whose pixel is a candidate, as the calibration search counts them.
 int OnCandidates(const TKDataList& list, const TDotImage& dots) {
     int n = 0;
-    for (const auto& s : list)
+    for (auto* s : list)
         n += s->Active && dots.IsCandidate(s->XPos, s->YPos + DisplayRowShift(*s, 0));
     return n;
 }
@@ -289,7 +289,7 @@ void TstAutoFit::calibrationFollowsMovedImage() {
     const TCalibrationTexts start;
     TCalibration cal;
     Recalc(start, cal);
-    for (const auto& s : list)
+    for (auto* s : list)
         CalcPos(*s, cal, start.OffY);
     const int before = OnCandidates(list, dots);
 
@@ -301,7 +301,7 @@ void TstAutoFit::calibrationFollowsMovedImage() {
     QCOMPARE(fit.Texts.OffX, start.OffX);
     // The boxes give, through Recalc and CalcPos, exactly the positions that were scored.
     Recalc(fit.Texts, cal);
-    for (const auto& s : list)
+    for (auto* s : list)
         CalcPos(*s, cal, fit.Texts.OffY);
     QCOMPARE(OnCandidates(list, dots), fit.Score);
     // Already fitted: nothing better is found, the boxes stay.

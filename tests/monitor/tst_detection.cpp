@@ -438,6 +438,7 @@ void TstDetection::demoImage() {
     QImage base;
     LayMonitorImage(base, decoded);
     std::vector<QRgb*> rows;
+    rows.reserve(size_t(base.height()));
     for (int y = 0; y < base.height(); ++y)
         rows.push_back(reinterpret_cast<QRgb*>(base.scanLine(y)));
     const QRgb background = rows[0][MapWidth - 1];

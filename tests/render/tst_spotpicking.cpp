@@ -117,6 +117,7 @@ private slots:
         TKDataList list;
         list.Add(Spot(5, 5));
         std::vector<PKDataRec> onPixel;
+        onPixel.reserve(size_t(spots));
         for (int i = 0; i < spots; ++i)
             onPixel.push_back(list.Add(Spot(10, 20)));
         list.Add(Spot(10, 20, 0, 0, 35.0f, kmtK_net, false));

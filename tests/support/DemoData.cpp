@@ -34,7 +34,7 @@ QByteArray DotPixelsJson() {
 
 std::vector<TKDataRec> Snapshot(const TKDataList& list) {
     std::vector<TKDataRec> s;
-    for (const auto& r : list)
+    for (auto* r : list)
         s.push_back(*r);
     return s;
 }

@@ -204,7 +204,7 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
     TFitFigures f;
     std::set<const TDotTruth*> used;
     int at = -1;
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         ++at;
         if (!spot->Active)
             continue;
