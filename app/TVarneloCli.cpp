@@ -244,10 +244,10 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
                  model.AutoFit();
          }},
         {a.Trace100, "--trace100 was not run", [&] { model.ImportTrace100(); }},
-        {a.AreaCodes, "--areacodes was not run", [&] { model.Button9Click(); }},
+        {a.AreaCodes, "--areacodes was not run", [&] { model.AssignAreaCodes(); }},
         {a.Save, "nothing was saved",
          [&] {
-             model.Button3Click();
+             model.SaveWork();
              model.SaveData();
          }},
         {!a.ExportJson.isEmpty(), "nothing was exported",

@@ -136,7 +136,7 @@ void TVarneloForm::CreateDialogs() {
         ClearDuplicateLists = [this] { m_duplicateSpotsForm->ClearLists(); };
     }
     if (!AreaCodeBatch) {
-        AreaCodeBatch = [this] { m_model.Button9Click(); };
+        AreaCodeBatch = [this] { m_model.AssignAreaCodes(); };
     }
 }
 
@@ -181,10 +181,10 @@ void TVarneloForm::BuildTopBar() {
     Button3 = MakeButton(bar, "Button3", QStringLiteral("一時保存"), {526, 10, 75, 25});
     Button2 = MakeButton(bar, "Button2", QStringLiteral("データ保存"), {611, 10, 75, 25});
     connect(Button9, &QPushButton::clicked, this, &TVarneloForm::Button9Click);
-    connect(Button13, &QPushButton::clicked, this, [this] { m_model.Button13Click(); });
+    connect(Button13, &QPushButton::clicked, this, [this] { m_model.RequestStop(); });
     connect(Button12, &QPushButton::clicked, this, [this] { m_model.ImportTrace100(); });
     connect(Button11, &QPushButton::clicked, this, &TVarneloForm::Button11Click);
-    connect(Button3, &QPushButton::clicked, this, [this] { m_model.Button3Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { m_model.SaveWork(); });
     connect(Button2, &QPushButton::clicked, this, [this] { m_model.SaveData(); });
 
     Label8 = MakeLabel(bar, "Label8", QString(), {130, 34});
@@ -321,7 +321,7 @@ void TVarneloForm::BuildRightSide() {
         m_siteButtons[i] = r;
     }
     Button4 = MakeButton(sites, "Button4", QStringLiteral("再取得"), {264, 13, 56, 25});
-    connect(Button4, &QPushButton::clicked, this, [this] { m_model.Button4Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { m_model.DownloadKyoshinData(); });
 
     auto* draw = new QGroupBox(QStringLiteral("描画"), m_content);
     m_rightGroups[2] = draw;
@@ -359,7 +359,7 @@ void TVarneloForm::BuildRightSide() {
         m_drawBoxes[i] = c;
     }
     Button7 = MakeButton(draw, "Button7", QStringLiteral("再描画"), {264, 33, 56, 25});
-    connect(Button7, &QPushButton::clicked, this, [this] { m_model.Button7Click(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { m_model.RedrawMap(true); });
 
     ListView1 = new QTreeView(m_content);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -561,7 +561,7 @@ void TVarneloForm::closeEvent(QCloseEvent* event) {
     if (m_model.AreaCodeRunning()) {
         event->ignore();
         m_closeAfterRun = true;
-        m_model.Button13Click();
+        m_model.RequestStop();
         return;
     }
     if (m_model.CanClose())

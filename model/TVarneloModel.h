@@ -63,7 +63,6 @@ public:
     void MakeKyoshinSiteInfo();
     void FreeKyoshinSiteInfo();
     bool DownloadKyoshinData();
-    void Button4Click() { DownloadKyoshinData(); } // "再取得"
     // Station registries.
     bool DownloadFromSite();
     bool AddDataToList();
@@ -72,9 +71,8 @@ public:
     void CheckSpotList2();
     // Map images.
     void RedrawMap(bool repaint);
-    void Button7Click() { RedrawMap(true); } // "再描画"
     // "中止": a running batch stops at once, and says so.
-    void Button13Click();
+    void RequestStop();
     // A batch area-code run is under way (its dialog is open).
     bool AreaCodeRunning() const { return m_lookup != nullptr; }
 
@@ -112,10 +110,11 @@ public:
     bool LoadData();
     void SaveTemp();
     bool LoadTemp();
-    void Button3Click(); // "一時保存"
+    // "一時保存": SaveTemp as an operation of its own (nothing while another one runs).
+    void SaveWork();
     void ImportTrace100();
     // Batch area-code assignment ("地域コード"): looks up every spot without an area code.
-    void Button9Click();
+    void AssignAreaCodes();
     // Lookups of the last batch run that failed or timed out.
     int AreaCodeLookupFailures() const { return m_areaCodeFailures; }
     // How long the lock of a shared file is waited for before an export gives up.
@@ -275,7 +274,7 @@ private:
                       const QString& errorPrefix, bool skipHeader);
     // The body of ImportTrace100, which runs it as one undo step.
     void RunTrace100Import();
-    // The body of Button9Click, which runs it as one undo step.
+    // The body of AssignAreaCodes, which runs it as one undo step.
     void RunAreaCodeBatch();
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();

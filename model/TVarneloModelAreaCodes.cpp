@@ -48,7 +48,7 @@ QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
 
 // ---- batch area-code assignment ----
 
-void TVarneloModel::Button13Click() {
+void TVarneloModel::RequestStop() {
     const bool first = !FStop;
     FStop = true;
     if (!m_lookup || !first)
@@ -58,7 +58,7 @@ void TVarneloModel::Button13Click() {
     m_view.SetStatusLine(QStringLiteral("地域コード: 中止します。調べた分は残します"));
 }
 
-void TVarneloModel::Button9Click() {
+void TVarneloModel::AssignAreaCodes() {
     // The codes one batch assigns are one undo step.
     RunUndoable(QStringLiteral("地域コード"), [this] { RunAreaCodeBatch(); });
 }
@@ -82,7 +82,7 @@ void TVarneloModel::RunAreaCodeBatch() {
             throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
         dialog = MakeAreaCodeLookup();
         m_lookup = dialog.get();
-        dialog->StopRequested = [this] { Button13Click(); };
+        dialog->StopRequested = [this] { RequestStop(); };
         dialog->ShowLookup();
         // The page loads meanwhile; it says when it is ready.
         WaitWithMessages(5000, [&] { return dialog->Ready(); });

@@ -174,7 +174,7 @@ bool TVarneloModel::LoadTemp() {
                         QStringLiteral("TVarneloForm.LoadTemp: "), false);
 }
 
-void TVarneloModel::Button3Click() {
+void TVarneloModel::SaveWork() {
     if (m_processing)
         return;
     QScopedValueRollback<bool> guard(m_processing, true);

@@ -157,7 +157,7 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     b.dir.Write("NewCodeList.dat", "461,46,136.1151,34.7677\r\n");
     // Spots 1 (-1) and 4 (coded) are passed over without a wait.
     TVarneloModel& m = b.Start({0, -1, 0, 0, 357, 0, 0, 0, 0});
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.events,
              (QStringList{"show", "sleep 501", Lookup(0), "sleep 121", Lookup(2), "sleep 121",
                           Lookup(3), "sleep 121", Lookup(5), "sleep 121", Lookup(6), "sleep 121",
@@ -207,9 +207,9 @@ void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
     // "中止" is pressed in the 1.2 s wait after the first lookup.
     b.view.OnEvents = [&](int pump) {
         if (pump == 501 + 50)
-            m.Button13Click();
+            m.RequestStop();
     };
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 501", Lookup(0), "sleep 50", "freed"}));
     QCOMPARE(m.KDataList[0]->AreaCode, 101);
     QCOMPARE(m.KDataList[1]->AreaCode, 0);
@@ -231,15 +231,15 @@ void TstAreaCodeBatch::stopRequestOfAnEarlierRunIsCleared() {
     TVarneloModel& m = b.Start({0});
     b.view.OnEvents = [&](int pump) {
         if (pump == 10)
-            m.Button13Click();
+            m.RequestStop();
     };
-    m.Button9Click();
+    m.AssignAreaCodes();
     // Stopped in the first wait: that wait ends, then the first lookup's stop check.
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 10", Lookup(0), "freed"}));
     QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("101,10,139.0000,35.0000\r\n"));
     b.log.events.clear();
     b.view.OnEvents = {};
-    m.Button9Click();
+    m.AssignAreaCodes();
     // The next run waits the full 5 seconds again; the spot has a code now.
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 501", "freed"}));
 }
@@ -251,7 +251,7 @@ void TstAreaCodeBatch::uncodedAddressIsNotLearnt() {
     b.dir.Write("NewCodeList.dat", learnt);
     TVarneloModel& m = b.Start({0});
     m.KDataList[0]->PrefCode = 46;
-    m.Button9Click();
+    m.AssignAreaCodes();
     // The spot keeps both codes, nothing is learnt, and the old file stays as it was.
     QCOMPARE(m.KDataList[0]->AreaCode, 0);
     QCOMPARE(m.KDataList[0]->PrefCode, 46);
@@ -260,7 +260,7 @@ void TstAreaCodeBatch::uncodedAddressIsNotLearnt() {
     QCOMPARE(b.view.StatusTexts, QStringList{"(残り: 1)"});
     QCOMPARE(m.AreaCodeLookupFailures(), 0);
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.Lookups(), 2);
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
 }
@@ -301,7 +301,7 @@ void TstAreaCodeBatch::failuresAreCounted() {
     TVarneloModel& m = b.Start({0, 0, 0, 0, 0});
     for (auto* rec : m.KDataList)
         rec->PrefCode = 46;
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.Lookups(), lookups);
     QCOMPARE(m.AreaCodeLookupFailures(), failures);
     // Told once, at the end, as a notice: the codes found are good all the same.
@@ -331,7 +331,7 @@ void TstAreaCodeBatch::nothingToLookUp() {
     if (withFile)
         b.dir.Write("NewCodeList.dat", "461,46,136.1151,34.7677\n357,91,139.4793,34.0745");
     TVarneloModel& m = b.Start({-1, 357});
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.Lookups(), 0);
     QCOMPARE(b.dir.Exists("NewCodeList.dat"), withFile);
     if (withFile) // written back whole, in the file format
@@ -345,12 +345,12 @@ void TstAreaCodeBatch::busyOrEmptyDoesNothing() {
     TBatch b;
     TVarneloModel& m = b.Start({0});
     TModelTestAccess::SetProcessing(m, true);
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.events, QStringList{});
     QVERIFY(m.FProcessing);
     TBatch empty;
     TVarneloModel& e = empty.Start({});
-    e.Button9Click();
+    e.AssignAreaCodes();
     QCOMPARE(empty.log.events, QStringList{});
 }
 
@@ -361,7 +361,7 @@ void TstAreaCodeBatch::failedLookupEndsTheRun() {
         return n < 2;
     };
     TVarneloModel& m = b.Start({0, 0, 0});
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.Lookups(), 2);
     // What the run found before is kept, and the count is shown again.
     QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("5,5,139.0000,35.0000\r\n"));
@@ -379,7 +379,7 @@ void TstAreaCodeBatch::failedWriteKeepsTheOldFile() {
     TVarneloModel& m = b.Start({0});
     {
         TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
-        m.Button9Click();
+        m.AssignAreaCodes();
     }
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
     QCOMPARE(b.view.Errors.size(), 1);
@@ -398,7 +398,7 @@ void TstAreaCodeBatch::dialogAsksToStop() {
         if (pump == 501 + 30)
             b.dialog->StopRequested();
     };
-    m.Button9Click();
+    m.AssignAreaCodes();
     QVERIFY(m.FStop);
     QCOMPARE(b.log.Lookups(), 1);
     QVERIFY(b.log.events.endsWith("freed"));
@@ -408,7 +408,7 @@ void TstAreaCodeBatch::readyPageStartsAtOnce() {
     TBatch b;
     TVarneloModel& m = b.Start({0});
     b.ready = [&] { return b.view.EventPumps >= 30; };
-    m.Button9Click();
+    m.AssignAreaCodes();
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 30", Lookup(0), "sleep 121", "freed"}));
 }
 

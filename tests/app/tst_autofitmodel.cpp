@@ -423,7 +423,7 @@ void TstAutoFitModel::severalImages() {
              qPrintable(FiguresText(f)));
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
-        m.Button4Click();
+        m.DownloadKyoshinData();
     QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
     QVERIFY(m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));

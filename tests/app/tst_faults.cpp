@@ -172,7 +172,7 @@ void TstFaults::saveIntoAPlaceThatFails() {
             if (data)
                 m.model.SaveData();
             else
-                m.model.Button3Click();
+                m.model.SaveWork();
         }
         QCOMPARE(m.view.Errors.size(), 1);
         const QString prefix = (data ? QStringLiteral("TVarneloForm.Button2Click: ")
@@ -196,7 +196,7 @@ void TstFaults::saveIntoAPlaceThatFails() {
     if (data)
         m.model.SaveData();
     else
-        m.model.Button3Click();
+        m.model.SaveWork();
     QVERIFY(m.view.Errors.isEmpty());
     QVERIFY(m.dir.Read(file) != old);
 }
@@ -340,7 +340,7 @@ void TstFaults::windowWritesNothingOfAnIncompleteTable() {
     QVERIFY(!view.Errors.isEmpty());
     auto run = [&] {
         if (write == "temp")
-            model.Button3Click();
+            model.SaveWork();
         else if (write == "data")
             model.SaveData();
         else

@@ -114,7 +114,7 @@ void TstReviewList::sameAfterRestart() {
         m.Create();
         QVERIFY(m.CreateDat());
         FitAndSettle(m, settled);
-        m.Button3Click();
+        m.SaveWork();
         m.SaveData();
         QVERIFY(m.WriteReviewList(saved));
         QVERIFY2(view.Errors.isEmpty(), qPrintable(view.Errors.join('\n')));

@@ -51,7 +51,7 @@ struct TRestart {
     std::unique_ptr<TVarneloModel> second;
     void Save(const QString& table) {
         if (table == "Kansokuten.tmp")
-            first.model.Button3Click();
+            first.model.SaveWork();
         else
             first.model.SaveData();
         QVERIFY2(first.view.Errors.isEmpty(), qPrintable(first.view.Errors.join('\n')));
@@ -137,7 +137,7 @@ void TstReviewMarks::survivesRestart() {
     // Saved again without a change, both files come out as they were.
     const QByteArray marks = r.first.dir.Read(table + ".review");
     if (table == "Kansokuten.tmp")
-        r.second->Button3Click();
+        r.second->SaveWork();
     else
         r.second->SaveData();
     QCOMPARE(r.first.dir.Read(table + ".review"), marks);
@@ -226,7 +226,7 @@ void TstReviewMarks::nothingAfterFailedTable() {
         const QByteArray name = table.toLatin1();
         TRefuseRename refuseTable(name.constData());
         if (table == "Kansokuten.tmp")
-            t.model.Button3Click();
+            t.model.SaveWork();
         else
             t.model.SaveData();
         QCOMPARE(refuseTable.Renames, 1);
@@ -241,7 +241,7 @@ void TstReviewMarks::failedMarksKeepDirty() {
     t.model.SwitchSpot(t.model.KDataList[0]);
     {
         TRefuseRename refuse(".review");
-        t.model.Button3Click();
+        t.model.SaveWork();
     }
     QCOMPARE(t.view.Errors.size(), 1);
     QVERIFY2(t.view.Errors[0].startsWith("TVarneloForm.SaveTemp: "), qPrintable(t.view.Errors[0]));

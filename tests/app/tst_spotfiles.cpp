@@ -136,7 +136,7 @@ void TstSpotFiles::tempRoundTripKeepsEverything() {
     TFixture f;
     f.Fill(6);
     TModelTestAccess::SetDirty(f.model, true);
-    f.model.Button3Click();
+    f.model.SaveWork();
     QVERIFY(!f.model.FDirty);
     QVERIFY(!f.model.FProcessing);
     QVERIFY(f.view.Questions.isEmpty());
@@ -228,7 +228,7 @@ void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
     f.Fill(2);
     TModelTestAccess::SetProcessing(f.model, true);
     f.model.SaveData();
-    f.model.Button3Click();
+    f.model.SaveWork();
     QVERIFY(f.view.Questions.isEmpty());
     QVERIFY(!f.dir.Exists("Kansokuten.dat"));
     QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
@@ -248,7 +248,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
             if (name.endsWith("dat"))
                 f.model.SaveData();
             else
-                f.model.Button3Click();
+                f.model.SaveWork();
         }
         QCOMPARE(f.view.Messages.size(), 1);
         const QString prefix = name.endsWith("dat")
@@ -264,7 +264,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
 void TstSpotFiles::saveTempSkips() {
     TFixture f;
     TModelTestAccess::SetDirty(f.model, true);
-    f.model.Button3Click(); // empty list
+    f.model.SaveWork(); // empty list
     QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
     QVERIFY(f.model.FDirty);
 }
@@ -277,7 +277,7 @@ void TstSpotFiles::saveTempWhileEditing() {
     // From (-1, 1) to (0, 1), at pixel (-41, 79).
     QVERIFY(f.model.MoveEditingDot(1, 0));
     QVERIFY(f.model.FDirty);
-    f.model.Button3Click();
+    f.model.SaveWork();
     QVERIFY(f.view.Errors.isEmpty());
     QVERIFY(!f.model.FDirty);
     QVERIFY(f.model.DotEditing);

@@ -198,7 +198,7 @@ void TstUndo::dirtyFollowsTheHistory() {
         if (baseFile)
             t.model.SaveData();
         else
-            t.model.Button3Click();
+            t.model.SaveWork();
     };
     t.Switch(0);
     t.Switch(1);
@@ -225,7 +225,7 @@ void TstUndo::dirtyFollowsTheHistory() {
 void TstUndo::savedStateLostByANewBranch() {
     TTable t;
     t.Switch(0);
-    t.model.Button3Click();
+    t.model.SaveWork();
     t.model.Undo();
     t.Switch(5); // the saved step is gone from the history now
     QVERIFY(t.model.FDirty);
@@ -248,7 +248,7 @@ void TstUndo::historyClearedWhenATableIsMadeOrLoaded() {
     TVarneloModel& model = d.model;
     TRecorder& view = d.view;
     const TTestDir& dir = d.dir;
-    model.Button3Click();
+    model.SaveWork();
     model.T100Proccessed = true;
     model.NoneAreaCodeCount = 0;
     model.SaveData();
@@ -373,7 +373,7 @@ void TstUndo::failedEditIsStillAStep() {
 void TstUndo::editThatReplacesTheSpotsClearsTheHistory() {
     TTable t;
     t.Switch(0);
-    t.model.Button3Click();
+    t.model.SaveWork();
     QVERIFY(!t.model.FDirty);
     QVERIFY(
         !t.model.RunUndoable("add", [&] { t.model.KDataList.Add(std::make_unique<TKDataRec>()); }));

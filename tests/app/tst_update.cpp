@@ -178,7 +178,7 @@ void TstUpdate::writesNothingButTheReportWithASave() {
     QVERIFY(!w.dir.Exists(UpdateReportFileName));
     QVERIFY(!w.dir.Exists(QStringLiteral("Kansokuten.tmp")));
 
-    m.Button3Click(); // "一時保存" writes the report with the work file
+    m.SaveWork(); // "一時保存" writes the report with the work file
     const QByteArray report = w.dir.Read(UpdateReportFileName);
     QCOMPARE(report, MakeUpdateReport(*m.UpdateReport()));
     QCOMPARE(w.dir.Read(QStringLiteral("Kansokuten.dat")), w.lastMonthBytes);
@@ -339,7 +339,7 @@ void TstUpdate::resumedWorkKeepsTheCarriedStations() {
     {
         TVarneloModel& m = w.Start();
         QVERIFY(m.UpdateDat());
-        m.Button3Click();
+        m.SaveWork();
         updated = Snapshot(m.KDataList);
     }
     TVarneloModel& m = w.Start();

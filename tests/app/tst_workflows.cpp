@@ -219,7 +219,7 @@ void TstWorkflows::resumeAndReedit() {
     {
         TVarneloModel& m = w.Start();
         QVERIFY(m.CreateDat());
-        m.Button3Click();
+        m.SaveWork();
         m.T100Proccessed = true;
         m.NoneAreaCodeCount = 0;
         m.SaveData();
@@ -232,7 +232,7 @@ void TstWorkflows::resumeAndReedit() {
         QCOMPARE(m.KDataList.Count(), 3);
         QVERIFY(Find(m.KDataList, "乙")->OnColor);
         QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
-        m.Button3Click();
+        m.SaveWork();
         QCOMPARE(w.dir.Read("Kansokuten.tmp"), tmp);
     }
     {
@@ -323,7 +323,7 @@ void TstWorkflows::waitStopsInTheStepOfTheStop() {
     // The operator presses "中止" while the events of the seventh step are handled.
     w.view.OnEvents = [&](int pump) {
         if (pump == 7)
-            m.Button13Click();
+            m.RequestStop();
     };
     m.WaitWithMessages(5000);
     QCOMPARE(w.sleeps, 7);
@@ -352,7 +352,7 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
     QCOMPARE(m.FKyoshinSite, 2);
     m.SetCalibrationText(&TCalibrationTexts::X0, "120");
     m.Recalc();
-    m.Button4Click();
+    m.DownloadKyoshinData();
     QCOMPARE(m.FKyoshinSite, 0);
     QCOMPARE(w.view.Messages, QStringList{});
     for (int i = 0; i < before.Count(); ++i)
@@ -366,7 +366,7 @@ void TstWorkflows::badSelectedRowIsReported() {
     w.view.Reset();
     w.view.Selected = 99;
     m.SpotSelected = true;
-    m.Button7Click();
+    m.RedrawMap(true);
     QCOMPARE(w.view.Errors.size(), 1);
     QVERIFY(w.view.Errors[0].startsWith("TVarneloForm.DrawSpots: "));
     QVERIFY(m.Repaint_OK);
