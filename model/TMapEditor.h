@@ -18,6 +18,9 @@
 class TMapEditor {
 public:
     TMapEditor(TVarneloModel& model, IFormView& view);
+    ~TMapEditor();
+    TMapEditor(const TMapEditor&) = delete;
+    TMapEditor& operator=(const TMapEditor&) = delete;
 
     TMapViewState View;
     // Chooses among several spots on one pixel; the program's spot picker dialog.
@@ -73,8 +76,18 @@ private:
     // there is none.
     PKDataRec Pick(int x, int y);
     void MoveDot(int dx, int dy);
-    void BeginEditing(PKDataRec rec);
+    // Starts editing `rec`; the start counts as a change unless it only goes back to a
+    // station after an undo.
+    void BeginEditing(PKDataRec rec, bool change = true);
     void EndEditing();
+    // The queue's station at `place` of `queue`: the zoomed view centred on it, its dot edited.
+    void GoToQueued(const std::vector<TReviewItem>& queue, int place, const QString& before);
+    // After an undo or redo that changed the acceptance of the spot at `spot`: back to that
+    // station when it is in the queue again.
+    void ShowHistoryStep(const QString& line, int spot);
+    // The status line while `rec` is edited: its place in the queue, or what is left of it;
+    // after `before` when given.
+    void ShowEditingLine(const TKDataRec& rec, const QString& before = QString());
     QPoint ImagePixel(const TKDataRec& rec) const;
     void SetLarge(bool large);
 

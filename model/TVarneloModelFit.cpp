@@ -199,7 +199,7 @@ void TVarneloModel::LoadStoredCalibration() {
     }
 }
 
-void TVarneloModel::StoreCalibration() {
+void TVarneloModel::StoreCalibration(const QString& errorPrefix) {
     const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
     const QString text =
         QStringLiteral("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
@@ -208,6 +208,6 @@ void TVarneloModel::StoreCalibration() {
     try {
         WriteFileAtomic(path, text.toLatin1());
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.AutoFit: "), e);
+        ShowError(errorPrefix, e);
     }
 }
