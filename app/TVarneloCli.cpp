@@ -13,13 +13,15 @@
 #include <unistd.h>
 
 const char* const TVarneloCli::Usage =
-    "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--fit] [--trace100] "
+    "usage: varnelo-cli [--dir DIR] new|resume|reedit|update [--site 1|2|3] [--fit] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
     "                   [--import-json FILE] [--export-json FILE] [--fit-image FILE ...]\n"
     "                   [--fit-images N] [--review-list FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
+    "  update    bring Kansokuten.dat to today's station lists, keeping what it decided;\n"
+    "            the changes go to Kansokuten.update.txt with --save\n"
     "  --dir     program directory (default: the executable's folder when it holds\n"
     "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
     "  --site    monitor site button (default 3)\n"
@@ -102,6 +104,7 @@ const std::vector<TCliCommand>& CliCommands() {
         {"new", &TVarneloModel::CreateDat},
         {"resume", &TVarneloModel::EditTempData},
         {"reedit", &TVarneloModel::EditData},
+        {"update", &TVarneloModel::UpdateDat},
     };
     return commands;
 }
@@ -182,7 +185,8 @@ int TVarneloCli::Run(const QStringList& args) {
         m_err.flush();
         return 1;
     }
-    // Chromium stops the whole program when it finds itself root with its sandbox on.
+    // Chromium stops the whole program when it finds itself root with its sandbox on. main()
+    // starts it without one as root; a caller that made its application otherwise is refused.
     if (a.AreaCodes && geteuid() == 0 &&
         !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
         m_err << "varnelo-cli: --areacodes runs a web engine, whose sandbox does not start as "
@@ -207,37 +211,59 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
     const auto command =
         std::find_if(commands.cbegin(), commands.cend(),
                      [&](const TCliCommand& c) { return a.Command == QLatin1StringView(c.Name); });
-    const bool started = (model.*(command->Start))();
-    if (started) {
-        if (!a.ImportJson.isEmpty())
-            model.ImportPublicTable(a.ImportJson);
-        if (a.Fit) {
-            bool imagesRead = a.FitImages <= 1 || model.FetchFitImages(a.FitImages);
-            for (const QString& file : a.FitImageFiles)
-                imagesRead = model.AddFitImage(file) && imagesRead;
-            // A fit on fewer images than asked for would look like one on all of them.
-            if (imagesRead)
-                model.AutoFit();
-        }
-        if (a.Trace100)
-            model.ImportTrace100();
-        if (a.AreaCodes)
-            model.Button9Click();
-        if (a.Save) {
-            // What a failed step left in memory (a table without its image's detection, a
-            // list cut at a bad row) must not replace the good files.
-            if (view.ErrorCount() > 0) {
-                view.ShowMessage(QStringLiteral(
-                    "varnelo-cli: nothing was saved, because an earlier step reported an error"));
-            } else {
-                model.Button3Click();
-                model.SaveData();
-            }
-        }
-        if (!a.ExportJson.isEmpty())
-            model.ExportPublicTable(a.ExportJson);
-        if (!a.ReviewList.isEmpty())
-            model.WriteReviewList(a.ReviewList);
+    // What the start reads with (the calibration stored, the code list) must be sound too.
+    bool started = false;
+    if (view.ErrorCount() > 0)
+        view.ShowMessage(QStringLiteral("varnelo-cli: %1 was not run, because an earlier step "
+                                        "reported an error")
+                             .arg(a.Command));
+    else
+        started = (model.*(command->Start))();
+    // The update's counts, for scripts that read what changed.
+    if (started && model.UpdateReport())
+        m_out << model.UpdateSummary() << "\n";
+    // The steps after the start, in their order: what each does, and what is said when it is
+    // not run. After the first error no step runs: what a failed step left in memory (a table
+    // without its image's detection, an import refused) must reach no file, and a later step
+    // would work from it.
+    struct TStep {
+        bool Asked;
+        const char* Skipped;
+        std::function<void()> Run;
+    };
+    const std::vector<TStep> steps{
+        {!a.ImportJson.isEmpty(), "--import-json was not run",
+         [&] { model.ImportPublicTable(a.ImportJson); }},
+        {a.Fit, "--fit was not run",
+         [&] {
+             bool imagesRead = a.FitImages <= 1 || model.FetchFitImages(a.FitImages);
+             for (const QString& file : a.FitImageFiles)
+                 imagesRead = model.AddFitImage(file) && imagesRead;
+             // A fit on fewer images than asked for would look like one on all of them.
+             if (imagesRead)
+                 model.AutoFit();
+         }},
+        {a.Trace100, "--trace100 was not run", [&] { model.ImportTrace100(); }},
+        {a.AreaCodes, "--areacodes was not run", [&] { model.Button9Click(); }},
+        {a.Save, "nothing was saved",
+         [&] {
+             model.Button3Click();
+             model.SaveData();
+         }},
+        {!a.ExportJson.isEmpty(), "nothing was exported",
+         [&] { model.ExportPublicTable(a.ExportJson); }},
+        {!a.ReviewList.isEmpty(), "no review list was written",
+         [&] { model.WriteReviewList(a.ReviewList); }},
+    };
+    for (const TStep& step : started ? steps : std::vector<TStep>{}) {
+        if (!step.Asked)
+            continue;
+        if (view.ErrorCount() > 0)
+            view.ShowMessage(QStringLiteral("varnelo-cli: %1, because an earlier step reported an "
+                                            "error")
+                                 .arg(QString::fromUtf8(step.Skipped)));
+        else
+            step.Run();
     }
     // A failed lookup leaves the table sound (it is saved), but the run did not do its work.
     const bool lookupsFailed = model.AreaCodeLookupFailures() > 0;

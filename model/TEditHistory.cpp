@@ -65,14 +65,14 @@ const TSpotEditCommand* TEditHistory::Undo() {
     if (IsBusy() || !m_stack.canUndo())
         return nullptr;
     m_stack.undo();
-    return static_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index()));
+    return dynamic_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index()));
 }
 
 const TSpotEditCommand* TEditHistory::Redo() {
     if (IsBusy() || !m_stack.canRedo())
         return nullptr;
     m_stack.redo();
-    return static_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index() - 1));
+    return dynamic_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index() - 1));
 }
 
 void TEditHistory::Clear() {

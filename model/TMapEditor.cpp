@@ -9,10 +9,6 @@
 #include <algorithm>
 
 namespace {
-QString SpotName(const TKDataRec& rec) {
-    return rec.Prefecture + rec.Name;
-}
-
 QString ReasonText(TReviewReason reason) {
     switch (reason) {
     case TReviewReason::Doubt:
@@ -42,6 +38,10 @@ TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), 
 
 TMapEditor::~TMapEditor() {
     m_model.HistoryStepShown = nullptr;
+}
+
+QString TMapEditor::SpotName(const TKDataRec& rec) const {
+    return m_model.StationName(rec);
 }
 
 QPoint TMapEditor::ImagePixel(const TKDataRec& rec) const {
@@ -239,10 +239,13 @@ void TMapEditor::EndEditing() {
 }
 
 void TMapEditor::Button8Click() {
+    // Ended on a station of the queue: the next step forward comes back to it.
     const TKDataRec* rec = m_model.EditingRec;
+    const bool paused = m_model.DotEditing && rec && rec->Index == m_reviewCurrent;
     const QString name = rec ? SpotName(*rec) : QString();
     EndEditing();
     m_model.RedrawMap(true);
+    m_reviewPaused = paused;
     if (rec)
         m_view.SetStatusLine(QStringLiteral("%1 の点編集を終えました。要確認 残り %2 (F3 で次へ)")
                                  .arg(name)
@@ -290,25 +293,28 @@ void TMapEditor::StepReview(bool forward) {
         return;
     try {
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
-        const int place = ReviewStep(queue, m_reviewCurrent, m_reviewRank, forward);
+        int place = ReviewStep(queue, m_reviewCurrent, m_reviewRank, forward);
+        if (forward && m_reviewPaused) {
+            const auto at = std::find_if(queue.begin(), queue.end(), [this](const TReviewItem& i) {
+                return i.Index == m_reviewCurrent;
+            });
+            if (at != queue.end())
+                place = int(at - queue.begin());
+        }
+        m_reviewPaused = false;
         if (place < 0) {
             if (m_model.DotEditing)
                 Button8Click();
             m_view.SetStatusLine(QStringLiteral("要確認の観測点はありません"));
             return;
         }
-        GoToQueued(queue, place, QString());
+        VisitQueued(queue, place);
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StepReview: ") + ErrorText(e));
     }
 }
 
-void TMapEditor::GoToQueued(const std::vector<TReviewItem>& queue, int place,
-                            const QString& before) {
-    const TReviewItem item = queue[size_t(place)];
-    const PKDataRec rec = m_model.KDataList[item.Index];
-    m_reviewCurrent = item.Index;
-    m_reviewRank = place;
+void TMapEditor::EditInZoom(PKDataRec rec, bool change) {
     const bool again = m_model.DotEditing && m_model.EditingRec == rec;
     if (m_model.DotEditing && !again) {
         m_model.EndDotEdit();
@@ -322,8 +328,39 @@ void TMapEditor::GoToQueued(const std::vector<TReviewItem>& queue, int place,
     if (again)
         m_model.RedrawMap(true);
     else
-        BeginEditing(rec, before.isEmpty());
+        BeginEditing(rec, change);
+}
+
+void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
+                             const QString& before) {
+    const TReviewItem item = queue[size_t(place)];
+    const PKDataRec rec = m_model.KDataList[item.Index];
+    m_reviewCurrent = item.Index;
+    m_reviewRank = place;
+    EditInZoom(rec, before.isEmpty());
     ShowEditingLine(*rec, before);
+}
+
+void TMapEditor::EditSelectedRow() {
+    const int row = m_view.SelectedRow();
+    if (m_model.FProcessing || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
+        return;
+    try {
+        const PKDataRec rec = m_model.KDataList[row];
+        // A station of the queue is edited as the queue would, so Enter goes on from it.
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        const auto at = std::find_if(queue.begin(), queue.end(),
+                                     [row](const TReviewItem& i) { return i.Index == row; });
+        m_reviewPaused = false;
+        if (at != queue.end()) {
+            VisitQueued(queue, int(at - queue.begin()));
+            return;
+        }
+        EditInZoom(rec);
+        ShowEditingLine(*rec);
+    } catch (const std::exception& e) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.EditSelectedRow: ") + ErrorText(e));
+    }
 }
 
 void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
@@ -334,8 +371,10 @@ void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
         const auto at = std::find_if(queue.begin(), queue.end(),
                                      [&](const TReviewItem& i) { return i.Index == spot; });
-        if (at != queue.end())
-            GoToQueued(queue, int(at - queue.begin()), line);
+        if (at != queue.end()) {
+            m_reviewPaused = false;
+            VisitQueued(queue, int(at - queue.begin()), line);
+        }
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.Undo: ") + ErrorText(e));
     }

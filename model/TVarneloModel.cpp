@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
     Sleep = [](int ms) { HandleEventsFor(ms); };
@@ -44,6 +46,8 @@ void TVarneloModel::Destroy() {
         return;
     m_destroyed = true;
     m_history.Clear();
+    m_update.reset();
+    m_updateInEffect = false;
     try {
         FreeCodeList();
         EditingRec = nullptr;
@@ -61,7 +65,16 @@ QString TVarneloModel::AppFile(const QString& name) const {
 }
 
 void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
+    ++m_errorsShown;
     m_view.ShowError(prefix + ErrorText(e));
+}
+
+bool TVarneloModel::TableWhole(const QString& prefix) {
+    if (!m_tableIncomplete)
+        return true;
+    m_view.ShowError(prefix + QStringLiteral("nothing was written, because making or opening the "
+                                             "table reported an error; make or open it again"));
+    return false;
 }
 
 void TVarneloModel::Recalc() {
@@ -199,6 +212,23 @@ std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
     return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
 }
 
+QString TVarneloModel::StationName(const TKDataRec& rec) const {
+    const QString name = rec.Prefecture + rec.Name;
+    const bool shared = std::any_of(KDataList.begin(), KDataList.end(), [&](const auto& s) {
+        return &*s != &rec && s->Name == rec.Name && s->Prefecture == rec.Prefecture;
+    });
+    if (!shared)
+        return name;
+    const QString network = rec.KMType == kmtKik_net ? QStringLiteral("Kik-net")
+                            : rec.KMType == kmtK_net ? QStringLiteral("K-net")
+                                                     : QString();
+    const QString which =
+        !rec.Code.isEmpty()
+            ? rec.Code
+            : QStringLiteral("%1, %2").arg(rec.XPos + rec.OffX).arg(rec.YPos + rec.OffY);
+    return QStringLiteral("%1 (%2)").arg(name, network.isEmpty() ? which : network + u' ' + which);
+}
+
 void TVarneloModel::ShowNoneAreaCodeCount() {
     m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
                          QStringLiteral(")"));
@@ -211,10 +241,15 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
     FitImages.clear();
+    m_tableIncomplete = false;
+    const int errors = m_errorsShown;
     m_reviewMarksNote.clear();
     bool started = false;
     try {
-        if (!first()) {
+        const bool ok = first();
+        // A new or opened table starts a new history; the further steps may add to it.
+        m_history.Clear();
+        if (!ok) {
             m_view.SetButtonEnabled(TFormButton::Start, true);
         } else {
             started = true;
@@ -233,9 +268,8 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
+    m_tableIncomplete = started && m_errorsShown != errors;
     ShowTableButtons();
-    // A new or opened table starts a new history.
-    m_history.Clear();
     return started;
 }
 

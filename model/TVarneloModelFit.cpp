@@ -6,6 +6,7 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
+#include "monitor/AnchorCheck.h"
 #include "monitor/AutoFit.h"
 #include "monitor/Detection.h"
 #include "monitor/IniFile.h"
@@ -24,29 +25,29 @@ void TVarneloModel::AutoFit() {
     });
 }
 
+std::vector<QImage> TVarneloModel::FitImageSet() const {
+    return FitImages.empty() ? std::vector<QImage>{Images.BaseBitmap} : FitImages;
+}
+
 void TVarneloModel::RunAutoFit() {
     try {
         // Every image fetched since the start, else the map as it stands; each must be a map.
-        const std::vector<QImage> images =
-            FitImages.empty() ? std::vector<QImage>{Images.BaseBitmap} : FitImages;
-        auto readAll = [&](const std::vector<QPoint>& known) {
-            std::vector<TDotImage> read;
-            read.reserve(images.size());
-            for (size_t i = 0; i < images.size(); ++i) {
-                read.emplace_back(images[i], known);
-                const QString why = read.back().NoMapReason();
-                if (why.isEmpty())
-                    continue;
-                throw EVarnelo(images.size() == 1
-                                   ? QStringLiteral("the image cannot be a monitor map: ") + why
-                                   : QStringLiteral("image %1 of %2 cannot be a monitor map: %3")
-                                         .arg(i + 1)
-                                         .arg(images.size())
-                                         .arg(why));
+        const std::vector<QImage> images = FitImageSet();
+        TDotImage dots = ReadDots(images);
+        for (const auto& spot : KDataList)
+            spot->FitDoubt = false;
+        // Known pixels that the images contradict: onto the centre of their dot, or marked.
+        int centred = 0;
+        for (const TAnchorVerdict& v : CheckKnownPixels(images, dots, KDataList, FKyoshinSite)) {
+            if (v.Kind == TAnchorVerdict::Centre) {
+                v.Spot->OffX = v.OffX;
+                v.Spot->OffY = v.OffY;
+                v.Spot->ReviewMarks |= rmCentred;
+                ++centred;
+            } else if (v.Kind == TAnchorVerdict::Unsure) {
+                v.Spot->FitDoubt = true;
             }
-            return read.size() == 1 ? std::move(read.front()) : TDotImage(read);
-        };
-        TDotImage dots = readAll({});
+        }
         // The anchors' dots are there for sure: the image is read again around them, so that
         // a blob of an anchor's dot and a free one is explained with the anchor's.
         std::vector<QPoint> known;
@@ -60,7 +61,7 @@ void TVarneloModel::RunAutoFit() {
                     known.push_back(QPoint(int(x), int(y)));
             }
         if (!known.empty())
-            dots = readAll(known);
+            dots = ReadDots(images, known);
 
         int recalculated = 0;
         bool fromAnchors = false;
@@ -80,7 +81,9 @@ void TVarneloModel::RunAutoFit() {
                 moved.reserve(size_t(KDataList.Count()));
                 for (const auto& spot : KDataList) {
                     TKDataRec r = *spot;
-                    anchor.push_back(spot->Active && IsAnchor(*spot, dots, FKyoshinSite));
+                    // A carried spot keeps its pixel even when suspended today.
+                    anchor.push_back((spot->Active || spot->PixelSource == psCarried) &&
+                                     IsAnchor(*spot, dots, FKyoshinSite));
                     if (!anchor.back())
                         CalcPos(r, cal, fit.Texts.OffY);
                     moved.push_back(std::move(r));
@@ -118,8 +121,12 @@ void TVarneloModel::RunAutoFit() {
         const TDotMatching matching =
             MatchDots(KDataList, dots, FKyoshinSite, !TableFromStationLists);
         int movedCount = 0, switchedOn = 0;
-        for (const auto& spot : KDataList)
-            spot->FitDoubt = false;
+        for (const TDotMatch& m : matching.CentredAnchors) {
+            m.Spot->OffX = m.OffX;
+            m.Spot->OffY = m.OffY;
+            m.Spot->ReviewMarks |= rmCentred;
+            ++centred;
+        }
         for (const TDotMatch& m : matching.Matches) {
             TKDataRec& spot = *m.Spot;
             if (spot.OffX != m.OffX || spot.OffY != m.OffY) {
@@ -153,7 +160,7 @@ void TVarneloModel::RunAutoFit() {
             leftAlone += spot->Active && !spot->Enabled;
             doubtful += spot->FitDoubt;
         }
-        if (recalculated + movedCount + switchedOn + switchedOff > 0)
+        if (recalculated + movedCount + switchedOn + switchedOff + centred > 0)
             m_dirty = true;
         RedrawMap(true);
         m_view.RefreshList();
@@ -164,8 +171,10 @@ void TVarneloModel::RunAutoFit() {
             QStringLiteral(" 点, そのまま ") + IntToStr(leftAlone) + QStringLiteral(" 点, 固定 ") +
             IntToStr(matching.Anchors) + QStringLiteral(" 点 (点の見えない ") +
             IntToStr(int(matching.AbsentAnchors.size())) + QStringLiteral(" 点), 要確認 ") +
-            IntToStr(doubtful) + QStringLiteral(" 点 (!), 画像 ") + IntToStr(int(images.size())) +
-            QStringLiteral(" 枚") +
+            IntToStr(doubtful) + QStringLiteral(" 点 (!), ") +
+            (centred > 0 ? QStringLiteral("中心へ ") + IntToStr(centred) + QStringLiteral(" 点, ")
+                         : QString()) +
+            QStringLiteral("画像 ") + IntToStr(int(images.size())) + QStringLiteral(" 枚") +
             (fromAnchors && recalculated > 0 ? QStringLiteral(", 座標変換は固定点から")
                                              : QString()));
     } catch (const std::exception& e) {
@@ -200,6 +209,8 @@ void TVarneloModel::LoadStoredCalibration() {
 }
 
 void TVarneloModel::StoreCalibration(const QString& errorPrefix) {
+    if (!TableWhole(errorPrefix))
+        return;
     const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
     const QString text =
         QStringLiteral("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")

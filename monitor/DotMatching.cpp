@@ -1,6 +1,7 @@
 #include "monitor/DotMatching.h"
 
 #include "core/Calibration.h"
+#include "monitor/AnchorCheck.h"
 #include "monitor/DotAssignment.h"
 #include "monitor/MatchPolish.h"
 
@@ -49,15 +50,16 @@ void SetNotShownCosts(std::vector<TAssignment::TStation>& stations,
     }
 }
 
-// The image pixel of a spot with or without its offsets, kept within a few pixels of the map
-// so that the sums of a wild table do not wrap: such a spot reaches no dot either way.
+} // namespace
+
+namespace {
+// Kept within a few pixels of the map so that the sums of a wild table do not wrap: such a
+// spot reaches no dot either way.
 int ClampedPixel(int64_t v, int size) {
     return int(std::clamp<int64_t>(v, -16, int64_t(size) + 16));
 }
+} // namespace
 
-struct TImagePixel {
-    int BaseX, BaseY, X, Y;
-};
 TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     const int64_t baseY = int64_t(spot.YPos) + DisplayRowShift(spot, kyoshinSite);
     return {ClampedPixel(spot.XPos, dots.Width()), ClampedPixel(baseY, dots.Height()),
@@ -65,12 +67,11 @@ TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSit
             ClampedPixel(baseY + spot.OffY, dots.Height())};
 }
 
-} // namespace
-
 bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     switch (spot.PixelSource) {
     case psPublicTable:
     case psOperator:
+    case psCarried:
         return true;
     case psLoaded: {
         const TImagePixel p = PixelOf(spot, dots, kyoshinSite);
@@ -239,21 +240,48 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         }
         result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY});
     }
+    // Anchors whose dot no image shows: one on no dot at all, which the check of known
+    // pixels may move, goes to the one nearest free sure dot; the others are marked when a
+    // free dot lies within their reach.
+    std::vector<uint8_t> claimed(candidateAt.size(), 0);
     for (PKDataRec spot : anchors) {
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
         if (!spot->Enabled || dots.Seen(p.X, p.Y) > 0)
             continue;
+        const bool movable = IsCheckedAnchor(*spot, dots, kyoshinSite) && !dots.IsSet(p.X, p.Y);
         bool freeDot = false;
-        for (int dy = -kOffsetLimit; dy <= kOffsetLimit && !freeDot; ++dy)
-            for (int dx = -kOffsetLimit; dx <= kOffsetLimit && !freeDot; ++dx) {
+        int best = 1000, atBest = 0;
+        size_t bestCell = 0;
+        bool bestSure = false;
+        for (int dy = -kOffsetLimit; dy <= kOffsetLimit; ++dy)
+            for (int dx = -kOffsetLimit; dx <= kOffsetLimit; ++dx) {
                 const int x = p.BaseX + dx, y = p.BaseY + dy;
                 if (dots.Kind(x, y) < TDotImage::Possible)
                     continue;
-                const int id = candidateAt[size_t(y) * width + size_t(x)];
-                freeDot = id == kFree || (id >= 0 && a.CandidateMatch[size_t(id)] < 0);
+                const size_t cell = size_t(y) * width + size_t(x);
+                const int id = candidateAt[cell];
+                if (claimed[cell] ||
+                    !(id == kFree || (id >= 0 && a.CandidateMatch[size_t(id)] < 0)))
+                    continue;
+                freeDot = true;
+                const int steps = PadSteps(x - p.X, y - p.Y);
+                if (std::abs(x - p.X) > kOffsetLimit || std::abs(y - p.Y) > kOffsetLimit)
+                    continue;
+                if (steps < best) {
+                    best = steps;
+                    atBest = 0;
+                    bestCell = cell;
+                    bestSure = dots.Kind(x, y) == TDotImage::Forced;
+                }
+                atBest += steps == best;
             }
-        if (freeDot)
+        if (movable && atBest == 1 && bestSure) {
+            claimed[bestCell] = 1;
+            result.CentredAnchors.push_back(
+                {spot, int(bestCell % width) - p.BaseX, int(bestCell / width) - p.BaseY});
+        } else if (freeDot) {
             result.AbsentAnchors.push_back(spot);
+        }
     }
     return result;
 }

@@ -135,6 +135,8 @@ private slots:
     void junkIniGivesNoSites();
     void cliSavesNothingAfterAnError_data();
     void cliSavesNothingAfterAnError();
+    void windowWritesNothingOfAnIncompleteTable_data();
+    void windowWritesNothingOfAnIncompleteTable();
 };
 
 void TstFaults::saveIntoAPlaceThatFails_data() {
@@ -302,6 +304,63 @@ void TstFaults::cliSavesNothingAfterAnError() {
         QVERIFY(dir.Read("Kansokuten.tmp") == demo.tmp);
         QVERIFY(dir.Read("sitepub_knet_sj.csv") == knetList);
     }
+}
+
+void TstFaults::windowWritesNothingOfAnIncompleteTable_data() {
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("一時保存") << "temp"
+                              << "Kansokuten.tmp"
+                              << "TVarneloForm.SaveTemp: ";
+    QTest::newRow("データ保存") << "data"
+                                << "Kansokuten.dat"
+                                << "TVarneloForm.Button2Click: ";
+    QTest::newRow("export") << "export"
+                            << "shared.json"
+                            << "TVarneloForm.ExportPublicTable: ";
+}
+
+// A table whose start failed half-way (no image, so no detection: every station off) is what
+// the window shows; none of it may reach a file until a start succeeds.
+void TstFaults::windowWritesNothingOfAnIncompleteTable() {
+    QFETCH(QString, write);
+    QFETCH(QString, file);
+    QFETCH(QString, prefix);
+    TDemoWithTable demo;
+    TTestDir& dir = demo.dir;
+    const QByteArray map = dir.Read(kDemoMap);
+    QVERIFY(QFile::remove(dir.File(kDemoMap)));
+    dir.Write("shared.json", "[]\n");
+    const QByteArray old = dir.Read(file);
+    TRecorder view;
+    TVarneloModel model(view, dir.Path());
+    model.Create();
+    QVERIFY(model.CreateDat());
+    QVERIFY(!view.Errors.isEmpty());
+    auto run = [&] {
+        if (write == "temp")
+            model.Button3Click();
+        else if (write == "data")
+            model.SaveData();
+        else
+            model.ExportPublicTable(dir.File("shared.json"));
+    };
+    view.Reset();
+    run();
+    QCOMPARE(view.Errors,
+             QStringList{prefix + "nothing was written, because making or opening the table "
+                                  "reported an error; make or open it again"});
+    QVERIFY(view.Questions.isEmpty());
+    QVERIFY(dir.Read(file) == old);
+
+    // A start that succeeds makes a whole table again.
+    dir.Write(kDemoMap, map);
+    QVERIFY(model.CreateDat());
+    view.Reset();
+    run();
+    QVERIFY2(view.Errors.isEmpty(), qPrintable(view.Errors.join('|')));
+    QVERIFY(dir.Read(file) != old);
 }
 
 QTEST_GUILESS_MAIN(TstFaults)

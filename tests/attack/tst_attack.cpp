@@ -373,17 +373,37 @@ void TstAttack::replay_data() {
         << "wrapping pixel" << importAndSave << 1
         << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\), more than 32 pixels outside the 352 x 400 map)"
         << all << "";
-    // The fit after it meets no wrapped pixel (the sanitizer build runs this too).
+    // The fit after it is not run: nothing runs after a failed step.
     QTest::newRow("import of a pixel that wraps, then the fit")
         << "wrapping pixel"
         << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json", "--fit"} << 1
-        << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\))" << all << "";
+        << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\).*\n)"
+           "varnelo-cli: --fit was not run, because an earlier step reported an error"
+        << all << "";
     QTest::newRow("import of a pixel off the map")
         << "off-map pixel" << importAndSave << 1
         << R"(element 0: member "point" puts the dot of AIC001 at \(100000, -5\))" << all << "";
     QTest::newRow("export over members it does not own")
         << "foreign members" << exportTo << 0 << "エクスポート数: 1749" << all
         << "out.json keeps its own members";
+
+    // After the first failed step nothing more is written, the shared file least of all.
+    QTest::newRow("export after the image failed")
+        << "no image, shared out"
+        << QStringList{"--dir", "{dir}", "new", "--save", "--yes", "--export-json", out} << 1
+        << "TVarneloForm.DownloadKyoshinData: [\\s\\S]*\n"
+           "varnelo-cli: nothing was saved, because an earlier step reported an error\n"
+           "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
+        << (all + QStringList{"out.json", "Calibration.ini"}) << "";
+    QTest::newRow("fit and export after a refused import")
+        << "off-map pixel, shared out"
+        << QStringList{"--dir",         "{dir}", "reedit",        "--import-json",
+                       "{dir}/in.json", "--fit", "--export-json", out}
+        << 1
+        << "member \"point\" puts the dot of AIC001 at \\(100000, -5\\).*\n"
+           "varnelo-cli: --fit was not run, because an earlier step reported an error\n"
+           "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
+        << (all + QStringList{"out.json", "Calibration.ini"}) << "";
 
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
@@ -500,7 +520,10 @@ void TstAttack::replay() {
     } else if (setup == "huge in") {
         QFile f(dir.File("in.json"));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(100 << 20));
-    } else if (setup == "wrapping pixel" || setup == "off-map pixel") {
+    } else if (setup == "no image, shared out") {
+        QVERIFY(QFile::remove(dir.File("server/map/acmap_s.png")));
+        dir.Write("out.json", kForeign);
+    } else if (setup == "wrapping pixel" || setup.startsWith("off-map pixel")) {
         const bool wrap = setup == "wrapping pixel";
         const QByteArray xy = wrap ? R"("x": 2147483647, "y": 0)" : R"("x": 100000, "y": -5)";
         const QByteArray off = wrap ? R"("x": 2147483647, "y": 0)" : R"("x": 0, "y": 0)";
@@ -508,6 +531,8 @@ void TstAttack::replay() {
             "in.json",
             R"([{"type": "k_NET", "code": "AIC001", "location": {"latitude": 35.2974, "longitude": 136.7505}, "point": {"center_point": {)" +
                 xy + R"(}, "offset": {)" + off + "}}}]");
+        if (setup.endsWith("shared out"))
+            dir.Write("out.json", kForeign);
     } else if (setup == "foreign members") {
         dir.Write("out.json", kForeign);
     } else if (setup.startsWith("installed")) {
