@@ -20,12 +20,12 @@ struct TTableFlags {
     bool operator==(const TTableFlags& o) const;
 };
 
-// What the table looked like before an edit: every spot by list position, which of them the
-// operator had accepted in the review queue, and the flags.
+// What the table looked like before an edit: every spot by list position, the flags, and which
+// spots the operator had accepted in the review queue (none recorded: left as they are).
 struct TTableState {
     std::vector<TKDataRec> Spots;
-    std::vector<bool> Reviewed;
     TTableFlags Flags;
+    std::vector<bool> Reviewed{};
 };
 
 // One operator edit of the table, as one step of the undo history. It keeps only what the

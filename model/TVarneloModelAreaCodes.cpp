@@ -207,7 +207,6 @@ void TVarneloModel::RunAreaCodeBatch() {
         text += Names(QStringLiteral("見つからない観測点"), counts.NotFoundNames) +
                 Names(QStringLiteral("失敗した観測点"), counts.FailedNames);
         m_view.ShowMessage(text);
-        m_view.SetStatusLine(text + QStringLiteral(" (残り: %1)").arg(NoneAreaCodeCount));
     } else {
         m_view.SetStatusLine(QStringLiteral("地域コード: 調べた観測点はありません (残り: %1)")
                                  .arg(NoneAreaCodeCount));

@@ -184,9 +184,6 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     QCOMPARE(b.log.pauses.mid(0, 4), (QList<int>{2, 1, 0, 0}));
     QVERIFY(b.log.pauses.contains(20));
     QCOMPARE(b.view.Messages, QStringList{"地域コード: 見つかった 7、見つからない 0、失敗 0"});
-    // The status line says the same after the run, with what is left.
-    QCOMPARE(b.view.StatusLines.last(),
-             QStringLiteral("地域コード: 見つかった 7、見つからない 0、失敗 0 (残り: 0)"));
     QCOMPARE(m.NoneAreaCodeCount, 0);
     QCOMPARE(m.AreaCodeLookupFailures(), 0);
     QVERIFY(!b.view.Enabled(TFormButton::AreaCode));
@@ -345,6 +342,9 @@ void TstAreaCodeBatch::nothingToLookUp() {
         QCOMPARE(b.dir.Read("NewCodeList.dat"),
                  QByteArray("461,46,136.1151,34.7677\r\n357,91,139.4793,34.0745\r\n"));
     QCOMPARE(b.view.StatusTexts, QStringList{"(残り: 0)"});
+    // The status line says the run is over, not what came before it.
+    QCOMPARE(b.view.StatusLines.last(),
+             QStringLiteral("地域コード: 調べた観測点はありません (残り: 0)"));
     QVERIFY(!b.view.ButtonCalls.contains({TFormButton::AreaCode, true}));
 }
 

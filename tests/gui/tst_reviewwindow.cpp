@@ -100,10 +100,14 @@ void TstReviewWindow::savesWhileEditing_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("file");
-    QTest::newRow("Ctrl+T") << int(Qt::Key_T) << "" << "Kansokuten.tmp";
-    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "" << "Kansokuten.dat";
-    QTest::newRow("一時保存") << 0 << "Button3" << "Kansokuten.tmp";
-    QTest::newRow("データ保存") << 0 << "Button2" << "Kansokuten.dat";
+    QTest::newRow("Ctrl+T") << int(Qt::Key_T) << ""
+                            << "Kansokuten.tmp";
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << ""
+                            << "Kansokuten.dat";
+    QTest::newRow("一時保存") << 0 << "Button3"
+                              << "Kansokuten.tmp";
+    QTest::newRow("データ保存") << 0 << "Button2"
+                                << "Kansokuten.dat";
 }
 
 void TstReviewWindow::savesWhileEditing() {
@@ -215,14 +219,16 @@ void TstReviewWindow::statusLineFollows() {
     // Esc ends the editing, and the line no longer gives the editing keys.
     w.Key(Qt::Key_Escape);
     QVERIFY(!w.Model().DotEditing);
-    QCOMPARE(w.Status(), QStringLiteral("東京都doubt の点編集を終えました。要確認 残り 4 (F3 で次へ)"));
+    QCOMPARE(w.Status(),
+             QStringLiteral("東京都doubt の点編集を終えました。要確認 残り 4 (F3 で次へ)"));
     // A switch undone by Ctrl+Z is not reported as done.
     w.Key(Qt::Key_F3);
+    QCOMPARE(w.Model().EditingRec, w.doubt);
     w.Key(Qt::Key_Space);
-    QVERIFY(!w.moved->Enabled);
+    QVERIFY(!w.doubt->Enabled);
     w.Key(Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(w.moved->Enabled);
-    QVERIFY2(w.Status().startsWith("元に戻しました: 観測点の切り替え (東京都moved)"),
+    QVERIFY(w.doubt->Enabled);
+    QVERIFY2(w.Status().startsWith("元に戻しました: 観測点の切り替え (東京都doubt)"),
              qPrintable(w.Status()));
 }
 
