@@ -182,7 +182,8 @@ int TVarneloCli::Run(const QStringList& args) {
         m_err.flush();
         return 1;
     }
-    // Chromium stops the whole program when it finds itself root with its sandbox on.
+    // Chromium stops the whole program when it finds itself root with its sandbox on. main()
+    // starts it without one as root; a caller that made its application otherwise is refused.
     if (a.AreaCodes && geteuid() == 0 &&
         !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
         m_err << "varnelo-cli: --areacodes runs a web engine, whose sandbox does not start as "

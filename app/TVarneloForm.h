@@ -76,6 +76,13 @@ public:
     void ShowDotEditPad(bool shown) override;
     void SetStatusLine(const QString& text) override;
 
+    // The least width of a message box whose title is `titleWidth` pixels wide.
+    static int MessageMinimumWidth(int titleWidth);
+    // What the status line says until a table is made or opened.
+    static inline const QString StartHelp =
+        QStringLiteral("開始 (Ctrl+O) から 新規、Kansokuten.tmpで継続 または "
+                       "Kansokuten.datを再編集 を選んでください");
+
     // The default size of the client area, and the smallest that shows all without scrolling.
     static constexpr int DefaultWidth = 700;
     static constexpr int DefaultHeight = 489;
@@ -117,6 +124,11 @@ private:
     void ShowModelState();
     void Button5Click();
     QAbstractButton* ButtonOf(TFormButton button) const;
+    // True when every box of "座標変換" holds a value the calibration can use; otherwise says
+    // which does not, in the operator's words, and puts the focus there.
+    bool CalibrationBoxesHold();
+    // Esc in a box of "座標変換" gives back its value from when it got the focus.
+    bool CalibrationBoxEvent(QLineEdit* box, QEvent* event);
 
     TVarneloModel m_model;
     TMapEditor m_editor;
@@ -158,10 +170,13 @@ private:
     // Keys that act only while a dot is edited (Space, Enter).
     QList<QAction*> m_editKeys;
     bool m_placed = false;
+    // The window was closed during an area-code run.
+    bool m_closeAfterRun = false;
     QLabel* Label8 = nullptr;
     TMapWidget* PaintBox1 = nullptr;
     QTreeView* ListView1 = nullptr;
     QLineEdit* m_calibrationEdits[6] = {};
+    QString m_calibrationBefore[6];
     QRadioButton* m_siteButtons[3] = {};
     QCheckBox* m_drawBoxes[7] = {};
 };

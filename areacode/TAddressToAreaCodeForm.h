@@ -36,6 +36,7 @@ public:
     QString GeocoderAddress() const override;
     void ShowStation(int n, int count, const QString& name, const QString& pref) override;
     void ShowPause(int seconds) override;
+    void Stop() override;
     void BtnSNGetDetailsClick();
     void CaptionChanged(const QString& s);
     void GotoHere(const QString& lon, const QString& lat);
@@ -91,4 +92,8 @@ private:
     TPageReport::TKind m_ended = TPageReport::prNone;
     QString m_endedText;
     TLookupOutcome m_outcome;
+    // The station of the lookup under way, as the batch names it.
+    QString m_station;
+    // The run is stopping: no lookup waits any longer.
+    bool m_stopping = false;
 };

@@ -27,7 +27,8 @@ public:
     // The page has reported that it is ready for lookups.
     virtual bool Ready() const { return false; }
     // Looks a position up. Sets both codes only when it found a code (TLookupOutcome::loFound)
-    // and returns true; returns false after showing why when the lookup could not be run.
+    // and returns true; returns false after showing why when the lookup could not be run, and
+    // without a word when Stop ended it.
     virtual bool DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
                        int32_t& prefCode) = 0;
     // How the last DoNow that returned true ended.
@@ -41,6 +42,8 @@ public:
         (void)n, (void)count, (void)name, (void)pref;
     }
     virtual void ShowPause(int seconds) { (void)seconds; }
+    // The run is stopping: the lookup under way ends at once, and the dialog says so.
+    virtual void Stop() {}
     // Called when the operator asks the dialog to stop the run.
     std::function<void()> StopRequested;
 };

@@ -6,11 +6,9 @@
 
 #include <QScopedValueRollback>
 
-namespace {
-QString SpotName(const TKDataRec& rec) {
-    return rec.Prefecture + rec.Name;
-}
+#include <algorithm>
 
+namespace {
 QString ReasonText(TReviewReason reason) {
     switch (reason) {
     case TReviewReason::Doubt:
@@ -33,6 +31,10 @@ QString ReasonText(TReviewReason reason) {
 } // namespace
 
 TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {}
+
+QString TMapEditor::SpotName(const TKDataRec& rec) const {
+    return m_model.StationName(rec);
+}
 
 QPoint TMapEditor::ImagePixel(const TKDataRec& rec) const {
     return QPoint(rec.XPos + rec.OffX,
@@ -158,10 +160,7 @@ void TMapEditor::StartDotEditing(int x, int y) {
         if (!rec)
             return;
         BeginEditing(rec);
-        m_view.SetStatusLine(
-            QStringLiteral(
-                "点編集: %1 (矢印キーで移動, Space でオン/オフ, Enter で確認, Esc で終了)")
-                .arg(SpotName(*rec)));
+        m_view.SetStatusLine(EditingHelp(*rec));
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StartDotEditing: ") + ErrorText(e));
     }
@@ -203,8 +202,12 @@ void TMapEditor::EndEditing() {
 }
 
 void TMapEditor::Button8Click() {
+    // Ended on a station of the queue: the next step forward comes back to it.
+    const bool paused =
+        m_model.DotEditing && m_model.EditingRec && m_model.EditingRec->Index == m_reviewCurrent;
     EndEditing();
     m_model.RedrawMap(true);
+    m_reviewPaused = paused;
 }
 
 bool TMapEditor::Button5Click() {
@@ -248,36 +251,80 @@ void TMapEditor::StepReview(bool forward) {
         return;
     try {
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
-        const int place = ReviewStep(queue, m_reviewCurrent, m_reviewRank, forward);
+        int place = ReviewStep(queue, m_reviewCurrent, m_reviewRank, forward);
+        if (forward && m_reviewPaused) {
+            const auto at = std::find_if(queue.begin(), queue.end(), [this](const TReviewItem& i) {
+                return i.Index == m_reviewCurrent;
+            });
+            if (at != queue.end())
+                place = int(at - queue.begin());
+        }
+        m_reviewPaused = false;
         if (place < 0) {
             if (m_model.DotEditing)
                 Button8Click();
             m_view.SetStatusLine(QStringLiteral("要確認の観測点はありません"));
             return;
         }
-        const TReviewItem item = queue[size_t(place)];
-        const PKDataRec rec = m_model.KDataList[item.Index];
-        m_reviewCurrent = item.Index;
-        m_reviewRank = place;
-        if (m_model.DotEditing) {
-            m_model.EndDotEdit();
-            // The row just left may show a new "c" ("✓" once accepted).
-            m_view.RefreshList();
-        }
-        const QPoint p = ImagePixel(*rec);
-        View.CentreOn(p.x(), p.y());
-        View.Moving = false;
-        SetLarge(true);
-        BeginEditing(rec);
-        m_view.SetStatusLine(
-            QStringLiteral("要確認 %1/%2: %3 (%4) — 矢印キーで移動, Space でオン/オフ, "
-                           "Enter で確認して次へ")
-                .arg(place + 1)
-                .arg(queue.size())
-                .arg(SpotName(*rec), ReasonText(item.Reason)));
+        VisitQueued(queue, place);
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StepReview: ") + ErrorText(e));
     }
+}
+
+void TMapEditor::EditInZoom(PKDataRec rec) {
+    if (m_model.DotEditing) {
+        m_model.EndDotEdit();
+        // The row just left may show a new "c" ("✓" once accepted).
+        m_view.RefreshList();
+    }
+    const QPoint p = ImagePixel(*rec);
+    View.CentreOn(p.x(), p.y());
+    View.Moving = false;
+    SetLarge(true);
+    BeginEditing(rec);
+}
+
+void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place) {
+    const TReviewItem item = queue[size_t(place)];
+    const PKDataRec rec = m_model.KDataList[item.Index];
+    m_reviewCurrent = item.Index;
+    m_reviewRank = place;
+    EditInZoom(rec);
+    m_view.SetStatusLine(
+        QStringLiteral("要確認 %1/%2: %3 (%4) — 矢印キーで移動, Space でオン/オフ, "
+                       "Enter で確認して次へ")
+            .arg(place + 1)
+            .arg(queue.size())
+            .arg(SpotName(*rec), ReasonText(item.Reason)));
+}
+
+void TMapEditor::EditSelectedRow() {
+    const int row = m_view.SelectedRow();
+    if (m_model.FProcessing || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
+        return;
+    try {
+        const PKDataRec rec = m_model.KDataList[row];
+        // A station of the queue is edited as the queue would, so Enter goes on from it.
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        const auto at = std::find_if(queue.begin(), queue.end(),
+                                     [row](const TReviewItem& i) { return i.Index == row; });
+        m_reviewPaused = false;
+        if (at != queue.end()) {
+            VisitQueued(queue, int(at - queue.begin()));
+            return;
+        }
+        EditInZoom(rec);
+        m_view.SetStatusLine(EditingHelp(*rec));
+    } catch (const std::exception& e) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.EditSelectedRow: ") + ErrorText(e));
+    }
+}
+
+QString TMapEditor::EditingHelp(const TKDataRec& rec) const {
+    return QStringLiteral(
+               "点編集: %1 (矢印キーで移動, Space でオン/オフ, Enter で確認, Esc で終了)")
+        .arg(SpotName(rec));
 }
 
 void TMapEditor::AcceptEditing() {

@@ -58,8 +58,12 @@ public:
     void ListView1DblClick();
 
     // The review queue ("次へ", "前へ"): selects the next or previous station that needs a look,
-    // centres the zoomed view on it and starts editing its dot.
+    // centres the zoomed view on it and starts editing its dot. After editing ended on a
+    // station of the queue (Esc, "終"), the next step forward goes back to it.
     void StepReview(bool forward);
+    // Enter on a row of the list: zooms in on its station and starts editing its dot; a
+    // station of the queue is visited as a step of the queue would.
+    void EditSelectedRow();
     // Keys while a dot is edited: Enter accepts the station as it now is (it leaves the queue,
     // and a station reached through the queue goes on to the next), Space switches it on or
     // off, Esc ends the editing like "終".
@@ -77,6 +81,13 @@ private:
     void EndEditing();
     QPoint ImagePixel(const TKDataRec& rec) const;
     void SetLarge(bool large);
+    // The station's name as the status line gives it, told apart from others of that name.
+    QString SpotName(const TKDataRec& rec) const;
+    QString EditingHelp(const TKDataRec& rec) const;
+    // Zooms in on `rec` and starts editing its dot, ending the editing of another.
+    void EditInZoom(PKDataRec rec);
+    // Goes to place `place` of `queue` and says where the queue stands.
+    void VisitQueued(const std::vector<TReviewItem>& queue, int place);
 
     TVarneloModel& m_model;
     IFormView& m_view;
@@ -85,4 +96,6 @@ private:
     // The station the queue last went to, and its place in the queue then.
     int m_reviewCurrent = -1;
     int m_reviewRank = 0;
+    // The editing of that station was ended before it was settled.
+    bool m_reviewPaused = false;
 };

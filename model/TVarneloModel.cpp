@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
     Sleep = [](int ms) { HandleEventsFor(ms); };
@@ -185,6 +187,23 @@ void TVarneloModel::AcceptSpot(PKDataRec rec) {
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
     return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
+}
+
+QString TVarneloModel::StationName(const TKDataRec& rec) const {
+    const QString name = rec.Prefecture + rec.Name;
+    const bool shared = std::any_of(KDataList.begin(), KDataList.end(), [&](const auto& s) {
+        return &*s != &rec && s->Name == rec.Name && s->Prefecture == rec.Prefecture;
+    });
+    if (!shared)
+        return name;
+    const QString network = rec.KMType == kmtKik_net ? QStringLiteral("Kik-net")
+                            : rec.KMType == kmtK_net ? QStringLiteral("K-net")
+                                                     : QString();
+    const QString which =
+        !rec.Code.isEmpty()
+            ? rec.Code
+            : QStringLiteral("%1, %2").arg(rec.XPos + rec.OffX).arg(rec.YPos + rec.OffY);
+    return QStringLiteral("%1 (%2)").arg(name, network.isEmpty() ? which : network + u' ' + which);
 }
 
 void TVarneloModel::ShowNoneAreaCodeCount() {

@@ -61,7 +61,10 @@ public:
     // Map images.
     void RedrawMap(bool repaint);
     void Button7Click() { RedrawMap(true); } // "再描画"
-    void Button13Click() { FStop = true; }   // "中止"
+    // "中止": a running batch stops at once, and says so.
+    void Button13Click();
+    // A batch area-code run is under way (its dialog is open).
+    bool AreaCodeRunning() const { return m_lookup != nullptr; }
 
     // "自動補正": fits a table made from the station lists in this run to the monitor images
     // (calibration boxes, then every spot's pixel), then gives each active station whose dot
@@ -126,6 +129,9 @@ public:
     // fit's doubt about it is cleared (an undo step, so an undo brings the doubt back).
     void AcceptSpot(PKDataRec rec);
     bool IsReviewed(const TKDataRec& rec) const { return Reviewed.count(&rec) != 0; }
+    // Prefecture and name, as messages name a station; when another station of the list has
+    // the same, also its network and code (or its pixel), so that the two are told apart.
+    QString StationName(const TKDataRec& rec) const;
 
     // The question of "データ保存" for an incomplete table: the fixed question and a line that
     // names what is missing; empty when the table is complete.
@@ -267,6 +273,8 @@ private:
     TDrawOptions m_drawOptions;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
+    // The dialog of the running batch, none outside one.
+    IAreaCodeLookup* m_lookup = nullptr;
     // What the last table load made of the review marks beside it, for the status line.
     QString m_reviewMarksNote;
     int m_lockWaitMs = TFileLock::DefaultWaitMs;

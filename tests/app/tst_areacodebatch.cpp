@@ -276,15 +276,17 @@ void TstAreaCodeBatch::failuresAreCounted_data() {
         << "eetf" << 3 << 3
         << "地域コード: 見つかった 0、見つからない 0、失敗 3。3 回続けて失敗したので中止しました "
            "(" +
-               geocoder + "時間切れ: 20 秒以内に応答がありません)"
+               geocoder + "時間切れ: 20 秒以内に応答がありません)\n失敗した観測点 (3): S0、S1、S2"
         << QByteArray();
     QTest::newRow("a code found breaks the row")
         << "eefee" << 5 << 4
-        << "地域コード: 見つかった 1、見つからない 0、失敗 4。最後の失敗: " + geocoder + "HTTP 500"
+        << "地域コード: 見つかった 1、見つからない 0、失敗 4。最後の失敗: " + geocoder +
+               "HTTP 500\n失敗した観測点 (4): S0、S1、S3、S4"
         << QByteArray("103,10,139.2000,35.2000\r\n");
     QTest::newRow("no address is no failure")
         << "nnnen" << 5 << 1
-        << "地域コード: 見つかった 0、見つからない 4、失敗 1。最後の失敗: " + geocoder + "HTTP 500"
+        << "地域コード: 見つかった 0、見つからない 4、失敗 1。最後の失敗: " + geocoder +
+               "HTTP 500\n見つからない観測点 (4): S0、S1、S2、S4\n失敗した観測点 (1): S3"
         << QByteArray();
 }
 

@@ -5,6 +5,7 @@
 #include "ModelTestAccess.h"
 #include "Spots.h"
 #include "TestDir.h"
+#include "TestWindow.h"
 #include "app/TVarneloForm.h"
 #include "render/SpotIcons.h"
 #include "widgets/TDuplicateSpotsForm.h"
@@ -30,77 +31,6 @@
 #include <QtTest>
 
 namespace {
-// A main window on an empty program directory, with spots put straight into its list.
-struct TWindow {
-    TTestDir dir;
-    std::unique_ptr<TVarneloForm> form;
-    QWidget* map = nullptr;
-
-    TWindow() {
-        form = std::make_unique<TVarneloForm>(dir.Path());
-        form->CreateDialogs();
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qFatal("the main window was not shown");
-        map = form->findChild<QWidget*>("PaintBox1");
-    }
-    TVarneloModel& Model() { return form->Model(); }
-
-    PKDataRec Add(const QString& name, int x, int y, TKMType kind = kmtK_net, bool enabled = true) {
-        return AddSpot(Model().KDataList, {.Active = true,
-                                           .Enabled = enabled,
-                                           .OnColor = true,
-                                           .KMType = kind,
-                                           .Name = name,
-                                           .Prefecture = QStringLiteral("東京都"),
-                                           .Keido = 139.0f,
-                                           .Ido = 35.0f,
-                                           .SKeido = QStringLiteral("139.0000"),
-                                           .SIdo = QStringLiteral("35.0000"),
-                                           .XPos = x,
-                                           .YPos = y,
-                                           .T100Index = 255});
-    }
-    // Shows the spots as a start workflow leaves them.
-    void Show() {
-        form->SetListRowCount(Model().KDataList.Count());
-        Model().ShowTableButtons();
-        Model().RedrawMap(true);
-    }
-    template <class T = QAbstractButton> T* Get(const char* name) {
-        T* w = form->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    // Zoomed view with its origin at (dx, dy).
-    void Zoom(int dx, int dy) {
-        if (!form->Editor().View.Large)
-            Get("Button5")->click();
-        form->Editor().View.DispX = dx;
-        form->Editor().View.DispY = dy;
-    }
-    // View position of map pixel (x, y) in the zoomed view.
-    QPoint At(int x, int y) const {
-        const TMapViewState& v = form->Editor().View;
-        return QPoint((x - v.DispX) * 4 + 1, (y - v.DispY) * 4 + 2);
-    }
-    int SelectedRow() { return form->SelectedRow(); }
-    QImage Grab() { return map->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-};
-
-// Shortcuts go to the active window; a modal dialog that just closed may have left none.
-void Activate(QWidget* w) {
-    w->activateWindow();
-    // A closed dialog gives the focus back later than it closes: a shortcut typed before that
-    // would go to no window, so wait until the platform's focus is on this window too.
-    if (!QTest::qWaitFor([&] {
-            return QApplication::activeWindow() == w->window() &&
-                   QGuiApplication::focusWindow() == w->window()->windowHandle();
-        }))
-        qWarning("the main window did not become active");
-}
-
 // Counts the paints of a widget.
 class TPaintCounter : public QObject {
 public:
@@ -174,7 +104,7 @@ private slots:
     void reviewQueueByKeys();
     void zoomOpensCentred_data();
     void zoomOpensCentred();
-    void enterOnRowCentres();
+    void enterOnRowStartsEditing();
     void arrowPadGreysAtLimit();
     void saveSaysWhatItWrote();
     void everyButtonByTabAndKey();
@@ -224,7 +154,8 @@ void TstVarneloForm::layout_data() {
     row("BtnAutoFit", {398, 38, 75, 22}, "自動補正", false);
     row("BtnPrev", {334, 38, 30, 22}, "前へ", false);
     row("BtnNext", {366, 38, 30, 22}, "次へ", false);
-    row("StatusLine", {0, 469, 700, 20}, "");
+    // Until a table is made, the status line says how to begin.
+    row("StatusLine", {0, 469, 700, 20}, TVarneloForm::StartHelp);
     row("Label8", {130, 34, -1, -1}, "");
     row("Label3", {7, 50, -1, -1}, "■Kik-net On");
     row("Label4", {94, 50, -1, -1}, "■Kik-net Off");
@@ -798,12 +729,15 @@ void TstVarneloForm::siteAndCalibrationControls() {
     ::Recalc(texts, expected);
     QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
     QVERIFY(expected.CNVKeido != defaults.CNVKeido);
-    // A box that is no number reports it under Recalc's name.
+    // A box that is no number is named in the operator's words, and nothing is recalculated.
     TModalDriver driver;
     w.Get<QLineEdit>("EditY0")->setText("abc");
     w.Get("Button6")->click();
-    QCOMPARE(driver.Texts.size(), 1);
-    QVERIFY2(driver.Texts[0].startsWith("TVarneloForm.Recalc: "), qPrintable(driver.Texts[0]));
+    QCOMPARE(
+        driver.Texts,
+        QStringList{"座標変換の「Y0:」の「abc」は数ではありません。30.0 のように入れてください。"});
+    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QCOMPARE(w.form->focusWidget(), w.Get<QLineEdit>("EditY0"));
 }
 
 void TstVarneloForm::checkButton() {
@@ -1137,22 +1071,6 @@ void TstVarneloForm::newTableOnDemo() {
     QCOMPARE(driver.Texts.size(), 1);
 }
 
-namespace {
-// A white base image with a 3 x 3 dot centred on each point.
-void PutDots(TVarneloModel& m, const QList<QPoint>& dots) {
-    m.Images.BaseBitmap.fill(0xFFFFFFFF);
-    for (const QPoint p : dots)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                m.Images.BaseBitmap.setPixel(p.x() + dx, p.y() + dy, qRgb(0, 0, 200));
-}
-
-void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Activate(w);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key, mods);
-}
-} // namespace
-
 void TstVarneloForm::reviewQueueByKeys() {
     TWindow w;
     PKDataRec plain = w.Add("plain", 20, 20);
@@ -1247,18 +1165,41 @@ void TstVarneloForm::zoomOpensCentred() {
              QPoint(std::clamp(origin.x(), 0, 264), std::clamp(origin.y(), 0, 300)));
 }
 
-void TstVarneloForm::enterOnRowCentres() {
+void TstVarneloForm::enterOnRowStartsEditing() {
     TWindow w;
     w.Add("a", 10, 10);
-    w.Add("b", 200, 150);
+    // Looked at already: outside the queue.
+    w.Model().Reviewed.insert(w.Add("b", 200, 150));
     w.Show();
     w.Zoom(0, 0);
     auto* list = w.Get<QTreeView>("ListView1");
     list->setFocus();
     list->setCurrentIndex(list->model()->index(1, 0));
+    // Enter on a row outside the queue zooms in on the station and starts editing its dot.
     Key(w.form.get(), Qt::Key_Return);
     const TMapViewState& v = w.form->Editor().View;
+    QVERIFY(v.Large);
     QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(156, 100));
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[1]);
+    QVERIFY(w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("点編集: 東京都b (")));
+    Key(w.form.get(), Qt::Key_Right);
+    QCOMPARE(w.Model().KDataList[1]->OffX, 1);
+    Key(w.form.get(), Qt::Key_Escape);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.form->focusWidget(), list);
+    // A station of the queue is visited as the queue does, so Enter then goes on from it.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    Key(w.form.get(), Qt::Key_Return);
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[0]);
+    QVERIFY2(
+        w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("要確認 1/1: 東京都a (")),
+        qPrintable(w.Get<QLabel>("StatusLine")->text()));
+    Key(w.form.get(), Qt::Key_Return);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.form->Editor().ReviewCount(), 0);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    // A double click marks the station on the map.
+    w.form->Editor().ListView1DblClick();
     QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
     // In the standard view the marker is ringed so it can be found among the dots.
     w.Get("Button5")->click();

@@ -132,7 +132,9 @@ void TstPageBridge::pageThatNeverReportsGivesNoCode() {
     QCOMPARE(d.form->ListView1->topLevelItemCount(), 2);
     QCOMPARE(d.form->ListView1->topLevelItem(1)->text(0), QString("139.8000 35.8000"));
     QCOMPARE(d.form->ListView1->topLevelItem(1)->text(1), QString("0"));
-    QVERIFY(d.form->ListView1->topLevelItem(1)->text(3).contains("時間切れ"));
+    // The address column holds the address box, empty here; the row's tooltip says why.
+    QCOMPARE(d.form->ListView1->topLevelItem(1)->text(3), QString());
+    QVERIFY(d.form->ListView1->topLevelItem(1)->toolTip(3).contains("時間切れ"));
 }
 
 void TstPageBridge::pageReportsEndTheLookupAtOnce_data() {
@@ -163,7 +165,8 @@ void TstPageBridge::pageReportsEndTheLookupAtOnce() {
     QCOMPARE(area, 0);
     QCOMPARE(pref, 46);
     QVERIFY(d.form->ResultLabel->text().contains(text));
-    QCOMPARE(d.form->ListView1->topLevelItem(0)->text(3), "(" + text + ")");
+    QCOMPARE(d.form->ListView1->topLevelItem(0)->text(3), QString());
+    QVERIFY(d.form->ListView1->topLevelItem(0)->toolTip(3).endsWith("\n" + text));
 }
 
 void TstPageBridge::closingDuringARunAsksToStop_data() {
