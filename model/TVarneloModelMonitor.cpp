@@ -147,19 +147,7 @@ bool TVarneloModel::AddDataToList() {
         Reviewed.clear();
         ClearSpotList(KDataList);
         TableFromStationLists = false;
-        const TCodeIndex codes(CodeList);
-        for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
-            const QString path = AppFile(f->FileName);
-            const QString text = DecodeText(ReadFileBytes(path));
-            try {
-                ImportRegistryText(text, f->Kind, Calibration, m_calibrationTexts.OffY, codes,
-                                   KDataList);
-            } catch (const std::exception& e) {
-                throw ErrorInFile(path, e);
-            }
-        }
-        SortSpots(KDataList);
-        RenumberSpots(KDataList);
+        ImportStationLists(KDataList);
         TableFromStationLists = true;
         m_view.SetListRowCount(KDataList.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
@@ -168,6 +156,21 @@ bool TVarneloModel::AddDataToList() {
         ShowError(QStringLiteral("AddDataToList: "), e);
         return false;
     }
+}
+
+void TVarneloModel::ImportStationLists(TKDataList& list) const {
+    const TCodeIndex codes(CodeList);
+    for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
+        const QString path = AppFile(f->FileName);
+        const QString text = DecodeText(ReadFileBytes(path));
+        try {
+            ImportRegistryText(text, f->Kind, Calibration, m_calibrationTexts.OffY, codes, list);
+        } catch (const std::exception& e) {
+            throw ErrorInFile(path, e);
+        }
+    }
+    SortSpots(list);
+    RenumberSpots(list);
 }
 
 // ---- detection and drawing ----

@@ -87,7 +87,8 @@ void FitBoxes(const TFitInput& in, const TDotImage& dots, TKDataList& list, TFit
     std::vector<std::pair<bool, bool>> flags(changed.size());
     for (int i = 0; i < list.Count(); ++i) {
         TKDataRec& spot = *list[i];
-        if (spot.Active && IsAnchor(spot, dots, in.KyoshinSite))
+        // A carried spot keeps its pixel even when suspended today.
+        if ((spot.Active || spot.PixelSource == psCarried) && IsAnchor(spot, dots, in.KyoshinSite))
             continue;
         TKDataRec moved = spot;
         CalcPos(moved, cal, fit.Texts.OffY);
