@@ -5,9 +5,9 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "monitor/AutoFit.h"
-#include "monitor/IniFile.h"
 
 #include <algorithm>
 
