@@ -449,6 +449,7 @@ void TVarneloForm::SetButtonEnabled(TFormButton button, bool enabled) {
 
 void TVarneloForm::SetListRowCount(int count) {
     m_listModel->SetRowCount(count);
+    FitListColumns();
 }
 
 void TVarneloForm::SetStatusText(const QString& text) {

@@ -113,6 +113,7 @@ private:
     void BuildKeys();
     // Places the controls for the current size: the map and the list take the extra room.
     void Relayout();
+    void FitListColumns();
     void ShowZoomCaption();
     // Greys the arrows of the pad that have reached their limit.
     void UpdateDotEditPad();
