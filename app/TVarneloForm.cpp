@@ -497,6 +497,7 @@ void TVarneloForm::SelectRow(int row) {
     const QModelIndex index = m_listModel->index(row, 0);
     sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ListView1->scrollTo(index, QAbstractItemView::EnsureVisible);
+    KeepSelectedRowInSight();
 }
 
 void TVarneloForm::ShowDotEditPad(bool shown) {

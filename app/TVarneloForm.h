@@ -120,6 +120,9 @@ private:
     void ShowReviewCount();
     // While a dot is edited in a window too small for the layout: scrolls it into sight.
     void KeepEditedDotInSight();
+    // When the window is too small for the list: brings the selected row into the part of
+    // the list in sight.
+    void KeepSelectedRowInSight();
     // After the duplicate check: what it left on the status line.
     void ShowDuplicateResult();
     void ShowModelState();

@@ -166,7 +166,35 @@ void TVarneloForm::KeepEditedDotInSight() {
     const int y =
         v.ViewY(rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite)) + v.Zoom() / 2;
     const QPoint at = PaintBox1->mapTo(m_content, QPoint(x, y));
+    // Towards the selected row first, then the dot: the dot wins, the row comes as near as
+    // the window allows, and then the list brings it into its part in sight.
+    const QModelIndex index = ListView1->selectionModel()->currentIndex();
+    if (index.isValid()) {
+        const QRect row = ListView1->visualRect(index);
+        const QPoint rowAt = ListView1->viewport()->mapTo(m_content, row.center());
+        m_scroll->ensureVisible(rowAt.x(), rowAt.y(), 0, row.height());
+    }
     m_scroll->ensureVisible(at.x(), at.y(), 40, 40);
+    KeepSelectedRowInSight();
+}
+
+void TVarneloForm::KeepSelectedRowInSight() {
+    const QModelIndex index = ListView1->selectionModel()->currentIndex();
+    if (!index.isValid())
+        return;
+    QWidget* list = ListView1->viewport();
+    // The part of the list that the scrolled client area shows.
+    const QRect shown = QRect(list->mapFromGlobal(m_scroll->viewport()->mapToGlobal(QPoint(0, 0))),
+                              m_scroll->viewport()->size())
+                            .intersected(list->rect());
+    const QRect row = ListView1->visualRect(index);
+    if (row.isEmpty() || shown.height() < row.height() ||
+        (row.top() >= shown.top() && row.bottom() <= shown.bottom()))
+        return;
+    const int by = row.top() - (shown.top() + (shown.height() - row.height()) / 2);
+    QScrollBar* bar = ListView1->verticalScrollBar();
+    const bool perItem = ListView1->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+    bar->setValue(bar->value() + (perItem ? by / row.height() : by));
 }
 
 void TVarneloForm::ShowDuplicateResult() {

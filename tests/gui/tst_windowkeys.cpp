@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -85,6 +86,7 @@ private slots:
     void areaCodeRunStoppedAtOnce_data();
     void areaCodeRunStoppedAtOnce();
     void closingDuringAreaCodeRun();
+    void rowAndDotInSightOnSmallScreen();
     void largerWindowScalesTheMap_data();
     void largerWindowScalesTheMap();
 };
@@ -372,6 +374,37 @@ void TstWindowKeys::closingDuringAreaCodeRun() {
     QCOMPARE(w.dir.Read("NewCodeList.dat"), QByteArray("350,35,139.0000,35.0000\r\n"));
     QCOMPARE(w.Get<QLabel>("Label8")->text(), QStringLiteral("(残り: 3)"));
     QCOMPARE(stops, 1);
+}
+
+void TstWindowKeys::rowAndDotInSightOnSmallScreen() {
+    TWindow w;
+    // Stations all over the map, every one in the queue (switched on, no dot on the image).
+    for (int i = 0; i < 60; ++i)
+        w.Add(QString("s%1").arg(i, 2, 10, QChar('0')), 10 + (i * 37) % 330, 10 + (i * 53) % 380);
+    w.Show();
+    // 1280 x 800 at 200 %, as the window places itself there.
+    w.form->resize(632, 340);
+    QApplication::processEvents();
+    auto* list = w.Get<QTreeView>("ListView1");
+    auto* scroll = w.Get<QScrollArea>("ScrollArea");
+    const QRect inSight(scroll->viewport()->mapTo(w.form.get(), QPoint(0, 0)),
+                        scroll->viewport()->size());
+    Key(w.form.get(), Qt::Key_F3);
+    for (int step = 0; step < 60; ++step) {
+        QVERIFY(w.Model().DotEditing);
+        const int row = w.Model().EditingRec->Index;
+        QCOMPARE(w.SelectedRow(), row);
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        const QRect rowRect(list->viewport()->mapTo(w.form.get(), r.topLeft()), r.size());
+        QVERIFY2(inSight.contains(rowRect), qPrintable(QString("row %1").arg(row)));
+        QVERIFY(list->viewport()->rect().contains(r));
+        const TMapViewState& v = w.form->Editor().View;
+        const TKDataRec& rec = *w.Model().EditingRec;
+        const QPoint dot = w.map->mapTo(w.form.get(), QPoint(v.ViewX(rec.XPos), v.ViewY(rec.YPos)));
+        QVERIFY2(inSight.contains(dot), qPrintable(QString("dot of row %1").arg(row)));
+        Key(w.form.get(), Qt::Key_Return);
+    }
+    QVERIFY(!w.Model().DotEditing);
 }
 
 void TstWindowKeys::largerWindowScalesTheMap_data() {
