@@ -159,6 +159,8 @@ void TVarneloForm::BuildTopBar() {
     temp->setObjectName(QStringLiteral("EditTempData"));
     QAction* data = m_startMenu->addAction(QStringLiteral("Kansokuten.datを再編集"));
     data->setObjectName(QStringLiteral("EditData"));
+    QAction* update = m_startMenu->addAction(QStringLiteral("Kansokuten.datを今日のリストで更新"));
+    update->setObjectName(QStringLiteral("UpdateData"));
     Button1->setMenu(m_startMenu);
     // The face opens the menu too, so a click or a key anywhere on the button starts.
     connect(Button1, &QToolButton::clicked, Button1, &QToolButton::showMenu);
@@ -169,6 +171,7 @@ void TVarneloForm::BuildTopBar() {
     });
     connect(temp, &QAction::triggered, this, [this] { m_model.EditTempData(); });
     connect(data, &QAction::triggered, this, [this] { m_model.EditData(); });
+    connect(update, &QAction::triggered, this, [this] { m_model.UpdateDat(); });
 
     Button9 = MakeButton(bar, "Button9", QStringLiteral("地域コード"), {130, 10, 75, 25});
     Button13 = MakeButton(bar, "Button13", QStringLiteral("中止"), {210, 10, 75, 25});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FormView.h"
+#include "model/FormView.h"
 #include "model/TMapEditor.h"
 #include "model/TVarneloModel.h"
 
@@ -25,6 +25,7 @@ class TMapWidget;
 class TSelectSpotForm;
 class TDuplicateSpotsForm;
 class TSpotListModel;
+class TUpdateReportForm;
 
 // The main window: the widgets of the table editor. It shows what the window model and the
 // map editor decide and forwards every event to them.
@@ -48,6 +49,10 @@ public:
     TMapEditor& Editor() { return m_editor; }
     TSelectSpotForm* SelectSpotForm() const { return m_selectSpotForm; }
     TDuplicateSpotsForm* DuplicateSpotsForm() const { return m_duplicateSpotsForm; }
+    // The report of the update to today's station lists ("その他" > "更新の報告..."), shown
+    // beside the window; nothing without an update in effect. Null until first shown.
+    void ShowUpdateReport();
+    TUpdateReportForm* UpdateReportForm() const { return m_updateReportForm; }
     // "program folder: ..." for the window's about line.
     QString ProgramFolderLine;
 
@@ -139,6 +144,7 @@ private:
     TSpotListModel* m_listModel = nullptr;
     TSelectSpotForm* m_selectSpotForm = nullptr;
     TDuplicateSpotsForm* m_duplicateSpotsForm = nullptr;
+    TUpdateReportForm* m_updateReportForm = nullptr;
 
     QToolButton* Button1 = nullptr;
     QMenu* m_startMenu = nullptr;
@@ -162,6 +168,7 @@ private:
     QPushButton* BtnRedo = nullptr;
     QToolButton* BtnMore = nullptr;
     QAction* m_programFolderAction = nullptr;
+    QAction* m_updateReportAction = nullptr;
     QLabel* Label6 = nullptr;
     QLabel* StatusLine = nullptr;
     QLabel* LabelReview = nullptr;

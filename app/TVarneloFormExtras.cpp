@@ -5,6 +5,7 @@
 #include "app/TVarneloForm.h"
 
 #include "core/Convert.h"
+#include "widgets/TUpdateReportForm.h"
 
 #include <QAction>
 #include <QEvent>
@@ -92,11 +93,15 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     importJson->setObjectName(QStringLiteral("ActImportJson"));
     QAction* exportJson = menu->addAction(QStringLiteral("公開観測点表に書き出す..."));
     exportJson->setObjectName(QStringLiteral("ActExportJson"));
+    m_updateReportAction = menu->addAction(QStringLiteral("更新の報告..."));
+    m_updateReportAction->setObjectName(QStringLiteral("ActUpdateReport"));
+    connect(m_updateReportAction, &QAction::triggered, this, [this] { ShowUpdateReport(); });
     menu->addSeparator();
     m_programFolderAction = menu->addAction(QString());
     m_programFolderAction->setObjectName(QStringLiteral("ActProgramFolder"));
     m_programFolderAction->setEnabled(false);
     connect(menu, &QMenu::aboutToShow, this, [this] {
+        m_updateReportAction->setEnabled(m_model.UpdateReport() != nullptr);
         m_programFolderAction->setText(ProgramFolderLine.isEmpty()
                                            ? QStringLiteral("program folder: ") + m_model.AppDir()
                                            : ProgramFolderLine);
@@ -121,6 +126,26 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
         if (!file.isEmpty())
             m_model.ExportPublicTable(file);
     });
+}
+
+void TVarneloForm::ShowUpdateReport() {
+    const TTableUpdate* update = m_model.UpdateReport();
+    if (!update)
+        return;
+    if (!m_updateReportForm) {
+        m_updateReportForm = new TUpdateReportForm(this);
+        m_updateReportForm->setWindowFlag(Qt::Tool);
+        // A station of the report: its row in the list, and the zoomed view on it.
+        m_updateReportForm->Locate = [this](const QString& code) {
+            for (int i = 0; i < m_model.KDataList.Count(); ++i)
+                if (m_model.KDataList[i]->Code == code) {
+                    SelectRow(i);
+                    m_editor.ListView1DblClick();
+                    return;
+                }
+        };
+    }
+    m_updateReportForm->Show(*update, m_model.UpdateSummary());
 }
 
 void TVarneloForm::RefreshCalibration() {

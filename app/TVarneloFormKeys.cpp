@@ -211,7 +211,7 @@ void TVarneloForm::UpdateDotEditPad() {
 }
 
 void TVarneloForm::BuildKeys() {
-    SetKey(Button1, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("新規, 継続, 再編集"));
+    SetKey(Button1, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("新規, 継続, 再編集, 更新"));
     SetKey(Button9, QKeySequence(Qt::CTRL | Qt::Key_K), QStringLiteral("地域コードを調べる"));
     SetKey(Button13, QKeySequence(Qt::CTRL | Qt::Key_Period),
            QStringLiteral("地域コードの調べを止める"));

@@ -20,6 +20,8 @@ public:
 
     // Runs `edit` and records what it changed as one step; see TVarneloModel::RunUndoable.
     bool Run(const QString& text, const std::function<void()>& edit);
+    // Adds a step made elsewhere (the command has done its change already).
+    void Push(QUndoCommand* command) { m_stack.push(command); }
     // Nothing while the model runs an operation or an edit is being recorded.
     void Undo();
     void Redo();

@@ -44,6 +44,8 @@ void TVarneloModel::Destroy() {
         return;
     m_destroyed = true;
     m_history.Clear();
+    m_update.reset();
+    m_updateInEffect = false;
     try {
         FreeCodeList();
         EditingRec = nullptr;
@@ -223,7 +225,10 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_reviewMarksNote.clear();
     bool started = false;
     try {
-        if (!first()) {
+        const bool ok = first();
+        // A new or opened table starts a new history; the further steps may add to it.
+        m_history.Clear();
+        if (!ok) {
             m_view.SetButtonEnabled(TFormButton::Start, true);
         } else {
             started = true;
@@ -244,8 +249,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     }
     m_tableIncomplete = started && m_errorsShown != errors;
     ShowTableButtons();
-    // A new or opened table starts a new history.
-    m_history.Clear();
     return started;
 }
 

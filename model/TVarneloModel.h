@@ -3,9 +3,11 @@
 #include "core/Calibration.h"
 #include "core/CodeList.h"
 #include "core/FileLock.h"
-#include "core/FormView.h"
-#include "core/IAreaCodeLookup.h"
 #include "core/KData.h"
+#include "core/SpotFiles.h"
+#include "core/TableUpdate.h"
+#include "model/FormView.h"
+#include "model/IAreaCodeLookup.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
 #include "monitor/HttpClient.h"
@@ -41,6 +43,16 @@ public:
     bool CreateDat();
     bool EditTempData();
     bool EditData();
+    // "Kansokuten.datを今日のリストで更新": reads last month's Kansokuten.dat, downloads today's
+    // station lists and image as CreateDat does, and makes today's table carrying what last
+    // month's decided (CarryTable); new and re-surveyed stations wait in the review queue.
+    // Loading last month's table and the update are one undo step apart, and nothing is
+    // written but the station lists until a save, which also writes the report.
+    bool UpdateDat();
+    // What the update changed while its step is in effect (not undone); null otherwise.
+    const TTableUpdate* UpdateReport() const;
+    // Its counts as one line, as the update's message gives them; empty without an update.
+    QString UpdateSummary() const;
     // Waits in 10 ms steps, handling window events, until the time is up or FStop is set;
     // with `until`, also as soon as it gives true (it is asked after every step).
     void WaitWithMessages(int32_t ms, const std::function<bool()>& until = {});
@@ -232,6 +244,7 @@ private:
     // starts dot edits. Tests set a starting state through TModelTestAccess.
     friend class TEditHistory;
     friend class TMapEditor;
+    friend class TTableReplaceCommand;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
@@ -244,6 +257,8 @@ private:
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
     void KeepFitImage(const QImage& image);
+    // Decodes a monitor image as PNG or GIF; shows the decoder's error when it fails.
+    bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
     void LoadStoredCalibration();
     void StoreCalibration();
@@ -264,6 +279,16 @@ private:
     void RunAreaCodeBatch();
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();
+    // Appends the spots of both station lists of the program folder to `list`, sorted and
+    // numbered; raises at the first bad line.
+    void ImportStationLists(TKDataList& list) const;
+    // The steps of UpdateDat (model/TVarneloModelUpdate.cpp).
+    std::optional<TSpotRows> ReadLastMonth();
+    void ApplyUpdate(TSpotRows lastMonth, TKDataList& today);
+    // Writes the update's report beside the table when an update is in effect.
+    void WriteUpdateReport(const QString& errorPrefix);
+    // Makes `spots` the table, as new records (an undo or redo of a whole table).
+    void ReplaceSpots(const std::vector<TKDataRec>& spots);
 
     QString m_appDir;
     bool m_dirty = false;
@@ -273,6 +298,8 @@ private:
     TDrawOptions m_drawOptions;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
+    std::optional<TTableUpdate> m_update;
+    bool m_updateInEffect = false;
     // The dialog of the running batch, none outside one.
     IAreaCodeLookup* m_lookup = nullptr;
     // What the last table load made of the review marks beside it, for the status line.

@@ -55,7 +55,9 @@ void TVarneloModel::SaveData() {
                                  .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
+        return;
     }
+    WriteUpdateReport(QStringLiteral("TVarneloForm.Button2Click: "));
 }
 
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
@@ -161,7 +163,9 @@ void TVarneloModel::SaveTemp() {
                                  .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
+        return;
     }
+    WriteUpdateReport(QStringLiteral("TVarneloForm.SaveTemp: "));
 }
 
 bool TVarneloModel::LoadTemp() {

@@ -5,11 +5,11 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "monitor/AnchorCheck.h"
 #include "monitor/AutoFit.h"
 #include "monitor/Detection.h"
-#include "monitor/IniFile.h"
 
 #include <algorithm>
 
@@ -81,7 +81,9 @@ void TVarneloModel::RunAutoFit() {
                 moved.reserve(size_t(KDataList.Count()));
                 for (const auto& spot : KDataList) {
                     TKDataRec r = *spot;
-                    anchor.push_back(spot->Active && IsAnchor(*spot, dots, FKyoshinSite));
+                    // A carried spot keeps its pixel even when suspended today.
+                    anchor.push_back((spot->Active || spot->PixelSource == psCarried) &&
+                                     IsAnchor(*spot, dots, FKyoshinSite));
                     if (!anchor.back())
                         CalcPos(r, cal, fit.Texts.OffY);
                     moved.push_back(std::move(r));

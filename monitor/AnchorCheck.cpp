@@ -17,7 +17,7 @@ bool IsDotCentre(const TDotImage& dots, int x, int y) {
 
 bool IsCheckedAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     return spot.Active && spot.Enabled && spot.PixelSource != psOperator &&
-           IsAnchor(spot, dots, kyoshinSite);
+           spot.PixelSource != psCarried && IsAnchor(spot, dots, kyoshinSite);
 }
 
 std::vector<QPoint> SureAnchorDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite) {

@@ -23,7 +23,8 @@ struct TAnchorVerdict {
 };
 
 // Anchors that the fit checks: a public table's or a loaded table's that are switched on. The
-// operator's are his decision and are never checked.
+// operator's are his decision and are never checked, nor are those carried over from last
+// month's table, which hold his decisions of then.
 bool IsCheckedAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // Every checked anchor that the images contradict: its pixel is no dot centre (neither a sure

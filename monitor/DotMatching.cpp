@@ -71,6 +71,7 @@ bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     switch (spot.PixelSource) {
     case psPublicTable:
     case psOperator:
+    case psCarried:
         return true;
     case psLoaded: {
         const TImagePixel p = PixelOf(spot, dots, kyoshinSite);

@@ -37,7 +37,8 @@ struct TImagePixel {
 TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // A spot whose pixel is known, which the fit keeps where it is: the public table's, the
-// operator's, or a loaded table's that is switched on with its dot on the image.
+// operator's, one carried over from last month's table, or a loaded table's that is switched
+// on with its dot on the image.
 bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // Explains the image as the dots of the active stations (each within the +-2 of its offsets,

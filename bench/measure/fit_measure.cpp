@@ -12,6 +12,7 @@
 // Every case gives the review queue's length and the wrong stations it leaves out (silent).
 
 #include "FitImages.h"
+#include "NullView.h"
 #include "model/TVarneloModel.h"
 #include "monitor/AutoFit.h"
 #include "render/ReviewQueue.h"

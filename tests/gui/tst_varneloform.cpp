@@ -3,13 +3,16 @@
 #include "DemoData.h"
 #include "GuiDriver.h"
 #include "ModelTestAccess.h"
+#include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
 #include "TestWindow.h"
 #include "app/TVarneloForm.h"
+#include "core/SpotFiles.h"
 #include "render/SpotIcons.h"
 #include "widgets/TDuplicateSpotsForm.h"
 #include "widgets/TSelectSpotForm.h"
+#include "widgets/TUpdateReportForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -100,6 +104,7 @@ private slots:
     void areaCodeButton();
     void trace100WithoutFile();
     void newTableOnDemo();
+    void updateOnDemo();
 
     void reviewQueueByKeys();
     void zoomOpensCentred_data();
@@ -268,7 +273,8 @@ void TstVarneloForm::startMenu() {
     for (QAction* a : start->menu()->actions())
         captions << a->objectName() + "=" + a->text();
     QCOMPARE(captions, QStringList({"CreateNewData=新規", "EditTempData=Kansokuten.tmpで継続",
-                                    "EditData=Kansokuten.datを再編集"}));
+                                    "EditData=Kansokuten.datを再編集",
+                                    "UpdateData=Kansokuten.datを今日のリストで更新"}));
     // The large face opens the menu too, and so does its key.
     TModalDriver driver;
     QWidget* popup = nullptr;
@@ -994,6 +1000,66 @@ void TstVarneloForm::trace100WithoutFile() {
     button->click();
     QCOMPARE(driver.Texts, QStringList{"Trace100.dat がカレントフォルダに見つかりませんでした。"});
     QCOMPARE(driver.Icons.value(0), QMessageBox::NoIcon);
+}
+
+void TstVarneloForm::updateOnDemo() {
+    // Last month's table: the demo's, saved, less one station, with one switched off.
+    TTestDir dir;
+    QVERIFY(MakeDemo(dir));
+    QString dropped;
+    {
+        TRecorder view;
+        TVarneloModel made(view, dir.Path());
+        made.Create();
+        QVERIFY(made.CreateDat());
+        dropped = made.KDataList[10]->Code;
+        QByteArray dat = MakeDataFile(made.KDataList);
+        const int line = int(dat.indexOf("\r\n", 0)); // the header
+        int from = line;
+        for (int i = 0; i < 10; ++i)
+            from = int(dat.indexOf("\r\n", from + 2));
+        const int to = int(dat.indexOf("\r\n", from + 2));
+        dat.remove(from, to - from);
+        dir.Write("Kansokuten.dat", dat);
+    }
+    const QByteArray lastMonth = dir.Read("Kansokuten.dat");
+    TVarneloForm form(dir.Path());
+    form.CreateDialogs();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TModalDriver driver;
+    form.findChild<QAction*>("UpdateData")->trigger();
+    QCOMPARE(driver.Texts.size(), 1);
+    QVERIFY2(driver.Texts[0].startsWith(QStringLiteral("今日のリストで更新: ")) &&
+                 driver.Texts[0].contains(QStringLiteral("新しい観測点 1 点")),
+             qPrintable(driver.Texts[0]));
+    auto* list = form.findChild<QTreeView*>("ListView1");
+    QCOMPARE(list->model()->rowCount(), 1749);
+    QVERIFY(!form.findChild<QAbstractButton*>("Button1")->isEnabled());
+    QCOMPARE(dir.Read("Kansokuten.dat"), lastMonth);
+
+    // "その他" > "更新の報告...": one row, the new station; a double click finds it.
+    QAction* report = form.findChild<QAction*>("ActUpdateReport");
+    emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
+    QVERIFY(report->isEnabled());
+    report->trigger();
+    TUpdateReportForm* shown = form.UpdateReportForm();
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->Rows->rowCount(), 1);
+    QCOMPARE(shown->Rows->item(0, 0)->text(), QStringLiteral("new"));
+    QCOMPARE(shown->Rows->item(0, 2)->text(), dropped);
+    emit shown->Rows->cellDoubleClicked(0, 0);
+    QCOMPARE(form.SelectedRow(), 10);
+
+    // Ctrl+Z: last month's table as it was loaded; the report goes with the update.
+    KeyUndo(&form);
+    QCOMPARE(list->model()->rowCount(), 1748);
+    QVERIFY(!form.Model().FDirty);
+    emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
+    QVERIFY(!report->isEnabled());
+    KeyRedo(&form, false);
+    QCOMPARE(list->model()->rowCount(), 1749);
+    QVERIFY(form.Model().FDirty);
 }
 
 void TstVarneloForm::newTableOnDemo() {
