@@ -7,7 +7,6 @@
 #include "areacode/TWebBrowser.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "core/FormView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,8 +79,8 @@ void TAddressToAreaCodeForm::SetCurrent(TAddressToAreaCodeForm* form) {
 }
 
 TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& appDir,
-                                               IFormView* view, const QUrlQuery& pageQuery)
-    : QDialog(owner), m_view(view), m_appDir(appDir), m_pageQuery(pageQuery) {
+                                               TOperatorPrompts prompts, const QUrlQuery& pageQuery)
+    : QDialog(owner), m_prompts(std::move(prompts)), m_appDir(appDir), m_pageQuery(pageQuery) {
     setObjectName(QStringLiteral("AddressToAreaCodeForm"));
     setWindowTitle(QStringLiteral("AddressToAreaCode"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -147,8 +146,9 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
 
     // FormCreate
     TheFirst = true;
-    AreaCode =
-        std::make_unique<TAreaCode>(m_appDir + QStringLiteral("/AddressToAreaCode.txt"), m_view);
+    AreaCode = std::make_unique<TAreaCode>(m_appDir + QStringLiteral("/AddressToAreaCode.txt"));
+    if (!AreaCode->LoadError().isEmpty() && m_prompts.ShowError)
+        m_prompts.ShowError(AreaCode->LoadError());
 
     WebBrowser1->SetExternal(PageUrl(), [] {
         return std::make_shared<TAutoObjectDispatch>(
@@ -181,8 +181,8 @@ QUrl TAddressToAreaCodeForm::PageUrl() const {
 }
 
 void TAddressToAreaCodeForm::ShowError(const QString& prefix, const std::exception& e) {
-    if (m_view)
-        m_view->ShowError(prefix + ErrorText(e));
+    if (m_prompts.ShowError)
+        m_prompts.ShowError(prefix + ErrorText(e));
 }
 
 void TAddressToAreaCodeForm::ShowLookup() {
@@ -217,7 +217,7 @@ void TAddressToAreaCodeForm::Stop() {
 bool TAddressToAreaCodeForm::AskToStop() {
     if (!StopRequested)
         return true;
-    if (m_view && m_view->AskYesNo(QStringLiteral("地域コードの取得を中止しますか")))
+    if (m_prompts.AskYesNo && m_prompts.AskYesNo(QStringLiteral("地域コードの取得を中止しますか")))
         StopRequested();
     // The run frees the dialog when it ends.
     return false;
@@ -315,7 +315,9 @@ TLookupOutcome TAddressToAreaCodeForm::EndLookup() {
         return {TLookupOutcome::loTimedOut,
                 QStringLiteral("時間切れ: %1 秒以内に応答がありません").arg(LookupSeconds)};
     }
-    AreaCode->setAddress(AddressBox->text());
+    QString matchError;
+    if (!AreaCode->setAddress(AddressBox->text(), &matchError) && m_prompts.ShowError)
+        m_prompts.ShowError(matchError);
     AreaCodeBox->setText(IntToStr(AreaCode->AreaCode()));
     PrefCodeBox->setText(IntToStr(AreaCode->PrefCode()));
     if (AreaCode->AreaCode() == 0)

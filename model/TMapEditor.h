@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FormView.h"
+#include "model/FormView.h"
 #include "model/TVarneloModel.h"
 #include "render/SpotPicking.h"
 #include "render/TMapViewState.h"

@@ -3,11 +3,11 @@
 #include "core/Calibration.h"
 #include "core/CodeList.h"
 #include "core/FileLock.h"
-#include "core/FormView.h"
-#include "core/IAreaCodeLookup.h"
 #include "core/KData.h"
 #include "core/SpotFiles.h"
 #include "core/TableUpdate.h"
+#include "model/FormView.h"
+#include "model/IAreaCodeLookup.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
 #include "monitor/HttpClient.h"
@@ -257,6 +257,8 @@ private:
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
     void KeepFitImage(const QImage& image);
+    // Decodes a monitor image as PNG or GIF; shows the decoder's error when it fails.
+    bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
     void LoadStoredCalibration();
     void StoreCalibration();

@@ -5,11 +5,11 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "monitor/AnchorCheck.h"
 #include "monitor/AutoFit.h"
 #include "monitor/Detection.h"
-#include "monitor/IniFile.h"
 
 #include <algorithm>
 

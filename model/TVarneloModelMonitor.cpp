@@ -5,10 +5,10 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "monitor/Detection.h"
 #include "monitor/ImageDecode.h"
-#include "monitor/IniFile.h"
 #include "monitor/PublicStations.h"
 #include "monitor/Registry.h"
 #include "monitor/StationListForm.h"
@@ -64,12 +64,19 @@ QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
     const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
     const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
     QImage decoded;
-    // A stream that does not decode is reported by the decoder; the map then ends white.
-    decodedOk = site.ImageType == itPng ? CnvPng2Bmp(body, decoded, &m_view)
-                                        : CnvGif2Bmp(body, decoded, &m_view);
+    // A stream that does not decode is reported with the decoder's reason; the map then ends white.
+    decodedOk = DecodeMonitorImage(body, site.ImageType == itPng, decoded);
     QImage laid = Images.BaseBitmap;
     LayMonitorImage(laid, decoded);
     return laid;
+}
+
+bool TVarneloModel::DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded) {
+    QString error;
+    const bool ok = png ? CnvPng2Bmp(bytes, decoded, &error) : CnvGif2Bmp(bytes, decoded, &error);
+    if (!ok)
+        m_view.ShowError(error);
+    return ok;
 }
 
 void TVarneloModel::KeepFitImage(const QImage& image) {
@@ -105,9 +112,7 @@ bool TVarneloModel::AddFitImage(const QString& file) {
         const QByteArray bytes = ReadFileBytes(file);
         QImage decoded;
         // By its signature, as a site names its type: PNG, else GIF.
-        const bool ok = bytes.startsWith("\x89PNG") ? CnvPng2Bmp(bytes, decoded, &m_view)
-                                                    : CnvGif2Bmp(bytes, decoded, &m_view);
-        if (!ok)
+        if (!DecodeMonitorImage(bytes, bytes.startsWith("\x89PNG"), decoded))
             return false;
         QImage laid = Images.BaseBitmap;
         LayMonitorImage(laid, decoded);

@@ -1,7 +1,7 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits]
-//                       [--case variants|import|reedit|images|stale]
+//                       [--case variants|import|reedit|images|stale|update]
 // (default: sites 1 and 3, every case)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
@@ -9,9 +9,12 @@
 // fitted. reedit: a saved fit re-opened, stations moved and switched by hand, fitted again.
 // images: six images of one quiet period, from scratch. stale: an older public table (pixels
 // 1-2 px off, stations with and without a pixel) imported and fitted, and the right one.
+// update: last month's table (5 % of today's stations missing, four since gone, six moved by
+// 130 m; true pixels, edited by hand) brought to today's lists, then fitted.
 // Every case gives the review queue's length and the wrong stations it leaves out (silent).
 
 #include "FitImages.h"
+#include "NullView.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "model/TVarneloModel.h"

@@ -3,7 +3,7 @@
 
 #include "TestWindow.h"
 #include "core/EventWait.h"
-#include "core/IAreaCodeLookup.h"
+#include "model/IAreaCodeLookup.h"
 #include "widgets/TDuplicateSpotsForm.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DotPixels.h"
-#include "core/FormView.h"
 #include "core/KData.h"
 
 #include <QImage>
@@ -91,14 +90,3 @@ QImage NoiseImage(quint32 seed);
 // The demo's server folder and its true dot pixels, both in the repository.
 QString DemoServerDir();
 QString DotPixelsPath();
-
-// A screen that answers Yes and keeps only the last message, for runs without a window.
-class TSilentView : public IFormView {
-public:
-    void ShowMessage(const QString& text) override { Last = text; }
-    bool AskYesNo(const QString&) override { return true; }
-    void SetButtonEnabled(TFormButton, bool) override {}
-    void SetListRowCount(int) override {}
-    void SetStatusText(const QString&) override {}
-    QString Last;
-};

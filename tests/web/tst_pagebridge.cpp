@@ -2,6 +2,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/AreaCodeDialog.h"
 #include "app/TVarneloForm.h"
 #include "areacode/AutomationObjects.h"
 #include "areacode/TAddressToAreaCodeForm.h"
@@ -25,7 +26,7 @@ struct TDialog {
         dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
         QUrlQuery q;
         q.addQueryItem("mode", mode);
-        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), &view, q);
+        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), PromptsOf(view), q);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
@@ -59,7 +60,7 @@ private slots:
 void TstPageBridge::formLooksAsDesigned() {
     TTestDir dir;
     TRecorder view;
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view));
     QCOMPARE(form.windowTitle(), QString("AddressToAreaCode"));
     QCOMPARE(form.size(), QSize(705, 455));
     // Inside the panel's single border.
@@ -183,7 +184,7 @@ void TstPageBridge::closingDuringARunAsksToStop() {
     QFETCH(bool, answer);
     TTestDir dir;
     TRecorder view;
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view));
     form.show();
     int stops = 0;
     form.StopRequested = [&] { ++stops; };
@@ -318,8 +319,9 @@ void TstPageBridge::dialogOpensBesideTheMainWindow() {
     TVarneloForm main(dir.Path());
     main.show();
     std::unique_ptr<IAreaCodeLookup> lookup = main.Model().MakeAreaCodeLookup();
-    auto* dialog = dynamic_cast<TAddressToAreaCodeForm*>(lookup.get());
-    QVERIFY(dialog);
+    auto* adapter = dynamic_cast<TAreaCodeDialogLookup*>(lookup.get());
+    QVERIFY(adapter);
+    TAddressToAreaCodeForm* dialog = &adapter->Form();
     QCOMPARE(dialog->parentWidget(), &main);
     lookup->ShowLookup();
     auto* stop = main.findChild<QWidget*>("Button13");

@@ -93,7 +93,7 @@ struct TRealPage {
         QUrlQuery q;
         q.addQueryItem("geocoder", geocoder.Geocoder());
         q.addQueryItem("tiles", geocoder.Tiles());
-        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), &view, q);
+        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), PromptsOf(view), q);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
@@ -271,7 +271,7 @@ void TstPosToAddress::settingsReachThePage() {
     CopyPage(dir);
     TRecorder view;
     dir.Write("Kyoshin.ini", ("[AreaCode]\r\n" + lines + "\r\n").toUtf8());
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view,
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view),
                                 AreaCodePageQuery(dir.Path() + "/Kyoshin.ini"));
     form.ShowLookup();
     QVERIFY(form.WebBrowser1->WaitLoaded(20000));

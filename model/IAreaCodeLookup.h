@@ -1,22 +1,11 @@
 #pragma once
 
+#include "core/AreaCode.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-
-// How a lookup ended.
-struct TLookupOutcome {
-    enum TKind {
-        loFound,    // an address with a code: the codes were set
-        loNotFound, // no address there (a point at sea), or one that the address table cannot code
-        loFailed,   // the page reported a failure
-        loTimedOut  // the page did not report in time
-    };
-    TKind Kind = loFound;
-    // The address found; the page's words or the reason otherwise.
-    QString Text;
-};
 
 // What the batch needs of the reverse-geocoding dialog; tests put a scripted lookup in its place.
 class IAreaCodeLookup {
