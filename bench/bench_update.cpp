@@ -3,6 +3,7 @@
 // table less every tenth station.
 
 #include "FitImages.h"
+#include "NullView.h"
 #include "core/SpotFiles.h"
 #include "core/TableUpdate.h"
 #include "core/TextFile.h"
