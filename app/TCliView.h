@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FormView.h"
+#include "model/FormView.h"
 
 #include <QTextStream>
 

@@ -13,13 +13,15 @@
 #include <unistd.h>
 
 const char* const TVarneloCli::Usage =
-    "usage: varnelo-cli [--dir DIR] new|resume|reedit [--site 1|2|3] [--fit] [--trace100] "
+    "usage: varnelo-cli [--dir DIR] new|resume|reedit|update [--site 1|2|3] [--fit] [--trace100] "
     "[--areacodes] [--save [--yes]]\n"
     "                   [--import-json FILE] [--export-json FILE] [--fit-image FILE ...]\n"
     "                   [--fit-images N] [--review-list FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
     "  resume    continue the table of Kansokuten.tmp\n"
     "  reedit    edit Kansokuten.dat again\n"
+    "  update    bring Kansokuten.dat to today's station lists, keeping what it decided;\n"
+    "            the changes go to Kansokuten.update.txt with --save\n"
     "  --dir     program directory (default: the executable's folder when it holds\n"
     "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
     "  --site    monitor site button (default 3)\n"
@@ -102,6 +104,7 @@ const std::vector<TCliCommand>& CliCommands() {
         {"new", &TVarneloModel::CreateDat},
         {"resume", &TVarneloModel::EditTempData},
         {"reedit", &TVarneloModel::EditData},
+        {"update", &TVarneloModel::UpdateDat},
     };
     return commands;
 }
@@ -182,7 +185,8 @@ int TVarneloCli::Run(const QStringList& args) {
         m_err.flush();
         return 1;
     }
-    // Chromium stops the whole program when it finds itself root with its sandbox on.
+    // Chromium stops the whole program when it finds itself root with its sandbox on. main()
+    // starts it without one as root; a caller that made its application otherwise is refused.
     if (a.AreaCodes && geteuid() == 0 &&
         !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
         m_err << "varnelo-cli: --areacodes runs a web engine, whose sandbox does not start as "
@@ -215,6 +219,9 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
                              .arg(a.Command));
     else
         started = (model.*(command->Start))();
+    // The update's counts, for scripts that read what changed.
+    if (started && model.UpdateReport())
+        m_out << model.UpdateSummary() << "\n";
     // The steps after the start, in their order: what each does, and what is said when it is
     // not run. After the first error no step runs: what a failed step left in memory (a table
     // without its image's detection, an import refused) must reach no file, and a later step

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -45,6 +47,18 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QPo
     l->move(at);
     l->adjustSize();
     return l;
+}
+
+// A box with a short text is narrow, and window managers then cut its title to "V...": make
+// room for the title in a title-bar font, with the frame's buttons beside it.
+void KeepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int title = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle());
+    grid->addItem(new QSpacerItem(TVarneloForm::MessageMinimumWidth(title), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void SetTextColor(QWidget* w, const QColor& color) {
@@ -78,6 +92,7 @@ TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
     m_model.Create();
     ShowModelState();
     Relayout();
+    SetStatusLine(StartHelp);
 }
 
 TVarneloForm::~TVarneloForm() {
@@ -144,12 +159,19 @@ void TVarneloForm::BuildTopBar() {
     temp->setObjectName(QStringLiteral("EditTempData"));
     QAction* data = m_startMenu->addAction(QStringLiteral("Kansokuten.datを再編集"));
     data->setObjectName(QStringLiteral("EditData"));
+    QAction* update = m_startMenu->addAction(QStringLiteral("Kansokuten.datを今日のリストで更新"));
+    update->setObjectName(QStringLiteral("UpdateData"));
     Button1->setMenu(m_startMenu);
     // The face opens the menu too, so a click or a key anywhere on the button starts.
     connect(Button1, &QToolButton::clicked, Button1, &QToolButton::showMenu);
-    connect(create, &QAction::triggered, this, [this] { m_model.CreateDat(); });
+    // A new table places the stations with the boxes.
+    connect(create, &QAction::triggered, this, [this] {
+        if (CalibrationBoxesHold())
+            m_model.CreateDat();
+    });
     connect(temp, &QAction::triggered, this, [this] { m_model.EditTempData(); });
     connect(data, &QAction::triggered, this, [this] { m_model.EditData(); });
+    connect(update, &QAction::triggered, this, [this] { m_model.UpdateDat(); });
 
     Button9 = MakeButton(bar, "Button9", QStringLiteral("地域コード"), {130, 10, 75, 25});
     Button13 = MakeButton(bar, "Button13", QStringLiteral("中止"), {210, 10, 75, 25});
@@ -263,10 +285,21 @@ void TVarneloForm::BuildRightSide() {
         const auto field = b.text;
         connect(edit, &QLineEdit::textChanged, this,
                 [this, field](const QString& t) { m_model.SetCalibrationText(field, t); });
+        // Only what can become a number gets in: a stray key cannot turn a value into text.
+        const bool whole = i >= 4;
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(whole ? QStringLiteral("-?[0-9]{0,4}")
+                                     : QStringLiteral("-?[0-9]{0,4}(\\.[0-9]{0,8})?")),
+            edit));
+        // Esc gives back the value the box had when it got the focus.
+        edit->installEventFilter(this);
         m_calibrationEdits[i] = edit;
     }
     Button6 = MakeButton(calib, "Button6", QStringLiteral("再計算"), {264, 40, 56, 25});
-    connect(Button6, &QPushButton::clicked, this, [this] { m_model.Recalc(); });
+    connect(Button6, &QPushButton::clicked, this, [this] {
+        if (CalibrationBoxesHold())
+            m_model.Recalc();
+    });
 
     auto* sites = new QGroupBox(QStringLiteral("強震モニタ サイト"), m_content);
     m_rightGroups[1] = sites;
@@ -387,7 +420,12 @@ QAbstractButton* TVarneloForm::ButtonOf(TFormButton button) const {
 void TVarneloForm::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, this);
+    KeepTitleWhole(box);
     box.exec();
+}
+
+int TVarneloForm::MessageMinimumWidth(int titleWidth) {
+    return titleWidth * 3 / 2 + 160;
 }
 
 bool TVarneloForm::AskYesNo(const QString& text) {
@@ -395,6 +433,7 @@ bool TVarneloForm::AskYesNo(const QString& text) {
                     QMessageBox::Yes | QMessageBox::No, this);
     // Enter must not throw work away: the safe answer is the default.
     box.setDefaultButton(QMessageBox::No);
+    KeepTitleWhole(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -474,6 +513,9 @@ void TVarneloForm::ShowDotEditPad(bool shown) {
     if (shown && QApplication::focusWidget() &&
         qobject_cast<QLineEdit*>(QApplication::focusWidget()))
         PaintBox1->setFocus();
+    // Afterwards the keyboard goes on in the list, on the station just edited.
+    if (!shown)
+        ListView1->setFocus();
 }
 
 void TVarneloForm::Button5Click() {
@@ -485,8 +527,14 @@ void TVarneloForm::ShowZoomCaption() {
 }
 
 void TVarneloForm::Button9Click() {
-    if (AreaCodeBatch)
-        AreaCodeBatch();
+    if (!AreaCodeBatch)
+        return;
+    AreaCodeBatch();
+    // Closed during the run: now that it has ended and kept what it learnt, close as usual.
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void TVarneloForm::Button11Click() {
@@ -494,6 +542,9 @@ void TVarneloForm::Button11Click() {
         m_model.CheckDuplicates([this] {
             QDialog* dialog = DuplicateDialog ? DuplicateDialog() : nullptr;
             if (dialog) {
+                // Opened from here, the dialog shows the check at once.
+                if (dialog == m_duplicateSpotsForm)
+                    m_duplicateSpotsForm->Button1Click();
                 dialog->exec();
                 m_model.RedrawMap(true);
                 RefreshList();
@@ -506,6 +557,13 @@ void TVarneloForm::Button11Click() {
 }
 
 void TVarneloForm::closeEvent(QCloseEvent* event) {
+    // An area-code run is stopped first; the window closes once the run has ended.
+    if (m_model.AreaCodeRunning()) {
+        event->ignore();
+        m_closeAfterRun = true;
+        m_model.Button13Click();
+        return;
+    }
     if (m_model.CanClose())
         event->accept();
     else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FormView.h"
+#include "model/FormView.h"
 #include "model/TMapEditor.h"
 #include "model/TVarneloModel.h"
 
@@ -25,6 +25,7 @@ class TMapWidget;
 class TSelectSpotForm;
 class TDuplicateSpotsForm;
 class TSpotListModel;
+class TUpdateReportForm;
 
 // The main window: the widgets of the table editor. It shows what the window model and the
 // map editor decide and forwards every event to them.
@@ -48,6 +49,10 @@ public:
     TMapEditor& Editor() { return m_editor; }
     TSelectSpotForm* SelectSpotForm() const { return m_selectSpotForm; }
     TDuplicateSpotsForm* DuplicateSpotsForm() const { return m_duplicateSpotsForm; }
+    // The report of the update to today's station lists ("その他" > "更新の報告..."), shown
+    // beside the window; nothing without an update in effect. Null until first shown.
+    void ShowUpdateReport();
+    TUpdateReportForm* UpdateReportForm() const { return m_updateReportForm; }
     // "program folder: ..." for the window's about line.
     QString ProgramFolderLine;
 
@@ -75,6 +80,13 @@ public:
     void SelectRow(int row) override;
     void ShowDotEditPad(bool shown) override;
     void SetStatusLine(const QString& text) override;
+
+    // The least width of a message box whose title is `titleWidth` pixels wide.
+    static int MessageMinimumWidth(int titleWidth);
+    // What the status line says until a table is made or opened.
+    static inline const QString StartHelp =
+        QStringLiteral("開始 (Ctrl+O) から 新規、Kansokuten.tmpで継続 または "
+                       "Kansokuten.datを再編集 を選んでください");
 
     // The default size of the client area, and the smallest that shows all without scrolling.
     static constexpr int DefaultWidth = 700;
@@ -117,12 +129,18 @@ private:
     void ShowModelState();
     void Button5Click();
     QAbstractButton* ButtonOf(TFormButton button) const;
+    // True when every box of "座標変換" holds a value the calibration can use; otherwise says
+    // which does not, in the operator's words, and puts the focus there.
+    bool CalibrationBoxesHold();
+    // Esc in a box of "座標変換" gives back its value from when it got the focus.
+    bool CalibrationBoxEvent(QLineEdit* box, QEvent* event);
 
     TVarneloModel m_model;
     TMapEditor m_editor;
     TSpotListModel* m_listModel = nullptr;
     TSelectSpotForm* m_selectSpotForm = nullptr;
     TDuplicateSpotsForm* m_duplicateSpotsForm = nullptr;
+    TUpdateReportForm* m_updateReportForm = nullptr;
 
     QToolButton* Button1 = nullptr;
     QMenu* m_startMenu = nullptr;
@@ -146,6 +164,7 @@ private:
     QPushButton* BtnRedo = nullptr;
     QToolButton* BtnMore = nullptr;
     QAction* m_programFolderAction = nullptr;
+    QAction* m_updateReportAction = nullptr;
     QLabel* Label6 = nullptr;
     QLabel* StatusLine = nullptr;
     QLabel* LabelReview = nullptr;
@@ -158,10 +177,13 @@ private:
     // Keys that act only while a dot is edited (Space, Enter).
     QList<QAction*> m_editKeys;
     bool m_placed = false;
+    // The window was closed during an area-code run.
+    bool m_closeAfterRun = false;
     QLabel* Label8 = nullptr;
     TMapWidget* PaintBox1 = nullptr;
     QTreeView* ListView1 = nullptr;
     QLineEdit* m_calibrationEdits[6] = {};
+    QString m_calibrationBefore[6];
     QRadioButton* m_siteButtons[3] = {};
     QCheckBox* m_drawBoxes[7] = {};
 };

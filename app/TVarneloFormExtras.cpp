@@ -4,14 +4,22 @@
 
 #include "app/TVarneloForm.h"
 
+#include "core/Convert.h"
+#include "widgets/TUpdateReportForm.h"
+
 #include <QAction>
+#include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUndoStack>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 QPushButton* SmallButton(QWidget* parent, const char* name, const QString& caption,
@@ -85,11 +93,15 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     importJson->setObjectName(QStringLiteral("ActImportJson"));
     QAction* exportJson = menu->addAction(QStringLiteral("公開観測点表に書き出す..."));
     exportJson->setObjectName(QStringLiteral("ActExportJson"));
+    m_updateReportAction = menu->addAction(QStringLiteral("更新の報告..."));
+    m_updateReportAction->setObjectName(QStringLiteral("ActUpdateReport"));
+    connect(m_updateReportAction, &QAction::triggered, this, [this] { ShowUpdateReport(); });
     menu->addSeparator();
     m_programFolderAction = menu->addAction(QString());
     m_programFolderAction->setObjectName(QStringLiteral("ActProgramFolder"));
     m_programFolderAction->setEnabled(false);
     connect(menu, &QMenu::aboutToShow, this, [this] {
+        m_updateReportAction->setEnabled(m_model.UpdateReport() != nullptr);
         m_programFolderAction->setText(ProgramFolderLine.isEmpty()
                                            ? QStringLiteral("program folder: ") + m_model.AppDir()
                                            : ProgramFolderLine);
@@ -116,6 +128,26 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     });
 }
 
+void TVarneloForm::ShowUpdateReport() {
+    const TTableUpdate* update = m_model.UpdateReport();
+    if (!update)
+        return;
+    if (!m_updateReportForm) {
+        m_updateReportForm = new TUpdateReportForm(this);
+        m_updateReportForm->setWindowFlag(Qt::Tool);
+        // A station of the report: its row in the list, and the zoomed view on it.
+        m_updateReportForm->Locate = [this](const QString& code) {
+            for (int i = 0; i < m_model.KDataList.Count(); ++i)
+                if (m_model.KDataList[i]->Code == code) {
+                    SelectRow(i);
+                    m_editor.ListView1DblClick();
+                    return;
+                }
+        };
+    }
+    m_updateReportForm->Show(*update, m_model.UpdateSummary());
+}
+
 void TVarneloForm::RefreshCalibration() {
     const QString* texts[6] = {&m_model.CalibrationTexts.X0,   &m_model.CalibrationTexts.Y0,
                                &m_model.CalibrationTexts.X1,   &m_model.CalibrationTexts.Y1,
@@ -123,4 +155,62 @@ void TVarneloForm::RefreshCalibration() {
     for (int i = 0; i < 6; ++i)
         if (m_calibrationEdits[i]->text() != *texts[i])
             m_calibrationEdits[i]->setText(*texts[i]);
+}
+
+bool TVarneloForm::CalibrationBoxesHold() {
+    struct TBox {
+        const char* caption;
+        const char* example;
+        bool whole;
+    };
+    static const TBox boxes[6] = {{"X0:", "128.6", false}, {"Y0:", "30.0", false},
+                                  {"X1:", "145.9", false}, {"Y1:", "46.3", false},
+                                  {"OFF_X:", "0", true},   {"OFF_Y:", "-2", true}};
+    QString problem;
+    int at = -1;
+    double values[4] = {};
+    for (int i = 0; i < 6 && at < 0; ++i) {
+        const QString text = m_calibrationEdits[i]->text();
+        int32_t whole = 0;
+        const bool ok = boxes[i].whole ? TryStrToInt(text, whole) : TryStrToFloat(text, values[i]);
+        if (!ok) {
+            at = i;
+            problem = QStringLiteral(
+                          "座標変換の「%1」の「%2」は%3ではありません。%4 のように入れてください。")
+                          .arg(QString::fromUtf8(boxes[i].caption), text,
+                               boxes[i].whole ? QStringLiteral("整数") : QStringLiteral("数"),
+                               QString::fromUtf8(boxes[i].example));
+        }
+    }
+    if (at < 0 && (values[0] == values[2] || values[1] == values[3])) {
+        at = values[0] == values[2] ? 2 : 3;
+        problem =
+            QStringLiteral("座標変換の「%1」と「%2」が同じ値です。地図の両端の%3を入れてください。")
+                .arg(at == 2 ? QStringLiteral("X0:") : QStringLiteral("Y0:"),
+                     at == 2 ? QStringLiteral("X1:") : QStringLiteral("Y1:"),
+                     at == 2 ? QStringLiteral("経度") : QStringLiteral("緯度"));
+    }
+    if (at < 0)
+        return true;
+    ShowMessage(problem);
+    m_calibrationEdits[at]->setFocus(Qt::OtherFocusReason);
+    m_calibrationEdits[at]->selectAll();
+    return false;
+}
+
+bool TVarneloForm::CalibrationBoxEvent(QLineEdit* box, QEvent* event) {
+    const int i = int(std::find(std::begin(m_calibrationEdits), std::end(m_calibrationEdits), box) -
+                      std::begin(m_calibrationEdits));
+    if (i >= 6)
+        return false;
+    if (event->type() == QEvent::FocusIn) {
+        m_calibrationBefore[i] = box->text();
+    } else if (event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+               box->text() != m_calibrationBefore[i]) {
+        box->setText(m_calibrationBefore[i]);
+        box->selectAll();
+        return true;
+    }
+    return false;
 }

@@ -181,7 +181,7 @@ void TVarneloForm::UpdateDotEditPad() {
 }
 
 void TVarneloForm::BuildKeys() {
-    SetKey(Button1, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("新規, 継続, 再編集"));
+    SetKey(Button1, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("新規, 継続, 再編集, 更新"));
     SetKey(Button9, QKeySequence(Qt::CTRL | Qt::Key_K), QStringLiteral("地域コードを調べる"));
     SetKey(Button13, QKeySequence(Qt::CTRL | Qt::Key_Period),
            QStringLiteral("地域コードの調べを止める"));
@@ -193,7 +193,9 @@ void TVarneloForm::BuildKeys() {
            QStringLiteral("観測点を画像の点に合わせる"));
     SetKey(BtnMore, QKeySequence(Qt::CTRL | Qt::Key_M),
            QStringLiteral("公開観測点表, プログラムフォルダ"));
-    SetKey(Button5, QKeySequence(Qt::Key_Z), QStringLiteral("拡大と標準の切り替え"));
+    // Not the button's own shortcut: a new caption ("標準") would replace that with its mnemonic.
+    Button5->setToolTip(
+        WithKeys(QStringLiteral("拡大と標準の切り替え"), {QKeySequence(Qt::Key_Z)}));
     SetKey(Button6, QKeySequence(Qt::CTRL | Qt::Key_R), QStringLiteral("座標変換の再計算"));
     SetKey(Button4, QKeySequence(Qt::Key_F5), QStringLiteral("画像の再取得"));
     SetKey(Button7, QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("地図の再描画"));
@@ -219,6 +221,10 @@ void TVarneloForm::BuildKeys() {
         addAction(a);
         return a;
     };
+    windowKey("ActZoom", {QKeySequence(Qt::Key_Z)}, [this] {
+        if (Button5->isEnabled())
+            Button5->click();
+    });
     windowKey("ActNext", next, [this] {
         if (BtnNext->isEnabled())
             m_editor.StepReview(true);
@@ -287,8 +293,12 @@ void TVarneloForm::BuildKeys() {
                           .arg(marked));
     });
 
-    // Enter on a row of the list shows that station, as a double click does.
+    // Enter on a row of the list starts editing that station's dot.
     ListView1->installEventFilter(this);
+    // The second row of the top bar from left to right, after the first.
+    QWidget* const row[] = {Button2, BtnPrev, BtnNext, BtnAutoFit, BtnUndo, BtnRedo, BtnMore};
+    for (size_t i = 0; i + 1 < std::size(row); ++i)
+        setTabOrder(row[i], row[i + 1]);
 
     // The pad and the zoom button lie over the map: let the dots beneath show through.
     for (QWidget* w : {static_cast<QWidget*>(BtnDotEditUp), static_cast<QWidget*>(BtnDotEditDown),
@@ -319,12 +329,14 @@ void TVarneloForm::BuildKeys() {
 }
 
 bool TVarneloForm::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* box = qobject_cast<QLineEdit*>(watched); box && CalibrationBoxEvent(box, event))
+        return true;
     if (watched == m_content && event->type() == QEvent::Resize) {
         Relayout();
     } else if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_model.DotEditing) {
-            m_editor.ListView1DblClick();
+            m_editor.EditSelectedRow();
             return true;
         }
     }

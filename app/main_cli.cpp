@@ -1,6 +1,7 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
 #include "app/TVarneloCli.h"
+#include "app/WebEngineSandbox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Past the file size limit (ulimit -f) a write fails and says so, rather than the run
@@ -22,6 +25,9 @@ int main(int argc, char** argv) {
     if (areacodes) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
+        if (!sandbox.isEmpty())
+            QTextStream(stderr) << "varnelo-cli: " << sandbox << "\n";
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
     } else {

@@ -1,6 +1,7 @@
 // varnelo: the main window of the station table editor.
 
 #include "app/TVarneloForm.h"
+#include "app/WebEngineSandbox.h"
 #include "core/Errors.h"
 #include "core/FileLock.h"
 #include "model/ProgramDir.h"
@@ -13,6 +14,8 @@
 
 #include <csignal>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 const char* const kUsage =
@@ -44,6 +47,9 @@ int main(int argc, char** argv) {
                                "varnelo-cli works without one\n";
         return 1;
     }
+    const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
+    if (!sandbox.isEmpty())
+        QTextStream(stderr) << "varnelo: " << sandbox << "\n";
     // The area-code dialog's web engine shares the window's graphics contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -7,7 +7,6 @@
 #include "areacode/TWebBrowser.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "core/FormView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,7 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 QPointer<TAddressToAreaCodeForm> g_current;
@@ -64,6 +66,12 @@ QLineEdit* LabeledEdit(QWidget* parent, const char* name, const QString& caption
     label->setBuddy(edit);
     return edit;
 }
+
+// A text longer than its label ends in "…" there; the tooltip holds it whole.
+void SetFitted(QLabel* label, const QString& text) {
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
+    label->setToolTip(text);
+}
 } // namespace
 
 void TAddressToAreaCodeForm::SetCurrent(TAddressToAreaCodeForm* form) {
@@ -71,8 +79,8 @@ void TAddressToAreaCodeForm::SetCurrent(TAddressToAreaCodeForm* form) {
 }
 
 TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& appDir,
-                                               IFormView* view, const QUrlQuery& pageQuery)
-    : QDialog(owner), m_view(view), m_appDir(appDir), m_pageQuery(pageQuery) {
+                                               TOperatorPrompts prompts, const QUrlQuery& pageQuery)
+    : QDialog(owner), m_prompts(std::move(prompts)), m_appDir(appDir), m_pageQuery(pageQuery) {
     setObjectName(QStringLiteral("AddressToAreaCodeForm"));
     setWindowTitle(QStringLiteral("AddressToAreaCode"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -110,11 +118,14 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
     ListView1 = new TListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(370, 200, 324, 247);
+    // After the address, the station the row is for.
     ListView1->setHeaderLabels({QStringLiteral("経度・緯度"), QStringLiteral("AC"),
-                                QStringLiteral("PC"), QStringLiteral("住所")});
-    const int widths[] = {110, 40, 36, 112};
-    for (int i = 0; i < 4; ++i)
+                                QStringLiteral("PC"), QStringLiteral("住所"),
+                                QStringLiteral("観測点")});
+    const int widths[] = {110, 40, 36, 112, 80};
+    for (int i = 0; i < 5; ++i)
         ListView1->setColumnWidth(i, widths[i]);
+    ListView1->header()->setStretchLastSection(false);
 
     StationLabel = new QLabel(this);
     StationLabel->setObjectName(QStringLiteral("StationLabel"));
@@ -126,21 +137,31 @@ TAddressToAreaCodeForm::TAddressToAreaCodeForm(QWidget* owner, const QString& ap
     ResultLabel->setObjectName(QStringLiteral("ResultLabel"));
     ResultLabel->setGeometry(430, 184, 264, 14);
 
+    // The main window's stop key works here too, without a question.
+    auto* stop = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    connect(stop, &QShortcut::activated, this, [this] {
+        if (StopRequested)
+            StopRequested();
+    });
+
     // FormCreate
     TheFirst = true;
-    AreaCode =
-        std::make_unique<TAreaCode>(m_appDir + QStringLiteral("/AddressToAreaCode.txt"), m_view);
+    AreaCode = std::make_unique<TAreaCode>(m_appDir + QStringLiteral("/AddressToAreaCode.txt"));
+    if (!AreaCode->LoadError().isEmpty() && m_prompts.ShowError)
+        m_prompts.ShowError(AreaCode->LoadError());
 
     WebBrowser1->SetExternal(PageUrl(), [] {
         return std::make_shared<TAutoObjectDispatch>(
             PageBridgeApplicationWrapper.Connect(QCoreApplication::instance()));
     });
-    // Beside the main window, where its stop button stays in reach.
+    // Beside the main window, where its top bar ("中止", "データ保存") stays in reach.
     if (owner) {
         const QRect frame = owner->frameGeometry();
         const QSize decoration = frame.size() - owner->size();
         QRect keep;
-        if (auto* stop = owner->findChild<QWidget*>(QStringLiteral("Button13")))
+        if (auto* bar = owner->findChild<QWidget*>(QStringLiteral("Panel1")))
+            keep = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        else if (auto* stop = owner->findChild<QWidget*>(QStringLiteral("Button13")))
             keep = QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
         const QScreen* screen = owner->screen() ? owner->screen() : QApplication::primaryScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
@@ -160,8 +181,8 @@ QUrl TAddressToAreaCodeForm::PageUrl() const {
 }
 
 void TAddressToAreaCodeForm::ShowError(const QString& prefix, const std::exception& e) {
-    if (m_view)
-        m_view->ShowError(prefix + ErrorText(e));
+    if (m_prompts.ShowError)
+        m_prompts.ShowError(prefix + ErrorText(e));
 }
 
 void TAddressToAreaCodeForm::ShowLookup() {
@@ -176,18 +197,27 @@ QString TAddressToAreaCodeForm::GeocoderAddress() const {
 
 void TAddressToAreaCodeForm::ShowStation(int n, int count, const QString& name,
                                          const QString& pref) {
-    StationLabel->setText(QStringLiteral("%1 / %2: %3 (%4)").arg(n).arg(count).arg(name, pref));
+    // A name that carries its prefecture already is not given it twice.
+    m_station = name.startsWith(pref) ? name : QStringLiteral("%1 (%2)").arg(name, pref);
+    SetFitted(StationLabel, QStringLiteral("%1 / %2: %3").arg(n).arg(count).arg(m_station));
 }
 
 void TAddressToAreaCodeForm::ShowPause(int seconds) {
+    if (m_stopping)
+        return;
     CountdownLabel->setText(seconds > 0 ? QStringLiteral("次の検索まで %1 秒").arg(seconds)
                                         : QString());
+}
+
+void TAddressToAreaCodeForm::Stop() {
+    m_stopping = true;
+    CountdownLabel->setText(QStringLiteral("中止します。調べた分は残します"));
 }
 
 bool TAddressToAreaCodeForm::AskToStop() {
     if (!StopRequested)
         return true;
-    if (m_view && m_view->AskYesNo(QStringLiteral("地域コードの取得を中止しますか")))
+    if (m_prompts.AskYesNo && m_prompts.AskYesNo(QStringLiteral("地域コードの取得を中止しますか")))
         StopRequested();
     // The run frees the dialog when it ends.
     return false;
@@ -256,10 +286,12 @@ void TAddressToAreaCodeForm::BtnSNGetDetailsClick() {
             connect(&tick, &QTimer::timeout, this, showLeft);
             showLeft();
             tick.start(250);
+            // A stop of the run ends the wait too: the page may never answer.
             while (AddressBox->text().isEmpty() && m_ended == TPageReport::prNone &&
-                   !timeOut.IsTimeOut())
+                   !timeOut.IsTimeOut() && !m_stopping)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            CountdownLabel->clear();
+            if (!m_stopping)
+                CountdownLabel->clear();
         }
         timeOut.Stop();
         m_outcome = EndLookup();
@@ -283,7 +315,9 @@ TLookupOutcome TAddressToAreaCodeForm::EndLookup() {
         return {TLookupOutcome::loTimedOut,
                 QStringLiteral("時間切れ: %1 秒以内に応答がありません").arg(LookupSeconds)};
     }
-    AreaCode->setAddress(AddressBox->text());
+    QString matchError;
+    if (!AreaCode->setAddress(AddressBox->text(), &matchError) && m_prompts.ShowError)
+        m_prompts.ShowError(matchError);
     AreaCodeBox->setText(IntToStr(AreaCode->AreaCode()));
     PrefCodeBox->setText(IntToStr(AreaCode->PrefCode()));
     if (AreaCode->AreaCode() == 0)
@@ -308,16 +342,21 @@ void TAddressToAreaCodeForm::ShowOutcome(const TLookupOutcome& o) {
         text = o.Text;
         break;
     }
-    ResultLabel->setText(QStringLiteral("前回: ") + text);
-    ResultLabel->setToolTip(text);
+    SetFitted(ResultLabel,
+              QStringLiteral("前回: ") +
+                  (m_station.isEmpty() ? text : m_station + QStringLiteral(": ") + text));
 }
 
 bool TAddressToAreaCodeForm::DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
                                    int32_t& prefCode) {
     try {
+        if (m_stopping)
+            return false;
         LongitudeBox->setText(lon);
         LatitudeBox->setText(lat);
         BtnSNGetDetailsClick();
+        if (m_stopping)
+            return false;
         // Empty boxes: the lookup raised an error, which it has shown.
         const int32_t a = StrToInt(AreaCodeBox->text());
         const int32_t p = StrToInt(PrefCodeBox->text());
@@ -326,12 +365,19 @@ bool TAddressToAreaCodeForm::DoNow(const QString& lon, const QString& lat, int32
             areaCode = a;
             prefCode = p;
         }
-        const QString shown =
-            m_outcome.Kind == TLookupOutcome::loFound || !AddressBox->text().isEmpty()
-                ? AddressBox->text()
-                : QStringLiteral("(") + m_outcome.Text + u')';
-        auto* row = new QTreeWidgetItem(
-            ListView1, {lon + u' ' + lat, AreaCodeBox->text(), PrefCodeBox->text(), shown});
+        auto* row =
+            new QTreeWidgetItem(ListView1, {lon + u' ' + lat, AreaCodeBox->text(),
+                                            PrefCodeBox->text(), AddressBox->text(), m_station});
+        // Why a lookup gave no address is the row's tooltip, and every text is whole there.
+        for (int c = 0; c < row->columnCount(); ++c)
+            row->setToolTip(c, m_outcome.Kind == TLookupOutcome::loFound
+                                   ? row->text(c)
+                                   : row->text(c) + QStringLiteral("\n") + m_outcome.Text);
+        // Columns as wide as their longest text: an address is not cut, the list scrolls.
+        for (int c : {3, 4})
+            ListView1->setColumnWidth(
+                c, std::max(ListView1->columnWidth(c),
+                            ListView1->fontMetrics().horizontalAdvance(row->text(c)) + 16));
         ListView1->scrollToItem(row);
         return true;
     } catch (const std::exception& e) {

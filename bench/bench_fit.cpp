@@ -3,6 +3,7 @@
 // BM_FitCalibration 83 ms.
 
 #include "FitImages.h"
+#include "NullView.h"
 #include "model/TVarneloModel.h"
 #include "monitor/AutoFit.h"
 

@@ -2,11 +2,10 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
-#include "core/FormView.h"
 #include "core/KData.h"
 #include "core/TextFile.h"
 
-TAreaCode::TAreaCode(const QString& path, IFormView* view) : m_view(view) {
+TAreaCode::TAreaCode(const QString& path) {
     try {
         for (const QString& raw : ReadTextFile(path)) {
             QString line = TrimBlanks(raw);
@@ -19,17 +18,18 @@ TAreaCode::TAreaCode(const QString& path, IFormView* view) : m_view(view) {
             AreaNameList.push_back(std::move(rec));
         }
     } catch (const std::exception& e) {
-        if (m_view)
-            m_view->ShowError(QStringLiteral("TAreaCode.Create: ") + ErrorText(e));
+        m_loadError = QStringLiteral("TAreaCode.Create: ") + ErrorText(e);
     }
 }
 
-void TAreaCode::setAddress(const QString& address) {
+bool TAreaCode::setAddress(const QString& address, QString* error) {
     try {
         Match(address);
+        return true;
     } catch (const std::exception& e) {
-        if (m_view)
-            m_view->ShowError(QStringLiteral("TAreaCode.setAddress: ") + ErrorText(e));
+        if (error)
+            *error = QStringLiteral("TAreaCode.setAddress: ") + ErrorText(e);
+        return false;
     }
 }
 

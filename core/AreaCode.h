@@ -6,7 +6,18 @@
 #include <memory>
 #include <vector>
 
-class IFormView;
+// How a lookup ended.
+struct TLookupOutcome {
+    enum TKind {
+        loFound,    // an address with a code: the codes were set
+        loNotFound, // no address there (a point at sea), or one that the address table cannot code
+        loFailed,   // the page reported a failure
+        loTimedOut  // the page did not report in time
+    };
+    TKind Kind = loFound;
+    // The address found; the page's words or the reason otherwise.
+    QString Text;
+};
 
 // One row of the address table: the beginning of an address and its codes.
 struct TAreaNameRec {
@@ -20,11 +31,15 @@ struct TAreaNameRec {
 // the best so far, so the table must keep rows of one beginning together).
 class TAreaCode {
 public:
-    // Reads the address table at `path`; failures are shown through `view` and the matcher is
-    // made all the same with the rows read so far.
-    TAreaCode(const QString& path, IFormView* view);
+    // Reads the address table at `path`. A failure leaves the matcher with the rows read so
+    // far and its text in LoadError().
+    explicit TAreaCode(const QString& path);
 
-    void setAddress(const QString& address);
+    // "TAreaCode.Create: " and the reason the table was not read whole; empty when it was.
+    const QString& LoadError() const { return m_loadError; }
+    // Matches `address`; false with "TAreaCode.setAddress: " and the reason in `error` (when
+    // given) when the match failed.
+    bool setAddress(const QString& address, QString* error = nullptr);
     int32_t AreaCode() const { return FAreaCode; }
     int32_t PrefCode() const { return FPrefCode; }
     int RowCount() const { return static_cast<int>(AreaNameList.size()); }
@@ -35,5 +50,5 @@ private:
     std::vector<std::unique_ptr<TAreaNameRec>> AreaNameList;
     int32_t FAreaCode = 0;
     int32_t FPrefCode = 0;
-    IFormView* m_view;
+    QString m_loadError;
 };

@@ -20,6 +20,8 @@ enum TPixelSource : uint8_t {
     psPublicTable,  // from the public station table
     psLoaded,       // from a saved table
     psOperator,     // moved, switched or chosen by the operator
+    psCarried,      // a saved table's, carried over to today's station lists: known like the
+                    // operator's, whatever its switch
 };
 
 // Why a spot waits for the operator's look besides the fit's doubt, as bits of

@@ -57,7 +57,7 @@ ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TK
         if (NextField(line) != IntToStr(s.KMType) || NextField(line) != s.SKeido ||
             NextField(line) != s.SIdo)
             return std::nullopt;
-        const auto source = Number(NextField(line), psComputed, psOperator);
+        const auto source = Number(NextField(line), psComputed, psCarried);
         const auto doubt = Number(NextField(line), 0, 1);
         const auto bits = Number(NextField(line), 0, rmCentred | rmNewStation | rmResurveyed);
         const auto accepted = Number(NextField(line), 0, 1);

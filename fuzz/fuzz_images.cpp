@@ -17,10 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QImageReader::setAllocationLimit(64);
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     QImage decoded;
+    QString error;
     if (data[0] & 1)
-        CnvPng2Bmp(bytes, decoded, nullptr);
+        CnvPng2Bmp(bytes, decoded, &error);
     else
-        CnvGif2Bmp(bytes, decoded, nullptr);
+        CnvGif2Bmp(bytes, decoded, &error);
     QImage base;
     LayMonitorImage(base, decoded);
     return 0;

@@ -5,11 +5,11 @@
 #include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/KData.h"
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
-#include "monitor/IniFile.h"
 #include "monitor/KyoshinSites.h"
 #include "monitor/Registry.h"
 

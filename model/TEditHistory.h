@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class TSpotEditCommand;
 class TVarneloModel;
 
 // The undo history of the table: a QUndoStack of TSpotEditCommand steps, with the model's
@@ -20,9 +21,12 @@ public:
 
     // Runs `edit` and records what it changed as one step; see TVarneloModel::RunUndoable.
     bool Run(const QString& text, const std::function<void()>& edit);
-    // Nothing while the model runs an operation or an edit is being recorded.
-    void Undo();
-    void Redo();
+    // Adds a step made elsewhere (the command has done its change already).
+    void Push(QUndoCommand* command) { m_stack.push(command); }
+    // Nothing while the model runs an operation or an edit is being recorded. The step taken
+    // back or made again when it is an edit of the spots (TSpotEditCommand), else null.
+    const TSpotEditCommand* Undo();
+    const TSpotEditCommand* Redo();
     // Forgets every step; FDirty is left as it is.
     void Clear();
     // The current step is the saved state.

@@ -6,11 +6,9 @@
 
 #include <QScopedValueRollback>
 
-namespace {
-QString SpotName(const TKDataRec& rec) {
-    return rec.Prefecture + rec.Name;
-}
+#include <algorithm>
 
+namespace {
 QString ReasonText(TReviewReason reason) {
     switch (reason) {
     case TReviewReason::Doubt:
@@ -32,7 +30,19 @@ QString ReasonText(TReviewReason reason) {
 }
 } // namespace
 
-TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {}
+TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {
+    m_model.HistoryStepShown = [this](const QString& line, int spot) {
+        ShowHistoryStep(line, spot);
+    };
+}
+
+TMapEditor::~TMapEditor() {
+    m_model.HistoryStepShown = nullptr;
+}
+
+QString TMapEditor::SpotName(const TKDataRec& rec) const {
+    return m_model.StationName(rec);
+}
 
 QPoint TMapEditor::ImagePixel(const TKDataRec& rec) const {
     return QPoint(rec.XPos + rec.OffX,
@@ -141,12 +151,37 @@ void TMapEditor::SelectSpot(int x, int y) {
     }
 }
 
-void TMapEditor::BeginEditing(PKDataRec rec) {
+void TMapEditor::BeginEditing(PKDataRec rec, bool change) {
     m_model.BeginDotEdit(rec);
     m_view.ShowDotEditPad(true);
     m_view.SelectRow(rec->Index);
-    m_model.m_dirty = true;
+    if (change)
+        m_model.m_dirty = true;
     m_model.RedrawMap(true);
+}
+
+void TMapEditor::ShowEditingLine(const TKDataRec& rec, const QString& before) {
+    const std::vector<TReviewItem> queue = m_model.ReviewItems();
+    const auto at = std::find_if(queue.begin(), queue.end(),
+                                 [&](const TReviewItem& i) { return i.Index == rec.Index; });
+    QString line;
+    if (at != queue.end()) {
+        line = QStringLiteral("要確認 %1/%2: %3 (%4) — 矢印キーで移動, Space でオン/オフ, "
+                              "Enter で確認して次へ")
+                   .arg(at - queue.begin() + 1)
+                   .arg(queue.size())
+                   .arg(SpotName(rec), ReasonText(at->Reason));
+    } else {
+        const QPoint p = ImagePixel(rec);
+        line = QStringLiteral(
+                   "点編集: %1 (%2, %3)、要確認 残り %4 — 矢印キーで移動, Space でオン/オフ, "
+                   "Enter で確認, Esc で終了")
+                   .arg(SpotName(rec))
+                   .arg(p.x())
+                   .arg(p.y())
+                   .arg(queue.size());
+    }
+    m_view.SetStatusLine(before.isEmpty() ? line : before + QStringLiteral(" — ") + line);
 }
 
 void TMapEditor::StartDotEditing(int x, int y) {
@@ -158,10 +193,7 @@ void TMapEditor::StartDotEditing(int x, int y) {
         if (!rec)
             return;
         BeginEditing(rec);
-        m_view.SetStatusLine(
-            QStringLiteral(
-                "点編集: %1 (矢印キーで移動, Space でオン/オフ, Enter で確認, Esc で終了)")
-                .arg(SpotName(*rec)));
+        ShowEditingLine(*rec);
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StartDotEditing: ") + ErrorText(e));
     }
@@ -192,8 +224,12 @@ bool TMapEditor::CanMoveDot(int dx, int dy) const {
 }
 
 void TMapEditor::MoveDot(int dx, int dy) {
-    if (m_model.MoveEditingDot(dx, dy))
-        m_model.RedrawMap(true);
+    if (!m_model.MoveEditingDot(dx, dy))
+        return;
+    m_model.RedrawMap(true);
+    // The move settles the station: its "c" and the queue's count change.
+    m_view.RefreshList();
+    ShowEditingLine(*m_model.EditingRec);
 }
 
 void TMapEditor::EndEditing() {
@@ -203,8 +239,17 @@ void TMapEditor::EndEditing() {
 }
 
 void TMapEditor::Button8Click() {
+    // Ended on a station of the queue: the next step forward comes back to it.
+    const TKDataRec* rec = m_model.EditingRec;
+    const bool paused = m_model.DotEditing && rec && rec->Index == m_reviewCurrent;
+    const QString name = rec ? SpotName(*rec) : QString();
     EndEditing();
     m_model.RedrawMap(true);
+    m_reviewPaused = paused;
+    if (rec)
+        m_view.SetStatusLine(QStringLiteral("%1 の点編集を終えました。要確認 残り %2 (F3 で次へ)")
+                                 .arg(name)
+                                 .arg(ReviewCount()));
 }
 
 bool TMapEditor::Button5Click() {
@@ -248,35 +293,90 @@ void TMapEditor::StepReview(bool forward) {
         return;
     try {
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
-        const int place = ReviewStep(queue, m_reviewCurrent, m_reviewRank, forward);
+        int place = ReviewStep(queue, m_reviewCurrent, m_reviewRank, forward);
+        if (forward && m_reviewPaused) {
+            const auto at = std::find_if(queue.begin(), queue.end(), [this](const TReviewItem& i) {
+                return i.Index == m_reviewCurrent;
+            });
+            if (at != queue.end())
+                place = int(at - queue.begin());
+        }
+        m_reviewPaused = false;
         if (place < 0) {
             if (m_model.DotEditing)
                 Button8Click();
             m_view.SetStatusLine(QStringLiteral("要確認の観測点はありません"));
             return;
         }
-        const TReviewItem item = queue[size_t(place)];
-        const PKDataRec rec = m_model.KDataList[item.Index];
-        m_reviewCurrent = item.Index;
-        m_reviewRank = place;
-        if (m_model.DotEditing) {
-            m_model.EndDotEdit();
-            // The row just left may show a new "c" ("✓" once accepted).
-            m_view.RefreshList();
-        }
-        const QPoint p = ImagePixel(*rec);
-        View.CentreOn(p.x(), p.y());
-        View.Moving = false;
-        SetLarge(true);
-        BeginEditing(rec);
-        m_view.SetStatusLine(
-            QStringLiteral("要確認 %1/%2: %3 (%4) — 矢印キーで移動, Space でオン/オフ, "
-                           "Enter で確認して次へ")
-                .arg(place + 1)
-                .arg(queue.size())
-                .arg(SpotName(*rec), ReasonText(item.Reason)));
+        VisitQueued(queue, place);
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StepReview: ") + ErrorText(e));
+    }
+}
+
+void TMapEditor::EditInZoom(PKDataRec rec, bool change) {
+    const bool again = m_model.DotEditing && m_model.EditingRec == rec;
+    if (m_model.DotEditing && !again) {
+        m_model.EndDotEdit();
+        // The row just left may show a new "c" ("✓" once accepted).
+        m_view.RefreshList();
+    }
+    const QPoint p = ImagePixel(*rec);
+    View.CentreOn(p.x(), p.y());
+    View.Moving = false;
+    SetLarge(true);
+    if (again)
+        m_model.RedrawMap(true);
+    else
+        BeginEditing(rec, change);
+}
+
+void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
+                             const QString& before) {
+    const TReviewItem item = queue[size_t(place)];
+    const PKDataRec rec = m_model.KDataList[item.Index];
+    m_reviewCurrent = item.Index;
+    m_reviewRank = place;
+    EditInZoom(rec, before.isEmpty());
+    ShowEditingLine(*rec, before);
+}
+
+void TMapEditor::EditSelectedRow() {
+    const int row = m_view.SelectedRow();
+    if (m_model.FProcessing || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
+        return;
+    try {
+        const PKDataRec rec = m_model.KDataList[row];
+        // A station of the queue is edited as the queue would, so Enter goes on from it.
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        const auto at = std::find_if(queue.begin(), queue.end(),
+                                     [row](const TReviewItem& i) { return i.Index == row; });
+        m_reviewPaused = false;
+        if (at != queue.end()) {
+            VisitQueued(queue, int(at - queue.begin()));
+            return;
+        }
+        EditInZoom(rec);
+        ShowEditingLine(*rec);
+    } catch (const std::exception& e) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.EditSelectedRow: ") + ErrorText(e));
+    }
+}
+
+void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
+    if (spot < 0 || spot >= m_model.KDataList.Count())
+        return;
+    try {
+        // An undone accept puts the station back into the queue: the queue goes back to it.
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        const auto at = std::find_if(queue.begin(), queue.end(),
+                                     [&](const TReviewItem& i) { return i.Index == spot; });
+        if (at != queue.end()) {
+            m_reviewPaused = false;
+            VisitQueued(queue, int(at - queue.begin()), line);
+        }
+    } catch (const std::exception& e) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.Undo: ") + ErrorText(e));
     }
 }
 

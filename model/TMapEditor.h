@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FormView.h"
+#include "model/FormView.h"
 #include "model/TVarneloModel.h"
 #include "render/SpotPicking.h"
 #include "render/TMapViewState.h"
@@ -18,6 +18,9 @@
 class TMapEditor {
 public:
     TMapEditor(TVarneloModel& model, IFormView& view);
+    ~TMapEditor();
+    TMapEditor(const TMapEditor&) = delete;
+    TMapEditor& operator=(const TMapEditor&) = delete;
 
     TMapViewState View;
     // Chooses among several spots on one pixel; the program's spot picker dialog.
@@ -58,8 +61,12 @@ public:
     void ListView1DblClick();
 
     // The review queue ("次へ", "前へ"): selects the next or previous station that needs a look,
-    // centres the zoomed view on it and starts editing its dot.
+    // centres the zoomed view on it and starts editing its dot. After editing ended on a
+    // station of the queue (Esc, "終"), the next step forward goes back to it.
     void StepReview(bool forward);
+    // Enter on a row of the list: zooms in on its station and starts editing its dot; a
+    // station of the queue is visited as a step of the queue would.
+    void EditSelectedRow();
     // Keys while a dot is edited: Enter accepts the station as it now is (it leaves the queue,
     // and a station reached through the queue goes on to the next), Space switches it on or
     // off, Esc ends the editing like "終".
@@ -73,10 +80,27 @@ private:
     // there is none.
     PKDataRec Pick(int x, int y);
     void MoveDot(int dx, int dy);
-    void BeginEditing(PKDataRec rec);
+    // Starts editing `rec`; the start counts as a change unless it only goes back to a
+    // station after an undo.
+    void BeginEditing(PKDataRec rec, bool change = true);
     void EndEditing();
+    // After an undo or redo that changed the acceptance of the spot at `spot`: back to that
+    // station when it is in the queue again.
+    void ShowHistoryStep(const QString& line, int spot);
+    // The status line while `rec` is edited: its place in the queue, or what is left of it;
+    // after `before` when given.
+    void ShowEditingLine(const TKDataRec& rec, const QString& before = QString());
     QPoint ImagePixel(const TKDataRec& rec) const;
     void SetLarge(bool large);
+    // The station's name as the status line gives it, told apart from others of that name.
+    QString SpotName(const TKDataRec& rec) const;
+    // Zooms in on `rec` and starts editing its dot, ending the editing of another; `change` as
+    // for BeginEditing.
+    void EditInZoom(PKDataRec rec, bool change = true);
+    // Goes to place `place` of `queue` and says where the queue stands, after `before` when
+    // given (the undo that led there).
+    void VisitQueued(const std::vector<TReviewItem>& queue, int place,
+                     const QString& before = QString());
 
     TVarneloModel& m_model;
     IFormView& m_view;
@@ -85,4 +109,6 @@ private:
     // The station the queue last went to, and its place in the queue then.
     int m_reviewCurrent = -1;
     int m_reviewRank = 0;
+    // The editing of that station was ended before it was settled.
+    bool m_reviewPaused = false;
 };

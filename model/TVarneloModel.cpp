@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 TVarneloModel::TVarneloModel(IFormView& view, QString appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
     Sleep = [](int ms) { HandleEventsFor(ms); };
@@ -35,6 +37,8 @@ void TVarneloModel::Create() {
     LoadCodeList();
     LoadStoredCalibration();
     Recalc();
+    // The boxes show the calibration in use, a stored one included.
+    m_view.RefreshCalibration();
 }
 
 void TVarneloModel::Destroy() {
@@ -42,6 +46,8 @@ void TVarneloModel::Destroy() {
         return;
     m_destroyed = true;
     m_history.Clear();
+    m_update.reset();
+    m_updateInEffect = false;
     try {
         FreeCodeList();
         EditingRec = nullptr;
@@ -135,11 +141,26 @@ bool TVarneloModel::RunUndoable(const QString& text, const std::function<void()>
 }
 
 void TVarneloModel::Undo() {
-    m_history.Undo();
+    ShowStepDone(m_history.Undo(), true);
 }
 
 void TVarneloModel::Redo() {
-    m_history.Redo();
+    ShowStepDone(m_history.Redo(), false);
+}
+
+void TVarneloModel::ShowStepDone(const TSpotEditCommand* step, bool undone) {
+    if (!step)
+        return;
+    QString line =
+        (undone ? QStringLiteral("元に戻しました: ") : QStringLiteral("やり直しました: ")) +
+        step->text();
+    const int spot = step->Focus() < KDataList.Count() ? step->Focus() : -1;
+    if (spot >= 0)
+        line += QStringLiteral(" (") + KDataList[spot]->Prefecture + KDataList[spot]->Name +
+                QStringLiteral(")");
+    m_view.SetStatusLine(line);
+    if (HistoryStepShown)
+        HistoryStepShown(line, step->ChangesAcceptance() ? spot : -1);
 }
 
 TTableFlags TVarneloModel::TableFlags() const {
@@ -153,7 +174,10 @@ void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
     NoneAreaCodeCount = flags.NoneAreaCodeCount;
 }
 
-void TVarneloModel::ShowHistoryStep(bool flagsChanged) {
+void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) {
+    // The fit stored the boxes it made: a step over it stores what the boxes are again.
+    if (calibrationChanged)
+        StoreCalibration(QStringLiteral("TVarneloForm.Undo: "));
     if (flagsChanged) {
         m_view.RefreshCalibration();
         m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
@@ -176,8 +200,9 @@ void TVarneloModel::ShowTableButtons() {
 }
 
 void TVarneloModel::AcceptSpot(PKDataRec rec) {
-    Reviewed.insert(rec);
-    RunUndoable(QStringLiteral("確認"), [rec] {
+    // The acceptance is part of the step: an undo puts the station back into the queue.
+    RunUndoable(QStringLiteral("確認"), [this, rec] {
+        Reviewed.insert(rec);
         rec->FitDoubt = false;
         rec->ReviewMarks = 0;
     });
@@ -185,6 +210,23 @@ void TVarneloModel::AcceptSpot(PKDataRec rec) {
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
     return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
+}
+
+QString TVarneloModel::StationName(const TKDataRec& rec) const {
+    const QString name = rec.Prefecture + rec.Name;
+    const bool shared = std::any_of(KDataList.begin(), KDataList.end(), [&](const auto& s) {
+        return &*s != &rec && s->Name == rec.Name && s->Prefecture == rec.Prefecture;
+    });
+    if (!shared)
+        return name;
+    const QString network = rec.KMType == kmtKik_net ? QStringLiteral("Kik-net")
+                            : rec.KMType == kmtK_net ? QStringLiteral("K-net")
+                                                     : QString();
+    const QString which =
+        !rec.Code.isEmpty()
+            ? rec.Code
+            : QStringLiteral("%1, %2").arg(rec.XPos + rec.OffX).arg(rec.YPos + rec.OffY);
+    return QStringLiteral("%1 (%2)").arg(name, network.isEmpty() ? which : network + u' ' + which);
 }
 
 void TVarneloModel::ShowNoneAreaCodeCount() {
@@ -204,7 +246,10 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_reviewMarksNote.clear();
     bool started = false;
     try {
-        if (!first()) {
+        const bool ok = first();
+        // A new or opened table starts a new history; the further steps may add to it.
+        m_history.Clear();
+        if (!ok) {
             m_view.SetButtonEnabled(TFormButton::Start, true);
         } else {
             started = true;
@@ -225,8 +270,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     }
     m_tableIncomplete = started && m_errorsShown != errors;
     ShowTableButtons();
-    // A new or opened table starts a new history.
-    m_history.Clear();
     return started;
 }
 

@@ -3,9 +3,11 @@
 #include "core/Calibration.h"
 #include "core/CodeList.h"
 #include "core/FileLock.h"
-#include "core/FormView.h"
-#include "core/IAreaCodeLookup.h"
 #include "core/KData.h"
+#include "core/SpotFiles.h"
+#include "core/TableUpdate.h"
+#include "model/FormView.h"
+#include "model/IAreaCodeLookup.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
 #include "monitor/HttpClient.h"
@@ -41,6 +43,16 @@ public:
     bool CreateDat();
     bool EditTempData();
     bool EditData();
+    // "Kansokuten.datを今日のリストで更新": reads last month's Kansokuten.dat, downloads today's
+    // station lists and image as CreateDat does, and makes today's table carrying what last
+    // month's decided (CarryTable); new and re-surveyed stations wait in the review queue.
+    // Loading last month's table and the update are one undo step apart, and nothing is
+    // written but the station lists until a save, which also writes the report.
+    bool UpdateDat();
+    // What the update changed while its step is in effect (not undone); null otherwise.
+    const TTableUpdate* UpdateReport() const;
+    // Its counts as one line, as the update's message gives them; empty without an update.
+    QString UpdateSummary() const;
     // Waits in 10 ms steps, handling window events, until the time is up or FStop is set;
     // with `until`, also as soon as it gives true (it is asked after every step).
     void WaitWithMessages(int32_t ms, const std::function<bool()>& until = {});
@@ -51,7 +63,8 @@ public:
     void MakeKyoshinSiteInfo();
     void FreeKyoshinSiteInfo();
     bool DownloadKyoshinData();
-    void Button4Click() { DownloadKyoshinData(); } // "再取得"
+    // "再取得": fetches the image again and says so on the status line.
+    void Button4Click();
     // Station registries.
     bool DownloadFromSite();
     bool AddDataToList();
@@ -61,7 +74,10 @@ public:
     // Map images.
     void RedrawMap(bool repaint);
     void Button7Click() { RedrawMap(true); } // "再描画"
-    void Button13Click() { FStop = true; }   // "中止"
+    // "中止": a running batch stops at once, and says so.
+    void Button13Click();
+    // A batch area-code run is under way (its dialog is open).
+    bool AreaCodeRunning() const { return m_lookup != nullptr; }
 
     // "自動補正": fits a table made from the station lists in this run to the monitor images
     // (calibration boxes, then every spot's pixel), then gives each active station whose dot
@@ -126,6 +142,9 @@ public:
     // fit's doubt about it is cleared (an undo step, so an undo brings the doubt back).
     void AcceptSpot(PKDataRec rec);
     bool IsReviewed(const TKDataRec& rec) const { return Reviewed.count(&rec) != 0; }
+    // Prefecture and name, as messages name a station; when another station of the list has
+    // the same, also its network and code (or its pixel), so that the two are told apart.
+    QString StationName(const TKDataRec& rec) const;
 
     // The question of "データ保存" for an incomplete table: the fixed question and a line that
     // names what is missing; empty when the table is complete.
@@ -148,10 +167,14 @@ public:
     // after. Nothing is recorded when nothing changed; an edit run while another is running
     // belongs to that one's step. The edit does its own redrawing. True when a step was added.
     bool RunUndoable(const QString& text, const std::function<void()>& edit);
-    // One step back or forward, then the map and the list show it; nothing while FProcessing
-    // is set or an edit is being recorded.
+    // One step back or forward, then the map and the list show it and the status line says
+    // which; nothing while FProcessing is set or an edit is being recorded.
     void Undo();
     void Redo();
+    // After an undo or redo: the status line just set, and the list position of the one spot
+    // whose acceptance in the review queue the step changed (-1 for none). The map editor goes
+    // back to that station when it is in the queue again.
+    std::function<void(const QString& line, int spot)> HistoryStepShown;
     bool CanUndo() const { return m_history.Stack().canUndo(); }
     bool CanRedo() const { return m_history.Stack().canRedo(); }
     // For the window's actions and menus (canUndoChanged, undoTextChanged ...); steps go through
@@ -172,7 +195,8 @@ public:
     TTableFlags TableFlags() const;
     void SetTableFlags(const TTableFlags& flags);
     // After an undo or redo step: redraw, refresh the list, and show restored flags.
-    void ShowHistoryStep(bool flagsChanged);
+    // `calibrationChanged`: the step changed the "座標変換" boxes, which the fit stores.
+    void ShowHistoryStep(bool flagsChanged, bool calibrationChanged = false);
 
     // State of the window.
     TKDataList KDataList;
@@ -226,19 +250,25 @@ private:
     // starts dot edits. Tests set a starting state through TModelTestAccess.
     friend class TEditHistory;
     friend class TMapEditor;
+    friend class TTableReplaceCommand;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
+    void ShowStepDone(const TSpotEditCommand* step, bool undone);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
     // such a table may lack what that step gives (an image's detection), and must reach no file.
     bool TableWhole(const QString& prefix);
     void RunAutoFit();
+    // The images the fit reads: every one fetched since the start, else the map as it stands.
+    std::vector<QImage> FitImageSet() const;
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
     void KeepFitImage(const QImage& image);
+    // Decodes a monitor image as PNG or GIF; shows the decoder's error when it fails.
+    bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
     void LoadStoredCalibration();
-    void StoreCalibration();
+    void StoreCalibration(const QString& errorPrefix = QStringLiteral("TVarneloForm.AutoFit: "));
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);
@@ -256,6 +286,16 @@ private:
     void RunAreaCodeBatch();
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();
+    // Appends the spots of both station lists of the program folder to `list`, sorted and
+    // numbered; raises at the first bad line.
+    void ImportStationLists(TKDataList& list) const;
+    // The steps of UpdateDat (model/TVarneloModelUpdate.cpp).
+    std::optional<TSpotRows> ReadLastMonth();
+    void ApplyUpdate(TSpotRows lastMonth, TKDataList& today);
+    // Writes the update's report beside the table when an update is in effect.
+    void WriteUpdateReport(const QString& errorPrefix);
+    // Makes `spots` the table, as new records (an undo or redo of a whole table).
+    void ReplaceSpots(const std::vector<TKDataRec>& spots);
 
     QString m_appDir;
     bool m_dirty = false;
@@ -265,6 +305,10 @@ private:
     TDrawOptions m_drawOptions;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
+    std::optional<TTableUpdate> m_update;
+    bool m_updateInEffect = false;
+    // The dialog of the running batch, none outside one.
+    IAreaCodeLookup* m_lookup = nullptr;
     // What the last table load made of the review marks beside it, for the status line.
     QString m_reviewMarksNote;
     int m_lockWaitMs = TFileLock::DefaultWaitMs;

@@ -5,6 +5,7 @@
 #include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/TextFile.h"
 
 #include <QScopedValueRollback>
 
@@ -21,7 +22,23 @@ struct TRunCounts {
     int Failed = 0;
     int FailedInARow = 0;
     TLookupOutcome LastFailure;
+    // The stations that got no code, with why.
+    QStringList NotFoundNames;
+    QStringList FailedNames;
 };
+
+// The end message names at most this many stations of each kind.
+const int kNamesShown = 10;
+
+QString Names(const QString& caption, const QStringList& names) {
+    if (names.isEmpty())
+        return QString();
+    QString text = QStringLiteral("\n%1 (%2): ").arg(caption).arg(names.size()) +
+                   names.mid(0, kNamesShown).join(QStringLiteral("、"));
+    if (names.size() > kNamesShown)
+        text += QStringLiteral(" ほか %1 点").arg(names.size() - kNamesShown);
+    return text;
+}
 
 QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
     const QString where = geocoder.isEmpty() ? QStringLiteral("ジオコーダー")
@@ -31,6 +48,16 @@ QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
 } // namespace
 
 // ---- batch area-code assignment ----
+
+void TVarneloModel::Button13Click() {
+    const bool first = !FStop;
+    FStop = true;
+    if (!m_lookup || !first)
+        return;
+    // The running lookup ends now, not when the page gives up.
+    m_lookup->Stop();
+    m_view.SetStatusLine(QStringLiteral("地域コード: 中止します。調べた分は残します"));
+}
 
 void TVarneloModel::Button9Click() {
     // The codes one batch assigns are one undo step.
@@ -51,10 +78,12 @@ void TVarneloModel::RunAreaCodeBatch() {
     bool stoppedByFailures = false;
     bool redraw = true;
     QString geocoder;
+    const QString learntFile = AppFile(QStringLiteral("NewCodeList.dat"));
     try {
         if (!MakeAreaCodeLookup)
             throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
         dialog = MakeAreaCodeLookup();
+        m_lookup = dialog.get();
         dialog->StopRequested = [this] { Button13Click(); };
         dialog->ShowLookup();
         // The page loads meanwhile; it says when it is ready.
@@ -62,6 +91,12 @@ void TVarneloModel::RunAreaCodeBatch() {
         geocoder = dialog->GeocoderAddress();
         m_view.SetButtonEnabled(TFormButton::AreaCode, false);
         m_view.SetButtonEnabled(TFormButton::Stop, true);
+        // The learnt list is read before the first lookup, so that a file that cannot be read
+        // or replaced ends the run before it looks anything up. The rows found are merged into
+        // the file as it is at the end, under its lock (UpdateLearntCodeList).
+        WriteTarget(learntFile);
+        if (IsFile(learntFile))
+            ReadTextFile(learntFile);
         // A pause between lookups, counted down in the dialog.
         auto pause = [&](int ms) {
             int step = 0, shown = -1;
@@ -80,7 +115,8 @@ void TVarneloModel::RunAreaCodeBatch() {
         for (const auto& rec : KDataList) {
             if (rec->AreaCode != 0)
                 continue;
-            dialog->ShowStation(++visited, total, rec->Name, rec->Prefecture);
+            const QString name = StationName(*rec);
+            dialog->ShowStation(++visited, total, name, rec->Prefecture);
             if (!dialog->DoNow(rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode)) {
                 ended = true;
                 break;
@@ -98,12 +134,14 @@ void TVarneloModel::RunAreaCodeBatch() {
             case TLookupOutcome::loNotFound:
                 ++counts.NotFound;
                 counts.FailedInARow = 0;
+                counts.NotFoundNames << name;
                 break;
             case TLookupOutcome::loFailed:
             case TLookupOutcome::loTimedOut:
                 ++counts.Failed;
                 ++counts.FailedInARow;
                 counts.LastFailure = outcome;
+                counts.FailedNames << name;
                 break;
             }
             if (counts.FailedInARow >= kFailuresInARow) {
@@ -137,7 +175,7 @@ void TVarneloModel::RunAreaCodeBatch() {
     // Every run, ended early or not, keeps what it learnt and shows what is left.
     try {
         if (completed || !learnt.empty())
-            UpdateLearntCodeList(AppFile(QStringLiteral("NewCodeList.dat")), learnt);
+            UpdateLearntCodeList(learntFile, learnt);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
         redraw = true;
@@ -146,11 +184,13 @@ void TVarneloModel::RunAreaCodeBatch() {
     ShowNoneAreaCodeCount();
     m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
+    m_lookup = nullptr;
     dialog.reset();
     processing.reset();
     m_areaCodeFailures = counts.Failed;
     const int lookups = counts.Found + counts.NotFound + counts.Failed;
-    if (lookups > 0) {
+    // A stop is answered even when it came before the first lookup ended.
+    if (lookups > 0 || FStop) {
         QString text = QStringLiteral("地域コード: 見つかった %1、見つからない %2、失敗 %3")
                            .arg(counts.Found)
                            .arg(counts.NotFound)
@@ -163,7 +203,13 @@ void TVarneloModel::RunAreaCodeBatch() {
             text += QStringLiteral("。最後の失敗: ") + FailureText(geocoder, counts.LastFailure);
         else if (FStop)
             text += QStringLiteral("。中止しました");
+        m_view.SetStatusLine(text);
+        text += Names(QStringLiteral("見つからない観測点"), counts.NotFoundNames) +
+                Names(QStringLiteral("失敗した観測点"), counts.FailedNames);
         m_view.ShowMessage(text);
+    } else {
+        m_view.SetStatusLine(QStringLiteral("地域コード: 調べた観測点はありません (残り: %1)")
+                                 .arg(NoneAreaCodeCount));
     }
     m_view.RefreshList();
     if (redraw)

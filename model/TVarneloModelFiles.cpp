@@ -9,6 +9,7 @@
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
+#include "monitor/AutoFit.h"
 #include "monitor/PublicStations.h"
 #include "render/ReviewList.h"
 
@@ -54,7 +55,9 @@ void TVarneloModel::SaveData() {
                                  .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
+        return;
     }
+    WriteUpdateReport(QStringLiteral("TVarneloForm.Button2Click: "));
 }
 
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
@@ -160,7 +163,9 @@ void TVarneloModel::SaveTemp() {
                                  .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
+        return;
     }
+    WriteUpdateReport(QStringLiteral("TVarneloForm.SaveTemp: "));
 }
 
 bool TVarneloModel::LoadTemp() {
@@ -234,7 +239,20 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
         QScopedValueRollback<bool> guard(m_processing, true);
         try {
-            m_view.ShowMessage(ImportPublicTableFile(file, m_appDir, KDataList));
+            QString report = ImportPublicTableFile(file, m_appDir, KDataList);
+            // A stale table shows before the fit: imported pixels that the images contradict.
+            try {
+                const std::vector<QImage> images = FitImageSet();
+                int contradicted = 0;
+                for (const TAnchorVerdict& v :
+                     CheckKnownPixels(images, ReadDots(images), KDataList, FKyoshinSite))
+                    contradicted += v.Spot->PixelSource == psPublicTable;
+                if (contradicted > 0)
+                    report += QStringLiteral(", 画像と合わない位置 %1").arg(contradicted);
+            } catch (const EVarnelo&) {
+                // No map to check against; the fit will say so.
+            }
+            m_view.ShowMessage(report);
             done = true;
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.ImportPublicTable: "), e);

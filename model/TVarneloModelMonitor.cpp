@@ -5,10 +5,10 @@
 
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/TextFile.h"
 #include "monitor/Detection.h"
 #include "monitor/ImageDecode.h"
-#include "monitor/IniFile.h"
 #include "monitor/PublicStations.h"
 #include "monitor/Registry.h"
 #include "monitor/StationListForm.h"
@@ -58,18 +58,34 @@ bool TVarneloModel::DownloadKyoshinData() {
     }
 }
 
+void TVarneloModel::Button4Click() {
+    const QDateTime t = ImageTime(Clock());
+    if (!DownloadKyoshinData())
+        return;
+    m_view.SetStatusLine(QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
+                             .arg(t.toString(QStringLiteral("HH:mm:ss")))
+                             .arg(FitImages.size()));
+}
+
 QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
     if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
         throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));
     const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
     const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
     QImage decoded;
-    // A stream that does not decode is reported by the decoder; the map then ends white.
-    decodedOk = site.ImageType == itPng ? CnvPng2Bmp(body, decoded, &m_view)
-                                        : CnvGif2Bmp(body, decoded, &m_view);
+    // A stream that does not decode is reported with the decoder's reason; the map then ends white.
+    decodedOk = DecodeMonitorImage(body, site.ImageType == itPng, decoded);
     QImage laid = Images.BaseBitmap;
     LayMonitorImage(laid, decoded);
     return laid;
+}
+
+bool TVarneloModel::DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded) {
+    QString error;
+    const bool ok = png ? CnvPng2Bmp(bytes, decoded, &error) : CnvGif2Bmp(bytes, decoded, &error);
+    if (!ok)
+        m_view.ShowError(error);
+    return ok;
 }
 
 void TVarneloModel::KeepFitImage(const QImage& image) {
@@ -105,9 +121,7 @@ bool TVarneloModel::AddFitImage(const QString& file) {
         const QByteArray bytes = ReadFileBytes(file);
         QImage decoded;
         // By its signature, as a site names its type: PNG, else GIF.
-        const bool ok = bytes.startsWith("\x89PNG") ? CnvPng2Bmp(bytes, decoded, &m_view)
-                                                    : CnvGif2Bmp(bytes, decoded, &m_view);
-        if (!ok)
+        if (!DecodeMonitorImage(bytes, bytes.startsWith("\x89PNG"), decoded))
             return false;
         QImage laid = Images.BaseBitmap;
         LayMonitorImage(laid, decoded);
@@ -147,19 +161,7 @@ bool TVarneloModel::AddDataToList() {
         Reviewed.clear();
         ClearSpotList(KDataList);
         TableFromStationLists = false;
-        const TCodeIndex codes(CodeList);
-        for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
-            const QString path = AppFile(f->FileName);
-            const QString text = DecodeText(ReadFileBytes(path));
-            try {
-                ImportRegistryText(text, f->Kind, Calibration, m_calibrationTexts.OffY, codes,
-                                   KDataList);
-            } catch (const std::exception& e) {
-                throw ErrorInFile(path, e);
-            }
-        }
-        SortSpots(KDataList);
-        RenumberSpots(KDataList);
+        ImportStationLists(KDataList);
         TableFromStationLists = true;
         m_view.SetListRowCount(KDataList.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
@@ -168,6 +170,21 @@ bool TVarneloModel::AddDataToList() {
         ShowError(QStringLiteral("AddDataToList: "), e);
         return false;
     }
+}
+
+void TVarneloModel::ImportStationLists(TKDataList& list) const {
+    const TCodeIndex codes(CodeList);
+    for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
+        const QString path = AppFile(f->FileName);
+        const QString text = DecodeText(ReadFileBytes(path));
+        try {
+            ImportRegistryText(text, f->Kind, Calibration, m_calibrationTexts.OffY, codes, list);
+        } catch (const std::exception& e) {
+            throw ErrorInFile(path, e);
+        }
+    }
+    SortSpots(list);
+    RenumberSpots(list);
 }
 
 // ---- detection and drawing ----

@@ -1,6 +1,7 @@
 #include "monitor/DotMatching.h"
 
 #include "core/Calibration.h"
+#include "monitor/AnchorCheck.h"
 #include "monitor/DotAssignment.h"
 #include "monitor/MatchPolish.h"
 
@@ -49,15 +50,16 @@ void SetNotShownCosts(std::vector<TAssignment::TStation>& stations,
     }
 }
 
-// The image pixel of a spot with or without its offsets, kept within a few pixels of the map
-// so that the sums of a wild table do not wrap: such a spot reaches no dot either way.
+} // namespace
+
+namespace {
+// Kept within a few pixels of the map so that the sums of a wild table do not wrap: such a
+// spot reaches no dot either way.
 int ClampedPixel(int64_t v, int size) {
     return int(std::clamp<int64_t>(v, -16, int64_t(size) + 16));
 }
+} // namespace
 
-struct TImagePixel {
-    int BaseX, BaseY, X, Y;
-};
 TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     const int64_t baseY = int64_t(spot.YPos) + DisplayRowShift(spot, kyoshinSite);
     return {ClampedPixel(spot.XPos, dots.Width()), ClampedPixel(baseY, dots.Height()),
@@ -65,12 +67,11 @@ TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSit
             ClampedPixel(baseY + spot.OffY, dots.Height())};
 }
 
-} // namespace
-
 bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     switch (spot.PixelSource) {
     case psPublicTable:
     case psOperator:
+    case psCarried:
         return true;
     case psLoaded: {
         const TImagePixel p = PixelOf(spot, dots, kyoshinSite);
@@ -81,24 +82,60 @@ bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     }
 }
 
-TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
-                       bool trustEnabled) {
-    TAssignment a;
-    TDotMatching result;
+namespace {
+
+// The matching's state through its steps: the stations and candidates of the assignment, and
+// which candidate, if any, lies at each pixel.
+class TMatcher {
+public:
+    TMatcher(const TDotImage& dots, int kyoshinSite, bool trustEnabled)
+        : m_dots(dots), m_site(kyoshinSite), m_trust(trustEnabled), m_width(size_t(dots.Width())),
+          m_candidateAt(m_width * size_t(dots.Height()), kFree) {}
+
+    // Anchors keep their dots; every other active station gets an edge to each candidate
+    // within the arrow pad's reach.
+    void Build(TKDataList& list);
+    // The assignment does not ask whether its dots explain the image: solved again until the
+    // kinds of the candidates agree with it.
+    void SettleKinds();
+    // The cheaper moves that the assignment cannot see, then each station's verdict by its
+    // margin.
+    void Decide(TDotMatching& result);
+    // Anchors whose dot no image shows.
+    void AnchorsWithoutDot(TDotMatching& result);
+
+    int AnchorCount() const { return int(m_anchors.size()); }
+
+private:
     // A candidate's index, or kFree, or kTaken for an anchor's dot.
-    constexpr int kFree = -1, kTaken = -3;
-    std::vector<int> candidateAt(size_t(dots.Width()) * size_t(dots.Height()), kFree);
-    std::vector<PKDataRec> anchors;
+    static constexpr int kFree = -1, kTaken = -3;
+
+    const TDotImage& m_dots;
+    int m_site;
+    bool m_trust;
+    size_t m_width;
+    std::vector<int> m_candidateAt;
+    std::vector<PKDataRec> m_anchors;
+    // Dots explained without a station to place: the anchors' and the sure ones that no
+    // station reaches.
+    std::vector<int> m_outsideForced;
+    TAssignment m_a;
+};
+
+void TMatcher::Build(TKDataList& list) {
+    const TDotImage& dots = m_dots;
+    const int kyoshinSite = m_site;
+    const size_t width = m_width;
+    std::vector<int>& candidateAt = m_candidateAt;
+    TAssignment& a = m_a;
     for (const auto& spot : list) {
         if (!spot->Active || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
-        anchors.push_back(spot);
+        m_anchors.push_back(spot);
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
         if (spot->Enabled && dots.IsCandidate(p.X, p.Y))
-            candidateAt[size_t(p.Y) * size_t(dots.Width()) + size_t(p.X)] = kTaken;
+            candidateAt[size_t(p.Y) * width + size_t(p.X)] = kTaken;
     }
-    result.Anchors = int(anchors.size());
-    const size_t width = size_t(dots.Width());
     // How many anchors' dots cover each pixel.
     std::vector<uint8_t> anchorCover(candidateAt.size(), 0);
     for (int y = 1; y + 1 < dots.Height(); ++y)
@@ -124,7 +161,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         st.BaseY = p.BaseY;
         st.CurX = p.X;
         st.CurY = p.Y;
-        st.Enabled = trustEnabled && spot->Enabled;
+        st.Enabled = m_trust && spot->Enabled;
         for (int dy = -kOffsetLimit; dy <= kOffsetLimit; ++dy)
             for (int dx = -kOffsetLimit; dx <= kOffsetLimit; ++dx) {
                 const int x = st.BaseX + dx, y = st.BaseY + dy;
@@ -144,25 +181,28 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
     }
     SetNotShownCosts(a.Stations, a.Candidates);
 
+    for (int y = 1; y + 1 < dots.Height(); ++y)
+        for (int x = 1; x + 1 < dots.Width(); ++x) {
+            const int id = candidateAt[size_t(y) * width + size_t(x)];
+            if (id == kTaken || (id == kFree && dots.Kind(x, y) == TDotImage::Forced))
+                m_outsideForced.push_back(y * dots.Width() + x);
+        }
+}
+
+void TMatcher::SettleKinds() {
+    const TDotImage& dots = m_dots;
+    const size_t width = m_width;
+    TAssignment& a = m_a;
     // The assignment alone does not ask whether its dots explain the image. So, until nothing
     // changes: a possible dot that the chosen ones leave partly unexplained is promoted to a
     // dot that must be there; one that the others already explain is demoted to an overlap,
     // which needs a station right on it. Each candidate changes at most once.
     std::vector<uint8_t> changedKind(a.Candidates.size(), 0);
-    // Dots explained without a station to place: the anchors' and the sure ones that no
-    // station reaches.
-    std::vector<int> outsideForced;
-    for (int y = 1; y + 1 < dots.Height(); ++y)
-        for (int x = 1; x + 1 < dots.Width(); ++x) {
-            const int id = candidateAt[size_t(y) * width + size_t(x)];
-            if (id == kTaken || (id == kFree && dots.Kind(x, y) == TDotImage::Forced))
-                outsideForced.push_back(y * dots.Width() + x);
-        }
     for (int round = 0;; ++round) {
         a.Solve();
         if (round == 8)
             break;
-        std::vector<int> cover(candidateAt.size(), 0);
+        std::vector<int> cover(m_candidateAt.size(), 0);
         auto addBlock = [&](int x, int y, int by) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
@@ -178,7 +218,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         for (size_t c = 0; c < a.Candidates.size(); ++c)
             if (a.Candidates[c].Kind == TDotImage::Forced || a.CandidateMatch[c] >= 0)
                 addBlock(a.Candidates[c].X, a.Candidates[c].Y, 1);
-        for (int cell : outsideForced)
+        for (int cell : m_outsideForced)
             addBlock(cell % dots.Width(), cell / dots.Width(), 1);
         bool changed = false;
         // Demote first, the station farthest from its dot first.
@@ -216,9 +256,12 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         if (!changed)
             break;
     }
+}
 
+void TMatcher::Decide(TDotMatching& result) {
+    TAssignment& a = m_a;
     const std::vector<int> before = a.StationMatch;
-    TMatchPolish polish(a, dots, trustEnabled, outsideForced);
+    TMatchPolish polish(a, m_dots, m_trust, m_outsideForced);
     polish.Improve();
     const std::vector<TCost> margin = polish.Margins();
     for (size_t s = 0; s < a.Stations.size(); ++s) {
@@ -239,21 +282,69 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         }
         result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY});
     }
-    for (PKDataRec spot : anchors) {
+}
+
+void TMatcher::AnchorsWithoutDot(TDotMatching& result) {
+    const TDotImage& dots = m_dots;
+    const int kyoshinSite = m_site;
+    const size_t width = m_width;
+    const std::vector<int>& candidateAt = m_candidateAt;
+    const TAssignment& a = m_a;
+    // Anchors whose dot no image shows: one on no dot at all, which the check of known
+    // pixels may move, goes to the one nearest free sure dot; the others are marked when a
+    // free dot lies within their reach.
+    std::vector<uint8_t> claimed(candidateAt.size(), 0);
+    for (PKDataRec spot : m_anchors) {
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
         if (!spot->Enabled || dots.Seen(p.X, p.Y) > 0)
             continue;
+        const bool movable = IsCheckedAnchor(*spot, dots, kyoshinSite) && !dots.IsSet(p.X, p.Y);
         bool freeDot = false;
-        for (int dy = -kOffsetLimit; dy <= kOffsetLimit && !freeDot; ++dy)
-            for (int dx = -kOffsetLimit; dx <= kOffsetLimit && !freeDot; ++dx) {
+        int best = 1000, atBest = 0;
+        size_t bestCell = 0;
+        bool bestSure = false;
+        for (int dy = -kOffsetLimit; dy <= kOffsetLimit; ++dy)
+            for (int dx = -kOffsetLimit; dx <= kOffsetLimit; ++dx) {
                 const int x = p.BaseX + dx, y = p.BaseY + dy;
                 if (dots.Kind(x, y) < TDotImage::Possible)
                     continue;
-                const int id = candidateAt[size_t(y) * width + size_t(x)];
-                freeDot = id == kFree || (id >= 0 && a.CandidateMatch[size_t(id)] < 0);
+                const size_t cell = size_t(y) * width + size_t(x);
+                const int id = candidateAt[cell];
+                if (claimed[cell] ||
+                    !(id == kFree || (id >= 0 && a.CandidateMatch[size_t(id)] < 0)))
+                    continue;
+                freeDot = true;
+                const int steps = PadSteps(x - p.X, y - p.Y);
+                if (std::abs(x - p.X) > kOffsetLimit || std::abs(y - p.Y) > kOffsetLimit)
+                    continue;
+                if (steps < best) {
+                    best = steps;
+                    atBest = 0;
+                    bestCell = cell;
+                    bestSure = dots.Kind(x, y) == TDotImage::Forced;
+                }
+                atBest += steps == best;
             }
-        if (freeDot)
+        if (movable && atBest == 1 && bestSure) {
+            claimed[bestCell] = 1;
+            result.CentredAnchors.push_back(
+                {spot, int(bestCell % width) - p.BaseX, int(bestCell / width) - p.BaseY});
+        } else if (freeDot) {
             result.AbsentAnchors.push_back(spot);
+        }
     }
+}
+
+} // namespace
+
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
+                       bool trustEnabled) {
+    TMatcher matcher(dots, kyoshinSite, trustEnabled);
+    matcher.Build(list);
+    matcher.SettleKinds();
+    TDotMatching result;
+    result.Anchors = matcher.AnchorCount();
+    matcher.Decide(result);
+    matcher.AnchorsWithoutDot(result);
     return result;
 }

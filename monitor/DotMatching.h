@@ -24,10 +24,21 @@ struct TDotMatching {
     // Anchors switched on whose dot no image shows, while a dot that no one takes lies
     // within their reach: left as they are, for the operator to decide.
     std::vector<PKDataRec> AbsentAnchors;
+    // Anchors of a table (not the operator's) on no dot of any image, with the offsets of the
+    // one free sure dot nearest them, which they take.
+    std::vector<TDotMatch> CentredAnchors;
 };
 
+// The image pixel of a spot without its offsets (Base) and with them, each kept within a few
+// pixels of the image.
+struct TImagePixel {
+    int BaseX, BaseY, X, Y;
+};
+TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
+
 // A spot whose pixel is known, which the fit keeps where it is: the public table's, the
-// operator's, or a loaded table's that is switched on with its dot on the image.
+// operator's, one carried over from last month's table, or a loaded table's that is switched
+// on with its dot on the image.
 bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // Explains the image as the dots of the active stations (each within the +-2 of its offsets,

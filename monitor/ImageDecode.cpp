@@ -1,7 +1,6 @@
 #include "monitor/ImageDecode.h"
 
 #include "core/Calibration.h"
-#include "core/FormView.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -66,7 +65,7 @@ bool GifImageComplete(const QByteArray& s) {
 }
 
 bool DecodeAs(const QByteArray& stream, const char* format, const QString& name, QImage& bmp,
-              IFormView* view) {
+              QString* errorOut) {
     QByteArray bytes = stream;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -89,22 +88,24 @@ bool DecodeAs(const QByteArray& stream, const char* format, const QString& name,
                     .arg(stream.size());
     if (!error.isEmpty()) {
         bmp = QImage();
-        if (view)
-            view->ShowError(name + QStringLiteral(": ") + error);
+        if (errorOut)
+            *errorOut = name + QStringLiteral(": ") + error;
         return false;
     }
+    if (errorOut)
+        errorOut->clear();
     bmp = image.convertToFormat(QImage::Format_ARGB32);
     ClearTransparentPixels(bmp);
     return true;
 }
 } // namespace
 
-bool CnvPng2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view) {
-    return DecodeAs(stream, "png", QStringLiteral("CnvPng2Bmp"), bmp, view);
+bool CnvPng2Bmp(const QByteArray& stream, QImage& bmp, QString* error) {
+    return DecodeAs(stream, "png", QStringLiteral("CnvPng2Bmp"), bmp, error);
 }
 
-bool CnvGif2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view) {
-    return DecodeAs(stream, "gif", QStringLiteral("CnvGif2Bmp"), bmp, view);
+bool CnvGif2Bmp(const QByteArray& stream, QImage& bmp, QString* error) {
+    return DecodeAs(stream, "gif", QStringLiteral("CnvGif2Bmp"), bmp, error);
 }
 
 void SetAlphaChannel(QImage& bmp, int alpha) {

@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
-class IFormView;
-
-// Decode a whole downloaded monitor image with the one named decoder. On failure the reader's
-// error text is shown after the function's name, `bmp` is left null and false is returned.
-bool CnvPng2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view);
-bool CnvGif2Bmp(const QByteArray& stream, QImage& bmp, IFormView* view);
+// Decode a whole downloaded monitor image with the one named decoder. On failure `bmp` is left
+// null, `error` (when given) is the function's name and the reader's error text, and false is
+// returned; the caller decides whom to tell. On success `error` is emptied.
+bool CnvPng2Bmp(const QByteArray& stream, QImage& bmp, QString* error = nullptr);
+bool CnvGif2Bmp(const QByteArray& stream, QImage& bmp, QString* error = nullptr);
 
 // Makes `bmp` 32-bit ARGB (not premultiplied), pure black pixels fully transparent and every
 // other pixel's alpha `alpha`. Errors are swallowed, as the monitor viewer's own preparation

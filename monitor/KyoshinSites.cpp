@@ -1,7 +1,7 @@
 #include "monitor/KyoshinSites.h"
 
+#include "core/IniFile.h"
 #include "core/TextFile.h"
-#include "monitor/IniFile.h"
 
 const QString DefaultStationListBaseURL = QStringLiteral("https://www.kyoshin.bosai.go.jp");
 

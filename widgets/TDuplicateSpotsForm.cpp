@@ -60,6 +60,8 @@ TDuplicateSpotsForm::TDuplicateSpotsForm(TKDataList& list, QWidget* parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 8, 75, 25);
     Button1->setAutoDefault(false);
+    // Enter runs the check again.
+    Button1->setDefault(true);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

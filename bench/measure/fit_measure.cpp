@@ -1,15 +1,21 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
-//   varnelo-fit-measure [--site 1|2|3 ...] [--limits] [--case variants|import|reedit|images]
+//   varnelo-fit-measure [--site 1|2|3 ...] [--limits]
+//                       [--case variants|import|reedit|images|stale]
 // (default: sites 1 and 3, every case)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
 // import: a public table of the dots with 10 % of the stations left out, imported, then
 // fitted. reedit: a saved fit re-opened, stations moved and switched by hand, fitted again.
-// images: six images of one quiet period, from scratch.
+// images: six images of one quiet period, from scratch. stale: an older public table (pixels
+// 1-2 px off, stations with and without a pixel) imported and fitted, and the right one.
+// Every case gives the review queue's length and the wrong stations it leaves out (silent).
 
 #include "FitImages.h"
+#include "NullView.h"
 #include "model/TVarneloModel.h"
+#include "monitor/AutoFit.h"
+#include "render/ReviewQueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,6 +38,28 @@ QString Figures(const TFitFigures& f) {
         .arg(f.Wrong)
         .arg(f.WrongMarked);
 }
+// The review queue after a fit, and the wrong stations it does not hold.
+QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
+    std::vector<int> wrong;
+    MeasureFit(model.KDataList, truth, model.FKyoshinSite, &wrong);
+    const std::vector<TReviewItem> queue =
+        ReviewQueue(model.KDataList, model.Images.BaseBitmap, model.FKyoshinSite, {});
+    std::set<int> listed;
+    for (const TReviewItem& i : queue)
+        listed.insert(i.Index);
+    int silent = 0, inFirstHalf = 0;
+    for (int w : wrong)
+        silent += !listed.count(w);
+    for (size_t k = 0; k < queue.size() / 2; ++k)
+        inFirstHalf += std::count(wrong.begin(), wrong.end(), queue[k].Index) > 0;
+    return QStringLiteral("queue %1 (goal <= %2), silent %3, wrong in its first half %4 of %5")
+        .arg(queue.size())
+        .arg(3 * wrong.size() + 20)
+        .arg(silent)
+        .arg(inFirstHalf)
+        .arg(wrong.size() - size_t(silent));
+}
+
 // A nearness order like the fit's prior: fewer steps first, a diagonal before two straight.
 int Steps(int dx, int dy) {
     return std::abs(dx) > 2 || std::abs(dy) > 2 ? 1000
@@ -161,6 +189,115 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << "  fit:    " << Figures(fit) << "  " << ms << " ms\n"
         << "  " << view.Last << "\n"
         << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n";
+}
+
+// A model on a new table of the demo's lists, with the image of `dir`.
+std::unique_ptr<TVarneloModel> NewTable(IFormView& view, const QString& dir, int site) {
+    auto model = std::make_unique<TVarneloModel>(view, dir);
+    model->Create();
+    model->SetSiteButton(site - 1);
+    model->CreateDat();
+    return model;
+}
+
+// The stale public table imported and fitted, then the right one on the same image. The
+// image and the table's seed are given: the held-out ones were never tuned on.
+void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
+               const TImageVariant& variant, const TStaleTable& stale, const char* set) {
+    QTemporaryDir dir;
+    std::vector<TDotTruth> truth = all;
+    const QImage img = MakeVariantImage(demo, truth, variant);
+    img.save(dir.filePath("variant.png"), "PNG");
+    MakeFitDir(dir.path(), dir.filePath("variant.png"));
+    const int kyoshinSite = site == 3 ? 2 : site - 1;
+    TSilentView view;
+    auto model = NewTable(view, dir.path(), site);
+    // Stations with no dot, which the stale table gives one at their computed pixel.
+    std::vector<TDotTruth> notShown;
+    {
+        std::vector<int> wrong;
+        QSet<QString> shown;
+        for (const TDotTruth& d : truth)
+            shown.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo);
+        for (const auto& r : model->KDataList)
+            if (r->Active && !r->Code.isEmpty() &&
+                !shown.contains(QString::number(int(r->KMType)) + r->SKeido + u',' + r->SIdo))
+                notShown.push_back({r->KMType, r->SKeido, r->SIdo, r->Code, r->XPos,
+                                    r->YPos + DisplayRowShift(*r, kyoshinSite)});
+    }
+    std::vector<TDotTruth> off;
+    QFile json(dir.filePath("stale.json"));
+    json.open(QIODevice::WriteOnly);
+    json.write(StalePublicTableOf(truth, notShown, stale, kyoshinSite, &off));
+    json.close();
+    model->ImportPublicTable(dir.filePath("stale.json"));
+    const QString imported = view.Last;
+    const TFitFigures before = MeasureFit(model->KDataList, truth, model->FKyoshinSite);
+    const auto [kept, ms, fit] = TimedFit(*model, truth);
+    const std::vector<TReviewItem> queue =
+        ReviewQueue(model->KDataList, model->Images.BaseBitmap, model->FKyoshinSite, {});
+    std::set<int> listed;
+    for (const TReviewItem& i : queue)
+        listed.insert(i.Index);
+    int centred = 0, centredListed = 0, offRight = 0;
+    QSet<QString> offKeys;
+    for (const TDotTruth& d : off)
+        offKeys.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo);
+    for (int i = 0; i < model->KDataList.Count(); ++i) {
+        const TKDataRec& r = *model->KDataList[i];
+        if (r.ReviewMarks & rmCentred) {
+            ++centred;
+            centredListed += listed.count(i) > 0;
+        }
+        if (offKeys.contains(QString::number(int(r.KMType)) + r.SKeido + u',' + r.SIdo)) {
+            for (const TDotTruth& d : truth)
+                if (d.Kind == r.KMType && d.SKeido == r.SKeido && d.SIdo == r.SIdo) {
+                    const bool ok =
+                        r.XPos + r.OffX == d.X &&
+                        r.YPos + r.OffY + DisplayRowShift(r, model->FKyoshinSite) == d.Y;
+                    offRight += ok;
+                }
+        }
+    }
+    out << Header(site,
+                  QStringLiteral("%1: stale table (%2 pixels off, seed %3) on %4")
+                      .arg(set)
+                      .arg(off.size())
+                      .arg(stale.Seed)
+                      .arg(variant.Name),
+                  fit)
+        << "  " << imported << "\n"
+        << "  import: " << Figures(before) << "\n"
+        << "  fit:    " << Figures(fit) << "  " << ms << " ms (goal >= 99.5 % exact)\n"
+        << "  " << view.Last << "\n"
+        << "  stale pixels put right: " << offRight << " of " << off.size() << "; centred "
+        << centred << ", in the review list " << centredListed << " (goal: all)\n"
+        << "  " << QueueFigures(*model, truth) << "\n";
+
+    // The right table on the same image: nothing may change.
+    TSilentView view2;
+    auto right = NewTable(view2, dir.path(), site);
+    QFile json2(dir.filePath("right.json"));
+    json2.open(QIODevice::WriteOnly);
+    json2.write(PublicTableOf(truth, 0, 1, kyoshinSite));
+    json2.close();
+    right->ImportPublicTable(dir.filePath("right.json"));
+    const QString importedRight = view2.Last;
+    const auto [keptRight, msRight, fitRight] = TimedFit(*right, truth);
+    int changed = 0, publicCount = 0, marked = 0;
+    for (int i = 0; i < right->KDataList.Count(); ++i) {
+        const TKDataRec& r = *right->KDataList[i];
+        const TKDataRec& b = keptRight[size_t(i)];
+        if (b.PixelSource != psPublicTable)
+            continue;
+        ++publicCount;
+        changed += Changed(r, b);
+        marked += r.FitDoubt || r.ReviewMarks;
+    }
+    out << "  right table: " << importedRight << "\n"
+        << "    fit: " << Figures(fitRight) << "  " << msRight << " ms\n"
+        << "    imported stations changed by the fit: " << changed << " of " << publicCount
+        << " (goal 0), marked " << marked << "\n";
 }
 
 void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
@@ -300,6 +437,18 @@ int main(int argc, char** argv) {
             ReeditCase(out, demo, all, site);
         if (want("images"))
             ImagesCase(out, demo, all, site);
+        if (want("stale")) {
+            // Tuned on: the first; never tuned on: the others.
+            StaleCase(out, demo, all, site, StandardVariants()[0], TStaleTable(), "tuning");
+            const TImageVariant heldOut{"drop 5%, 20 strays", 0.05, 20, 0, 0, 41};
+            for (unsigned seed : {5u, 71u, 72u, 73u}) {
+                TStaleTable stale;
+                stale.Seed = seed;
+                stale.Removed = stale.Added = int(seed % 3) + 1;
+                StaleCase(out, demo, all, site, seed < 72u ? StandardVariants()[0] : heldOut, stale,
+                          "held out");
+            }
+        }
         if (!want("variants"))
             continue;
         for (const TImageVariant& v : StandardVariants()) {

@@ -9,6 +9,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/AreaCodeDialog.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "core/EventWait.h"
 
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
         TRecorder view;
         QElapsedTimer t;
         t.start();
-        TAddressToAreaCodeForm form(nullptr, dir.Path(), &view, query);
+        TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view), query);
         TAddressToAreaCodeForm::SetCurrent(&form);
         form.ShowLookup();
         if (sleeping) {

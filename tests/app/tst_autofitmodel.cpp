@@ -73,6 +73,7 @@ private slots:
     void commandLine();
     void importThenFit_data();
     void importThenFit();
+    void staleTableCentred();
     void operatorWorkStays();
     void severalImages();
     void refusesNoMap_data();
@@ -275,6 +276,71 @@ void TstAutoFitModel::importThenFit() {
              qPrintable(FiguresText(f)));
 }
 
+void TstAutoFitModel::staleTableCentred() {
+    // An older public table: pixels a pixel or two off, a station without its pixel, one with
+    // a pixel it shows no dot at.
+    TFitWorld w;
+    TVarneloModel& m = *w.model;
+    std::vector<TDotTruth> notShown;
+    for (const auto& r : m.KDataList)
+        if (r->Active && !r->Code.isEmpty() &&
+            std::none_of(w.truth.begin(), w.truth.end(),
+                         [&](const TDotTruth& d) { return d.Code == r->Code; }))
+            notShown.push_back({r->KMType, r->SKeido, r->SIdo, r->Code, r->XPos, r->YPos});
+    std::vector<TDotTruth> off;
+    TStaleTable stale;
+    stale.Seed = 5;
+    stale.Added = stale.Removed = 1;
+    w.dir.Write("stale.json", StalePublicTableOf(w.truth, notShown, stale, 0, &off));
+    QVERIFY(off.size() > 40);
+    QVERIFY(m.ImportPublicTable(w.dir.File("stale.json")));
+    // The import says that the image contradicts the table, before any fit.
+    const QRegularExpressionMatch said =
+        QRegularExpression(", 画像と合わない位置 (\\d+)$").match(w.view.Messages.value(0));
+    QVERIFY2(said.hasMatch(), qPrintable(w.view.Messages.value(0)));
+    QVERIFY(said.captured(1).toInt() >= int(off.size()) * 8 / 10);
+    const std::vector<TKDataRec> imported = Snapshot(m.KDataList);
+    w.view.Reset();
+    m.AutoFit();
+    QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
+    const TFitFigures f = MeasureFit(m.KDataList, w.truth, m.FKyoshinSite);
+    // The goal is 99.5 %; the floor is what the fit reaches on this table (README).
+    QVERIFY2(f.ExactRate() >= 98.8, qPrintable(FiguresText(f)));
+    // Every centred station keeps its pixel's source, moved by the arrow pad's reach at most,
+    // and waits in the review queue for the operator under its own reason.
+    const std::vector<TReviewItem> queue = m.ReviewItems();
+    int centred = 0;
+    for (int i = 0; i < m.KDataList.Count(); ++i) {
+        const TKDataRec& r = *m.KDataList[i];
+        const TKDataRec& b = imported[size_t(i)];
+        if (!(r.ReviewMarks & rmCentred)) {
+            if (b.PixelSource == psPublicTable && !r.FitDoubt)
+                QCOMPARE(std::tie(r.XPos, r.YPos, r.OffX, r.OffY, r.Enabled),
+                         std::tie(b.XPos, b.YPos, b.OffX, b.OffY, b.Enabled));
+            continue;
+        }
+        ++centred;
+        QCOMPARE(r.PixelSource, psPublicTable);
+        QCOMPARE(std::tie(r.XPos, r.YPos), std::tie(b.XPos, b.YPos));
+        QVERIFY(std::abs(r.OffX) <= 2 && std::abs(r.OffY) <= 2);
+        QVERIFY(std::find(queue.begin(), queue.end(), TReviewItem{i, TReviewReason::Centred}) !=
+                    queue.end() ||
+                r.FitDoubt);
+    }
+    QVERIFY(centred >= int(off.size()) * 3 / 4);
+    QVERIFY2(w.view.Messages.value(0).contains(QString(", 中心へ %1 点, ").arg(centred)),
+             qPrintable(w.view.Messages.value(0)));
+    // The export writes the centred pixels; the undo puts the table back as imported.
+    QVERIFY(m.ExportPublicTable(w.dir.File("mended.json")));
+    TFitWorld again;
+    QVERIFY(again.model->ImportPublicTable(w.dir.File("mended.json")));
+    const TFitFigures mended =
+        MeasureFit(again.model->KDataList, w.truth, again.model->FKyoshinSite);
+    QVERIFY2(mended.Exact >= f.Exact - 2, qPrintable(FiguresText(mended)));
+    m.Undo();
+    QVERIFY(Snapshot(m.KDataList) == imported);
+}
+
 void TstAutoFitModel::operatorWorkStays() {
     TFitWorld w;
     TVarneloModel& m = *w.model;
@@ -444,11 +510,25 @@ void TstAutoFitModel::storedCalibration() {
              QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
                  .arg(fitted.X0, fitted.Y0, fitted.X1, fitted.Y1, fitted.OffY)
                  .toLatin1());
-    // The next start begins with them; "再計算" works on them as on any boxes.
+    // Undoing the fit undoes the stored boxes too; redoing it stores them again.
+    const QByteArray stored = w.dir.Read(TVarneloModel::CalibrationFileName);
+    w.model->Undo();
+    QCOMPARE(w.model->CalibrationTexts.X0, TCalibrationTexts().X0);
+    const TCalibrationTexts d;
+    QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
+             QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
+                 .arg(d.X0, d.Y0, d.X1, d.Y1, d.OffY)
+                 .toLatin1());
+    w.model->Redo();
+    QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName), stored);
+    QVERIFY(w.view.Errors.isEmpty());
+    // The next start begins with them, and shows them in the boxes; "再計算" works on them as
+    // on any boxes.
     TRecorder view;
     TVarneloModel next(view, w.dir.Path());
     next.Create();
     QVERIFY(view.Errors.isEmpty());
+    QCOMPARE(view.CalibrationRefreshes, 1);
     QCOMPARE(next.CalibrationTexts.X0, fitted.X0);
     QCOMPARE(next.CalibrationTexts.OffY, fitted.OffY);
     QCOMPARE(next.Calibration.OrgKeido, w.model->Calibration.OrgKeido);

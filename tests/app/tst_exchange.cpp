@@ -77,7 +77,11 @@ void TstExchange::exportThenImportIntoFreshTable() {
     }
     QVERIFY(moved > 100);
     QVERIFY(b.model.ImportPublicTable(a.Json()));
-    QCOMPARE(b.view.Messages, QStringList{ImportMessage(1749, moved, 0, 0)});
+    // The pixels moved above are not those of the demo's image, and the import says so.
+    QCOMPARE(b.view.Messages.size(), 1);
+    QVERIFY2(
+        b.view.Messages[0].startsWith(ImportMessage(1749, moved, 0, 0) + ", 画像と合わない位置 "),
+        qPrintable(b.view.Messages[0]));
     for (int i = 0; i < b.model.KDataList.Count(); ++i) {
         const TKDataRec& ra = *a.model.KDataList[i];
         const TKDataRec& rb = *b.model.KDataList[i];
@@ -107,7 +111,10 @@ void TstExchange::importGivesTheRealPixels() {
         moved += it != byPlace.constEnd() && PixelOf(r) != TPixel(it->X, it->Y, 0, 0);
     }
     QVERIFY(d.model.ImportPublicTable(d.Json()));
-    QCOMPARE(d.view.Messages, QStringList{ImportMessage(1563, moved, 1749 - 1563, 0)});
+    // The demo image draws the southern inset's four stations without the third site's row
+    // shift, so that on this site their pixels are off their dots.
+    QCOMPARE(d.view.Messages,
+             QStringList{ImportMessage(1563, moved, 1749 - 1563, 0) + ", 画像と合わない位置 4"});
     for (int i = 0; i < d.model.KDataList.Count(); ++i) {
         const TKDataRec& r = *d.model.KDataList[i];
         const auto it = byPlace.constFind(QString::number(r.KMType) + r.SKeido + r.SIdo);

@@ -28,6 +28,10 @@ void TstDialogPlace::place_data() {
     // A small screen: over the window, but below its stop button.
     QTest::newRow("not over the stop button") << QRect(0, 0, 800, 600) << QRect(210, 40, 75, 25)
                                               << QRect(0, 0, 800, 600) << QPoint(95, 69);
+    // The window as it opens on a 1920 x 1080 screen; the whole top bar is kept, "中止" and
+    // "データ保存" with it: no side has room, so below the bar.
+    QTest::newRow("1920 wide, the top bar") << QRect(606, 257, 708, 525) << QRect(610, 289, 700, 65)
+                                            << QRect(0, 0, 1920, 1040) << QPoint(1215, 358);
     QTest::newRow("screen with an offset") << QRect(1930, 50, 600, 500) << QRect(2140, 90, 75, 25)
                                            << QRect(1920, 0, 1280, 1024) << QPoint(2495, 50);
 }

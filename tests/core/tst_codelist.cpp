@@ -1,4 +1,3 @@
-#include "Recorder.h"
 #include "TestDir.h"
 #include "core/AreaCode.h"
 #include "core/CodeList.h"
@@ -149,19 +148,19 @@ void TstCodeList::matcher() {
     QFETCH(int, pref);
     TTestDir dir;
     dir.Write("AddressToAreaCode.txt", table);
-    TRecorder rec;
-    TAreaCode m(dir.File("AddressToAreaCode.txt"), &rec);
-    m.setAddress(address);
+    TAreaCode m(dir.File("AddressToAreaCode.txt"));
+    QVERIFY2(m.LoadError().isEmpty(), qPrintable(m.LoadError()));
+    QString error;
+    QVERIFY(m.setAddress(address, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(m.AreaCode(), area);
     QCOMPARE(m.PrefCode(), pref);
-    QVERIFY(rec.Messages.isEmpty());
 }
 
 void TstCodeList::emptyAddressKeepsCodes() {
     TTestDir dir;
     dir.Write("a.txt", "AB,1,2\r\n");
-    TRecorder rec;
-    TAreaCode m(dir.File("a.txt"), &rec);
+    TAreaCode m(dir.File("a.txt"));
     m.setAddress("");
     QCOMPARE(m.AreaCode(), 0);
     m.setAddress("ABC");
@@ -191,19 +190,16 @@ void TstCodeList::matcherLoadErrors() {
     TTestDir dir;
     if (exists)
         dir.Write("a.txt", table);
-    TRecorder rec;
-    TAreaCode m(dir.File("a.txt"), &rec);
+    TAreaCode m(dir.File("a.txt"));
     QCOMPARE(m.RowCount(), rows);
-    QCOMPARE(rec.Messages.size(), 1);
-    QVERIFY2(rec.Messages[0].startsWith(message), qPrintable(rec.Messages[0]));
+    QVERIFY2(m.LoadError().startsWith(message), qPrintable(m.LoadError()));
     m.setAddress("AB");
     QCOMPARE(m.AreaCode(), rows ? 1 : 0);
 }
 
 void TstCodeList::shippedAddressTable() {
-    TRecorder rec;
-    TAreaCode m(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"), &rec);
-    QVERIFY(rec.Messages.isEmpty());
+    TAreaCode m(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
+    QVERIFY2(m.LoadError().isEmpty(), qPrintable(m.LoadError()));
     QVERIFY(m.RowCount() > 1800);
     m.setAddress("東京都千代田区丸の内一丁目");
     QCOMPARE(m.AreaCode(), 350);

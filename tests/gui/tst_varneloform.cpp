@@ -3,12 +3,16 @@
 #include "DemoData.h"
 #include "GuiDriver.h"
 #include "ModelTestAccess.h"
+#include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
+#include "TestWindow.h"
 #include "app/TVarneloForm.h"
+#include "core/SpotFiles.h"
 #include "render/SpotIcons.h"
 #include "widgets/TDuplicateSpotsForm.h"
 #include "widgets/TSelectSpotForm.h"
+#include "widgets/TUpdateReportForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -30,77 +35,6 @@
 #include <QtTest>
 
 namespace {
-// A main window on an empty program directory, with spots put straight into its list.
-struct TWindow {
-    TTestDir dir;
-    std::unique_ptr<TVarneloForm> form;
-    QWidget* map = nullptr;
-
-    TWindow() {
-        form = std::make_unique<TVarneloForm>(dir.Path());
-        form->CreateDialogs();
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qFatal("the main window was not shown");
-        map = form->findChild<QWidget*>("PaintBox1");
-    }
-    TVarneloModel& Model() { return form->Model(); }
-
-    PKDataRec Add(const QString& name, int x, int y, TKMType kind = kmtK_net, bool enabled = true) {
-        return AddSpot(Model().KDataList, {.Active = true,
-                                           .Enabled = enabled,
-                                           .OnColor = true,
-                                           .KMType = kind,
-                                           .Name = name,
-                                           .Prefecture = QStringLiteral("東京都"),
-                                           .Keido = 139.0f,
-                                           .Ido = 35.0f,
-                                           .SKeido = QStringLiteral("139.0000"),
-                                           .SIdo = QStringLiteral("35.0000"),
-                                           .XPos = x,
-                                           .YPos = y,
-                                           .T100Index = 255});
-    }
-    // Shows the spots as a start workflow leaves them.
-    void Show() {
-        form->SetListRowCount(Model().KDataList.Count());
-        Model().ShowTableButtons();
-        Model().RedrawMap(true);
-    }
-    template <class T = QAbstractButton> T* Get(const char* name) {
-        T* w = form->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    // Zoomed view with its origin at (dx, dy).
-    void Zoom(int dx, int dy) {
-        if (!form->Editor().View.Large)
-            Get("Button5")->click();
-        form->Editor().View.DispX = dx;
-        form->Editor().View.DispY = dy;
-    }
-    // View position of map pixel (x, y) in the zoomed view.
-    QPoint At(int x, int y) const {
-        const TMapViewState& v = form->Editor().View;
-        return QPoint((x - v.DispX) * 4 + 1, (y - v.DispY) * 4 + 2);
-    }
-    int SelectedRow() { return form->SelectedRow(); }
-    QImage Grab() { return map->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-};
-
-// Shortcuts go to the active window; a modal dialog that just closed may have left none.
-void Activate(QWidget* w) {
-    w->activateWindow();
-    // A closed dialog gives the focus back later than it closes: a shortcut typed before that
-    // would go to no window, so wait until the platform's focus is on this window too.
-    if (!QTest::qWaitFor([&] {
-            return QApplication::activeWindow() == w->window() &&
-                   QGuiApplication::focusWindow() == w->window()->windowHandle();
-        }))
-        qWarning("the main window did not become active");
-}
-
 // Counts the paints of a widget.
 class TPaintCounter : public QObject {
 public:
@@ -170,11 +104,12 @@ private slots:
     void areaCodeButton();
     void trace100WithoutFile();
     void newTableOnDemo();
+    void updateOnDemo();
 
     void reviewQueueByKeys();
     void zoomOpensCentred_data();
     void zoomOpensCentred();
-    void enterOnRowCentres();
+    void enterOnRowStartsEditing();
     void arrowPadGreysAtLimit();
     void saveSaysWhatItWrote();
     void everyButtonByTabAndKey();
@@ -224,7 +159,8 @@ void TstVarneloForm::layout_data() {
     row("BtnAutoFit", {398, 38, 75, 22}, "自動補正", false);
     row("BtnPrev", {334, 38, 30, 22}, "前へ", false);
     row("BtnNext", {366, 38, 30, 22}, "次へ", false);
-    row("StatusLine", {0, 469, 700, 20}, "");
+    // Until a table is made, the status line says how to begin.
+    row("StatusLine", {0, 469, 700, 20}, TVarneloForm::StartHelp);
     row("Label8", {130, 34, -1, -1}, "");
     row("Label3", {7, 50, -1, -1}, "■Kik-net On");
     row("Label4", {94, 50, -1, -1}, "■Kik-net Off");
@@ -337,7 +273,8 @@ void TstVarneloForm::startMenu() {
     for (QAction* a : start->menu()->actions())
         captions << a->objectName() + "=" + a->text();
     QCOMPARE(captions, QStringList({"CreateNewData=新規", "EditTempData=Kansokuten.tmpで継続",
-                                    "EditData=Kansokuten.datを再編集"}));
+                                    "EditData=Kansokuten.datを再編集",
+                                    "UpdateData=Kansokuten.datを今日のリストで更新"}));
     // The large face opens the menu too, and so does its key.
     TModalDriver driver;
     QWidget* popup = nullptr;
@@ -798,12 +735,15 @@ void TstVarneloForm::siteAndCalibrationControls() {
     ::Recalc(texts, expected);
     QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
     QVERIFY(expected.CNVKeido != defaults.CNVKeido);
-    // A box that is no number reports it under Recalc's name.
+    // A box that is no number is named in the operator's words, and nothing is recalculated.
     TModalDriver driver;
     w.Get<QLineEdit>("EditY0")->setText("abc");
     w.Get("Button6")->click();
-    QCOMPARE(driver.Texts.size(), 1);
-    QVERIFY2(driver.Texts[0].startsWith("TVarneloForm.Recalc: "), qPrintable(driver.Texts[0]));
+    QCOMPARE(
+        driver.Texts,
+        QStringList{"座標変換の「Y0:」の「abc」は数ではありません。30.0 のように入れてください。"});
+    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QCOMPARE(w.form->focusWidget(), w.Get<QLineEdit>("EditY0"));
 }
 
 void TstVarneloForm::checkButton() {
@@ -1062,6 +1002,66 @@ void TstVarneloForm::trace100WithoutFile() {
     QCOMPARE(driver.Icons.value(0), QMessageBox::NoIcon);
 }
 
+void TstVarneloForm::updateOnDemo() {
+    // Last month's table: the demo's, saved, less one station, with one switched off.
+    TTestDir dir;
+    QVERIFY(MakeDemo(dir));
+    QString dropped;
+    {
+        TRecorder view;
+        TVarneloModel made(view, dir.Path());
+        made.Create();
+        QVERIFY(made.CreateDat());
+        dropped = made.KDataList[10]->Code;
+        QByteArray dat = MakeDataFile(made.KDataList);
+        const int line = int(dat.indexOf("\r\n", 0)); // the header
+        int from = line;
+        for (int i = 0; i < 10; ++i)
+            from = int(dat.indexOf("\r\n", from + 2));
+        const int to = int(dat.indexOf("\r\n", from + 2));
+        dat.remove(from, to - from);
+        dir.Write("Kansokuten.dat", dat);
+    }
+    const QByteArray lastMonth = dir.Read("Kansokuten.dat");
+    TVarneloForm form(dir.Path());
+    form.CreateDialogs();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TModalDriver driver;
+    form.findChild<QAction*>("UpdateData")->trigger();
+    QCOMPARE(driver.Texts.size(), 1);
+    QVERIFY2(driver.Texts[0].startsWith(QStringLiteral("今日のリストで更新: ")) &&
+                 driver.Texts[0].contains(QStringLiteral("新しい観測点 1 点")),
+             qPrintable(driver.Texts[0]));
+    auto* list = form.findChild<QTreeView*>("ListView1");
+    QCOMPARE(list->model()->rowCount(), 1749);
+    QVERIFY(!form.findChild<QAbstractButton*>("Button1")->isEnabled());
+    QCOMPARE(dir.Read("Kansokuten.dat"), lastMonth);
+
+    // "その他" > "更新の報告...": one row, the new station; a double click finds it.
+    QAction* report = form.findChild<QAction*>("ActUpdateReport");
+    emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
+    QVERIFY(report->isEnabled());
+    report->trigger();
+    TUpdateReportForm* shown = form.UpdateReportForm();
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->Rows->rowCount(), 1);
+    QCOMPARE(shown->Rows->item(0, 0)->text(), QStringLiteral("new"));
+    QCOMPARE(shown->Rows->item(0, 2)->text(), dropped);
+    emit shown->Rows->cellDoubleClicked(0, 0);
+    QCOMPARE(form.SelectedRow(), 10);
+
+    // Ctrl+Z: last month's table as it was loaded; the report goes with the update.
+    KeyUndo(&form);
+    QCOMPARE(list->model()->rowCount(), 1748);
+    QVERIFY(!form.Model().FDirty);
+    emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
+    QVERIFY(!report->isEnabled());
+    KeyRedo(&form, false);
+    QCOMPARE(list->model()->rowCount(), 1749);
+    QVERIFY(form.Model().FDirty);
+}
+
 void TstVarneloForm::newTableOnDemo() {
     // The demo's station lists and image, served over file://, as scripts/make-demo lays them.
     TTestDir dir;
@@ -1136,22 +1136,6 @@ void TstVarneloForm::newTableOnDemo() {
     QVERIFY(form.close());
     QCOMPARE(driver.Texts.size(), 1);
 }
-
-namespace {
-// A white base image with a 3 x 3 dot centred on each point.
-void PutDots(TVarneloModel& m, const QList<QPoint>& dots) {
-    m.Images.BaseBitmap.fill(0xFFFFFFFF);
-    for (const QPoint p : dots)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                m.Images.BaseBitmap.setPixel(p.x() + dx, p.y() + dy, qRgb(0, 0, 200));
-}
-
-void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    Activate(w);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key, mods);
-}
-} // namespace
 
 void TstVarneloForm::reviewQueueByKeys() {
     TWindow w;
@@ -1247,18 +1231,41 @@ void TstVarneloForm::zoomOpensCentred() {
              QPoint(std::clamp(origin.x(), 0, 264), std::clamp(origin.y(), 0, 300)));
 }
 
-void TstVarneloForm::enterOnRowCentres() {
+void TstVarneloForm::enterOnRowStartsEditing() {
     TWindow w;
     w.Add("a", 10, 10);
-    w.Add("b", 200, 150);
+    // Looked at already: outside the queue.
+    w.Model().Reviewed.insert(w.Add("b", 200, 150));
     w.Show();
     w.Zoom(0, 0);
     auto* list = w.Get<QTreeView>("ListView1");
     list->setFocus();
     list->setCurrentIndex(list->model()->index(1, 0));
+    // Enter on a row outside the queue zooms in on the station and starts editing its dot.
     Key(w.form.get(), Qt::Key_Return);
     const TMapViewState& v = w.form->Editor().View;
+    QVERIFY(v.Large);
     QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(156, 100));
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[1]);
+    QVERIFY(w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("点編集: 東京都b (")));
+    Key(w.form.get(), Qt::Key_Right);
+    QCOMPARE(w.Model().KDataList[1]->OffX, 1);
+    Key(w.form.get(), Qt::Key_Escape);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.form->focusWidget(), list);
+    // A station of the queue is visited as the queue does, so Enter then goes on from it.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    Key(w.form.get(), Qt::Key_Return);
+    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[0]);
+    QVERIFY2(
+        w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("要確認 1/1: 東京都a (")),
+        qPrintable(w.Get<QLabel>("StatusLine")->text()));
+    Key(w.form.get(), Qt::Key_Return);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.form->Editor().ReviewCount(), 0);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    // A double click marks the station on the map.
+    w.form->Editor().ListView1DblClick();
     QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
     // In the standard view the marker is ringed so it can be found among the dots.
     w.Get("Button5")->click();

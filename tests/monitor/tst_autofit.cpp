@@ -73,6 +73,8 @@ private slots:
     void absentAnchor();
     void hiddenUnderAnchors_data();
     void hiddenUnderAnchors();
+    void knownPixelsChecked_data();
+    void knownPixelsChecked();
     void wildPixelsDoNotWrap();
     void calibrationFromAnchors_data();
     void calibrationFromAnchors();
@@ -452,6 +454,65 @@ void TstAutoFit::absentAnchor() {
     const TDotMatching m = MatchDots(list, TDotImage(img), 0, false);
     QCOMPARE(m.AbsentAnchors.size(), size_t(absent ? 1 : 0));
     QVERIFY(!MatchOf(m, anchor));
+}
+
+void TstAutoFit::knownPixelsChecked_data() {
+    // A known pixel (100, 100) and what the image shows around it; the verdict, as the kind
+    // and the offsets for a move, or "-" for none.
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QList<QPoint>>("dots");
+    QTest::addColumn<QList<QPoint>>("others"); // other public-table anchors, on these pixels
+    QTest::addColumn<QString>("verdict");
+    using P = QList<QPoint>;
+    const int pub = int(psPublicTable);
+    QTest::newRow("on its dot") << pub << P{{100, 100}} << P{} << "-";
+    QTest::newRow("a pixel off") << pub << P{{101, 100}} << P{} << "centre 1,0";
+    QTest::newRow("diagonal") << pub << P{{99, 101}} << P{} << "centre -1,1";
+    QTest::newRow("two off, on no dot") << pub << P{{102, 98}} << P{} << "centre 2,-2";
+    // On the overlap of two dots as near: the image says nothing of which is its own.
+    QTest::newRow("loaded table's, between two dots")
+        << int(psLoaded) << P{{99, 100}, {101, 100}} << P{} << "unsure";
+    QTest::newRow("loaded table's, on no block") << int(psLoaded) << P{{101, 100}} << P{} << "-";
+    QTest::newRow("the operator's") << int(psOperator) << P{{101, 100}} << P{} << "-";
+    QTest::newRow("computed") << int(psComputed) << P{{101, 100}} << P{} << "-";
+    QTest::newRow("the dot is another anchor's") << pub << P{{101, 100}} << P{{101, 100}} << "-";
+    QTest::newRow("nearer to another off anchor")
+        << pub << P{{102, 100}} << P{{103, 100}} << "unsure";
+    QTest::newRow("two sure dots as near") << pub << P{{101, 100}, {99, 100}} << P{} << "unsure";
+    // Three dots in a row: the middle one may sit a pixel either way, the ends are sure.
+    QTest::newRow("a sure dot before a nearer possible one")
+        << pub << P{{99, 99}, {101, 99}, {103, 99}} << P{} << "centre -1,-1";
+    QTest::newRow("two as near, on no dot") << pub << P{{98, 100}, {102, 100}} << P{} << "absent";
+    QTest::newRow("no dot within reach") << pub << P{{103, 100}} << P{} << "-";
+}
+
+void TstAutoFit::knownPixelsChecked() {
+    QFETCH(int, source);
+    QFETCH(QList<QPoint>, dots);
+    QFETCH(QList<QPoint>, others);
+    QFETCH(QString, verdict);
+    QImage img = Blank();
+    for (const QPoint& p : dots)
+        Dot(img, p.x(), p.y());
+    TKDataList list;
+    const PKDataRec known = Station(list, 100, 100);
+    known->PixelSource = TPixelSource(source);
+    known->Enabled = true;
+    for (const QPoint& p : others) {
+        const PKDataRec other = Station(list, p.x(), p.y());
+        other->PixelSource = psPublicTable;
+        other->Enabled = true;
+    }
+    const std::vector<TAnchorVerdict> v = CheckAnchors(list, TDotImage(img), 0);
+    QString got = "-";
+    for (const TAnchorVerdict& a : v) {
+        if (a.Spot != known)
+            continue;
+        got = a.Kind == TAnchorVerdict::Centre   ? QString("centre %1,%2").arg(a.OffX).arg(a.OffY)
+              : a.Kind == TAnchorVerdict::Unsure ? QString("unsure")
+                                                 : QString("absent");
+    }
+    QCOMPARE(got, verdict);
 }
 
 void TstAutoFit::hiddenUnderAnchors_data() {

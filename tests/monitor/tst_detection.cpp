@@ -1,4 +1,3 @@
-#include "Recorder.h"
 #include "Spots.h"
 #include "core/Calibration.h"
 #include "core/Errors.h"
@@ -435,8 +434,7 @@ void TstDetection::demoImage() {
     QFile f(QStringLiteral(VARNELO_TEST_DATA "/images/acmap_s.gif"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QImage decoded;
-    TRecorder view;
-    QVERIFY(CnvGif2Bmp(f.readAll(), decoded, &view));
+    QVERIFY(CnvGif2Bmp(f.readAll(), decoded));
     QImage base;
     LayMonitorImage(base, decoded);
     std::vector<QRgb*> rows;

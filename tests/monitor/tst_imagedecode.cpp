@@ -1,4 +1,3 @@
-#include "Recorder.h"
 #include "core/Calibration.h"
 #include "monitor/ImageDecode.h"
 
@@ -163,8 +162,8 @@ void TstImageDecode::pngPixelsComeThrough() {
     row[2] = 0x000A141E; // transparent but coloured
     row[3] = 0x80E60000;
     QImage bmp;
-    TRecorder view;
-    QVERIFY(CnvPng2Bmp(PngBytes(source), bmp, &view));
+    QString error;
+    QVERIFY(CnvPng2Bmp(PngBytes(source), bmp, &error));
     QCOMPARE(bmp.format(), QImage::Format_ARGB32);
     QCOMPARE(bmp.size(), QSize(4, 1));
     QCOMPARE(At(bmp, 0, 0), 0xFF102030u);
@@ -172,7 +171,7 @@ void TstImageDecode::pngPixelsComeThrough() {
     // Transparent is background whatever colour it carries.
     QCOMPARE(At(bmp, 2, 0), 0x00000000u);
     QCOMPARE(At(bmp, 3, 0), 0x80E60000u);
-    QVERIFY(view.Messages.isEmpty());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
     QImage base;
     LayMonitorImage(base, bmp);
@@ -187,8 +186,8 @@ void TstImageDecode::gifTransparentPixelsAreZero() {
     const QByteArray gif =
         MakeGif(4, 1, {0xFF000000, 0xFFFF0000, 0xFF010000, 0xFF00FF00}, {0, 1, 2, 3}, 1);
     QImage bmp;
-    TRecorder view;
-    QVERIFY(CnvGif2Bmp(gif, bmp, &view));
+    QString error;
+    QVERIFY(CnvGif2Bmp(gif, bmp, &error));
     QCOMPARE(bmp.format(), QImage::Format_ARGB32);
     QCOMPARE(bmp.size(), QSize(4, 1));
     QCOMPARE(At(bmp, 0, 0), 0xFF000000u);
@@ -232,43 +231,42 @@ void TstImageDecode::gifWithoutTrailerDecodes() {
     // The picture is whole once its data has ended; the trailer byte adds nothing to it.
     const QByteArray gif = DemoBytes("acmap_s.gif");
     QImage whole, cut;
-    TRecorder view;
-    QVERIFY(CnvGif2Bmp(gif, whole, &view));
-    QVERIFY(CnvGif2Bmp(gif.left(gif.size() - 1), cut, &view));
+    QString error;
+    QVERIFY(CnvGif2Bmp(gif, whole, &error));
+    QVERIFY(CnvGif2Bmp(gif.left(gif.size() - 1), cut, &error));
     QCOMPARE(cut, whole);
-    QVERIFY(view.Messages.isEmpty());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TstImageDecode::corruptBytesFail() {
     QFETCH(bool, png);
     QFETCH(QByteArray, bytes);
     QImage bmp = Filled(5, 5, 0xFFFFFFFF);
-    TRecorder view;
-    const bool ok = png ? CnvPng2Bmp(bytes, bmp, &view) : CnvGif2Bmp(bytes, bmp, &view);
+    QString error;
+    const bool ok = png ? CnvPng2Bmp(bytes, bmp, &error) : CnvGif2Bmp(bytes, bmp, &error);
     QVERIFY(!ok);
     QVERIFY(bmp.isNull());
-    QCOMPARE(view.Messages.size(), 1);
     const QString prefix = png ? QStringLiteral("CnvPng2Bmp: ") : QStringLiteral("CnvGif2Bmp: ");
-    QVERIFY2(view.Messages[0].startsWith(prefix), qPrintable(view.Messages[0]));
-    QVERIFY(view.Messages[0].size() > prefix.size());
+    QVERIFY2(error.startsWith(prefix), qPrintable(error));
+    QVERIFY(error.size() > prefix.size());
     if (QString(QTest::currentDataTag()).contains("declaring"))
-        QVERIFY2(view.Messages[0].contains("pixels, too many to decode"),
-                 qPrintable(view.Messages[0]));
+        QVERIFY2(error.contains("pixels, too many to decode"), qPrintable(error));
 }
 
 void TstImageDecode::noSniffingOfTheFormat() {
-    TRecorder view;
+    QString error;
     QImage bmp = Filled(5, 5, 0xFFFFFFFF);
-    QVERIFY(!CnvGif2Bmp(PngBytes(Filled(4, 4, 0xFF00FF00)), bmp, &view));
+    QVERIFY(!CnvGif2Bmp(PngBytes(Filled(4, 4, 0xFF00FF00)), bmp, &error));
     QVERIFY(bmp.isNull());
-    QCOMPARE(view.Messages.size(), 1);
-    QVERIFY(view.Messages[0].startsWith(QStringLiteral("CnvGif2Bmp: ")));
+    QVERIFY2(error.startsWith(QStringLiteral("CnvGif2Bmp: ")), qPrintable(error));
 
     bmp = Filled(5, 5, 0xFFFFFFFF);
-    QVERIFY(!CnvPng2Bmp(MakeGif(1, 1, {0xFF00FF00}, {0}), bmp, &view));
+    QVERIFY(!CnvPng2Bmp(MakeGif(1, 1, {0xFF00FF00}, {0}), bmp, &error));
     QVERIFY(bmp.isNull());
-    QCOMPARE(view.Messages.size(), 2);
-    QVERIFY(view.Messages[1].startsWith(QStringLiteral("CnvPng2Bmp: ")));
+    QVERIFY2(error.startsWith(QStringLiteral("CnvPng2Bmp: ")), qPrintable(error));
+    // The text is the last call's: a good decode empties it.
+    QVERIFY(CnvPng2Bmp(PngBytes(Filled(4, 4, 0xFF00FF00)), bmp, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TstImageDecode::setAlphaChannel_data() {
@@ -397,12 +395,12 @@ void TstImageDecode::layRemakesBaseOfWrongSize() {
 }
 
 void TstImageDecode::demoImagesLayTheSame() {
-    TRecorder view;
+    QString error;
     QImage gif;
     QImage png;
-    QVERIFY(CnvGif2Bmp(DemoBytes("acmap_s.gif"), gif, &view));
-    QVERIFY(CnvPng2Bmp(DemoBytes("acmap_s.png"), png, &view));
-    QVERIFY(view.Messages.isEmpty());
+    QVERIFY(CnvGif2Bmp(DemoBytes("acmap_s.gif"), gif, &error));
+    QVERIFY(CnvPng2Bmp(DemoBytes("acmap_s.png"), png, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(gif.size(), QSize(MapWidth, MapHeight));
     QCOMPARE(png.size(), QSize(MapWidth, MapHeight));
     // The GIF background is its transparent index; the PNG one is opaque black.

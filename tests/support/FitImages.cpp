@@ -143,35 +143,69 @@ std::vector<QImage> MakeSequenceImages(const QImage& demo, std::vector<TDotTruth
     return images;
 }
 
+namespace {
+QJsonObject PublicElement(const TDotTruth& d, bool point, int kyoshinSite) {
+    TKDataRec spot;
+    spot.Ido = d.SIdo.toFloat();
+    const int y = d.Y - DisplayRowShift(spot, kyoshinSite);
+    return QJsonObject{
+        {"type", d.Kind == kmtKik_net ? "kiK_net" : "k_NET"},
+        {"code", d.Code},
+        {"location",
+         QJsonObject{{"latitude", d.SIdo.toDouble()}, {"longitude", d.SKeido.toDouble()}}},
+        {"point", point
+                      ? QJsonValue(QJsonObject{{"center_point", QJsonObject{{"x", d.X}, {"y", y}}},
+                                               {"offset", QJsonObject{{"x", 0}, {"y", 0}}}})
+                      : QJsonValue(QJsonValue::Null)}};
+}
+} // namespace
+
 QByteArray PublicTableOf(const std::vector<TDotTruth>& dots, double leaveOut, unsigned seed,
                          int kyoshinSite) {
     TRandom rnd(seed);
     QJsonArray a;
-    for (const TDotTruth& d : dots) {
-        if (rnd.Unit() < leaveOut)
-            continue;
-        TKDataRec spot;
-        spot.Ido = d.SIdo.toFloat();
-        const int y = d.Y - DisplayRowShift(spot, kyoshinSite);
-        a.append(
-            QJsonObject{{"type", d.Kind == kmtKik_net ? "kiK_net" : "k_NET"},
-                        {"code", d.Code},
-                        {"location", QJsonObject{{"latitude", d.SIdo.toDouble()},
-                                                 {"longitude", d.SKeido.toDouble()}}},
-                        {"point", QJsonObject{{"center_point", QJsonObject{{"x", d.X}, {"y", y}}},
-                                              {"offset", QJsonObject{{"x", 0}, {"y", 0}}}}}});
-    }
+    for (const TDotTruth& d : dots)
+        if (rnd.Unit() >= leaveOut)
+            a.append(PublicElement(d, true, kyoshinSite));
     return QJsonDocument(a).toJson();
 }
 
-TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& truth,
-                       int kyoshinSite) {
+QByteArray StalePublicTableOf(const std::vector<TDotTruth>& dots,
+                              const std::vector<TDotTruth>& notShown, const TStaleTable& stale,
+                              int kyoshinSite, std::vector<TDotTruth>* moved) {
+    TRandom rnd(stale.Seed);
+    QJsonArray a;
+    std::set<size_t> removed;
+    while (removed.size() < size_t(stale.Removed) && removed.size() < dots.size())
+        removed.insert(size_t(rnd.Next() % dots.size()));
+    for (size_t i = 0; i < dots.size(); ++i) {
+        TDotTruth d = dots[i];
+        if (!removed.count(i) && rnd.Unit() < stale.Moved) {
+            const bool two = rnd.Unit() < 0.25;
+            do {
+                d.X = dots[i].X + (two ? 2 * rnd.Range(-1, 1) : rnd.Range(-1, 1));
+                d.Y = dots[i].Y + (two ? 2 * rnd.Range(-1, 1) : rnd.Range(-1, 1));
+            } while (d.X == dots[i].X && d.Y == dots[i].Y);
+            if (moved)
+                moved->push_back(dots[i]);
+        }
+        a.append(PublicElement(d, !removed.count(i), kyoshinSite));
+    }
+    for (int i = 0; i < stale.Added && size_t(i) < notShown.size(); ++i)
+        a.append(PublicElement(notShown[size_t(i)], true, kyoshinSite));
+    return QJsonDocument(a).toJson();
+}
+
+TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& truth, int kyoshinSite,
+                       std::vector<int>* wrong) {
     QMultiHash<QString, const TDotTruth*> byStation;
     for (const TDotTruth& d : truth)
         byStation.insert(Key(d.Kind, d.SKeido, d.SIdo), &d);
     TFitFigures f;
     std::set<const TDotTruth*> used;
+    int at = -1;
     for (const auto& spot : list) {
+        ++at;
         if (!spot->Active)
             continue;
         const TDotTruth* dot = nullptr;
@@ -185,6 +219,8 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
         f.On += spot->Enabled;
         f.Doubt += spot->FitDoubt;
         if (dot == nullptr) {
+            if (wrong && spot->Enabled)
+                wrong->push_back(at);
             f.Wrong += spot->Enabled;
             f.WrongMarked += spot->Enabled && spot->FitDoubt;
             continue;
@@ -196,6 +232,8 @@ TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& tru
                            spot->YPos + spot->OffY + DisplayRowShift(*spot, kyoshinSite) == dot->Y;
         f.Exact += exact;
         f.Wrong += !exact || !spot->Enabled;
+        if (wrong && (!exact || !spot->Enabled))
+            wrong->push_back(at);
         f.WrongMarked += (!exact || !spot->Enabled) && spot->FitDoubt;
     }
     return f;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DotPixels.h"
-#include "core/FormView.h"
 #include "core/KData.h"
 
 #include <QImage>
@@ -51,6 +50,20 @@ std::vector<QImage> MakeSequenceImages(const QImage& demo, std::vector<TDotTruth
 QByteArray PublicTableOf(const std::vector<TDotTruth>& dots, double leaveOut, unsigned seed,
                          int kyoshinSite);
 
+// An older version of the public table of `dots`, as tables go stale: a share of the pixels
+// 1 or 2 px off (a quarter of those by 2), `removed` shown stations without a pixel (a null
+// point) and the `added` first stations of `notShown`, which show no dot, with one at their
+// dot's place as given. `moved`, when given, gets the stations whose pixel is off.
+struct TStaleTable {
+    double Moved = 0.04;
+    int Removed = 2;
+    int Added = 2;
+    unsigned Seed = 31;
+};
+QByteArray StalePublicTableOf(const std::vector<TDotTruth>& dots,
+                              const std::vector<TDotTruth>& notShown, const TStaleTable& stale,
+                              int kyoshinSite, std::vector<TDotTruth>* moved = nullptr);
+
 // How close a table comes to the truth. A station is shown when a dot of the truth belongs
 // to it; it is exact when its image pixel (with offsets and row shift) is that dot's centre.
 struct TFitFigures {
@@ -65,8 +78,9 @@ struct TFitFigures {
     double Recall() const { return Shown ? 100.0 * ShownOn / Shown : 0; }
     double Precision() const { return On ? 100.0 * ShownOn / On : 0; }
 };
-TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& truth,
-                       int kyoshinSite);
+// `wrong`, when given, gets the list indexes of the wrong stations.
+TFitFigures MeasureFit(const TKDataList& list, const std::vector<TDotTruth>& truth, int kyoshinSite,
+                       std::vector<int>* wrong = nullptr);
 
 // Fills `dir` as a program directory for a new table from the demo's station lists, with
 // every site serving the PNG at `imagePath`.
@@ -76,14 +90,3 @@ QImage NoiseImage(quint32 seed);
 // The demo's server folder and its true dot pixels, both in the repository.
 QString DemoServerDir();
 QString DotPixelsPath();
-
-// A screen that answers Yes and keeps only the last message, for runs without a window.
-class TSilentView : public IFormView {
-public:
-    void ShowMessage(const QString& text) override { Last = text; }
-    bool AskYesNo(const QString&) override { return true; }
-    void SetButtonEnabled(TFormButton, bool) override {}
-    void SetListRowCount(int) override {}
-    void SetStatusText(const QString&) override {}
-    QString Last;
-};

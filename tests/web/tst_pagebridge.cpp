@@ -2,6 +2,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
+#include "app/AreaCodeDialog.h"
 #include "app/TVarneloForm.h"
 #include "areacode/AutomationObjects.h"
 #include "areacode/TAddressToAreaCodeForm.h"
@@ -25,7 +26,7 @@ struct TDialog {
         dir.CopyIn(QStringLiteral(VARNELO_SOURCE_DIR "/data/AddressToAreaCode.txt"));
         QUrlQuery q;
         q.addQueryItem("mode", mode);
-        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), &view, q);
+        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), PromptsOf(view), q);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
@@ -59,7 +60,7 @@ private slots:
 void TstPageBridge::formLooksAsDesigned() {
     TTestDir dir;
     TRecorder view;
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view));
     QCOMPARE(form.windowTitle(), QString("AddressToAreaCode"));
     QCOMPARE(form.size(), QSize(705, 455));
     // Inside the panel's single border.
@@ -132,7 +133,9 @@ void TstPageBridge::pageThatNeverReportsGivesNoCode() {
     QCOMPARE(d.form->ListView1->topLevelItemCount(), 2);
     QCOMPARE(d.form->ListView1->topLevelItem(1)->text(0), QString("139.8000 35.8000"));
     QCOMPARE(d.form->ListView1->topLevelItem(1)->text(1), QString("0"));
-    QVERIFY(d.form->ListView1->topLevelItem(1)->text(3).contains("時間切れ"));
+    // The address column holds the address box, empty here; the row's tooltip says why.
+    QCOMPARE(d.form->ListView1->topLevelItem(1)->text(3), QString());
+    QVERIFY(d.form->ListView1->topLevelItem(1)->toolTip(3).contains("時間切れ"));
 }
 
 void TstPageBridge::pageReportsEndTheLookupAtOnce_data() {
@@ -163,7 +166,8 @@ void TstPageBridge::pageReportsEndTheLookupAtOnce() {
     QCOMPARE(area, 0);
     QCOMPARE(pref, 46);
     QVERIFY(d.form->ResultLabel->text().contains(text));
-    QCOMPARE(d.form->ListView1->topLevelItem(0)->text(3), "(" + text + ")");
+    QCOMPARE(d.form->ListView1->topLevelItem(0)->text(3), QString());
+    QVERIFY(d.form->ListView1->topLevelItem(0)->toolTip(3).endsWith("\n" + text));
 }
 
 void TstPageBridge::closingDuringARunAsksToStop_data() {
@@ -180,7 +184,7 @@ void TstPageBridge::closingDuringARunAsksToStop() {
     QFETCH(bool, answer);
     TTestDir dir;
     TRecorder view;
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view);
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view));
     form.show();
     int stops = 0;
     form.StopRequested = [&] { ++stops; };
@@ -315,8 +319,9 @@ void TstPageBridge::dialogOpensBesideTheMainWindow() {
     TVarneloForm main(dir.Path());
     main.show();
     std::unique_ptr<IAreaCodeLookup> lookup = main.Model().MakeAreaCodeLookup();
-    auto* dialog = dynamic_cast<TAddressToAreaCodeForm*>(lookup.get());
-    QVERIFY(dialog);
+    auto* adapter = dynamic_cast<TAreaCodeDialogLookup*>(lookup.get());
+    QVERIFY(adapter);
+    TAddressToAreaCodeForm* dialog = &adapter->Form();
     QCOMPARE(dialog->parentWidget(), &main);
     lookup->ShowLookup();
     auto* stop = main.findChild<QWidget*>("Button13");

@@ -1,15 +1,23 @@
 #include "DemoData.h"
 #include "Recorder.h"
+#include "Spots.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "WebTestMain.h"
 #include "app/AreaCodeDialog.h"
+#include "app/TVarneloForm.h"
+#include "areacode/AutomationObjects.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "areacode/TWebBrowser.h"
+#include "core/KData.h"
+#include "tests/gui/GuiDriver.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTreeWidget>
 #include <QWebEnginePage>
 
 #include <atomic>
@@ -85,7 +93,7 @@ struct TRealPage {
         QUrlQuery q;
         q.addQueryItem("geocoder", geocoder.Geocoder());
         q.addQueryItem("tiles", geocoder.Tiles());
-        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), &view, q);
+        form = std::make_unique<TAddressToAreaCodeForm>(nullptr, dir.Path(), PromptsOf(view), q);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         form->ShowLookup();
     }
@@ -109,6 +117,8 @@ private slots:
     void settingsReachThePage_data();
     void settingsReachThePage();
     void failedLookupThenGoodOneIsLearnt();
+    void silentGeocoderStoppedAtOnce_data();
+    void silentGeocoderStoppedAtOnce();
 };
 
 void TstPosToAddress::addressIsCodedByTheTable_data() {
@@ -206,11 +216,17 @@ void TstPosToAddress::commandLineBatchAssignsCodes() {
                                  "\r\n[AreaCode]\r\nGeocoder=" + geocoder.Geocoder().toUtf8() +
                                  "\r\nTiles=" + geocoder.Tiles().toUtf8() + "\r\n");
     QProcess run;
+    // As a user starts it: no --no-sandbox of this test's own. As root the program goes
+    // without the sandbox by itself, and says so once.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    run.setProcessEnvironment(env);
     run.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"),
               {"--dir", dir.Path(), "resume", "--areacodes", "--save", "--yes"});
     QVERIFY(run.waitForFinished(120000));
     const QString err = QString::fromUtf8(run.readAllStandardError());
     QVERIFY2(run.exitCode() == 0, qPrintable(err));
+    QCOMPARE(err.count("without its sandbox"), geteuid() == 0 ? 1 : 0);
     // The count goes down with each code found.
     QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
              QString("(残り: 2)\n(残り: 1)\n(残り: 0)\n"));
@@ -255,7 +271,7 @@ void TstPosToAddress::settingsReachThePage() {
     CopyPage(dir);
     TRecorder view;
     dir.Write("Kyoshin.ini", ("[AreaCode]\r\n" + lines + "\r\n").toUtf8());
-    TAddressToAreaCodeForm form(nullptr, dir.Path(), &view,
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view),
                                 AreaCodePageQuery(dir.Path() + "/Kyoshin.ini"));
     form.ShowLookup();
     QVERIFY(form.WebBrowser1->WaitLoaded(20000));
@@ -310,6 +326,79 @@ void TstPosToAddress::failedLookupThenGoodOneIsLearnt() {
     QCOMPARE(out, QString("(残り: 0)\n"));
     QCOMPARE(geocoder.Queries().size(), asked);
     QVERIFY(QString::fromLatin1(dir.Read("Kansokuten.dat")).contains(",350,35,"));
+}
+
+void TstPosToAddress::silentGeocoderStoppedAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+. in the dialog") << "stop key";
+    QTest::newRow("Esc in the dialog, はい") << "escape";
+    QTest::newRow("中止 in the window") << "button";
+}
+
+void TstPosToAddress::silentGeocoderStoppedAtOnce() {
+    QFETCH(QString, how);
+    // A geocoder that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    TTestDir dir;
+    CopyPage(dir);
+    dir.Write("Kyoshin.ini", QStringLiteral("[AreaCode]\r\nGeocoder=http://127.0.0.1:%1/reverse\r\n"
+                                            "Tiles=\r\n")
+                                 .arg(silent.serverPort())
+                                 .toUtf8());
+    TVarneloForm form(dir.Path());
+    form.CreateDialogs();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int i = 0; i < 2; ++i)
+        AddSpot(form.Model().KDataList, {.Active = true,
+                                         .Name = "S" + QString::number(i),
+                                         .Prefecture = "東京都",
+                                         .SKeido = "139.7000",
+                                         .SIdo = "35.7000"});
+    form.SetListRowCount(2);
+    form.Model().ShowTableButtons();
+    form.Model().NoneAreaCodeCount = 2;
+    form.SetButtonEnabled(TFormButton::AreaCode, true);
+    TModalDriver driver;
+    QElapsedTimer stopped;
+    QString said;
+    int rows = -1;
+    // Once the first lookup waits for its answer, stop the run.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = form.findChild<TAddressToAreaCodeForm*>();
+        if (stopped.isValid() || !dialog ||
+            !dialog->CountdownLabel->text().startsWith(QStringLiteral("応答待ち")))
+            return;
+        stopped.start();
+        if (how == "stop key") {
+            QTest::keyClick(dialog, Qt::Key_Period, Qt::ControlModifier);
+        } else if (how == "escape") {
+            driver.Answers = {QMessageBox::Yes};
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            form.findChild<QAbstractButton*>("Button13")->click();
+        }
+        said = dialog->CountdownLabel->text();
+        rows = dialog->ListView1->topLevelItemCount();
+    });
+    poll.start(20);
+    form.findChild<QAbstractButton*>("Button9")->click();
+    poll.stop();
+    QVERIFY(stopped.isValid());
+    const qint64 ms = stopped.elapsed();
+    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    // Said in the dialog and on the status line at once, and in the end message.
+    QCOMPARE(said, QStringLiteral("中止します。調べた分は残します"));
+    QCOMPARE(rows, 0);
+    QCOMPARE(form.findChild<QLabel*>("StatusLine")->text(),
+             QStringLiteral("地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"));
+    QCOMPARE(driver.Texts.last(),
+             QStringLiteral("地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"));
+    QCOMPARE(driver.Texts.size(), how == "escape" ? 2 : 1);
+    QVERIFY(!form.Model().FProcessing);
+    QVERIFY(!form.findChild<TAddressToAreaCodeForm*>());
 }
 
 VARNELO_WEB_TEST_MAIN(TstPosToAddress)

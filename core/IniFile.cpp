@@ -1,4 +1,4 @@
-#include "monitor/IniFile.h"
+#include "core/IniFile.h"
 
 #include "core/Convert.h"
 #include "core/TextFile.h"

@@ -1,22 +1,11 @@
 #pragma once
 
+#include "core/AreaCode.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-
-// How a lookup ended.
-struct TLookupOutcome {
-    enum TKind {
-        loFound,    // an address with a code: the codes were set
-        loNotFound, // no address there (a point at sea), or one that the address table cannot code
-        loFailed,   // the page reported a failure
-        loTimedOut  // the page did not report in time
-    };
-    TKind Kind = loFound;
-    // The address found; the page's words or the reason otherwise.
-    QString Text;
-};
 
 // What the batch needs of the reverse-geocoding dialog; tests put a scripted lookup in its place.
 class IAreaCodeLookup {
@@ -27,7 +16,8 @@ public:
     // The page has reported that it is ready for lookups.
     virtual bool Ready() const { return false; }
     // Looks a position up. Sets both codes only when it found a code (TLookupOutcome::loFound)
-    // and returns true; returns false after showing why when the lookup could not be run.
+    // and returns true; returns false after showing why when the lookup could not be run, and
+    // without a word when Stop ended it.
     virtual bool DoNow(const QString& lon, const QString& lat, int32_t& areaCode,
                        int32_t& prefCode) = 0;
     // How the last DoNow that returned true ended.
@@ -41,6 +31,8 @@ public:
         (void)n, (void)count, (void)name, (void)pref;
     }
     virtual void ShowPause(int seconds) { (void)seconds; }
+    // The run is stopping: the lookup under way ends at once, and the dialog says so.
+    virtual void Stop() {}
     // Called when the operator asks the dialog to stop the run.
     std::function<void()> StopRequested;
 };

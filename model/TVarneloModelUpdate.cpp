@@ -1,0 +1,191 @@
+// "Kansokuten.datを今日のリストで更新": last month's table brought to today's station lists.
+
+#include "model/TVarneloModel.h"
+
+#include "core/Errors.h"
+#include "core/TextFile.h"
+#include "model/TTableReplaceCommand.h"
+#include "monitor/Detection.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<TKDataRec> Snapshot(const TKDataList& list) {
+    std::vector<TKDataRec> spots;
+    spots.reserve(size_t(list.Count()));
+    for (const auto& r : list)
+        spots.push_back(*r);
+    return spots;
+}
+
+bool HasTrace100(const TKDataList& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const TKDataRec* r) { return r->T100Index != 255; });
+}
+
+// The rows of a clean copy of `image`, which detection may write into.
+struct TScratch {
+    QImage Image;
+    std::vector<QRgb*> Rows;
+    explicit TScratch(const QImage& image) : Image(image.copy()) {
+        Rows.resize(size_t(Image.height()));
+        for (int y = 0; y < Image.height(); ++y)
+            Rows[size_t(y)] = reinterpret_cast<QRgb*>(Image.scanLine(y));
+    }
+    QRgb Background() const { return Rows.empty() ? 0 : Rows[0][Image.width() - 1]; }
+};
+
+} // namespace
+
+bool TVarneloModel::UpdateDat() {
+    m_update.reset();
+    m_updateInEffect = false;
+    std::optional<TSpotRows> lastMonth;
+    TKDataList today;
+    return RunWorkflow(
+        QStringLiteral("TVarneloForm.UpdateDat: "),
+        [&] {
+            // Every input is checked before anything changes: no table, a table that does not
+            // load or lists that do not import leave the window as it was.
+            lastMonth = ReadLastMonth();
+            if (!lastMonth || !DownloadFromSite())
+                return false;
+            try {
+                ImportStationLists(today);
+                return true;
+            } catch (const std::exception& e) {
+                ShowError(QStringLiteral("AddDataToList: "), e);
+                return false;
+            }
+        },
+        [&] {
+            DownloadKyoshinData();
+            ApplyUpdate(std::move(*lastMonth), today);
+        });
+}
+
+std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
+    if (DotEditing)
+        return std::nullopt;
+    const QString path = AppFile(QStringLiteral("Kansokuten.dat"));
+    if (!IsFile(path)) {
+        m_view.ShowError(QStringLiteral("Kansokuten.dat ファイルがありません"));
+        return std::nullopt;
+    }
+    try {
+        const QByteArray bytes = ReadFileBytes(path);
+        std::optional<TSpotRows> rows;
+        try {
+            rows = ReadDataFile(bytes);
+            // Nothing to carry is no update; a header alone is a table without stations.
+            if (!rows)
+                throw EVarnelo(QStringLiteral("the file is empty"));
+        } catch (const std::exception& e) {
+            throw ErrorInFile(path, e);
+        }
+        return rows;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("TVarneloForm.LoadData: "), e);
+        return std::nullopt;
+    }
+}
+
+void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
+    // Last month's table as loaded: what an undo of the update brings back.
+    EditingRec = nullptr;
+    m_view.SpotListEmptied();
+    Reviewed.clear();
+    ClearSpotList(KDataList);
+    KDataList.Reserve(int(lastMonth.size()));
+    for (auto& rec : lastMonth) {
+        rec->Index = KDataList.Count();
+        rec->PixelSource = psLoaded;
+        KDataList.Add(std::move(rec));
+    }
+    T100Proccessed = HasTrace100(KDataList);
+    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    TableFromStationLists = false;
+    TTableState before{Snapshot(KDataList), TableFlags()};
+
+    // Today's stations are detected as on a new table, on the image as fetched; the carried
+    // ones then keep last month's switch and get the colour at their own pixel.
+    {
+        TScratch scratch(Images.BaseBitmap);
+        ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
+                        FKyoshinSite);
+    }
+    TTableUpdate update = CarryTable(KDataList, today);
+    for (const auto& spot : today)
+        if (spot->PixelSource == psCarried)
+            spot->OnColor = false;
+    {
+        TScratch scratch(Images.BaseBitmap);
+        ::CheckSpotList2(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
+                         FKyoshinSite);
+    }
+
+    m_view.SpotListEmptied();
+    ClearSpotList(KDataList);
+    KDataList = std::move(today);
+    TableFromStationLists = true;
+    T100Proccessed = HasTrace100(KDataList);
+    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    m_update = std::move(update);
+    m_updateInEffect = true;
+    m_history.Push(new TTableReplaceCommand(
+        *this, QStringLiteral("今日のリストで更新"), std::move(before),
+        TTableState{Snapshot(KDataList), TableFlags()}, [this](bool after) {
+            m_updateInEffect = after;
+            // The updated table is made from the station lists; last month's was loaded.
+            TableFromStationLists = after;
+        }));
+    m_view.SetListRowCount(KDataList.Count());
+    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+    RedrawMap(true);
+    m_view.ShowMessage(UpdateSummary());
+}
+
+const TTableUpdate* TVarneloModel::UpdateReport() const {
+    return m_update && m_updateInEffect ? &*m_update : nullptr;
+}
+
+QString TVarneloModel::UpdateSummary() const {
+    const TTableUpdate* u = UpdateReport();
+    if (!u)
+        return QString();
+    return QStringLiteral("今日のリストで更新: 引き継ぎ %1 点 (名前の変更 %2 点), 座標の変更 %3 "
+                          "点, 新しい観測点 %4 点, なくなった観測点 %5 点 (報告は保存のときに %6 "
+                          "へ)")
+        .arg(Grouped(u->Carried))
+        .arg(Grouped(u->Renamed))
+        .arg(Grouped(u->Resurveyed))
+        .arg(Grouped(u->New))
+        .arg(Grouped(u->Gone))
+        .arg(UpdateReportFileName);
+}
+
+void TVarneloModel::WriteUpdateReport(const QString& errorPrefix) {
+    const TTableUpdate* u = UpdateReport();
+    if (!u)
+        return;
+    try {
+        WriteFileAtomic(AppFile(UpdateReportFileName), MakeUpdateReport(*u));
+    } catch (const std::exception& e) {
+        ShowError(errorPrefix, e);
+    }
+}
+
+void TVarneloModel::ReplaceSpots(const std::vector<TKDataRec>& spots) {
+    // The records are new: no edit, row or mark may point at the old ones.
+    DotEditing = false;
+    EditingRec = nullptr;
+    m_view.ShowDotEditPad(false);
+    m_view.SpotListEmptied();
+    Reviewed.clear();
+    ClearSpotList(KDataList);
+    KDataList.Reserve(int(spots.size()));
+    for (const TKDataRec& s : spots)
+        KDataList.Add(std::make_unique<TKDataRec>(s));
+    m_view.SetListRowCount(KDataList.Count());
+}

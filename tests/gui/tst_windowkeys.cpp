@@ -1,0 +1,381 @@
+// The main window by keyboard: the zoom key, the review queue after Esc, the Tab order, the
+// duplicate check, the calibration boxes, message boxes and an area-code run stopped or closed.
+
+#include "TestWindow.h"
+#include "core/EventWait.h"
+#include "model/IAreaCodeLookup.h"
+#include "widgets/TDuplicateSpotsForm.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMessageBox>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+// The reverse-geocoding dialog's stand-in: each lookup answers after `AnswerMs` (area code 350,
+// prefecture 35) unless Stop ends it first, as the dialog's wait does.
+class TSlowLookup : public IAreaCodeLookup {
+public:
+    TSlowLookup(int answerMs, int& stops) : m_answerMs(answerMs), m_stops(stops) {}
+    void ShowLookup() override {}
+    bool Ready() const override { return true; }
+    bool DoNow(const QString&, const QString&, int32_t& areaCode, int32_t& prefCode) override {
+        WaitForEvents([this] { return m_stopped; }, m_answerMs);
+        if (m_stopped)
+            return false;
+        areaCode = 350;
+        prefCode = 35;
+        m_last = {TLookupOutcome::loFound, QStringLiteral("東京都千代田区")};
+        return true;
+    }
+    TLookupOutcome LastOutcome() const override { return m_last; }
+    void Stop() override {
+        m_stopped = true;
+        ++m_stops;
+    }
+
+private:
+    int m_answerMs;
+    int& m_stops;
+    bool m_stopped = false;
+    TLookupOutcome m_last;
+};
+
+// Runs `step` once, `ms` after it is made, from the event loop of whatever runs then; never
+// after it is gone.
+class TAfter {
+public:
+    TAfter(int ms, const std::function<void()>& step) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, step);
+        m_timer.start(ms);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// A table whose stations all lack their area code, as a start workflow leaves it.
+void ShowUncoded(TWindow& w, int count) {
+    for (int i = 0; i < count; ++i)
+        w.Add(QString("s%1").arg(i), 10 + i, 10)->SKeido = QString("139.%1").arg(i) + "000";
+    w.Show();
+    w.Model().NoneAreaCodeCount = count;
+    w.form->SetButtonEnabled(TFormButton::AreaCode, true);
+}
+} // namespace
+
+class TstWindowKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void zoomKeyEveryTime();
+    void escapeThenF3ComesBack();
+    void tabOrderOfSecondRow();
+    void checkShownAtOnce_data();
+    void checkShownAtOnce();
+    void calibrationBoxKeys_data();
+    void calibrationBoxKeys();
+    void calibrationBoxMessages_data();
+    void calibrationBoxMessages();
+    void messageTitleKeptWhole();
+    void areaCodeRunStoppedAtOnce_data();
+    void areaCodeRunStoppedAtOnce();
+    void closingDuringAreaCodeRun();
+};
+
+void TstWindowKeys::zoomKeyEveryTime() {
+    TWindow w;
+    w.Add("a", 100, 100);
+    w.Show();
+    const TMapViewState& v = w.form->Editor().View;
+    // From the map and from the list, as often as it is pressed; the caption follows.
+    for (const char* focus : {"PaintBox1", "ListView1"}) {
+        w.Get<QWidget>(focus)->setFocus();
+        for (int press = 1; press <= 4; ++press) {
+            Key(w.form.get(), Qt::Key_Z);
+            QCOMPARE(v.Large, press % 2 == 1);
+            QCOMPARE(w.Get("Button5")->text(),
+                     v.Large ? QStringLiteral("標準") : QStringLiteral("拡大"));
+        }
+    }
+    QVERIFY(w.Get("Button5")->toolTip().contains("(Z)"));
+}
+
+void TstWindowKeys::escapeThenF3ComesBack() {
+    TWindow w;
+    PKDataRec a = w.Add("a", 20, 20);
+    PKDataRec b = w.Add("b", 100, 100);
+    PKDataRec c = w.Add("c", 200, 200);
+    w.Show();
+    QCOMPARE(w.form->Editor().ReviewCount(), 3);
+    auto* list = w.Get<QTreeView>("ListView1");
+    Key(w.form.get(), Qt::Key_F3);
+    QCOMPARE(w.Model().EditingRec, a);
+    // Esc pauses on a: the keyboard is in the list, on its row, and F3 comes back to it.
+    Key(w.form.get(), Qt::Key_Escape);
+    QVERIFY(!w.Model().DotEditing);
+    QCOMPARE(w.form->focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 0);
+    Key(w.form.get(), Qt::Key_F3);
+    QCOMPARE(w.Model().EditingRec, a);
+    Key(w.form.get(), Qt::Key_Return);
+    QCOMPARE(w.Model().EditingRec, b);
+    // "終" pauses as Esc does; then N comes back, and F3 after that goes on.
+    w.Get("Button8")->click();
+    Key(w.form.get(), Qt::Key_N);
+    QCOMPARE(w.Model().EditingRec, b);
+    Key(w.form.get(), Qt::Key_F3);
+    QCOMPARE(w.Model().EditingRec, c);
+    // Back from a pause goes to the one before.
+    Key(w.form.get(), Qt::Key_Escape);
+    Key(w.form.get(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(w.Model().EditingRec, b);
+    // A pause on a station outside the queue changes nothing of the queue's way.
+    Key(w.form.get(), Qt::Key_Escape);
+    QCOMPARE(w.form->Editor().ReviewCount(), 2);
+}
+
+void TstWindowKeys::tabOrderOfSecondRow() {
+    TWindow w;
+    w.Add("a", 10, 10);
+    w.Show();
+    // Left to right, after the first row's last button.
+    QWidget* f = w.Get("Button2");
+    QStringList order;
+    while (order.size() < 6) {
+        f = f->nextInFocusChain();
+        if (f->focusPolicy() & Qt::TabFocus)
+            order << f->objectName();
+    }
+    QCOMPARE(order,
+             (QStringList{"BtnPrev", "BtnNext", "BtnAutoFit", "BtnUndo", "BtnRedo", "BtnMore"}));
+}
+
+void TstWindowKeys::checkShownAtOnce_data() {
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("one shared pixel") << true << 1 << "重複チェック: 重複する画素 1 か所";
+    QTest::newRow("none") << false << 0 << "重複チェック: 重複はありません";
+}
+
+void TstWindowKeys::checkShownAtOnce() {
+    QFETCH(bool, shared);
+    QFETCH(int, rows);
+    QFETCH(QString, status);
+    TWindow w;
+    w.Add("a", 50, 50);
+    w.Add("b", shared ? 50 : 60, 50);
+    w.Add("c", 90, 90);
+    w.Show();
+    TModalDriver driver;
+    int shownRows = -1;
+    bool noneShown = false;
+    int rowsAfterEnter = -1;
+    driver.OnDialog = [&](QDialog* d) {
+        auto* groups = d->findChild<QTreeWidget*>("ListView1");
+        shownRows = groups->topLevelItemCount();
+        noneShown = d->findChild<QLabel*>("LabelNone")->isVisible();
+        // Enter runs the check again: a station switched off meanwhile leaves no shared pixel.
+        w.Model().KDataList[1]->Enabled = false;
+        QTest::keyClick(groups, Qt::Key_Return);
+        rowsAfterEnter = groups->topLevelItemCount();
+        w.Model().KDataList[1]->Enabled = true;
+        d->accept();
+    };
+    Key(w.form.get(), Qt::Key_D, Qt::ControlModifier);
+    QTRY_COMPARE(driver.Dialogs, 1);
+    QCOMPARE(shownRows, rows);
+    QCOMPARE(noneShown, rows == 0);
+    QCOMPARE(rowsAfterEnter, 0);
+    // The status line counts what the list shows.
+    QCOMPARE(w.Get<QLabel>("StatusLine")->text(), status);
+}
+
+void TstWindowKeys::calibrationBoxKeys_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("typed"); // the box after the keys
+    QTest::newRow("a letter over the selected value") << "EditX0"
+                                                      << "z"
+                                                      << "128.6";
+    QTest::newRow("a digit replaces it") << "EditX0"
+                                         << "1"
+                                         << "1";
+    QTest::newRow("a fitted value") << "EditY1"
+                                    << "46.3125"
+                                    << "46.3125";
+    QTest::newRow("a second point") << "EditY0"
+                                    << "3.0.1"
+                                    << "3.01";
+    QTest::newRow("a sign") << "EditOffY"
+                            << "-3"
+                            << "-3";
+    QTest::newRow("no decimals in an offset") << "EditOffX"
+                                              << "1.5"
+                                              << "15";
+}
+
+void TstWindowKeys::calibrationBoxKeys() {
+    QFETCH(QString, box);
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+    TWindow w;
+    auto* edit = w.Get<QLineEdit>(qPrintable(box));
+    const QString before = edit->text();
+    // Tab selects the box's text, so the first key replaces it, or is refused.
+    Activate(w.form.get());
+    edit->setFocus(Qt::TabFocusReason);
+    QVERIFY(edit->hasSelectedText());
+    QTest::keyClicks(edit, keys);
+    QCOMPARE(edit->text(), typed);
+    // Esc gives the value back, to the model too.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), before);
+    const QMap<QString, QString TCalibrationTexts::*> field{{"EditX0", &TCalibrationTexts::X0},
+                                                            {"EditY0", &TCalibrationTexts::Y0},
+                                                            {"EditY1", &TCalibrationTexts::Y1},
+                                                            {"EditOffX", &TCalibrationTexts::OffX},
+                                                            {"EditOffY", &TCalibrationTexts::OffY}};
+    QCOMPARE(w.Model().CalibrationTexts.*field.value(box), before);
+}
+
+void TstWindowKeys::calibrationBoxMessages_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty")
+        << "EditX0"
+        << ""
+        << "座標変換の「X0:」の「」は数ではありません。128.6 のように入れてください。";
+    QTest::newRow("a sign alone")
+        << "EditOffY"
+        << "-"
+        << "座標変換の「OFF_Y:」の「-」は整数ではありません。-2 のように入れてください。";
+    QTest::newRow("no width") << "EditX1"
+                              << "128.6"
+                              << "座標変換の「X0:」と「X1:」が同じ値です。地図の両端の経度を入れ"
+                                 "てください。";
+}
+
+void TstWindowKeys::calibrationBoxMessages() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    TWindow w;
+    const TCalibration before = w.Model().Calibration;
+    auto* edit = w.Get<QLineEdit>(qPrintable(box));
+    edit->setText(text);
+    TModalDriver driver;
+    // "再計算" and "新規" both say what is wrong, and neither goes on.
+    Key(w.form.get(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(driver.Texts.size(), 1);
+    QCOMPARE(driver.Texts[0], message);
+    QCOMPARE(w.Model().Calibration.CNVKeido, before.CNVKeido);
+    QCOMPARE(w.Model().Calibration.OrgKeido, before.OrgKeido);
+    QVERIFY(w.form->focusWidget() == edit || box == "EditX1");
+    w.form->findChild<QAction*>("CreateNewData")->trigger();
+    QTRY_COMPARE(driver.Texts.size(), 2);
+    QCOMPARE(driver.Texts[1], message);
+    QVERIFY(w.Model().KDataList.Count() == 0);
+}
+
+void TstWindowKeys::messageTitleKeptWhole() {
+    TWindow w;
+    int width = 0;
+    int least = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            width = box->width();
+            least = TVarneloForm::MessageMinimumWidth(
+                box->fontMetrics().horizontalAdvance(box->windowTitle()));
+            box->accept();
+        }
+    });
+    poll.start(5);
+    // The Trace100 import's message is this short.
+    w.form->ShowMessage(QStringLiteral("インポート数: 100"));
+    QVERIFY(least > 160);
+    QVERIFY2(width >= least, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(least)));
+}
+
+void TstWindowKeys::areaCodeRunStoppedAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("中止") << "button";
+    QTest::newRow("Ctrl+.") << "key";
+}
+
+void TstWindowKeys::areaCodeRunStoppedAtOnce() {
+    QFETCH(QString, how);
+    TWindow w;
+    ShowUncoded(w, 3);
+    int stops = 0;
+    // A geocoder that says nothing for a minute.
+    w.Model().MakeAreaCodeLookup = [&] { return std::make_unique<TSlowLookup>(60000, stops); };
+    auto* status = w.Get<QLabel>("StatusLine");
+    TModalDriver driver;
+    QElapsedTimer stopped;
+    QString said;
+    bool running = false;
+    TAfter step(300, [&] {
+        running = w.Model().AreaCodeRunning();
+        QVERIFY(w.Get("Button13")->isEnabled());
+        stopped.start();
+        if (how == "button")
+            w.Get("Button13")->click();
+        else
+            Key(w.form.get(), Qt::Key_Period, Qt::ControlModifier);
+        // A button's key clicks it a moment later, as it shows the press.
+        const QString before = status->text();
+        (void)QTest::qWaitFor([&] { return status->text() != before; }, 500);
+        said = status->text();
+    });
+    Key(w.form.get(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(stopped.isValid() && !w.Model().AreaCodeRunning());
+    QVERIFY(running);
+    QCOMPARE(stops, 1);
+    const qint64 ms = stopped.elapsed();
+    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    // Acknowledged at once on the status line, and at the end in the message.
+    QCOMPARE(said, QStringLiteral("地域コード: 中止します。調べた分は残します"));
+    QCOMPARE(driver.Texts,
+             QStringList{"地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"});
+    QVERIFY(!w.Get("Button13")->isEnabled());
+    QVERIFY(w.Get("Button9")->isEnabled());
+    QVERIFY(!w.Model().FProcessing);
+}
+
+void TstWindowKeys::closingDuringAreaCodeRun() {
+    TWindow w;
+    ShowUncoded(w, 4);
+    int stops = 0;
+    w.Model().MakeAreaCodeLookup = [&] { return std::make_unique<TSlowLookup>(50, stops); };
+    TModalDriver driver;
+    // Closed in the pause after the first lookup; the table's question is answered Yes.
+    TAfter step(400, [&] { w.form->close(); });
+    w.Get("Button9")->click();
+    QVERIFY(!w.Model().AreaCodeRunning());
+    QTRY_VERIFY(!w.form->isVisible());
+    // The run stopped, kept what it learnt, said so, then the usual question came.
+    QCOMPARE(driver.Texts,
+             (QStringList{"地域コード: 見つかった 1、見つからない 0、失敗 0。中止しました",
+                          "リストが変更されています。このまま終了しますか"}));
+    QCOMPARE(w.Model().KDataList[0]->AreaCode, 350);
+    QCOMPARE(w.Model().KDataList[1]->AreaCode, 0);
+    QCOMPARE(w.dir.Read("NewCodeList.dat"), QByteArray("350,35,139.0000,35.0000\r\n"));
+    QCOMPARE(w.Get<QLabel>("Label8")->text(), QStringLiteral("(残り: 3)"));
+    QCOMPARE(stops, 1);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TVarneloForm::InitApplication();
+    TstWindowKeys t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_windowkeys.moc"
