@@ -76,9 +76,9 @@ bool IsLockFileText(const QByteArray& text) {
 int RemoveLeftOwnFiles(const QString& folder) {
     int removed = 0;
     const QDir dir(folder);
-    const QStringList entries = dir.entryList(
-        {QStringLiteral(".*varnelo-tmp-*"), QStringLiteral(".*.varnelo-lock")},
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList entries =
+        dir.entryList({QStringLiteral(".*varnelo-tmp-*"), QStringLiteral(".*.varnelo-lock")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& entry : entries) {
         const bool lock = LockName().match(entry).hasMatch();
         if (!lock && !TemporaryName().match(entry).hasMatch())
@@ -87,7 +87,8 @@ int RemoveLeftOwnFiles(const QString& folder) {
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat held {}, named{};
+        struct stat held {
+        }, named{};
         bool left = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1;
         if (left && lock) {
             char text[1024];
