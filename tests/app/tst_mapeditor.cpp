@@ -270,13 +270,17 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("named");
-        QTest::newRow("a name of its own") << "津島" << "AIC001" << int(kmtK_net) << "愛知県尾西";
+        QTest::newRow("a name of its own") << "津島"
+                                           << "AIC001" << int(kmtK_net) << "愛知県尾西";
         QTest::newRow("K-net, with its code")
-            << "尾西" << "AIC001" << int(kmtK_net) << "愛知県尾西 (K-net AIC001)";
+            << "尾西"
+            << "AIC001" << int(kmtK_net) << "愛知県尾西 (K-net AIC001)";
         QTest::newRow("Kik-net, with its code")
-            << "尾西" << "AICH04" << int(kmtKik_net) << "愛知県尾西 (Kik-net AICH04)";
+            << "尾西"
+            << "AICH04" << int(kmtKik_net) << "愛知県尾西 (Kik-net AICH04)";
         QTest::newRow("from a table file: the pixel")
-            << "尾西" << "" << int(kmtK_net) << "愛知県尾西 (K-net 21, 32)";
+            << "尾西"
+            << "" << int(kmtK_net) << "愛知県尾西 (K-net 21, 32)";
     }
     void stationsOfOneNameToldApart() {
         QFETCH(QString, otherName);
