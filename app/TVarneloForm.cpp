@@ -453,6 +453,7 @@ void TVarneloForm::SetButtonEnabled(TFormButton button, bool enabled) {
 
 void TVarneloForm::SetListRowCount(int count) {
     m_listModel->SetRowCount(count);
+    FitListColumns();
 }
 
 void TVarneloForm::SetStatusText(const QString& text) {
@@ -503,6 +504,7 @@ void TVarneloForm::SelectRow(int row) {
     const QModelIndex index = m_listModel->index(row, 0);
     sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ListView1->scrollTo(index, QAbstractItemView::EnsureVisible);
+    KeepSelectedRowInSight();
 }
 
 void TVarneloForm::ShowDotEditPad(bool shown) {

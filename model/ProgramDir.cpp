@@ -1,6 +1,7 @@
 #include "model/ProgramDir.h"
 
 #include "core/Errors.h"
+#include "core/OwnFiles.h"
 #include "core/TextFile.h"
 #include "monitor/KyoshinSites.h"
 
@@ -126,11 +127,5 @@ QString ProgramDirNote(const TProgramDir& dir) {
 }
 
 void CleanProgramDir(const QString& dir) {
-    // The files the program writes in its folder, and the shipped ones it copies there.
-    static const QRegularExpression names(QStringLiteral(
-        "^(Kansokuten\\.(dat|tmp)(\\.review)?|NewCodeList\\.dat|Calibration\\.ini|sitepub_[A-Za-z0-"
-        "9_]+\\.csv|"
-        "Kyoshin\\.ini|AddressToAreaCode\\.txt|PosToAddress\\.html|leaflet\\.(js|css)|muni\\.js|"
-        "Trace100\\.dat)$"));
-    RemoveLeftTemporaries(dir, names);
+    RemoveLeftOwnFiles(dir);
 }

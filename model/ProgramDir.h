@@ -42,6 +42,7 @@ QString ProgramDirLine(const TProgramDir& dir);
 // which an installed program whose shipped files are missing would otherwise do in silence.
 QString ProgramDirNote(const TProgramDir& dir);
 
-// Removes the temporary files that a run killed in the middle of a save left in the program
-// folder. Called once the folder's lock is held, before anything else is read or written.
+// Removes the temporary files and locks that a run killed in the middle of a save or an export
+// left in the program folder (only the program's own names, and only what no run holds).
+// Called once the folder's lock is held, before anything else is read or written.
 void CleanProgramDir(const QString& dir);

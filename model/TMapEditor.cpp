@@ -83,6 +83,8 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
         return;
     try {
         if (!View.Large) {
+            x = View.StandardX(x);
+            y = View.StandardY(y);
             // A plain click on the standard view zooms in on that place.
             if (buttons == Qt::LeftButton &&
                 !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) && x >= 0 && y >= 0 &&
@@ -115,10 +117,7 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
 }
 
 void TMapEditor::PaintBox1MouseMove(Qt::MouseButtons buttons, int x, int y) {
-    if (View.Large)
-        m_hover = QPoint(View.MapX(x), View.MapY(y));
-    else
-        m_hover = QPoint(x, y);
+    m_hover = QPoint(View.ShownX(x), View.ShownY(y));
     if (m_model.DotEditing || View.Dragging || !View.Moving)
         return;
     QScopedValueRollback<bool> dragging(View.Dragging, true);

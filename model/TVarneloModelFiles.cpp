@@ -222,7 +222,8 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
         // Other runs may update the same file: one at a time, each from what the last one left.
-        const TFileLock lock(WriteTarget(file), TFileLock::lsFile, m_lockWaitMs);
+        const TFileLock lock(WriteTarget(file), TFileLock::lsFile, m_lockWaitMs,
+                             [this](const QString& what) { m_view.SetStatusLine(what); });
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
     } catch (const std::exception& e) {
