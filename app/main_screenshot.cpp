@@ -2,7 +2,8 @@
 //   varnelo-screenshot --dir WORK OUT
 // makes a new table in WORK ("新規"), then saves in OUT: the standard view, the zoomed view,
 // the duplicate check dialog (when the program has one), a dot being edited, the zoomed
-// view again after "自動補正", the review queue at work, a larger window, and a window that
+// view again after "自動補正", the review queue at work, that queue resumed after a restart from
+// the work file, a larger window, the window maximised on 1920 x 1080, and a window that
 // brought that table, as last month's, to today's lists, beside the report of the update; on
 // a real screen (not offscreen) also the whole screen.
 
@@ -179,10 +180,41 @@ int main(int argc, char** argv) {
     }
     ok = Save(&form, out.filePath(QStringLiteral("review-queue.png"))) && ok;
 
+    // Saved as the work file, and opened again in a new window as after a restart: the queue
+    // goes on where it was left.
+    form.findChild<QAbstractButton*>(QStringLiteral("Button3"))->click();
+    QApplication::processEvents();
+    {
+        TVarneloForm resumed(work);
+        resumed.CreateDialogs();
+        resumed.show();
+        QApplication::processEvents();
+        resumed.findChild<QAction*>(QStringLiteral("EditTempData"))->trigger();
+        QApplication::processEvents();
+        resumed.Editor().StepReview(true);
+        QApplication::processEvents();
+        if (!resumed.Model().DotEditing) {
+            Err() << "the resumed table has no queue" << Qt::endl;
+            return 1;
+        }
+        ok = Save(&resumed, out.filePath(QStringLiteral("queue-resumed.png"))) && ok;
+        resumed.Editor().Button8Click();
+    }
+
     // A larger window: the list and the zoomed map take the room.
     form.resize(1180, 720);
     QApplication::processEvents();
     ok = Save(&form, out.filePath(QStringLiteral("window-large.png"))) && ok;
+
+    // Maximised on a 1920 x 1080 screen: the standard view at twice its size, the list beside.
+    form.Editor().Button8Click();
+    if (form.Editor().View.Large)
+        form.findChild<QAbstractButton*>(QStringLiteral("Button5"))->click();
+    form.resize(1920, 1017);
+    QApplication::processEvents();
+    ok = Save(&form, out.filePath(QStringLiteral("window-maximised.png"))) && ok;
+    form.resize(1180, 720);
+    QApplication::processEvents();
 
     // The fitted table as last month's: every 150th station not yet listed, three listed 130 m
     // further north, two that are gone today.
