@@ -93,8 +93,8 @@ void TVarneloModel::LoadStoredCalibration() {
     }
 }
 
-void TVarneloModel::StoreCalibration() {
-    if (!TableWhole(QStringLiteral("TVarneloForm.AutoFit: ")))
+void TVarneloModel::StoreCalibration(const QString& errorPrefix) {
+    if (!TableWhole(errorPrefix))
         return;
     const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
     const QString text =
@@ -104,6 +104,6 @@ void TVarneloModel::StoreCalibration() {
     try {
         WriteFileAtomic(path, text.toLatin1());
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.AutoFit: "), e);
+        ShowError(errorPrefix, e);
     }
 }

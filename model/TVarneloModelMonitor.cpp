@@ -58,6 +58,15 @@ bool TVarneloModel::DownloadKyoshinData() {
     }
 }
 
+void TVarneloModel::Button4Click() {
+    const QDateTime t = ImageTime(Clock());
+    if (!DownloadKyoshinData())
+        return;
+    m_view.SetStatusLine(QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
+                             .arg(t.toString(QStringLiteral("HH:mm:ss")))
+                             .arg(FitImages.size()));
+}
+
 QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
     if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
         throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));

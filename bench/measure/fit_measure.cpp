@@ -1,7 +1,7 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits]
-//                       [--case variants|import|reedit|images|stale|goals|tuning|heldout]
+//                       [--case variants|import|reedit|images|stale|update|goals|tuning|heldout]
 // (default: sites 1 and 3, every case)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
@@ -9,10 +9,14 @@
 // fitted. reedit: a saved fit re-opened, stations moved and switched by hand, fitted again.
 // images: six images of one quiet period, from scratch. stale: an older public table (pixels
 // 1-2 px off, stations with and without a pixel) imported and fitted, and the right one.
+// update: last month's table (5 % of today's stations missing, four since gone, six moved by
+// 130 m; true pixels, edited by hand) brought to today's lists, then fitted.
 // Every case gives the review queue's length and the wrong stations it leaves out (silent).
 
 #include "FitImages.h"
 #include "NullView.h"
+#include "core/SpotFiles.h"
+#include "core/TextFile.h"
 #include "model/TVarneloModel.h"
 #include "monitor/AutoFit.h"
 #include "render/ReviewQueue.h"
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -479,6 +484,172 @@ void ImagesCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << QString::number(100.0 * (six.Shown - limits.Any) / six.Shown, 'f', 2) << " %\n";
 }
 
+// Last month's station lists: today's less 5 % (new this month), six of them 0.0012 degrees
+// (130 m) further south, four more that are gone today. The codes of each group.
+struct TLastMonth {
+    QSet<QString> New, Moved, Gone;
+};
+TLastMonth WriteLastMonthLists(const QString& dir, unsigned seed) {
+    TLastMonth l;
+    std::mt19937 rnd(seed);
+    int moved = 0, gone = 0, row = 0;
+    for (const QString& list : {QStringLiteral("kik"), QStringLiteral("knet")}) {
+        const QString name = QStringLiteral("sitepub_%1_sj.csv").arg(list);
+        const QStringList lines = SplitLines(DecodeText(ReadFileBytes(
+            DemoServerDir() + QStringLiteral("/kyoshin/pubdata/%1/sitedb/%2").arg(list, name))));
+        QStringList out;
+        for (const QString& line : lines) {
+            if (line.trimmed().isEmpty())
+                continue;
+            QStringList f = line.split(u',');
+            const QString code = f.value(0);
+            const unsigned pick = rnd() % 1000;
+            if (pick < 50) {
+                l.New.insert(code);
+                continue;
+            }
+            if (pick >= 990 && moved < 6) {
+                f[3] = QString::number(f[3].toDouble() - 0.0012, 'f', 4);
+                l.Moved.insert(code);
+                ++moved;
+            }
+            out << f.join(u',');
+            if (++row % 400 == 0 && gone < 4) {
+                f[0] = QStringLiteral("GONE%1").arg(++gone);
+                f[1] = QStringLiteral("廃止%1").arg(gone);
+                f[4] = QString::number(f[4].toDouble() + 0.3, 'f', 4);
+                l.Gone.insert(f[1]);
+                out << f.join(u',');
+            }
+        }
+        WriteTextFile(dir + u'/' + name, out);
+    }
+    return l;
+}
+
+void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
+    QTemporaryDir dir, lastDir;
+    std::vector<TDotTruth> truth = all;
+    const QImage img = MakeVariantImage(demo, truth, StandardVariants()[0]);
+    img.save(dir.filePath("variant.png"), "PNG");
+    MakeFitDir(dir.path(), dir.filePath("variant.png"));
+    const TLastMonth plan = WriteLastMonthLists(lastDir.path(), 5);
+    WriteFileAtomic(lastDir.filePath("Trace100.dat"),
+                    ReadFileBytes(DemoServerDir() + QStringLiteral("/../Trace100.dat")));
+    const int kyoshinSite = site == 3 ? 2 : site - 1;
+
+    // Last month's table: its lists, every shown station on its true dot and switched on, the
+    // rest off; then the operator switched five off and changed five area codes.
+    QHash<QString, const TDotTruth*> dotOf;
+    for (const TDotTruth& d : truth)
+        dotOf.insert(d.Code, &d);
+    QHash<QString, TKDataRec> lastMonth; // by code
+    QSet<QString> switchedOff, recoded;
+    {
+        TSilentView view;
+        TVarneloModel model(view, lastDir.path());
+        model.Create();
+        model.AddDataToList();
+        model.ImportTrace100();
+        int n = 0;
+        for (const auto& r : model.KDataList) {
+            const TDotTruth* d = dotOf.value(r->Code);
+            r->Enabled = d != nullptr;
+            if (d) {
+                const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
+                r->OffX = std::clamp(d->X - r->XPos, -2, 2);
+                r->OffY = std::clamp(dotY - r->YPos, -2, 2);
+                r->XPos = d->X - r->OffX;
+                r->YPos = dotY - r->OffY;
+            }
+            ++n;
+            if (r->Enabled && n % 97 == 0 && switchedOff.size() < 5) {
+                r->Enabled = false;
+                switchedOff.insert(r->Code);
+            } else if (n % 89 == 0 && recoded.size() < 5) {
+                r->AreaCode = 9000 + int(recoded.size());
+                recoded.insert(r->Code);
+            }
+            lastMonth.insert(r->Code, *r);
+        }
+        WriteFileAtomic(dir.filePath("Kansokuten.dat"), MakeDataFile(model.KDataList));
+    }
+
+    TSilentView view;
+    TVarneloModel model(view, dir.path());
+    model.Create();
+    model.SetSiteButton(site - 1);
+    QElapsedTimer timer;
+    timer.start();
+    model.UpdateDat();
+    const qint64 updateMs = timer.elapsed();
+    const QString summary = view.Last;
+    const TTableUpdate report = *model.UpdateReport();
+
+    // The report against the plan.
+    QSet<QString> reportedNew, reportedMoved, reportedGone;
+    for (const TUpdateChange& c : report.Changes) {
+        if (c.Kind == TUpdateKind::New)
+            reportedNew.insert(c.Code);
+        else if (c.Kind == TUpdateKind::Coordinates)
+            reportedMoved.insert(c.Code);
+        else if (c.Kind == TUpdateKind::Gone)
+            reportedGone.insert(c.Name);
+    }
+    // Carried work that changed: switch, dot, codes, Trace100 index.
+    int filled = 0;
+    auto changedCarried = [&]() {
+        int changed = 0, carried = 0;
+        filled = 0;
+        for (const auto& r : model.KDataList) {
+            if (!lastMonth.contains(r->Code))
+                continue;
+            const TKDataRec& l = lastMonth[r->Code];
+            ++carried;
+            // A code that last month lacked may come from today's code list.
+            changed +=
+                r->Enabled != l.Enabled || r->XPos + r->OffX != l.XPos + l.OffX ||
+                r->YPos + r->OffY != l.YPos + l.OffY ||
+                (l.AreaCode != 0 && (r->AreaCode != l.AreaCode || r->PrefCode != l.PrefCode)) ||
+                r->T100Index != l.T100Index;
+            filled += l.AreaCode == 0 && r->AreaCode != 0;
+        }
+        return std::pair(changed, carried);
+    };
+    auto newFigures = [&]() {
+        TKDataList fresh;
+        for (const auto& r : model.KDataList)
+            if (r->ReviewMarks & rmNewStation)
+                fresh.Add(std::make_unique<TKDataRec>(*r));
+        return MeasureFit(fresh, truth, model.FKyoshinSite);
+    };
+    const auto [changedBefore, carried] = changedCarried();
+    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const TFitFigures newBefore = newFigures();
+    const auto [kept, ms, fit] = TimedFit(model, truth);
+    (void)kept;
+    const auto [changedAfter, carriedAfter] = changedCarried();
+    (void)carriedAfter;
+    const TFitFigures newAfter = newFigures();
+    auto same = [](const QSet<QString>& a, const QSet<QString>& b) {
+        return a == b ? QStringLiteral("exact") : QStringLiteral("DIFFERENT");
+    };
+    out << Header(site, "update of last month's table + fit", fit) << "  " << summary << "\n"
+        << "  plan: " << plan.New.size() << " new, " << plan.Gone.size() << " gone, "
+        << plan.Moved.size() << " moved; report: new " << same(reportedNew, plan.New) << ", gone "
+        << same(reportedGone, plan.Gone) << ", coordinates " << same(reportedMoved, plan.Moved)
+        << "\n"
+        << "  carried stations " << carried << " (" << switchedOff.size() << " switched off, "
+        << recoded.size() << " area codes changed by hand): changed by the update " << changedBefore
+        << ", after the fit " << changedAfter
+        << " (area codes that last month lacked, from today's code list: " << filled << ")\n"
+        << "  update: " << Figures(before) << "  " << updateMs << " ms\n"
+        << "  fit:    " << Figures(fit) << "  " << ms << " ms\n"
+        << "  new stations (" << newAfter.Shown << " shown): exact " << newBefore.Exact << " -> "
+        << newAfter.Exact << " (" << QString::number(newAfter.ExactRate(), 'f', 2) << " %)\n"
+        << "  " << view.Last << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -510,6 +681,8 @@ int main(int argc, char** argv) {
             GoalsCase(out, demo, all, site, false);
         if (want("goals") || want("heldout"))
             GoalsCase(out, demo, all, site, true);
+        if (want("update"))
+            UpdateCase(out, demo, all, site);
         if (want("stale")) {
             // Tuned on: the first; never tuned on: the others.
             StaleCase(out, demo, all, site, StandardVariants()[0], TStaleTable(), "tuning");

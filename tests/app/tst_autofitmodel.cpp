@@ -510,11 +510,25 @@ void TstAutoFitModel::storedCalibration() {
              QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
                  .arg(fitted.X0, fitted.Y0, fitted.X1, fitted.Y1, fitted.OffY)
                  .toLatin1());
-    // The next start begins with them; "再計算" works on them as on any boxes.
+    // Undoing the fit undoes the stored boxes too; redoing it stores them again.
+    const QByteArray stored = w.dir.Read(TVarneloModel::CalibrationFileName);
+    w.model->Undo();
+    QCOMPARE(w.model->CalibrationTexts.X0, TCalibrationTexts().X0);
+    const TCalibrationTexts d;
+    QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
+             QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
+                 .arg(d.X0, d.Y0, d.X1, d.Y1, d.OffY)
+                 .toLatin1());
+    w.model->Redo();
+    QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName), stored);
+    QVERIFY(w.view.Errors.isEmpty());
+    // The next start begins with them, and shows them in the boxes; "再計算" works on them as
+    // on any boxes.
     TRecorder view;
     TVarneloModel next(view, w.dir.Path());
     next.Create();
     QVERIFY(view.Errors.isEmpty());
+    QCOMPARE(view.CalibrationRefreshes, 1);
     QCOMPARE(next.CalibrationTexts.X0, fitted.X0);
     QCOMPARE(next.CalibrationTexts.OffY, fitted.OffY);
     QCOMPARE(next.Calibration.OrgKeido, w.model->Calibration.OrgKeido);
