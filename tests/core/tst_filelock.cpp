@@ -203,7 +203,7 @@ void TstFileLock::whatIsNoLockIsLeftAlone() {
     else if (kind == "folder")
         QVERIFY(QDir().mkdir(lock));
     else
-        QFile::copy(dir.File("notes.txt"), lock);
+        QVERIFY(QFile::copy(dir.File("notes.txt"), lock));
     if (kind == "read-only notes")
         QVERIFY(QFile::setPermissions(lock, QFileDevice::ReadOwner));
     struct stat before {};
