@@ -7,6 +7,7 @@
 #include "widgets/TDuplicateSpotsForm.h"
 #include "widgets/TMapWidget.h"
 #include "widgets/TSelectSpotForm.h"
+#include "widgets/TUpdateReportForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -487,6 +488,9 @@ void TVarneloForm::SpotListEmptied() {
 }
 
 void TVarneloForm::RefreshList() {
+    // An undone update takes its report along.
+    if (m_updateReportForm && !m_model.UpdateReport())
+        m_updateReportForm->hide();
     m_listModel->RefreshRows();
     ListView1->viewport()->repaint();
 }

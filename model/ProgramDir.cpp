@@ -114,16 +114,16 @@ QString ProgramDirLine(const TProgramDir& dir) {
 }
 
 QString ProgramDirNote(const TProgramDir& dir) {
-    if (QFileInfo(QDir(dir.Path).filePath(QStringLiteral("Kyoshin.ini"))).isFile())
+    // A folder of the operator's own may do without Kyoshin.ini, as the program always could;
+    // an installed program without its shipped files would fall back in silence.
+    if (dir.Kind != TProgramDirKind::pdDataFolder || QFileInfo(dir.ShareDir).isDir() ||
+        QFileInfo(QDir(dir.Path).filePath(QStringLiteral("Kyoshin.ini"))).isFile())
         return {};
-    QString note = QStringLiteral("Kyoshin.ini is not in the program folder %1")
-                       .arg(QDir::toNativeSeparators(dir.Path));
-    if (dir.Kind == TProgramDirKind::pdDataFolder && !QFileInfo(dir.ShareDir).isDir())
-        note += QStringLiteral(", and the shipped files are missing (no folder %1)")
-                    .arg(QDir::toNativeSeparators(dir.ShareDir));
-    return note + QStringLiteral(": there are no monitor sites, and the station lists come from "
-                                 "%1.")
-                      .arg(DefaultStationListBaseURL);
+    return QStringLiteral("Kyoshin.ini is not in the program folder %1, and the shipped files are "
+                          "missing (no folder %2): there are no monitor sites, and the station "
+                          "lists come from %3.")
+        .arg(QDir::toNativeSeparators(dir.Path), QDir::toNativeSeparators(dir.ShareDir),
+             DefaultStationListBaseURL);
 }
 
 void CleanProgramDir(const QString& dir) {

@@ -292,8 +292,9 @@ private:
     // The steps of UpdateDat (model/TVarneloModelUpdate.cpp).
     std::optional<TSpotRows> ReadLastMonth();
     void ApplyUpdate(TSpotRows lastMonth, TKDataList& today);
-    // Writes the update's report beside the table when an update is in effect.
-    void WriteUpdateReport(const QString& errorPrefix);
+    // After a save: writes the update's report beside the table when an update is in effect,
+    // and shows `savedLine` on the status line, with the report's name when it was written.
+    void WriteUpdateReport(const QString& errorPrefix, const QString& savedLine);
     // Makes `spots` the table, as new records (an undo or redo of a whole table).
     void ReplaceSpots(const std::vector<TKDataRec>& spots);
 

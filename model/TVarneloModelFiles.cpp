@@ -51,13 +51,13 @@ void TVarneloModel::SaveData() {
         SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
-        m_view.SetStatusLine(QStringLiteral("Kansokuten.dat に %1 点を保存しました")
-                                 .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
         return;
     }
-    WriteUpdateReport(QStringLiteral("TVarneloForm.Button2Click: "));
+    WriteUpdateReport(
+        QStringLiteral("TVarneloForm.Button2Click: "),
+        QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(Grouped(KDataList.Count())));
 }
 
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
@@ -159,13 +159,13 @@ void TVarneloModel::SaveTemp() {
         SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
-        m_view.SetStatusLine(QStringLiteral("Kansokuten.tmp に %1 点を保存しました")
-                                 .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
         return;
     }
-    WriteUpdateReport(QStringLiteral("TVarneloForm.SaveTemp: "));
+    WriteUpdateReport(
+        QStringLiteral("TVarneloForm.SaveTemp: "),
+        QStringLiteral("Kansokuten.tmp に %1 点を保存しました").arg(Grouped(KDataList.Count())));
 }
 
 bool TVarneloModel::LoadTemp() {

@@ -1055,6 +1055,7 @@ void TstVarneloForm::updateOnDemo() {
     KeyUndo(&form);
     QCOMPARE(list->model()->rowCount(), 1748);
     QVERIFY(!form.Model().FDirty);
+    QVERIFY(!shown->isVisible());
     emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
     QVERIFY(!report->isEnabled());
     KeyRedo(&form, false);
