@@ -3,6 +3,7 @@
 #include "core/Convert.h"
 
 #include <QCryptographicHash>
+#include <QStringBuilder>
 
 namespace {
 const QString kHeader = QStringLiteral("Varnelo review marks 1");
@@ -35,11 +36,12 @@ QStringList MakeReviewMarksLines(const QByteArray& tableBytes, const TKDataList&
     QStringList lines;
     lines.reserve(list.Count() + 2);
     lines << kHeader << kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(list.Count());
+    // One allocation a line: the builder sizes the whole line first.
     for (const TKDataRec* s : list)
-        lines << IntToStr(s->KMType) + u',' + s->SKeido + u',' + s->SIdo + u',' +
-                     IntToStr(s->PixelSource) + u',' + Flag(s->FitDoubt) + u',' +
-                     IntToStr(s->ReviewMarks) + u',' + Flag(reviewed && reviewed(*s)) + u',' +
-                     s->Code;
+        lines << (IntToStr(s->KMType) % u',' % s->SKeido % u',' % s->SIdo % u',' %
+                  IntToStr(s->PixelSource) % u',' % Flag(s->FitDoubt) % u',' %
+                  IntToStr(s->ReviewMarks) % u',' % Flag(reviewed && reviewed(*s)) % u',' %
+                  s->Code);
     return lines;
 }
 

@@ -132,7 +132,7 @@ void ApplyMatching(const TDotMatching& matching, bool fromStationLists, TFitResu
             spot.PixelSource = psComputed;
             ++r.Moved;
         }
-        if (!spot.Enabled) {
+        if (!spot.Enabled && m.Sure) {
             spot.Enabled = true;
             spot.PixelSource = psComputed;
             ++r.SwitchedOn;

@@ -260,27 +260,24 @@ void TMatcher::SettleKinds() {
 
 void TMatcher::Decide(TDotMatching& result) {
     TAssignment& a = m_a;
-    const std::vector<int> before = a.StationMatch;
     TMatchPolish polish(a, m_dots, m_trust, m_outsideForced);
     polish.Improve();
     const std::vector<TCost> margin = polish.Margins();
+    // Every station goes to its most likely dot; one that another choice nearly as likely
+    // would change is marked, and its switch stays as it is.
     for (size_t s = 0; s < a.Stations.size(); ++s) {
         const int c = a.StationMatch[s];
-        const bool unsure = margin[s] < kConfident;
-        if (c < 0) {
-            if (c != before[s] && unsure)
-                result.Ambiguous.push_back(a.Stations[s].Spot);
-            else if (!unsure)
-                result.NotShown.push_back(a.Stations[s].Spot);
-            continue;
-        }
         const TAssignment::TStation& st = a.Stations[s];
-        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
-        if (unsure) {
+        const bool unsure = margin[s] < kConfident;
+        if (margin[s] < kMarkMargin)
             result.Ambiguous.push_back(st.Spot);
+        if (c < 0) {
+            if (!unsure)
+                result.NotShown.push_back(st.Spot);
             continue;
         }
-        result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY});
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
+        result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY, !unsure});
     }
 }
 

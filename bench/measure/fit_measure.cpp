@@ -1,7 +1,7 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits]
-//                       [--case variants|import|reedit|images|stale|update]
+//                       [--case variants|import|reedit|images|stale|update|goals|tuning|heldout]
 // (default: sites 1 and 3, every case)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
@@ -43,26 +43,31 @@ QString Figures(const TFitFigures& f) {
         .arg(f.Wrong)
         .arg(f.WrongMarked);
 }
-// The review queue after a fit, and the wrong stations it does not hold.
+// The review queue after a fit, and the wrong stations it does not hold; also without the
+// dots that the fit moved while sure of them (the "moved" entries), which are most of it.
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
     MeasureFit(model.KDataList, truth, model.FKyoshinSite, &wrong);
     const std::vector<TReviewItem> queue =
         ReviewQueue(model.KDataList, model.Images.BaseBitmap, model.FKyoshinSite, {});
-    std::set<int> listed;
-    for (const TReviewItem& i : queue)
+    std::set<int> listed, listedUnmoved;
+    for (const TReviewItem& i : queue) {
         listed.insert(i.Index);
-    int silent = 0, inFirstHalf = 0;
-    for (int w : wrong)
+        if (i.Reason != TReviewReason::Moved)
+            listedUnmoved.insert(i.Index);
+    }
+    int silent = 0, silentUnmoved = 0;
+    for (int w : wrong) {
         silent += !listed.count(w);
-    for (size_t k = 0; k < queue.size() / 2; ++k)
-        inFirstHalf += std::count(wrong.begin(), wrong.end(), queue[k].Index) > 0;
-    return QStringLiteral("queue %1 (goal <= %2), silent %3, wrong in its first half %4 of %5")
+        silentUnmoved += !listedUnmoved.count(w);
+    }
+    return QStringLiteral("queue %1, silent %2; without the sure moves: queue %3 (goal <= %4), "
+                          "silent %5")
         .arg(queue.size())
-        .arg(3 * wrong.size() + 20)
         .arg(silent)
-        .arg(inFirstHalf)
-        .arg(wrong.size() - size_t(silent));
+        .arg(listedUnmoved.size())
+        .arg(3 * wrong.size() + 20)
+        .arg(silentUnmoved);
 }
 
 // A nearness order like the fit's prior: fewer steps first, a diagonal before two straight.
@@ -193,7 +198,8 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << "  import: " << Figures(before) << "\n"
         << "  fit:    " << Figures(fit) << "  " << ms << " ms\n"
         << "  " << view.Last << "\n"
-        << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n";
+        << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n"
+        << "  " << QueueFigures(model, truth) << " (goal silent <= 1)\n";
 }
 
 // A model on a new table of the demo's lists, with the image of `dir`.
@@ -303,6 +309,69 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
         << "    fit: " << Figures(fitRight) << "  " << msRight << " ms\n"
         << "    imported stations changed by the fit: " << changed << " of " << publicCount
         << " (goal 0), marked " << marked << "\n";
+}
+
+// A new table fitted to `images` (saved into `dir`), with its figures against `truth`.
+QString FreshFit(const QString& dir, const std::vector<QImage>& images,
+                 const std::vector<TDotTruth>& truth, int site) {
+    for (size_t i = 0; i < images.size(); ++i)
+        images[i].save(dir + QStringLiteral("/image%1.png").arg(i), "PNG");
+    MakeFitDir(dir, dir + "/image0.png");
+    QFile::remove(dir + u'/' + TVarneloModel::CalibrationFileName);
+    TSilentView view;
+    auto model = NewTable(view, dir, site);
+    for (size_t i = 1; i < images.size(); ++i)
+        model->AddFitImage(dir + QStringLiteral("/image%1.png").arg(i));
+    const auto [before, ms, fit] = TimedFit(*model, truth);
+    return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth);
+}
+
+// The fit from the images alone: one image of each kind, and six of one quiet period. The
+// tuning set is the one the fit was tuned on; the held-out set was never looked at while
+// tuning.
+void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
+               bool heldOut) {
+    const char* set = heldOut ? "held out" : "tuning";
+    struct TOne {
+        QString Kind;
+        TImageVariant Variant;
+        unsigned QuakeSeed = 0; // 0: not a quake
+    };
+    std::vector<TOne> ones(3);
+    ones[0].Kind = "quiet";
+    ones[1].Kind = "shifted";
+    ones[2].Kind = "quake";
+    if (heldOut) {
+        ones[0].Variant = {"quiet", 0.03, 5, 0, 0, 51};
+        ones[1].Variant = {"shifted -1,+1", 0.03, 5, -1, 1, 52};
+        ones[2].QuakeSeed = 53;
+    } else {
+        ones[0].Variant = StandardVariants()[0];
+        ones[1].Variant = StandardVariants()[3];
+        ones[2].QuakeSeed = 7;
+    }
+    for (const TOne& one : ones) {
+        QTemporaryDir dir;
+        std::vector<TDotTruth> truth = all;
+        const QImage img = one.QuakeSeed ? MakeQuakeImage(demo, truth, 0.03, one.QuakeSeed)
+                                         : MakeVariantImage(demo, truth, one.Variant);
+        out << "site " << site << ", " << set << ", one image, " << one.Kind << " ("
+            << (one.QuakeSeed ? QStringLiteral("seed %1").arg(one.QuakeSeed) : one.Variant.Name)
+            << ", " << truth.size()
+            << " shown; goal exact >= 96, recall >= 97, precision >= 99)\n  "
+            << FreshFit(dir.path(), {img}, truth, site) << "\n";
+    }
+    for (unsigned seed : heldOut ? std::vector<unsigned>{12u, 13u} : std::vector<unsigned>{11u}) {
+        QTemporaryDir dir;
+        std::vector<TDotTruth> truth = all;
+        TSequence q;
+        q.Seed = seed;
+        const std::vector<QImage> images = MakeSequenceImages(demo, truth, q);
+        out << "site " << site << ", " << set << ", six images (seed " << seed << ", "
+            << truth.size()
+            << " shown; goal exact >= 97.5, recall >= 98, precision >= 99.2, silent <= 10)\n  "
+            << FreshFit(dir.path(), images, truth, site) << "\n";
+    }
 }
 
 void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
@@ -608,6 +677,10 @@ int main(int argc, char** argv) {
             ReeditCase(out, demo, all, site);
         if (want("images"))
             ImagesCase(out, demo, all, site);
+        if (want("goals") || want("tuning"))
+            GoalsCase(out, demo, all, site, false);
+        if (want("goals") || want("heldout"))
+            GoalsCase(out, demo, all, site, true);
         if (want("update"))
             UpdateCase(out, demo, all, site);
         if (want("stale")) {
