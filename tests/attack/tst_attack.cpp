@@ -415,6 +415,26 @@ void TstAttack::replay_data() {
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
 
+    // A further image for the fit is read as the other inputs are: a regular file of at most
+    // 32 MB; and no image is dropped unseen.
+    const QStringList fitImage{"--dir",       "{dir}",         "reedit", "--fit",
+                               "--fit-image", "{dir}/img.png", "--save", "--yes"};
+    QTest::newRow("fit image: a pipe without a writer")
+        << "fifo image" << fitImage << 1
+        << R"(TVarneloForm\.AddFitImage: "[^"]*/img\.png" is not a regular file\.)" << all << "";
+    QTest::newRow("fit image: 2 GB of nothing")
+        << "sparse image" << fitImage << 1
+        << R"(TVarneloForm\.AddFitImage: The file "[^"]*/img\.png" is larger than 33554432 bytes\.)"
+        << all << "";
+    QStringList thirteen{"--dir", "{dir}", "reedit", "--fit", "--fit-images", "2"};
+    for (int i = 0; i < 11; ++i)
+        thirteen << "--fit-image" << QStringLiteral("{dir}/img%1.png").arg(i);
+    QTest::newRow("fit: 13 images")
+        << "" << thirteen << 2
+        << "--fit reads at most 12 images: the start image, 1 more of the site and 11 --fit-image "
+           "files are 13"
+        << all << "";
+
     // Locks are made new, never through a link, and never over a file that is not one.
     QTest::newRow("folder lock: a link to a file of the user")
         << "lock links to notes" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
@@ -600,6 +620,11 @@ void TstAttack::replay() {
     } else if (setup == "huge in") {
         QFile f(dir.File("in.json"));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(100 << 20));
+    } else if (setup == "fifo image") {
+        QCOMPARE(::mkfifo(native("img.png").constData(), 0600), 0);
+    } else if (setup == "sparse image") {
+        QFile f(dir.File("img.png"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30));
     } else if (setup == "lock links to notes") {
         dir.Write("notes.txt", "mine\n");
         QVERIFY(QFile::link("notes.txt", dir.File(".varnelo.lock")));
