@@ -10,6 +10,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "core/FileLock.h"
+#include "core/PublicTable.h"
 #include "core/TextFile.h"
 
 #include <QDir>
@@ -435,6 +436,16 @@ void TstAttack::replay_data() {
            "files are 13"
         << all << "";
 
+    // What the export writes, the import reads: no file over the read limit, no dot off the map.
+    QTest::newRow("export that would pass the read limit")
+        << "nearly 32 MiB out" << exportTo << 1
+        << R"(out\.json: the updated table does not read back \(it would be \d+ bytes, more than the 33554432 that an import reads\); the file is left as it was)"
+        << (all + QStringList{"out.json"}) << "";
+    QTest::newRow("export of an offset of 99999")
+        << "far offset, shared out" << exportTo << 1
+        << R"(out\.json: the updated table does not read back \(element \d+: member "point" puts the dot of \w+ at \(\d+, \d+\), more than 32 pixels outside the 352 x 400 map\))"
+        << (all + QStringList{"out.json"}) << "";
+
     // Locks are made new, never through a link, and never over a file that is not one.
     QTest::newRow("folder lock: a link to a file of the user")
         << "lock links to notes" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
@@ -620,6 +631,18 @@ void TstAttack::replay() {
     } else if (setup == "huge in") {
         QFile f(dir.File("in.json"));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(100 << 20));
+    } else if (setup == "nearly 32 MiB out") {
+        const QByteArray head = R"([{"type": "k_NET", "code": "ZZZ000", "pad": ")";
+        const QByteArray tail =
+            R"(", "location": {"latitude": 40.0, "longitude": 140.0}, "point": null}])";
+        dir.Write("out.json", head + QByteArray(MaxPublicTableBytes - 4096, 'x') + tail);
+    } else if (setup == "far offset, shared out") {
+        QList<QByteArray> lines = dir.Read("Kansokuten.dat").split('\n');
+        QList<QByteArray> fields = lines[5].split(',');
+        fields[11] = "99999";
+        lines[5] = fields.join(',');
+        dir.Write("Kansokuten.dat", lines.join('\n'));
+        dir.Write("out.json", kForeign);
     } else if (setup == "fifo image") {
         QCOMPARE(::mkfifo(native("img.png").constData(), 0600), 0);
     } else if (setup == "sparse image") {
