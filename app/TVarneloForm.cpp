@@ -7,6 +7,7 @@
 #include "widgets/TDuplicateSpotsForm.h"
 #include "widgets/TMapWidget.h"
 #include "widgets/TSelectSpotForm.h"
+#include "widgets/TUpdateReportForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -321,7 +322,7 @@ void TVarneloForm::BuildRightSide() {
         m_siteButtons[i] = r;
     }
     Button4 = MakeButton(sites, "Button4", QStringLiteral("再取得"), {264, 13, 56, 25});
-    connect(Button4, &QPushButton::clicked, this, [this] { m_model.DownloadKyoshinData(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { m_model.FetchImageAgain(); });
 
     auto* draw = new QGroupBox(QStringLiteral("描画"), m_content);
     m_rightGroups[2] = draw;
@@ -452,6 +453,7 @@ void TVarneloForm::SetButtonEnabled(TFormButton button, bool enabled) {
 
 void TVarneloForm::SetListRowCount(int count) {
     m_listModel->SetRowCount(count);
+    FitListColumns();
 }
 
 void TVarneloForm::SetStatusText(const QString& text) {
@@ -486,6 +488,9 @@ void TVarneloForm::SpotListEmptied() {
 }
 
 void TVarneloForm::RefreshList() {
+    // An undone update takes its report along.
+    if (m_updateReportForm && !m_model.UpdateReport())
+        m_updateReportForm->hide();
     m_listModel->RefreshRows();
     ListView1->viewport()->repaint();
 }
@@ -499,6 +504,7 @@ void TVarneloForm::SelectRow(int row) {
     const QModelIndex index = m_listModel->index(row, 0);
     sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ListView1->scrollTo(index, QAbstractItemView::EnsureVisible);
+    KeepSelectedRowInSight();
 }
 
 void TVarneloForm::ShowDotEditPad(bool shown) {

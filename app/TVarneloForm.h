@@ -118,12 +118,16 @@ private:
     void BuildKeys();
     // Places the controls for the current size: the map and the list take the extra room.
     void Relayout();
+    void FitListColumns();
     void ShowZoomCaption();
     // Greys the arrows of the pad that have reached their limit.
     void UpdateDotEditPad();
     void ShowReviewCount();
     // While a dot is edited in a window too small for the layout: scrolls it into sight.
     void KeepEditedDotInSight();
+    // When the window is too small for the list: brings the selected row into the part of
+    // the list in sight.
+    void KeepSelectedRowInSight();
     // After the duplicate check: what it left on the status line.
     void ShowDuplicateResult();
     void ShowModelState();

@@ -33,6 +33,8 @@ namespace {
 constexpr int TopBar = 65;
 constexpr int StatusHeight = 20;
 constexpr int PartsHeight = 469;
+// Right of the map: the groups and the list, at least 325 wide, with their margins.
+constexpr int RightSide = 10 + 325 + 9;
 
 QString WithKeys(const QString& tip, const QList<QKeySequence>& keys) {
     QStringList names;
@@ -160,11 +162,39 @@ void TVarneloForm::KeepEditedDotInSight() {
     const TMapViewState& v = m_editor.View;
     if (!m_model.DotEditing || !rec || !v.Large)
         return;
-    const int x = (rec->XPos + rec->OffX - v.DispX) * 4 + 2;
+    const int x = v.ViewX(rec->XPos + rec->OffX) + v.Zoom() / 2;
     const int y =
-        (rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite) - v.DispY) * 4 + 2;
+        v.ViewY(rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite)) + v.Zoom() / 2;
     const QPoint at = PaintBox1->mapTo(m_content, QPoint(x, y));
+    // Towards the selected row first, then the dot: the dot wins, the row comes as near as
+    // the window allows, and then the list brings it into its part in sight.
+    const QModelIndex index = ListView1->selectionModel()->currentIndex();
+    if (index.isValid()) {
+        const QRect row = ListView1->visualRect(index);
+        const QPoint rowAt = ListView1->viewport()->mapTo(m_content, row.center());
+        m_scroll->ensureVisible(rowAt.x(), rowAt.y(), 0, row.height());
+    }
     m_scroll->ensureVisible(at.x(), at.y(), 40, 40);
+    KeepSelectedRowInSight();
+}
+
+void TVarneloForm::KeepSelectedRowInSight() {
+    const QModelIndex index = ListView1->selectionModel()->currentIndex();
+    if (!index.isValid())
+        return;
+    QWidget* list = ListView1->viewport();
+    // The part of the list that the scrolled client area shows.
+    const QRect shown = QRect(list->mapFromGlobal(m_scroll->viewport()->mapToGlobal(QPoint(0, 0))),
+                              m_scroll->viewport()->size())
+                            .intersected(list->rect());
+    const QRect row = ListView1->visualRect(index);
+    if (row.isEmpty() || shown.height() < row.height() ||
+        (row.top() >= shown.top() && row.bottom() <= shown.bottom()))
+        return;
+    const int by = row.top() - (shown.top() + (shown.height() - row.height()) / 2);
+    QScrollBar* bar = ListView1->verticalScrollBar();
+    const bool perItem = ListView1->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+    bar->setValue(bar->value() + (perItem ? by / row.height() : by));
 }
 
 void TVarneloForm::ShowDuplicateResult() {
@@ -318,7 +348,9 @@ void TVarneloForm::BuildKeys() {
                                QStringLiteral("-000"),
                                QStringLiteral("-000"),
                                QStringLiteral("✓")};
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    // A scroll bar that comes or goes changes the room for the names.
+    ListView1->viewport()->installEventFilter(this);
     for (int c = 1; c < 6; ++c) {
         const int text = fm.horizontalAdvance(widest[c]);
         const int caption =
@@ -333,6 +365,8 @@ bool TVarneloForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     if (watched == m_content && event->type() == QEvent::Resize) {
         Relayout();
+    } else if (ListView1 && watched == ListView1->viewport() && event->type() == QEvent::Resize) {
+        FitListColumns();
     } else if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_model.DotEditing) {
@@ -346,31 +380,54 @@ bool TVarneloForm::eventFilter(QObject* watched, QEvent* event) {
 void TVarneloForm::Relayout() {
     if (!m_content || !m_mapPanel)
         return;
-    const int ex = std::max(0, m_content->width() - DefaultWidth);
     const int ey = std::max(0, m_content->height() - PartsHeight);
-    // The map takes half the extra width, the list the rest; both take the extra height.
-    const int mapExtra = ex / 2;
-    m_mapPanel->setGeometry(0, TopBar, 356 + mapExtra, 404 + ey);
-    PaintBox1->setGeometry(2, 2, 352 + mapExtra, 400 + ey);
+    // The map at the largest whole factor that leaves the right side its width; the list takes
+    // the rest of the width, both take the extra height.
+    const int scale = TMapViewState::FittingScale(m_content->width() - RightSide - 4,
+                                                  m_content->height() - TopBar - 4);
+    const int mapWidth = MapWidth * scale;
+    m_mapPanel->setGeometry(0, TopBar, mapWidth + 4, 404 + ey);
+    PaintBox1->setGeometry(2, 2, mapWidth, 400 + ey);
     // The zoomed view keeps its middle where it was, as far as the map allows.
     TMapViewState& view = m_editor.View;
     const int cx = view.DispX + view.SourceWidth() / 2;
     const int cy = view.DispY + view.SourceHeight() / 2;
-    const bool resized =
-        view.ViewWidth != PaintBox1->width() || view.ViewHeight != PaintBox1->height();
+    const bool resized = view.ViewWidth != PaintBox1->width() ||
+                         view.ViewHeight != PaintBox1->height() || view.Scale != scale;
+    view.Scale = scale;
     view.ViewWidth = PaintBox1->width();
     view.ViewHeight = PaintBox1->height();
     if (resized)
         view.CentreOn(cx, cy);
     else
         view.KeepInside();
-    Button5->move(292 + mapExtra, 368 + ey);
-    const int right = 366 + mapExtra;
+    Button5->move(mapWidth - 60, 368 + ey);
+    const int right = mapWidth + 14;
     const int tops[3] = {0, 79, 127};
     for (int i = 0; i < 3; ++i)
         m_rightGroups[i]->move(right, TopBar + tops[i]);
-    ListView1->setGeometry(right, TopBar + 208, 325 + ex - mapExtra, 193 + ey);
+    ListView1->setGeometry(right, TopBar + 208, m_content->width() - right - 9, 193 + ey);
+    FitListColumns();
     PaintBox1->update();
+}
+
+void TVarneloForm::FitListColumns() {
+    if (!ListView1 || !ListView1->model())
+        return;
+    // The name column as wide as the longest name, so the numbers stay beside the names; in a
+    // narrow list it gives way, so that "c" never lies under the scroll bar.
+    QHeaderView* header = ListView1->header();
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c)
+        others += header->sectionSize(c);
+    const QFontMetrics fm(ListView1->font());
+    int names = fm.horizontalAdvance(ListView1->model()->headerData(0, Qt::Horizontal).toString());
+    for (const auto& s : m_model.KDataList)
+        names = std::max(names, fm.horizontalAdvance(s->Prefecture + s->Name));
+    // The icon and the cell's margins.
+    names += ListView1->iconSize().width() + 16;
+    const int room = ListView1->viewport()->width() - others;
+    header->resizeSection(0, std::max(std::min(std::max(names, 110), room), 20));
 }
 
 void TVarneloForm::showEvent(QShowEvent* event) {

@@ -7,12 +7,16 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // Past the file size limit (ulimit -f) a write fails and says so, rather than the run
+    // ending at once with its lock and temporaries left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The reverse-geocoding dialog needs widgets and a web engine.
     bool areacodes = false;
     for (int i = 1; i < argc; ++i)

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QTextStream>
 
+#include <csignal>
 #include <optional>
 
 #include <unistd.h>
@@ -30,6 +31,9 @@ int BadArguments(const QString& why) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past the file size limit (ulimit -f) a save fails and says so, rather than the window
+    // vanishing with its lock and temporaries left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Help needs no display.
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {

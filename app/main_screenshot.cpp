@@ -2,11 +2,16 @@
 //   varnelo-screenshot --dir WORK OUT
 // makes a new table in WORK ("新規"), then saves in OUT: the standard view, the zoomed view,
 // the duplicate check dialog (when the program has one), a dot being edited, the zoomed
-// view again after "自動補正", the review queue at work and a larger window; on a real
-// screen (not offscreen) also the whole screen.
+// view again after "自動補正", the review queue at work, that queue resumed after a restart from
+// the work file, a larger window, the window maximised on 1920 x 1080, and a window that
+// brought that table, as last month's, to today's lists, beside the report of the update; on
+// a real screen (not offscreen) also the whole screen.
 
 #include "app/TVarneloForm.h"
+#include "core/SpotFiles.h"
+#include "core/TextFile.h"
 #include "render/SpotPicking.h"
+#include "widgets/TUpdateReportForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -17,6 +22,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -174,9 +180,91 @@ int main(int argc, char** argv) {
     }
     ok = Save(&form, out.filePath(QStringLiteral("review-queue.png"))) && ok;
 
+    // Saved as the work file, and opened again in a new window as after a restart: the queue
+    // goes on where it was left.
+    form.findChild<QAbstractButton*>(QStringLiteral("Button3"))->click();
+    QApplication::processEvents();
+    {
+        TVarneloForm resumed(work);
+        resumed.CreateDialogs();
+        resumed.show();
+        QApplication::processEvents();
+        resumed.findChild<QAction*>(QStringLiteral("EditTempData"))->trigger();
+        QApplication::processEvents();
+        resumed.Editor().StepReview(true);
+        QApplication::processEvents();
+        if (!resumed.Model().DotEditing) {
+            Err() << "the resumed table has no queue" << Qt::endl;
+            return 1;
+        }
+        ok = Save(&resumed, out.filePath(QStringLiteral("queue-resumed.png"))) && ok;
+        resumed.Editor().Button8Click();
+    }
+
     // A larger window: the list and the zoomed map take the room.
     form.resize(1180, 720);
     QApplication::processEvents();
     ok = Save(&form, out.filePath(QStringLiteral("window-large.png"))) && ok;
+
+    // Maximised on a 1920 x 1080 screen: the standard view at twice its size, the list beside.
+    form.Editor().Button8Click();
+    if (form.Editor().View.Large)
+        form.findChild<QAbstractButton*>(QStringLiteral("Button5"))->click();
+    form.resize(1920, 1017);
+    QApplication::processEvents();
+    ok = Save(&form, out.filePath(QStringLiteral("window-maximised.png"))) && ok;
+    form.resize(1180, 720);
+    QApplication::processEvents();
+
+    // The fitted table as last month's: every 150th station not yet listed, three listed 130 m
+    // further north, two that are gone today.
+    TKDataList lastMonth;
+    int row = 0, moved = 0;
+    for (const auto& r : model.KDataList) {
+        TKDataRec s = *r;
+        if (++row % 150 == 0)
+            continue;
+        if (row % 97 == 0 && moved++ < 3) {
+            s.Ido = float(s.Ido + 0.0012);
+            s.SIdo = NormalizeCoord(QString::number(double(s.Ido), 'f', 4), 7);
+        }
+        lastMonth.Add(std::make_unique<TKDataRec>(s));
+    }
+    for (const char* name : {"旧観測点1", "旧観測点2"}) {
+        TKDataRec gone = *lastMonth[100];
+        gone.Name = QString::fromUtf8(name);
+        gone.SKeido = QStringLiteral("131.0000");
+        gone.Keido = 131.0f;
+        lastMonth.Add(std::make_unique<TKDataRec>(gone));
+    }
+    WriteFileAtomic(QDir(work).filePath(QStringLiteral("Kansokuten.dat")), MakeDataFile(lastMonth));
+    TVarneloForm updated(work);
+    updated.CreateDialogs();
+    updated.show();
+    QApplication::processEvents();
+    updated.findChild<QAction*>(QStringLiteral("UpdateData"))->trigger();
+    QApplication::processEvents();
+    // F3: the first station of the queue, a new one; the zoomed view on it.
+    updated.Editor().StepReview(true);
+    updated.ShowUpdateReport();
+    QApplication::processEvents();
+    TUpdateReportForm* report = updated.UpdateReportForm();
+    if (!report || !updated.Model().DotEditing) {
+        Err() << "the update showed no report or no station to look at" << Qt::endl;
+        return 1;
+    }
+    const QPixmap window = updated.grab(), dialog = report->grab();
+    QImage both(window.width() + 8 + dialog.width(), std::max(window.height(), dialog.height()),
+                QImage::Format_ARGB32);
+    both.fill(Qt::white);
+    {
+        QPainter paint(&both);
+        paint.drawPixmap(0, 0, window);
+        paint.drawPixmap(window.width() + 8, 0, dialog);
+    }
+    const QString updatePath = out.filePath(QStringLiteral("update.png"));
+    const bool saved = both.save(updatePath, "PNG");
+    Err() << (saved ? "saved " : "could not save ") << updatePath << Qt::endl;
+    ok = saved && ok;
     return ok ? 0 : 1;
 }

@@ -200,6 +200,9 @@ public:
         if (ns("BM_AutoFitSixImages") > 0)
             std::printf("  fit of six images             %8.2f ms    goal well under 1 s\n",
                         ns("BM_AutoFitSixImages") / 1e6);
+        if (ns("BM_UpdateDat") > 0)
+            std::printf("  update to today's lists       %8.2f ms    goal well under 1 s\n",
+                        ns("BM_UpdateDat") / 1e6);
         if (ns("BM_SaveData") > 0 && ns("BM_LoadData") > 0 && ns("BM_PlainWrite") > 0 &&
             ns("BM_PlainRead") > 0)
             std::printf("  (SaveData + LoadData) / (write + read) %5.2f x  goal <= 2 x\n",

@@ -1,21 +1,23 @@
 #include "core/TextFile.h"
 
 #include "core/Errors.h"
+#include "core/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iconv.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -211,6 +213,56 @@ QStringList ReadTextFile(const QString& path) {
     return SplitLines(DecodeText(ReadFileBytes(path)));
 }
 
+// Reads a regular file of at most `limit` bytes. Opened without blocking, so that a pipe
+// without a writer is refused rather than waited for, and checked on the open descriptor, so
+// that what was checked is what is read.
+QByteArray ReadRegularFile(const QString& path, qint64 limit) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EVarnelo(QStringLiteral("Cannot open file \"%1\". %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct TCloser {
+        int fd;
+        ~TCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISREG(st.st_mode))
+        throw EVarnelo(QStringLiteral("\"%1\" is not a regular file.").arg(path));
+    const auto tooLarge = [&] {
+        return EVarnelo(
+            QStringLiteral("The file \"%1\" is larger than %2 bytes.").arg(path).arg(limit));
+    };
+    if (st.st_size > limit)
+        throw tooLarge();
+    // The file may grow while it is read: one byte more than the limit tells.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit)
+                throw tooLarge();
+            bytes.resize(std::min<qsizetype>(qsizetype(limit) + 1, 2 * got + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        throw tooLarge();
+    bytes.truncate(got);
+    return bytes;
+}
+
 namespace {
 QString KindOfFile(mode_t mode) {
     if (S_ISDIR(mode))
@@ -232,6 +284,14 @@ QString WriteTarget(const QString& path) {
         return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
     };
     QString target = QFileInfo(path).absoluteFilePath();
+    // A lock or a temporary of this program is no file to write, through a link or not.
+    auto own = [&](const QString& file) {
+        if (IsOwnName(QFileInfo(file).fileName()))
+            throw refuse(
+                QStringLiteral("Its name is one that Varnelo keeps for its own temporary files "
+                               "and locks; nothing was written."));
+    };
+    own(target);
     // Links are followed by hand so that a dangling one still names the file to make; a
     // loop ends like the system's own resolution does.
     for (int hops = 0;; ++hops) {
@@ -246,13 +306,16 @@ QString WriteTarget(const QString& path) {
             QString real = QFileInfo(target).canonicalFilePath();
             if (real.isEmpty())
                 throw refuse(QStringLiteral("Its real place cannot be found."));
+            own(real);
             return real;
         }
         if (errno != ENOENT)
             throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
         struct stat lst {};
-        if (::lstat(name.constData(), &lst) != 0 || !S_ISLNK(lst.st_mode))
+        if (::lstat(name.constData(), &lst) != 0 || !S_ISLNK(lst.st_mode)) {
+            own(target);
             return target;
+        }
         if (hops >= 40)
             throw refuse(QString::fromLocal8Bit(std::strerror(ELOOP)));
         target = QFileInfo(target).symLinkTarget();
@@ -301,79 +364,153 @@ struct TFd {
 };
 } // namespace
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
-    // The real file is replaced in its own folder; a link to it stays a link.
-    const QFileInfo info(WriteTarget(path));
-    auto fail = [&](const QString& why) {
-        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
-    };
-    // The replacement keeps the old file's permissions; a new file gets the usual ones.
-    const QFileDevice::Permissions perms = info.exists()
-                                               ? QFile::permissions(info.absoluteFilePath())
-                                               : (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+namespace {
+QString SystemText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Six letters or digits for a temporary's name.
+QByteArray RandomEnding() {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QByteArray ending(6, '0');
+    for (char& c : ending)
+        c = kDigits[QRandomGenerator::global()->bounded(62)];
+    return ending;
+}
+
+// Gives the replacement what the old file has (mode, owner and group); false when it cannot
+// have them, so that only a write in place keeps them. A new file keeps what the umask gave.
+bool TakeOver(int fd, const struct stat* old) {
+    if (!old)
+        return true;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return false;
+    if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
+        ::fchown(fd, old->st_uid, old->st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+// Writes the file through a temporary in its folder, renamed over it; false (and nothing
+// written) when the replacement could not have the old file's owner. Raises with the reason
+// on a failure, leaving the old file as it was.
+bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes, const struct stat* old,
+                       const std::function<EVarnelo(const QString&)>& fail) {
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray to = QFile::encodeName(info.absoluteFilePath());
-    const QString pattern =
-        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX");
-
+    auto temporary = [&] {
+        return QFile::encodeName(
+            OwnTemporaryFile(info.absolutePath(), info.fileName(), RandomEnding()));
+    };
     // The bytes go to a file without a name, which gets one only when it is whole and is then
-    // renamed at once: a run killed while it writes leaves nothing behind.
-    TFd unnamed{::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+    // renamed at once: a run killed while it writes leaves nothing behind. It is held with
+    // flock(2) until then, so that a clean-up of left temporaries passes it by. New files get
+    // what the umask leaves of 0666, as every editor's do.
+    TFd unnamed{::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)};
     if (unnamed.fd >= 0) {
+        if (!TakeOver(unnamed.fd, old))
+            return false;
+        ::flock(unnamed.fd, LOCK_EX);
         const QString why = WriteAllAndSync(unnamed.fd, bytes);
         if (!why.isEmpty())
             throw fail(why);
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed.fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray name = QFile::encodeName(pattern);
-            static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRST"
-                                          "UVWXYZ";
-            for (qsizetype i = name.size() - 6; i < name.size(); ++i)
-                name[i] = kDigits[QRandomGenerator::global()->bounded(62)];
+            const QByteArray name = temporary();
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
                          AT_SYMLINK_FOLLOW) != 0) {
                 if (errno == EEXIST)
                     continue;
                 break; // no /proc, or a file system that cannot link it: the named way
             }
-            QFile::setPermissions(QFile::decodeName(name), perms);
             if (FileWriter().Rename(name.constData(), to.constData()) != 0) {
                 const int err = errno;
                 ::unlink(name.constData());
-                throw fail(QString::fromLocal8Bit(std::strerror(err)));
+                throw fail(SystemText(err));
             }
-            return;
+            return true;
         }
     }
 
-    QTemporaryFile tmp(pattern);
-    if (!tmp.open())
-        throw fail(tmp.errorString());
-    const QString why = WriteAllAndSync(tmp.handle(), bytes);
-    if (!why.isEmpty())
+    QByteArray name;
+    TFd named;
+    for (int attempt = 0; attempt < 100 && named.fd < 0; ++attempt) {
+        name = temporary();
+        named.fd =
+            ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (named.fd < 0 && errno != EEXIST)
+            throw fail(SystemText(errno));
+    }
+    if (named.fd < 0)
+        throw fail(SystemText(EEXIST));
+    ::flock(named.fd, LOCK_EX);
+    auto drop = [&] { ::unlink(name.constData()); };
+    if (!TakeOver(named.fd, old)) {
+        drop();
+        return false;
+    }
+    const QString why = WriteAllAndSync(named.fd, bytes);
+    if (!why.isEmpty()) {
+        drop();
         throw fail(why);
-    tmp.close();
-    // QTemporaryFile::rename() refuses to replace an existing file; rename(2) replaces it
-    // atomically.
-    const QByteArray from = QFile::encodeName(tmp.fileName());
-    if (FileWriter().Rename(from.constData(), to.constData()) != 0)
-        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
-    tmp.setAutoRemove(false);
-    QFile::setPermissions(info.absoluteFilePath(), perms);
+    }
+    // rename(2) replaces the old file atomically.
+    if (FileWriter().Rename(name.constData(), to.constData()) != 0) {
+        const int err = errno;
+        drop();
+        throw fail(SystemText(err));
+    }
+    return true;
 }
 
-int RemoveLeftTemporaries(const QString& folder, const QRegularExpression& names) {
-    static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
-    int removed = 0;
-    const QDir dir(folder);
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        const QRegularExpressionMatch m = temporary.match(entry);
-        if (m.hasMatch() && names.match(m.captured(1)).hasMatch() &&
-            QFile::remove(dir.filePath(entry)))
-            ++removed;
-    }
-    return removed;
+// Writes the file in place, keeping its links and owner. Not atomic: on a failure the old
+// bytes are written back.
+void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const struct stat& old,
+                  const std::function<EVarnelo(const QString&)>& fail) {
+    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    TFd fd{::open(to.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (fd.fd < 0)
+        throw fail(SystemText(errno));
+    struct stat now {};
+    if (::fstat(fd.fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        throw fail(QStringLiteral("It changed while it was written; nothing was written."));
+    QByteArray before(qsizetype(now.st_size), Qt::Uninitialized);
+    if (::pread(fd.fd, before.data(), size_t(before.size()), 0) != before.size())
+        throw fail(SystemText(errno));
+    QString why =
+        ::lseek(fd.fd, 0, SEEK_SET) == 0 ? WriteAllAndSync(fd.fd, bytes) : SystemText(errno);
+    if (why.isEmpty() && (::ftruncate(fd.fd, bytes.size()) != 0 || ::fsync(fd.fd) != 0))
+        why = SystemText(errno);
+    if (why.isEmpty())
+        return;
+    const bool restored =
+        ::pwrite(fd.fd, before.constData(), size_t(before.size()), 0) == before.size() &&
+        ::ftruncate(fd.fd, before.size()) == 0 && ::fsync(fd.fd) == 0;
+    throw fail(why + (restored ? QStringLiteral("; the old file was written back")
+                               : QStringLiteral("; the file may be incomplete")));
+}
+} // namespace
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+    // The real file is replaced in its own folder; a link to it stays a link.
+    const QFileInfo info(WriteTarget(path));
+    auto fail = [&](const QString& why) {
+        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+    };
+    // What a killed write left in this folder goes before the next one starts.
+    RemoveLeftOwnFiles(info.absolutePath());
+    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    struct stat old {};
+    const bool exists = ::stat(to.constData(), &old) == 0;
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(to.constData(), W_OK) != 0))
+        throw fail(QStringLiteral("It is read-only; nothing was written."));
+    // A file with other links keeps them, and one of another owner keeps its owner, as careful
+    // editors keep them: such a file is written in place.
+    if (exists && old.st_nlink > 1)
+        return WriteInPlace(info, bytes, old, fail);
+    if (!ReplaceAtomically(info, bytes, exists ? &old : nullptr, fail))
+        WriteInPlace(info, bytes, old, fail);
 }
 
 void WriteTextFile(const QString& path, const QStringList& lines) {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +30,10 @@ bool IsFile(const QString& path);
 // Raises EVarnelo when the file cannot be read.
 QByteArray ReadFileBytes(const QString& path);
 QStringList ReadTextFile(const QString& path);
+// Reads a regular file (or a link to one) of at most `limit` bytes; raises EVarnelo, naming the
+// file, for anything else: a pipe or a device would block or never end, a huge file would take
+// its size in memory.
+QByteArray ReadRegularFile(const QString& path, qint64 limit);
 
 // The file that a write to `path` replaces: links followed to the file they name (which may not
 // exist yet). Raises EVarnelo, naming `path`, when what stands there is no regular file: a
@@ -39,13 +42,12 @@ QString WriteTarget(const QString& path);
 
 // Replaces the file atomically: the bytes go to a temporary file in the folder of the real file
 // (WriteTarget), which is then renamed over it. On any failure the old file is left as it was.
+// The replacement keeps the old file's mode, owner and group; a new file gets what the umask
+// leaves of 0666. A read-only file is refused. A file with other (hard) links, or one whose
+// owner the replacement cannot have, is written in place so that it keeps them: that write is
+// not atomic, and on a failure it writes the old bytes back.
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
 void WriteTextFile(const QString& path, const QStringList& lines);
-// Removes from `folder` the temporary files ".NAME.XXXXXX" that a write killed between naming
-// its file and renaming it leaves beside NAME, for every NAME that `names` matches whole.
-// Only for a folder whose lock this run holds, so that no write of another run is under way.
-// Returns how many were removed.
-int RemoveLeftTemporaries(const QString& folder, const QRegularExpression& names);
 
 // The calls by which WriteFileAtomic reaches the disk, so that a test can put a writer that
 // fails in their place; the program always uses the system's.

@@ -1,6 +1,7 @@
 #include "model/ProgramDir.h"
 
 #include "core/Errors.h"
+#include "core/OwnFiles.h"
 #include "core/TextFile.h"
 #include "monitor/KyoshinSites.h"
 
@@ -113,24 +114,18 @@ QString ProgramDirLine(const TProgramDir& dir) {
 }
 
 QString ProgramDirNote(const TProgramDir& dir) {
-    if (QFileInfo(QDir(dir.Path).filePath(QStringLiteral("Kyoshin.ini"))).isFile())
+    // A folder of the operator's own may do without Kyoshin.ini, as the program always could;
+    // an installed program without its shipped files would fall back in silence.
+    if (dir.Kind != TProgramDirKind::pdDataFolder || QFileInfo(dir.ShareDir).isDir() ||
+        QFileInfo(QDir(dir.Path).filePath(QStringLiteral("Kyoshin.ini"))).isFile())
         return {};
-    QString note = QStringLiteral("Kyoshin.ini is not in the program folder %1")
-                       .arg(QDir::toNativeSeparators(dir.Path));
-    if (dir.Kind == TProgramDirKind::pdDataFolder && !QFileInfo(dir.ShareDir).isDir())
-        note += QStringLiteral(", and the shipped files are missing (no folder %1)")
-                    .arg(QDir::toNativeSeparators(dir.ShareDir));
-    return note + QStringLiteral(": there are no monitor sites, and the station lists come from "
-                                 "%1.")
-                      .arg(DefaultStationListBaseURL);
+    return QStringLiteral("Kyoshin.ini is not in the program folder %1, and the shipped files are "
+                          "missing (no folder %2): there are no monitor sites, and the station "
+                          "lists come from %3.")
+        .arg(QDir::toNativeSeparators(dir.Path), QDir::toNativeSeparators(dir.ShareDir),
+             DefaultStationListBaseURL);
 }
 
 void CleanProgramDir(const QString& dir) {
-    // The files the program writes in its folder, and the shipped ones it copies there.
-    static const QRegularExpression names(QStringLiteral(
-        "^(Kansokuten\\.(dat|tmp)(\\.review)?|NewCodeList\\.dat|Calibration\\.ini|sitepub_[A-Za-z0-"
-        "9_]+\\.csv|"
-        "Kyoshin\\.ini|AddressToAreaCode\\.txt|PosToAddress\\.html|leaflet\\.(js|css)|muni\\.js|"
-        "Trace100\\.dat)$"));
-    RemoveLeftTemporaries(dir, names);
+    RemoveLeftOwnFiles(dir);
 }

@@ -37,11 +37,13 @@ TProgramDir ResolveProgramDir(const QString& exeDir, const QString& dirArg,
 // One line for the window's caption or about box: "program folder: /home/me/.local/share/varnelo".
 QString ProgramDirLine(const TProgramDir& dir);
 
-// What the operator must be told about the folder before anything runs, or empty: without
-// Kyoshin.ini there are no monitor sites and the station lists come from the public server,
-// which an installed program whose shipped files are missing would otherwise do in silence.
+// What the operator must be told about the folder before anything runs, or empty: an installed
+// program whose shipped files are missing has no Kyoshin.ini, so no monitor sites, and takes the
+// station lists from the public server. Any other folder without Kyoshin.ini is the operator's
+// choice and says nothing.
 QString ProgramDirNote(const TProgramDir& dir);
 
-// Removes the temporary files that a run killed in the middle of a save left in the program
-// folder. Called once the folder's lock is held, before anything else is read or written.
+// Removes the temporary files and locks that a run killed in the middle of a save or an export
+// left in the program folder (only the program's own names, and only what no run holds).
+// Called once the folder's lock is held, before anything else is read or written.
 void CleanProgramDir(const QString& dir);

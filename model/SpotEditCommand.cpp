@@ -28,6 +28,20 @@ TSpotEditCommand::TSpotEditCommand(TVarneloModel& model, const QString& text,
     for (int i = 0; i < n; ++i)
         if (!(*list[i] == before.Spots[static_cast<size_t>(i)]))
             m_spots.push_back({i, before.Spots[static_cast<size_t>(i)], *list[i]});
+    const int m = std::min(list.Count(), static_cast<int>(before.Reviewed.size()));
+    for (int i = 0; i < m; ++i) {
+        const bool now = model.IsReviewed(*list[i]);
+        if (now != before.Reviewed[static_cast<size_t>(i)])
+            m_reviewed.emplace_back(i, now);
+    }
+    const auto one = [](const auto& changes, auto position) {
+        return changes.size() == 1 ? position(changes.front()) : -1;
+    };
+    const int spot = one(m_spots, [](const TSpotChange& c) { return c.Position; });
+    const int accepted = one(m_reviewed, [](const std::pair<int, bool>& c) { return c.first; });
+    if (m_spots.size() <= 1 && m_reviewed.size() <= 1 &&
+        (spot < 0 || accepted < 0 || spot == accepted))
+        m_focus = std::max(spot, accepted);
     const TTableFlags now = model.TableFlags();
     if (!(now == before.Flags)) {
         m_flagsBefore = before.Flags;
@@ -53,8 +67,17 @@ void TSpotEditCommand::Apply(bool after) {
         // The history is cleared whenever the list is refilled; this guards a stale step.
         if (c.Position < list.Count())
             *list[c.Position] = after ? c.After : c.Before;
+    for (const auto& [position, accepted] : m_reviewed)
+        if (position < list.Count()) {
+            if (accepted == after)
+                m_model.Reviewed.insert(list[position]);
+            else
+                m_model.Reviewed.erase(list[position]);
+        }
     const std::optional<TTableFlags>& flags = after ? m_flagsAfter : m_flagsBefore;
     if (flags)
         m_model.SetTableFlags(*flags);
-    m_model.ShowHistoryStep(flags.has_value());
+    const bool calibration = m_flagsBefore && !SameTexts(m_flagsBefore->CalibrationTexts,
+                                                         m_flagsAfter->CalibrationTexts);
+    m_model.ShowHistoryStep(flags.has_value(), calibration);
 }

@@ -20,10 +20,12 @@ struct TTableFlags {
     bool operator==(const TTableFlags& o) const;
 };
 
-// What the table looked like before an edit: every spot by list position, and the flags.
+// What the table looked like before an edit: every spot by list position, the flags, and which
+// spots the operator had accepted in the review queue (none recorded: left as they are).
 struct TTableState {
     std::vector<TKDataRec> Spots;
     TTableFlags Flags;
+    std::vector<bool> Reviewed{};
 };
 
 // One operator edit of the table, as one step of the undo history. It keeps only what the
@@ -38,8 +40,13 @@ public:
 
     // The difference between `before` and the model as it is now; empty when nothing changed.
     TSpotEditCommand(TVarneloModel& model, const QString& text, const TTableState& before);
-    bool IsEmpty() const { return m_spots.empty() && !m_flagsBefore; }
+    bool IsEmpty() const { return m_spots.empty() && m_reviewed.empty() && !m_flagsBefore; }
     int SpotCount() const { return static_cast<int>(m_spots.size()); }
+    // The list position of the one spot the step changed (values or acceptance); -1 when it
+    // changed several or none.
+    int Focus() const { return m_focus; }
+    // Whether the step accepted a station in the review queue (or took that back).
+    bool ChangesAcceptance() const { return !m_reviewed.empty(); }
 
     void undo() override;
     // Pushing runs redo(); the edit has already been made then, so the first call does nothing.
@@ -50,6 +57,9 @@ private:
 
     TVarneloModel& m_model;
     std::vector<TSpotChange> m_spots;
+    // Spots whose acceptance changed: position, and whether accepted after the edit.
+    std::vector<std::pair<int, bool>> m_reviewed;
+    int m_focus = -1;
     std::optional<TTableFlags> m_flagsBefore;
     std::optional<TTableFlags> m_flagsAfter;
     bool m_skipFirstRedo = true;

@@ -23,8 +23,11 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
     }
     TTableState before;
     before.Spots.reserve(static_cast<size_t>(m_model.KDataList.Count()));
-    for (auto* r : m_model.KDataList)
+    before.Reviewed.reserve(before.Spots.capacity());
+    for (auto* r : m_model.KDataList) {
         before.Spots.push_back(*r);
+        before.Reviewed.push_back(m_model.IsReviewed(*r));
+    }
     before.Flags = m_model.TableFlags();
     const auto record = [&]() -> bool {
         if (static_cast<size_t>(m_model.KDataList.Count()) != before.Spots.size()) {
@@ -58,14 +61,18 @@ bool TEditHistory::IsBusy() const {
     return m_model.FProcessing || m_depth > 0;
 }
 
-void TEditHistory::Undo() {
-    if (!IsBusy())
-        m_stack.undo();
+const TSpotEditCommand* TEditHistory::Undo() {
+    if (IsBusy() || !m_stack.canUndo())
+        return nullptr;
+    m_stack.undo();
+    return dynamic_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index()));
 }
 
-void TEditHistory::Redo() {
-    if (!IsBusy())
-        m_stack.redo();
+const TSpotEditCommand* TEditHistory::Redo() {
+    if (IsBusy() || !m_stack.canRedo())
+        return nullptr;
+    m_stack.redo();
+    return dynamic_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index() - 1));
 }
 
 void TEditHistory::Clear() {

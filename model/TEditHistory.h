@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class TSpotEditCommand;
 class TVarneloModel;
 
 // The undo history of the table: a QUndoStack of TSpotEditCommand steps, with the model's
@@ -22,9 +23,10 @@ public:
     bool Run(const QString& text, const std::function<void()>& edit);
     // Adds a step made elsewhere (the command has done its change already).
     void Push(QUndoCommand* command) { m_stack.push(command); }
-    // Nothing while the model runs an operation or an edit is being recorded.
-    void Undo();
-    void Redo();
+    // Nothing while the model runs an operation or an edit is being recorded. The step taken
+    // back or made again when it is an edit of the spots (TSpotEditCommand), else null.
+    const TSpotEditCommand* Undo();
+    const TSpotEditCommand* Redo();
     // Forgets every step; FDirty is left as it is.
     void Clear();
     // The current step is the saved state.

@@ -30,7 +30,15 @@ QString ReasonText(TReviewReason reason) {
 }
 } // namespace
 
-TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {}
+TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {
+    m_model.HistoryStepShown = [this](const QString& line, int spot) {
+        ShowHistoryStep(line, spot);
+    };
+}
+
+TMapEditor::~TMapEditor() {
+    m_model.HistoryStepShown = nullptr;
+}
 
 QString TMapEditor::SpotName(const TKDataRec& rec) const {
     return m_model.StationName(rec);
@@ -75,6 +83,8 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
         return;
     try {
         if (!View.Large) {
+            x = View.StandardX(x);
+            y = View.StandardY(y);
             // A plain click on the standard view zooms in on that place.
             if (buttons == Qt::LeftButton &&
                 !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) && x >= 0 && y >= 0 &&
@@ -107,10 +117,7 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
 }
 
 void TMapEditor::PaintBox1MouseMove(Qt::MouseButtons buttons, int x, int y) {
-    if (View.Large)
-        m_hover = QPoint(View.MapX(x), View.MapY(y));
-    else
-        m_hover = QPoint(x, y);
+    m_hover = QPoint(View.ShownX(x), View.ShownY(y));
     if (m_model.DotEditing || View.Dragging || !View.Moving)
         return;
     QScopedValueRollback<bool> dragging(View.Dragging, true);
@@ -143,12 +150,37 @@ void TMapEditor::SelectSpot(int x, int y) {
     }
 }
 
-void TMapEditor::BeginEditing(PKDataRec rec) {
+void TMapEditor::BeginEditing(PKDataRec rec, bool change) {
     m_model.BeginDotEdit(rec);
     m_view.ShowDotEditPad(true);
     m_view.SelectRow(rec->Index);
-    m_model.m_dirty = true;
+    if (change)
+        m_model.m_dirty = true;
     m_model.RedrawMap(true);
+}
+
+void TMapEditor::ShowEditingLine(const TKDataRec& rec, const QString& before) {
+    const std::vector<TReviewItem> queue = m_model.ReviewItems();
+    const auto at = std::find_if(queue.begin(), queue.end(),
+                                 [&](const TReviewItem& i) { return i.Index == rec.Index; });
+    QString line;
+    if (at != queue.end()) {
+        line = QStringLiteral("要確認 %1/%2: %3 (%4) — 矢印キーで移動, Space でオン/オフ, "
+                              "Enter で確認して次へ")
+                   .arg(at - queue.begin() + 1)
+                   .arg(queue.size())
+                   .arg(SpotName(rec), ReasonText(at->Reason));
+    } else {
+        const QPoint p = ImagePixel(rec);
+        line = QStringLiteral(
+                   "点編集: %1 (%2, %3)、要確認 残り %4 — 矢印キーで移動, Space でオン/オフ, "
+                   "Enter で確認, Esc で終了")
+                   .arg(SpotName(rec))
+                   .arg(p.x())
+                   .arg(p.y())
+                   .arg(queue.size());
+    }
+    m_view.SetStatusLine(before.isEmpty() ? line : before + QStringLiteral(" — ") + line);
 }
 
 void TMapEditor::StartDotEditing(int x, int y) {
@@ -160,7 +192,7 @@ void TMapEditor::StartDotEditing(int x, int y) {
         if (!rec)
             return;
         BeginEditing(rec);
-        m_view.SetStatusLine(EditingHelp(*rec));
+        ShowEditingLine(*rec);
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.StartDotEditing: ") + ErrorText(e));
     }
@@ -191,8 +223,12 @@ bool TMapEditor::CanMoveDot(int dx, int dy) const {
 }
 
 void TMapEditor::MoveDot(int dx, int dy) {
-    if (m_model.MoveEditingDot(dx, dy))
-        m_model.RedrawMap(true);
+    if (!m_model.MoveEditingDot(dx, dy))
+        return;
+    m_model.RedrawMap(true);
+    // The move settles the station: its "c" and the queue's count change.
+    m_view.RefreshList();
+    ShowEditingLine(*m_model.EditingRec);
 }
 
 void TMapEditor::EndEditing() {
@@ -203,11 +239,16 @@ void TMapEditor::EndEditing() {
 
 void TMapEditor::Button8Click() {
     // Ended on a station of the queue: the next step forward comes back to it.
-    const bool paused =
-        m_model.DotEditing && m_model.EditingRec && m_model.EditingRec->Index == m_reviewCurrent;
+    const TKDataRec* rec = m_model.EditingRec;
+    const bool paused = m_model.DotEditing && rec && rec->Index == m_reviewCurrent;
+    const QString name = rec ? SpotName(*rec) : QString();
     EndEditing();
     m_model.RedrawMap(true);
     m_reviewPaused = paused;
+    if (rec)
+        m_view.SetStatusLine(QStringLiteral("%1 の点編集を終えました。要確認 残り %2 (F3 で次へ)")
+                                 .arg(name)
+                                 .arg(ReviewCount()));
 }
 
 bool TMapEditor::Button5Click() {
@@ -272,8 +313,9 @@ void TMapEditor::StepReview(bool forward) {
     }
 }
 
-void TMapEditor::EditInZoom(PKDataRec rec) {
-    if (m_model.DotEditing) {
+void TMapEditor::EditInZoom(PKDataRec rec, bool change) {
+    const bool again = m_model.DotEditing && m_model.EditingRec == rec;
+    if (m_model.DotEditing && !again) {
         m_model.EndDotEdit();
         // The row just left may show a new "c" ("✓" once accepted).
         m_view.RefreshList();
@@ -282,21 +324,20 @@ void TMapEditor::EditInZoom(PKDataRec rec) {
     View.CentreOn(p.x(), p.y());
     View.Moving = false;
     SetLarge(true);
-    BeginEditing(rec);
+    if (again)
+        m_model.RedrawMap(true);
+    else
+        BeginEditing(rec, change);
 }
 
-void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place) {
+void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
+                             const QString& before) {
     const TReviewItem item = queue[size_t(place)];
     const PKDataRec rec = m_model.KDataList[item.Index];
     m_reviewCurrent = item.Index;
     m_reviewRank = place;
-    EditInZoom(rec);
-    m_view.SetStatusLine(
-        QStringLiteral("要確認 %1/%2: %3 (%4) — 矢印キーで移動, Space でオン/オフ, "
-                       "Enter で確認して次へ")
-            .arg(place + 1)
-            .arg(queue.size())
-            .arg(SpotName(*rec), ReasonText(item.Reason)));
+    EditInZoom(rec, before.isEmpty());
+    ShowEditingLine(*rec, before);
 }
 
 void TMapEditor::EditSelectedRow() {
@@ -315,16 +356,27 @@ void TMapEditor::EditSelectedRow() {
             return;
         }
         EditInZoom(rec);
-        m_view.SetStatusLine(EditingHelp(*rec));
+        ShowEditingLine(*rec);
     } catch (const std::exception& e) {
         m_view.ShowError(QStringLiteral("TVarneloForm.EditSelectedRow: ") + ErrorText(e));
     }
 }
 
-QString TMapEditor::EditingHelp(const TKDataRec& rec) const {
-    return QStringLiteral(
-               "点編集: %1 (矢印キーで移動, Space でオン/オフ, Enter で確認, Esc で終了)")
-        .arg(SpotName(rec));
+void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
+    if (spot < 0 || spot >= m_model.KDataList.Count())
+        return;
+    try {
+        // An undone accept puts the station back into the queue: the queue goes back to it.
+        const std::vector<TReviewItem> queue = m_model.ReviewItems();
+        const auto at = std::find_if(queue.begin(), queue.end(),
+                                     [&](const TReviewItem& i) { return i.Index == spot; });
+        if (at != queue.end()) {
+            m_reviewPaused = false;
+            VisitQueued(queue, int(at - queue.begin()), line);
+        }
+    } catch (const std::exception& e) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.Undo: ") + ErrorText(e));
+    }
 }
 
 void TMapEditor::AcceptEditing() {

@@ -18,6 +18,9 @@
 class TMapEditor {
 public:
     TMapEditor(TVarneloModel& model, IFormView& view);
+    ~TMapEditor();
+    TMapEditor(const TMapEditor&) = delete;
+    TMapEditor& operator=(const TMapEditor&) = delete;
 
     TMapViewState View;
     // Chooses among several spots on one pixel; the program's spot picker dialog.
@@ -77,17 +80,27 @@ private:
     // there is none.
     PKDataRec Pick(int x, int y);
     void MoveDot(int dx, int dy);
-    void BeginEditing(PKDataRec rec);
+    // Starts editing `rec`; the start counts as a change unless it only goes back to a
+    // station after an undo.
+    void BeginEditing(PKDataRec rec, bool change = true);
     void EndEditing();
+    // After an undo or redo that changed the acceptance of the spot at `spot`: back to that
+    // station when it is in the queue again.
+    void ShowHistoryStep(const QString& line, int spot);
+    // The status line while `rec` is edited: its place in the queue, or what is left of it;
+    // after `before` when given.
+    void ShowEditingLine(const TKDataRec& rec, const QString& before = QString());
     QPoint ImagePixel(const TKDataRec& rec) const;
     void SetLarge(bool large);
     // The station's name as the status line gives it, told apart from others of that name.
     QString SpotName(const TKDataRec& rec) const;
-    QString EditingHelp(const TKDataRec& rec) const;
-    // Zooms in on `rec` and starts editing its dot, ending the editing of another.
-    void EditInZoom(PKDataRec rec);
-    // Goes to place `place` of `queue` and says where the queue stands.
-    void VisitQueued(const std::vector<TReviewItem>& queue, int place);
+    // Zooms in on `rec` and starts editing its dot, ending the editing of another; `change` as
+    // for BeginEditing.
+    void EditInZoom(PKDataRec rec, bool change = true);
+    // Goes to place `place` of `queue` and says where the queue stands, after `before` when
+    // given (the undo that led there).
+    void VisitQueued(const std::vector<TReviewItem>& queue, int place,
+                     const QString& before = QString());
 
     TVarneloModel& m_model;
     IFormView& m_view;

@@ -37,6 +37,8 @@ void TVarneloModel::Create() {
     LoadCodeList();
     LoadStoredCalibration();
     Recalc();
+    // The boxes show the calibration in use, a stored one included.
+    m_view.RefreshCalibration();
 }
 
 void TVarneloModel::Destroy() {
@@ -139,11 +141,26 @@ bool TVarneloModel::RunUndoable(const QString& text, const std::function<void()>
 }
 
 void TVarneloModel::Undo() {
-    m_history.Undo();
+    ShowStepDone(m_history.Undo(), true);
 }
 
 void TVarneloModel::Redo() {
-    m_history.Redo();
+    ShowStepDone(m_history.Redo(), false);
+}
+
+void TVarneloModel::ShowStepDone(const TSpotEditCommand* step, bool undone) {
+    if (!step)
+        return;
+    QString line =
+        (undone ? QStringLiteral("元に戻しました: ") : QStringLiteral("やり直しました: ")) +
+        step->text();
+    const int spot = step->Focus() < KDataList.Count() ? step->Focus() : -1;
+    if (spot >= 0)
+        line += QStringLiteral(" (") + KDataList[spot]->Prefecture + KDataList[spot]->Name +
+                QStringLiteral(")");
+    m_view.SetStatusLine(line);
+    if (HistoryStepShown)
+        HistoryStepShown(line, step->ChangesAcceptance() ? spot : -1);
 }
 
 TTableFlags TVarneloModel::TableFlags() const {
@@ -157,7 +174,10 @@ void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
     NoneAreaCodeCount = flags.NoneAreaCodeCount;
 }
 
-void TVarneloModel::ShowHistoryStep(bool flagsChanged) {
+void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) {
+    // The fit stored the boxes it made: a step over it stores what the boxes are again.
+    if (calibrationChanged)
+        StoreCalibration(QStringLiteral("TVarneloForm.Undo: "));
     if (flagsChanged) {
         m_view.RefreshCalibration();
         m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
@@ -180,8 +200,9 @@ void TVarneloModel::ShowTableButtons() {
 }
 
 void TVarneloModel::AcceptSpot(PKDataRec rec) {
-    Reviewed.insert(rec);
-    RunUndoable(QStringLiteral("確認"), [rec] {
+    // The acceptance is part of the step: an undo puts the station back into the queue.
+    RunUndoable(QStringLiteral("確認"), [this, rec] {
+        Reviewed.insert(rec);
         rec->FitDoubt = false;
         rec->ReviewMarks = 0;
     });

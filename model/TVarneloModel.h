@@ -63,6 +63,8 @@ public:
     void MakeKyoshinSiteInfo();
     void FreeKyoshinSiteInfo();
     bool DownloadKyoshinData();
+    // "再取得": fetches the image again and says so on the status line.
+    void FetchImageAgain();
     // Station registries.
     bool DownloadFromSite();
     bool AddDataToList();
@@ -165,10 +167,14 @@ public:
     // after. Nothing is recorded when nothing changed; an edit run while another is running
     // belongs to that one's step. The edit does its own redrawing. True when a step was added.
     bool RunUndoable(const QString& text, const std::function<void()>& edit);
-    // One step back or forward, then the map and the list show it; nothing while FProcessing
-    // is set or an edit is being recorded.
+    // One step back or forward, then the map and the list show it and the status line says
+    // which; nothing while FProcessing is set or an edit is being recorded.
     void Undo();
     void Redo();
+    // After an undo or redo: the status line just set, and the list position of the one spot
+    // whose acceptance in the review queue the step changed (-1 for none). The map editor goes
+    // back to that station when it is in the queue again.
+    std::function<void(const QString& line, int spot)> HistoryStepShown;
     bool CanUndo() const { return m_history.Stack().canUndo(); }
     bool CanRedo() const { return m_history.Stack().canRedo(); }
     // For the window's actions and menus (canUndoChanged, undoTextChanged ...); steps go through
@@ -189,7 +195,8 @@ public:
     TTableFlags TableFlags() const;
     void SetTableFlags(const TTableFlags& flags);
     // After an undo or redo step: redraw, refresh the list, and show restored flags.
-    void ShowHistoryStep(bool flagsChanged);
+    // `calibrationChanged`: the step changed the "座標変換" boxes, which the fit stores.
+    void ShowHistoryStep(bool flagsChanged, bool calibrationChanged = false);
 
     // State of the window.
     TKDataList KDataList;
@@ -246,6 +253,7 @@ private:
     friend class TTableReplaceCommand;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
+    void ShowStepDone(const TSpotEditCommand* step, bool undone);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
     // such a table may lack what that step gives (an image's detection), and must reach no file.
     bool TableWhole(const QString& prefix);
@@ -260,7 +268,7 @@ private:
     bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
     void LoadStoredCalibration();
-    void StoreCalibration();
+    void StoreCalibration(const QString& errorPrefix = QStringLiteral("TVarneloForm.AutoFit: "));
     // The common frame of the three workflows.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<void()>& further);
@@ -284,8 +292,9 @@ private:
     // The steps of UpdateDat (model/TVarneloModelUpdate.cpp).
     std::optional<TSpotRows> ReadLastMonth();
     void ApplyUpdate(TSpotRows lastMonth, TKDataList& today);
-    // Writes the update's report beside the table when an update is in effect.
-    void WriteUpdateReport(const QString& errorPrefix);
+    // After a save: writes the update's report beside the table when an update is in effect,
+    // and shows `savedLine` on the status line, with the report's name when it was written.
+    void WriteUpdateReport(const QString& errorPrefix, const QString& savedLine);
     // Makes `spots` the table, as new records (an undo or redo of a whole table).
     void ReplaceSpots(const std::vector<TKDataRec>& spots);
 

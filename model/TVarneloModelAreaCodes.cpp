@@ -5,6 +5,7 @@
 #include "core/CodeList.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
+#include "core/TextFile.h"
 
 #include <QScopedValueRollback>
 
@@ -77,6 +78,7 @@ void TVarneloModel::RunAreaCodeBatch() {
     bool stoppedByFailures = false;
     bool redraw = true;
     QString geocoder;
+    const QString learntFile = AppFile(QStringLiteral("NewCodeList.dat"));
     try {
         if (!MakeAreaCodeLookup)
             throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
@@ -89,6 +91,12 @@ void TVarneloModel::RunAreaCodeBatch() {
         geocoder = dialog->GeocoderAddress();
         m_view.SetButtonEnabled(TFormButton::AreaCode, false);
         m_view.SetButtonEnabled(TFormButton::Stop, true);
+        // The learnt list is read before the first lookup, so that a file that cannot be read
+        // or replaced ends the run before it looks anything up. The rows found are merged into
+        // the file as it is at the end, under its lock (UpdateLearntCodeList).
+        WriteTarget(learntFile);
+        if (IsFile(learntFile))
+            ReadTextFile(learntFile);
         // A pause between lookups, counted down in the dialog.
         auto pause = [&](int ms) {
             int step = 0, shown = -1;
@@ -167,7 +175,7 @@ void TVarneloModel::RunAreaCodeBatch() {
     // Every run, ended early or not, keeps what it learnt and shows what is left.
     try {
         if (completed || !learnt.empty())
-            UpdateLearntCodeList(AppFile(QStringLiteral("NewCodeList.dat")), learnt);
+            UpdateLearntCodeList(learntFile, learnt);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
         redraw = true;
@@ -199,6 +207,9 @@ void TVarneloModel::RunAreaCodeBatch() {
         text += Names(QStringLiteral("見つからない観測点"), counts.NotFoundNames) +
                 Names(QStringLiteral("失敗した観測点"), counts.FailedNames);
         m_view.ShowMessage(text);
+    } else {
+        m_view.SetStatusLine(QStringLiteral("地域コード: 調べた観測点はありません (残り: %1)")
+                                 .arg(NoneAreaCodeCount));
     }
     m_view.RefreshList();
     if (redraw)

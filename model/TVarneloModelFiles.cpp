@@ -51,13 +51,13 @@ void TVarneloModel::SaveData() {
         SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
-        m_view.SetStatusLine(QStringLiteral("Kansokuten.dat に %1 点を保存しました")
-                                 .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
         return;
     }
-    WriteUpdateReport(QStringLiteral("TVarneloForm.Button2Click: "));
+    WriteUpdateReport(
+        QStringLiteral("TVarneloForm.Button2Click: "),
+        QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(Grouped(KDataList.Count())));
 }
 
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
@@ -159,13 +159,13 @@ void TVarneloModel::SaveTemp() {
         SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(KDataList));
         m_dirty = false;
         m_history.MarkSaved();
-        m_view.SetStatusLine(QStringLiteral("Kansokuten.tmp に %1 点を保存しました")
-                                 .arg(Grouped(KDataList.Count())));
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
         return;
     }
-    WriteUpdateReport(QStringLiteral("TVarneloForm.SaveTemp: "));
+    WriteUpdateReport(
+        QStringLiteral("TVarneloForm.SaveTemp: "),
+        QStringLiteral("Kansokuten.tmp に %1 点を保存しました").arg(Grouped(KDataList.Count())));
 }
 
 bool TVarneloModel::LoadTemp() {
@@ -222,7 +222,8 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
         // Other runs may update the same file: one at a time, each from what the last one left.
-        const TFileLock lock(WriteTarget(file), TFileLock::lsFile, m_lockWaitMs);
+        const TFileLock lock(WriteTarget(file), TFileLock::lsFile, m_lockWaitMs,
+                             [this](const QString& what) { m_view.SetStatusLine(what); });
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
         return true;
     } catch (const std::exception& e) {

@@ -165,13 +165,18 @@ QString TVarneloModel::UpdateSummary() const {
         .arg(UpdateReportFileName);
 }
 
-void TVarneloModel::WriteUpdateReport(const QString& errorPrefix) {
+void TVarneloModel::WriteUpdateReport(const QString& errorPrefix, const QString& savedLine) {
     const TTableUpdate* u = UpdateReport();
-    if (!u)
+    if (!u) {
+        m_view.SetStatusLine(savedLine);
         return;
+    }
     try {
         WriteFileAtomic(AppFile(UpdateReportFileName), MakeUpdateReport(*u));
+        m_view.SetStatusLine(savedLine + QStringLiteral("、更新の報告は ") + UpdateReportFileName +
+                             QStringLiteral(" に"));
     } catch (const std::exception& e) {
+        m_view.SetStatusLine(savedLine);
         ShowError(errorPrefix, e);
     }
 }

@@ -1,6 +1,9 @@
 #include "monitor/AutoFit.h"
 
 #include "core/Errors.h"
+#include "monitor/Detection.h"
+
+#include <algorithm>
 
 TDotImage ReadDots(const std::vector<QImage>& images, const std::vector<QPoint>& known) {
     std::vector<TDotImage> read;
@@ -27,4 +30,153 @@ std::vector<TAnchorVerdict> CheckKnownPixels(const std::vector<QImage>& images,
     if (sure.empty())
         return CheckAnchors(list, dots, kyoshinSite);
     return CheckAnchors(list, ReadDots(images, sure), kyoshinSite);
+}
+
+namespace {
+
+// Known pixels that the images contradict go onto the centre of their dot, or are marked.
+void CentreKnownPixels(const std::vector<QImage>& images, const TDotImage& dots, TKDataList& list,
+                       int kyoshinSite, TFitResult& r) {
+    for (const TAnchorVerdict& v : CheckKnownPixels(images, dots, list, kyoshinSite)) {
+        if (v.Kind == TAnchorVerdict::Centre) {
+            v.Spot->OffX = v.OffX;
+            v.Spot->OffY = v.OffY;
+            v.Spot->ReviewMarks |= rmCentred;
+            ++r.Centred;
+        } else if (v.Kind == TAnchorVerdict::Unsure) {
+            v.Spot->FitDoubt = true;
+        }
+    }
+}
+
+// The anchors' dots are there for sure: the images are read again around them, so that a
+// blob of an anchor's dot and a free one is explained with the anchor's.
+TDotImage ReadAroundAnchors(const std::vector<QImage>& images, TDotImage dots,
+                            const TKDataList& list, int kyoshinSite) {
+    std::vector<QPoint> known;
+    for (const auto& spot : list)
+        if (spot->Active && spot->Enabled && IsAnchor(*spot, dots, kyoshinSite)) {
+            const int64_t x = int64_t(spot->XPos) + spot->OffX;
+            const int64_t y =
+                int64_t(spot->YPos) + spot->OffY + DisplayRowShift(*spot, kyoshinSite);
+            if (dots.Seen(int(std::clamp<int64_t>(x, -1, dots.Width())),
+                          int(std::clamp<int64_t>(y, -1, dots.Height()))) > 0)
+                known.push_back(QPoint(int(x), int(y)));
+        }
+    return known.empty() ? dots : ReadDots(images, known);
+}
+
+// On a table made from the station lists: the boxes from the anchors, else searched on the
+// images; every spot but the anchors recomputed, and those that moved detected afresh on
+// the map.
+void FitBoxes(const TFitInput& in, const TDotImage& dots, TKDataList& list, TFitResult& r) {
+    TCalibrationFit fit = CalibrationFromAnchors(list, dots, in.Boxes, in.KyoshinSite);
+    r.BoxesFromAnchors = fit.Anchors > 0;
+    if (!r.BoxesFromAnchors)
+        fit = FitCalibration(list, dots, in.Boxes, in.KyoshinSite);
+    if (fit.Score <= fit.StartScore)
+        return;
+    TCalibration cal;
+    ::Recalc(fit.Texts, cal);
+    r.BoxesChanged = true;
+    r.Boxes = fit.Texts;
+    r.Calibration = cal;
+    // Spots that moved are detected afresh, on the image as fetched; the others keep their
+    // flags, which may hold the operator's clicks.
+    std::vector<bool> changed(size_t(list.Count()));
+    std::vector<std::pair<bool, bool>> flags(changed.size());
+    for (int i = 0; i < list.Count(); ++i) {
+        TKDataRec& spot = *list[i];
+        // A carried spot keeps its pixel even when suspended today.
+        if ((spot.Active || spot.PixelSource == psCarried) && IsAnchor(spot, dots, in.KyoshinSite))
+            continue;
+        TKDataRec moved = spot;
+        CalcPos(moved, cal, fit.Texts.OffY);
+        changed[size_t(i)] = moved.XPos != spot.XPos || moved.YPos != spot.YPos;
+        r.Recalculated += changed[size_t(i)];
+        spot.XPos = moved.XPos;
+        spot.YPos = moved.YPos;
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        TKDataRec& spot = *list[i];
+        flags[size_t(i)] = {spot.OnColor, spot.Enabled};
+        if (changed[size_t(i)])
+            spot.OnColor = spot.Enabled = false;
+    }
+    QImage scratch = in.Map.copy();
+    std::vector<QRgb*> rows(size_t(scratch.height()));
+    for (int y = 0; y < scratch.height(); ++y)
+        rows[size_t(y)] = reinterpret_cast<QRgb*>(scratch.scanLine(y));
+    if (!rows.empty())
+        ::CheckSpotList(list, rows, scratch.width(), rows[0][scratch.width() - 1], in.KyoshinSite);
+    for (int i = 0; i < list.Count(); ++i)
+        if (!changed[size_t(i)])
+            std::tie(list[i]->OnColor, list[i]->Enabled) = flags[size_t(i)];
+}
+
+// The matching's decisions, made on the spots.
+void ApplyMatching(const TDotMatching& matching, bool fromStationLists, TFitResult& r) {
+    r.Anchors = matching.Anchors;
+    r.AbsentAnchors = int(matching.AbsentAnchors.size());
+    for (const TDotMatch& m : matching.CentredAnchors) {
+        m.Spot->OffX = m.OffX;
+        m.Spot->OffY = m.OffY;
+        m.Spot->ReviewMarks |= rmCentred;
+        ++r.Centred;
+    }
+    for (const TDotMatch& m : matching.Matches) {
+        TKDataRec& spot = *m.Spot;
+        if (spot.OffX != m.OffX || spot.OffY != m.OffY) {
+            spot.OffX = m.OffX;
+            spot.OffY = m.OffY;
+            spot.PixelSource = psComputed;
+            ++r.Moved;
+        }
+        if (!spot.Enabled && m.Sure) {
+            spot.Enabled = true;
+            spot.PixelSource = psComputed;
+            ++r.SwitchedOn;
+        }
+    }
+    // A switch-on of the new table's detection, which only saw a whole block at the pixel,
+    // that the fit is sure shows no dot of its own.
+    if (fromStationLists)
+        for (PKDataRec spot : matching.NotShown)
+            if (spot->Enabled && spot->PixelSource == psComputed) {
+                spot->Enabled = false;
+                ++r.SwitchedOff;
+            }
+    // What the fit was not sure of, and anchors whose dot seems gone: the list marks them.
+    for (PKDataRec spot : matching.Ambiguous)
+        spot->FitDoubt = true;
+    for (PKDataRec spot : matching.AbsentAnchors)
+        spot->FitDoubt = true;
+}
+
+} // namespace
+
+TFitResult FitTable(const TFitInput& in) {
+    TFitResult r;
+    // Every image must be a map before anything is worked out.
+    TDotImage dots = ReadDots(in.Images);
+    TKDataList list;
+    list.Reserve(in.List->Count());
+    for (const auto& spot : *in.List) {
+        auto copy = std::make_unique<TKDataRec>(*spot);
+        copy->FitDoubt = false;
+        list.Add(std::move(copy));
+    }
+    CentreKnownPixels(in.Images, dots, list, in.KyoshinSite, r);
+    dots = ReadAroundAnchors(in.Images, std::move(dots), list, in.KyoshinSite);
+    if (in.FromStationLists)
+        FitBoxes(in, dots, list, r);
+    ApplyMatching(MatchDots(list, dots, in.KyoshinSite, !in.FromStationLists), in.FromStationLists,
+                  r);
+    r.Spots.reserve(size_t(list.Count()));
+    for (const auto& spot : list) {
+        r.LeftAlone += spot->Active && !spot->Enabled;
+        r.Doubtful += spot->FitDoubt;
+        r.Spots.push_back(*spot);
+    }
+    return r;
 }

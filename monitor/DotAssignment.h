@@ -19,6 +19,10 @@ constexpr TCost kInfinite = std::numeric_limits<TCost>::max() / 4;
 constexpr TCost kBase = 60;
 constexpr TCost kNotShown = 23;
 constexpr TCost kConfident = 12;
+// A station is marked when another choice costs the explanation less than this more: a wider
+// margin than the one of the decisions, calibrated on the test images so that the review
+// list holds most wrong stations and stays near three times as long as there are wrong ones.
+constexpr TCost kMarkMargin = 20;
 // A block pixel in another colour than the centre: the mark of an overlap rather than a dot.
 constexpr TCost kMixedPixel = 4;
 // A dot every pixel of which lies under the known dots of anchors: then the image says nothing

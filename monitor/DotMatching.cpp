@@ -82,24 +82,60 @@ bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
     }
 }
 
-TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
-                       bool trustEnabled) {
-    TAssignment a;
-    TDotMatching result;
+namespace {
+
+// The matching's state through its steps: the stations and candidates of the assignment, and
+// which candidate, if any, lies at each pixel.
+class TMatcher {
+public:
+    TMatcher(const TDotImage& dots, int kyoshinSite, bool trustEnabled)
+        : m_dots(dots), m_site(kyoshinSite), m_trust(trustEnabled), m_width(size_t(dots.Width())),
+          m_candidateAt(m_width * size_t(dots.Height()), kFree) {}
+
+    // Anchors keep their dots; every other active station gets an edge to each candidate
+    // within the arrow pad's reach.
+    void Build(TKDataList& list);
+    // The assignment does not ask whether its dots explain the image: solved again until the
+    // kinds of the candidates agree with it.
+    void SettleKinds();
+    // The cheaper moves that the assignment cannot see, then each station's verdict by its
+    // margin.
+    void Decide(TDotMatching& result);
+    // Anchors whose dot no image shows.
+    void AnchorsWithoutDot(TDotMatching& result);
+
+    int AnchorCount() const { return int(m_anchors.size()); }
+
+private:
     // A candidate's index, or kFree, or kTaken for an anchor's dot.
-    constexpr int kFree = -1, kTaken = -3;
-    std::vector<int> candidateAt(size_t(dots.Width()) * size_t(dots.Height()), kFree);
-    std::vector<PKDataRec> anchors;
-    for (auto* spot : list) {
+    static constexpr int kFree = -1, kTaken = -3;
+
+    const TDotImage& m_dots;
+    int m_site;
+    bool m_trust;
+    size_t m_width;
+    std::vector<int> m_candidateAt;
+    std::vector<PKDataRec> m_anchors;
+    // Dots explained without a station to place: the anchors' and the sure ones that no
+    // station reaches.
+    std::vector<int> m_outsideForced;
+    TAssignment m_a;
+};
+
+void TMatcher::Build(TKDataList& list) {
+    const TDotImage& dots = m_dots;
+    const int kyoshinSite = m_site;
+    const size_t width = m_width;
+    std::vector<int>& candidateAt = m_candidateAt;
+    TAssignment& a = m_a;
+    for (const auto& spot : list) {
         if (!spot->Active || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
-        anchors.push_back(spot);
+        m_anchors.push_back(spot);
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
         if (spot->Enabled && dots.IsCandidate(p.X, p.Y))
-            candidateAt[size_t(p.Y) * size_t(dots.Width()) + size_t(p.X)] = kTaken;
+            candidateAt[size_t(p.Y) * width + size_t(p.X)] = kTaken;
     }
-    result.Anchors = int(anchors.size());
-    const size_t width = size_t(dots.Width());
     // How many anchors' dots cover each pixel.
     std::vector<uint8_t> anchorCover(candidateAt.size(), 0);
     for (int y = 1; y + 1 < dots.Height(); ++y)
@@ -115,7 +151,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
                     return false;
         return true;
     };
-    for (auto* spot : list) {
+    for (const auto& spot : list) {
         if (!spot->Active || IsAnchor(*spot, dots, kyoshinSite))
             continue;
         TAssignment::TStation st;
@@ -125,7 +161,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         st.BaseY = p.BaseY;
         st.CurX = p.X;
         st.CurY = p.Y;
-        st.Enabled = trustEnabled && spot->Enabled;
+        st.Enabled = m_trust && spot->Enabled;
         for (int dy = -kOffsetLimit; dy <= kOffsetLimit; ++dy)
             for (int dx = -kOffsetLimit; dx <= kOffsetLimit; ++dx) {
                 const int x = st.BaseX + dx, y = st.BaseY + dy;
@@ -145,25 +181,28 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
     }
     SetNotShownCosts(a.Stations, a.Candidates);
 
+    for (int y = 1; y + 1 < dots.Height(); ++y)
+        for (int x = 1; x + 1 < dots.Width(); ++x) {
+            const int id = candidateAt[size_t(y) * width + size_t(x)];
+            if (id == kTaken || (id == kFree && dots.Kind(x, y) == TDotImage::Forced))
+                m_outsideForced.push_back(y * dots.Width() + x);
+        }
+}
+
+void TMatcher::SettleKinds() {
+    const TDotImage& dots = m_dots;
+    const size_t width = m_width;
+    TAssignment& a = m_a;
     // The assignment alone does not ask whether its dots explain the image. So, until nothing
     // changes: a possible dot that the chosen ones leave partly unexplained is promoted to a
     // dot that must be there; one that the others already explain is demoted to an overlap,
     // which needs a station right on it. Each candidate changes at most once.
     std::vector<uint8_t> changedKind(a.Candidates.size(), 0);
-    // Dots explained without a station to place: the anchors' and the sure ones that no
-    // station reaches.
-    std::vector<int> outsideForced;
-    for (int y = 1; y + 1 < dots.Height(); ++y)
-        for (int x = 1; x + 1 < dots.Width(); ++x) {
-            const int id = candidateAt[size_t(y) * width + size_t(x)];
-            if (id == kTaken || (id == kFree && dots.Kind(x, y) == TDotImage::Forced))
-                outsideForced.push_back(y * dots.Width() + x);
-        }
     for (int round = 0;; ++round) {
         a.Solve();
         if (round == 8)
             break;
-        std::vector<int> cover(candidateAt.size(), 0);
+        std::vector<int> cover(m_candidateAt.size(), 0);
         auto addBlock = [&](int x, int y, int by) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
@@ -179,7 +218,7 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         for (size_t c = 0; c < a.Candidates.size(); ++c)
             if (a.Candidates[c].Kind == TDotImage::Forced || a.CandidateMatch[c] >= 0)
                 addBlock(a.Candidates[c].X, a.Candidates[c].Y, 1);
-        for (int cell : outsideForced)
+        for (int cell : m_outsideForced)
             addBlock(cell % dots.Width(), cell / dots.Width(), 1);
         bool changed = false;
         // Demote first, the station farthest from its dot first.
@@ -217,34 +256,42 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
         if (!changed)
             break;
     }
+}
 
-    const std::vector<int> before = a.StationMatch;
-    TMatchPolish polish(a, dots, trustEnabled, outsideForced);
+void TMatcher::Decide(TDotMatching& result) {
+    TAssignment& a = m_a;
+    TMatchPolish polish(a, m_dots, m_trust, m_outsideForced);
     polish.Improve();
     const std::vector<TCost> margin = polish.Margins();
+    // Every station goes to its most likely dot; one that another choice nearly as likely
+    // would change is marked, and its switch stays as it is.
     for (size_t s = 0; s < a.Stations.size(); ++s) {
         const int c = a.StationMatch[s];
-        const bool unsure = margin[s] < kConfident;
-        if (c < 0) {
-            if (c != before[s] && unsure)
-                result.Ambiguous.push_back(a.Stations[s].Spot);
-            else if (!unsure)
-                result.NotShown.push_back(a.Stations[s].Spot);
-            continue;
-        }
         const TAssignment::TStation& st = a.Stations[s];
-        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
-        if (unsure) {
+        const bool unsure = margin[s] < kConfident;
+        if (margin[s] < kMarkMargin)
             result.Ambiguous.push_back(st.Spot);
+        if (c < 0) {
+            if (!unsure)
+                result.NotShown.push_back(st.Spot);
             continue;
         }
-        result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY});
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
+        result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY, !unsure});
     }
+}
+
+void TMatcher::AnchorsWithoutDot(TDotMatching& result) {
+    const TDotImage& dots = m_dots;
+    const int kyoshinSite = m_site;
+    const size_t width = m_width;
+    const std::vector<int>& candidateAt = m_candidateAt;
+    const TAssignment& a = m_a;
     // Anchors whose dot no image shows: one on no dot at all, which the check of known
     // pixels may move, goes to the one nearest free sure dot; the others are marked when a
     // free dot lies within their reach.
     std::vector<uint8_t> claimed(candidateAt.size(), 0);
-    for (PKDataRec spot : anchors) {
+    for (PKDataRec spot : m_anchors) {
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
         if (!spot->Enabled || dots.Seen(p.X, p.Y) > 0)
             continue;
@@ -283,5 +330,18 @@ TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
             result.AbsentAnchors.push_back(spot);
         }
     }
+}
+
+} // namespace
+
+TDotMatching MatchDots(TKDataList& list, const TDotImage& dots, int kyoshinSite,
+                       bool trustEnabled) {
+    TMatcher matcher(dots, kyoshinSite, trustEnabled);
+    matcher.Build(list);
+    matcher.SettleKinds();
+    TDotMatching result;
+    result.Anchors = matcher.AnchorCount();
+    matcher.Decide(result);
+    matcher.AnchorsWithoutDot(result);
     return result;
 }

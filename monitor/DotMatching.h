@@ -10,12 +10,15 @@ struct TDotMatch {
     PKDataRec Spot = nullptr;
     int OffX = 0;
     int OffY = 0;
+    // False for a station that another choice nearly as likely would change: it is placed on
+    // its most likely dot, but not switched.
+    bool Sure = true;
 };
 struct TDotMatching {
-    // Stations given a dot with confidence, with the offsets of that dot.
+    // Stations given a dot, with the offsets of that dot.
     std::vector<TDotMatch> Matches;
-    // Stations that got a dot in the best explanation, but one that another explanation of
-    // nearly the same likelihood gives to someone else or to no one.
+    // Stations whose choice another explanation of nearly the same likelihood would change:
+    // their dot to someone else or to no one, or another dot or none to them.
     std::vector<PKDataRec> Ambiguous;
     // Stations that show no dot, with confidence.
     std::vector<PKDataRec> NotShown;

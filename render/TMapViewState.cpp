@@ -8,8 +8,8 @@ void TMapViewState::StartDrag(int32_t x, int32_t y) {
 
 bool TMapViewState::DragTo(int32_t x, int32_t y) {
     // Division truncates toward zero in C++, as the drag rule wants.
-    const int64_t dx = (int64_t(PosX) - x) / 4;
-    const int64_t dy = (int64_t(PosY) - y) / 4;
+    const int64_t dx = (int64_t(PosX) - x) / Zoom();
+    const int64_t dy = (int64_t(PosY) - y) / Zoom();
     if (dx == 0 && dy == 0)
         return false;
     if (DispX + dx > MaxDispX() || DispY + dy > MaxDispY())

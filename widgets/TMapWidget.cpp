@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     resize(MapWidth, MapHeight);
     // Moves without a button tell where the zoomed view should open.
@@ -35,10 +37,12 @@ void TMapWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!m_state || !m_state->Large) {
-        // A view larger than the image shows it at its own size in the top left corner.
-        if (width() > w || height() > h)
+        // At the view's whole factor, each map pixel a square block of view pixels; a view
+        // larger than that shows it in the top left corner.
+        const int k = m_state ? std::max(1, m_state->Scale) : 1;
+        if (width() > w * k || height() > h * k)
             p.fillRect(rect(), palette().window());
-        p.drawImage(QPoint(0, 0), rgb);
+        p.drawImage(QRect(0, 0, w * k, h * k), rgb);
         if (!m_state)
             return;
         // Where the zoomed view lies, and the marker of a double-clicked row, made easy to
@@ -46,27 +50,28 @@ void TMapWidget::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(QPen(QColor(255, 140, 0, 200), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(m_state->DispX + 0.5, m_state->DispY + 0.5, m_state->SourceWidth() - 1,
-                          m_state->SourceHeight() - 1));
+        p.drawRect(QRectF(m_state->DispX * k + 0.5, m_state->DispY * k + 0.5,
+                          m_state->SourceWidth() * k - 1, m_state->SourceHeight() * k - 1));
         if (m_marker && *m_marker) {
-            const QPointF c((*m_marker)->x() + 0.5, (*m_marker)->y() + 0.5);
+            const QPointF c(((*m_marker)->x() + 0.5) * k, ((*m_marker)->y() + 0.5) * k);
             p.setPen(QPen(QColor(255, 0, 0, 220), 2));
-            p.drawEllipse(c, 8, 8);
+            p.drawEllipse(c, 8.0 * k, 8.0 * k);
             p.setPen(QPen(QColor(255, 255, 255, 200), 1));
-            p.drawEllipse(c, 10.5, 10.5);
+            p.drawEllipse(c, 10.5 * k, 10.5 * k);
         }
         return;
     }
+    const int z = m_state->Zoom();
     const QRect source(m_state->DispX, m_state->DispY, m_state->SourceWidth(),
                        m_state->SourceHeight());
     const QRect inside = source.intersected(rgb.rect());
     // Outside the image (an origin set before the view kept inside it) shows blank white.
-    if (inside != source || width() > source.width() * 4 || height() > source.height() * 4)
+    if (inside != source || width() > source.width() * z || height() > source.height() * z)
         p.fillRect(rect(), Qt::white);
     if (inside.isEmpty())
         return;
-    const QRect target((inside.x() - source.x()) * 4, (inside.y() - source.y()) * 4,
-                       inside.width() * 4, inside.height() * 4);
+    const QRect target((inside.x() - source.x()) * z, (inside.y() - source.y()) * z,
+                       inside.width() * z, inside.height() * z);
     p.drawImage(target, rgb, inside);
 }
 

@@ -26,6 +26,7 @@ TUpdateReportForm::TUpdateReportForm(QWidget* parent) : QDialog(parent) {
     Rows->setSelectionBehavior(QAbstractItemView::SelectRows);
     Rows->setSelectionMode(QAbstractItemView::SingleSelection);
     Rows->verticalHeader()->hide();
+    Rows->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     Rows->horizontalHeader()->setStretchLastSection(true);
     CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
@@ -42,7 +43,7 @@ TUpdateReportForm::TUpdateReportForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Summary);
     layout->addWidget(Rows);
     layout->addLayout(buttons);
-    resize(560, 320);
+    resize(560, 480);
 }
 
 void TUpdateReportForm::Show(const TTableUpdate& update, const QString& summary) {

@@ -1,7 +1,7 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits]
-//                       [--case variants|import|reedit|images|stale]
+//                       [--case variants|import|reedit|images|stale|update|goals|tuning|heldout]
 // (default: sites 1 and 3, every case)
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
@@ -9,10 +9,14 @@
 // fitted. reedit: a saved fit re-opened, stations moved and switched by hand, fitted again.
 // images: six images of one quiet period, from scratch. stale: an older public table (pixels
 // 1-2 px off, stations with and without a pixel) imported and fitted, and the right one.
+// update: last month's table (5 % of today's stations missing, four since gone, six moved by
+// 130 m; true pixels, edited by hand) brought to today's lists, then fitted.
 // Every case gives the review queue's length and the wrong stations it leaves out (silent).
 
 #include "FitImages.h"
 #include "NullView.h"
+#include "core/SpotFiles.h"
+#include "core/TextFile.h"
 #include "model/TVarneloModel.h"
 #include "monitor/AutoFit.h"
 #include "render/ReviewQueue.h"
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -38,26 +43,31 @@ QString Figures(const TFitFigures& f) {
         .arg(f.Wrong)
         .arg(f.WrongMarked);
 }
-// The review queue after a fit, and the wrong stations it does not hold.
+// The review queue after a fit, and the wrong stations it does not hold; also without the
+// dots that the fit moved while sure of them (the "moved" entries), which are most of it.
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
     MeasureFit(model.KDataList, truth, model.FKyoshinSite, &wrong);
     const std::vector<TReviewItem> queue =
         ReviewQueue(model.KDataList, model.Images.BaseBitmap, model.FKyoshinSite, {});
-    std::set<int> listed;
-    for (const TReviewItem& i : queue)
+    std::set<int> listed, listedUnmoved;
+    for (const TReviewItem& i : queue) {
         listed.insert(i.Index);
-    int silent = 0, inFirstHalf = 0;
-    for (int w : wrong)
+        if (i.Reason != TReviewReason::Moved)
+            listedUnmoved.insert(i.Index);
+    }
+    int silent = 0, silentUnmoved = 0;
+    for (int w : wrong) {
         silent += !listed.count(w);
-    for (size_t k = 0; k < queue.size() / 2; ++k)
-        inFirstHalf += std::count(wrong.begin(), wrong.end(), queue[k].Index) > 0;
-    return QStringLiteral("queue %1 (goal <= %2), silent %3, wrong in its first half %4 of %5")
+        silentUnmoved += !listedUnmoved.count(w);
+    }
+    return QStringLiteral("queue %1, silent %2; without the sure moves: queue %3 (goal <= %4), "
+                          "silent %5")
         .arg(queue.size())
-        .arg(3 * wrong.size() + 20)
         .arg(silent)
-        .arg(inFirstHalf)
-        .arg(wrong.size() - size_t(silent));
+        .arg(listedUnmoved.size())
+        .arg(3 * wrong.size() + 20)
+        .arg(silentUnmoved);
 }
 
 // A nearness order like the fit's prior: fewer steps first, a diagonal before two straight.
@@ -188,7 +198,8 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << "  import: " << Figures(before) << "\n"
         << "  fit:    " << Figures(fit) << "  " << ms << " ms\n"
         << "  " << view.Last << "\n"
-        << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n";
+        << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n"
+        << "  " << QueueFigures(model, truth) << " (goal silent <= 1)\n";
 }
 
 // A model on a new table of the demo's lists, with the image of `dir`.
@@ -298,6 +309,69 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
         << "    fit: " << Figures(fitRight) << "  " << msRight << " ms\n"
         << "    imported stations changed by the fit: " << changed << " of " << publicCount
         << " (goal 0), marked " << marked << "\n";
+}
+
+// A new table fitted to `images` (saved into `dir`), with its figures against `truth`.
+QString FreshFit(const QString& dir, const std::vector<QImage>& images,
+                 const std::vector<TDotTruth>& truth, int site) {
+    for (size_t i = 0; i < images.size(); ++i)
+        images[i].save(dir + QStringLiteral("/image%1.png").arg(i), "PNG");
+    MakeFitDir(dir, dir + "/image0.png");
+    QFile::remove(dir + u'/' + TVarneloModel::CalibrationFileName);
+    TSilentView view;
+    auto model = NewTable(view, dir, site);
+    for (size_t i = 1; i < images.size(); ++i)
+        model->AddFitImage(dir + QStringLiteral("/image%1.png").arg(i));
+    const auto [before, ms, fit] = TimedFit(*model, truth);
+    return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth);
+}
+
+// The fit from the images alone: one image of each kind, and six of one quiet period. The
+// tuning set is the one the fit was tuned on; the held-out set was never looked at while
+// tuning.
+void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
+               bool heldOut) {
+    const char* set = heldOut ? "held out" : "tuning";
+    struct TOne {
+        QString Kind;
+        TImageVariant Variant;
+        unsigned QuakeSeed = 0; // 0: not a quake
+    };
+    std::vector<TOne> ones(3);
+    ones[0].Kind = "quiet";
+    ones[1].Kind = "shifted";
+    ones[2].Kind = "quake";
+    if (heldOut) {
+        ones[0].Variant = {"quiet", 0.03, 5, 0, 0, 51};
+        ones[1].Variant = {"shifted -1,+1", 0.03, 5, -1, 1, 52};
+        ones[2].QuakeSeed = 53;
+    } else {
+        ones[0].Variant = StandardVariants()[0];
+        ones[1].Variant = StandardVariants()[3];
+        ones[2].QuakeSeed = 7;
+    }
+    for (const TOne& one : ones) {
+        QTemporaryDir dir;
+        std::vector<TDotTruth> truth = all;
+        const QImage img = one.QuakeSeed ? MakeQuakeImage(demo, truth, 0.03, one.QuakeSeed)
+                                         : MakeVariantImage(demo, truth, one.Variant);
+        out << "site " << site << ", " << set << ", one image, " << one.Kind << " ("
+            << (one.QuakeSeed ? QStringLiteral("seed %1").arg(one.QuakeSeed) : one.Variant.Name)
+            << ", " << truth.size()
+            << " shown; goal exact >= 96, recall >= 97, precision >= 99)\n  "
+            << FreshFit(dir.path(), {img}, truth, site) << "\n";
+    }
+    for (unsigned seed : heldOut ? std::vector<unsigned>{12u, 13u} : std::vector<unsigned>{11u}) {
+        QTemporaryDir dir;
+        std::vector<TDotTruth> truth = all;
+        TSequence q;
+        q.Seed = seed;
+        const std::vector<QImage> images = MakeSequenceImages(demo, truth, q);
+        out << "site " << site << ", " << set << ", six images (seed " << seed << ", "
+            << truth.size()
+            << " shown; goal exact >= 97.5, recall >= 98, precision >= 99.2, silent <= 10)\n  "
+            << FreshFit(dir.path(), images, truth, site) << "\n";
+    }
 }
 
 void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
@@ -410,6 +484,172 @@ void ImagesCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << QString::number(100.0 * (six.Shown - limits.Any) / six.Shown, 'f', 2) << " %\n";
 }
 
+// Last month's station lists: today's less 5 % (new this month), six of them 0.0012 degrees
+// (130 m) further south, four more that are gone today. The codes of each group.
+struct TLastMonth {
+    QSet<QString> New, Moved, Gone;
+};
+TLastMonth WriteLastMonthLists(const QString& dir, unsigned seed) {
+    TLastMonth l;
+    std::mt19937 rnd(seed);
+    int moved = 0, gone = 0, row = 0;
+    for (const QString& list : {QStringLiteral("kik"), QStringLiteral("knet")}) {
+        const QString name = QStringLiteral("sitepub_%1_sj.csv").arg(list);
+        const QStringList lines = SplitLines(DecodeText(ReadFileBytes(
+            DemoServerDir() + QStringLiteral("/kyoshin/pubdata/%1/sitedb/%2").arg(list, name))));
+        QStringList out;
+        for (const QString& line : lines) {
+            if (line.trimmed().isEmpty())
+                continue;
+            QStringList f = line.split(u',');
+            const QString code = f.value(0);
+            const unsigned pick = rnd() % 1000;
+            if (pick < 50) {
+                l.New.insert(code);
+                continue;
+            }
+            if (pick >= 990 && moved < 6) {
+                f[3] = QString::number(f[3].toDouble() - 0.0012, 'f', 4);
+                l.Moved.insert(code);
+                ++moved;
+            }
+            out << f.join(u',');
+            if (++row % 400 == 0 && gone < 4) {
+                f[0] = QStringLiteral("GONE%1").arg(++gone);
+                f[1] = QStringLiteral("廃止%1").arg(gone);
+                f[4] = QString::number(f[4].toDouble() + 0.3, 'f', 4);
+                l.Gone.insert(f[1]);
+                out << f.join(u',');
+            }
+        }
+        WriteTextFile(dir + u'/' + name, out);
+    }
+    return l;
+}
+
+void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
+    QTemporaryDir dir, lastDir;
+    std::vector<TDotTruth> truth = all;
+    const QImage img = MakeVariantImage(demo, truth, StandardVariants()[0]);
+    img.save(dir.filePath("variant.png"), "PNG");
+    MakeFitDir(dir.path(), dir.filePath("variant.png"));
+    const TLastMonth plan = WriteLastMonthLists(lastDir.path(), 5);
+    WriteFileAtomic(lastDir.filePath("Trace100.dat"),
+                    ReadFileBytes(DemoServerDir() + QStringLiteral("/../Trace100.dat")));
+    const int kyoshinSite = site == 3 ? 2 : site - 1;
+
+    // Last month's table: its lists, every shown station on its true dot and switched on, the
+    // rest off; then the operator switched five off and changed five area codes.
+    QHash<QString, const TDotTruth*> dotOf;
+    for (const TDotTruth& d : truth)
+        dotOf.insert(d.Code, &d);
+    QHash<QString, TKDataRec> lastMonth; // by code
+    QSet<QString> switchedOff, recoded;
+    {
+        TSilentView view;
+        TVarneloModel model(view, lastDir.path());
+        model.Create();
+        model.AddDataToList();
+        model.ImportTrace100();
+        int n = 0;
+        for (const auto& r : model.KDataList) {
+            const TDotTruth* d = dotOf.value(r->Code);
+            r->Enabled = d != nullptr;
+            if (d) {
+                const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
+                r->OffX = std::clamp(d->X - r->XPos, -2, 2);
+                r->OffY = std::clamp(dotY - r->YPos, -2, 2);
+                r->XPos = d->X - r->OffX;
+                r->YPos = dotY - r->OffY;
+            }
+            ++n;
+            if (r->Enabled && n % 97 == 0 && switchedOff.size() < 5) {
+                r->Enabled = false;
+                switchedOff.insert(r->Code);
+            } else if (n % 89 == 0 && recoded.size() < 5) {
+                r->AreaCode = 9000 + int(recoded.size());
+                recoded.insert(r->Code);
+            }
+            lastMonth.insert(r->Code, *r);
+        }
+        WriteFileAtomic(dir.filePath("Kansokuten.dat"), MakeDataFile(model.KDataList));
+    }
+
+    TSilentView view;
+    TVarneloModel model(view, dir.path());
+    model.Create();
+    model.SetSiteButton(site - 1);
+    QElapsedTimer timer;
+    timer.start();
+    model.UpdateDat();
+    const qint64 updateMs = timer.elapsed();
+    const QString summary = view.Last;
+    const TTableUpdate report = *model.UpdateReport();
+
+    // The report against the plan.
+    QSet<QString> reportedNew, reportedMoved, reportedGone;
+    for (const TUpdateChange& c : report.Changes) {
+        if (c.Kind == TUpdateKind::New)
+            reportedNew.insert(c.Code);
+        else if (c.Kind == TUpdateKind::Coordinates)
+            reportedMoved.insert(c.Code);
+        else if (c.Kind == TUpdateKind::Gone)
+            reportedGone.insert(c.Name);
+    }
+    // Carried work that changed: switch, dot, codes, Trace100 index.
+    int filled = 0;
+    auto changedCarried = [&]() {
+        int changed = 0, carried = 0;
+        filled = 0;
+        for (const auto& r : model.KDataList) {
+            if (!lastMonth.contains(r->Code))
+                continue;
+            const TKDataRec& l = lastMonth[r->Code];
+            ++carried;
+            // A code that last month lacked may come from today's code list.
+            changed +=
+                r->Enabled != l.Enabled || r->XPos + r->OffX != l.XPos + l.OffX ||
+                r->YPos + r->OffY != l.YPos + l.OffY ||
+                (l.AreaCode != 0 && (r->AreaCode != l.AreaCode || r->PrefCode != l.PrefCode)) ||
+                r->T100Index != l.T100Index;
+            filled += l.AreaCode == 0 && r->AreaCode != 0;
+        }
+        return std::pair(changed, carried);
+    };
+    auto newFigures = [&]() {
+        TKDataList fresh;
+        for (const auto& r : model.KDataList)
+            if (r->ReviewMarks & rmNewStation)
+                fresh.Add(std::make_unique<TKDataRec>(*r));
+        return MeasureFit(fresh, truth, model.FKyoshinSite);
+    };
+    const auto [changedBefore, carried] = changedCarried();
+    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const TFitFigures newBefore = newFigures();
+    const auto [kept, ms, fit] = TimedFit(model, truth);
+    (void)kept;
+    const auto [changedAfter, carriedAfter] = changedCarried();
+    (void)carriedAfter;
+    const TFitFigures newAfter = newFigures();
+    auto same = [](const QSet<QString>& a, const QSet<QString>& b) {
+        return a == b ? QStringLiteral("exact") : QStringLiteral("DIFFERENT");
+    };
+    out << Header(site, "update of last month's table + fit", fit) << "  " << summary << "\n"
+        << "  plan: " << plan.New.size() << " new, " << plan.Gone.size() << " gone, "
+        << plan.Moved.size() << " moved; report: new " << same(reportedNew, plan.New) << ", gone "
+        << same(reportedGone, plan.Gone) << ", coordinates " << same(reportedMoved, plan.Moved)
+        << "\n"
+        << "  carried stations " << carried << " (" << switchedOff.size() << " switched off, "
+        << recoded.size() << " area codes changed by hand): changed by the update " << changedBefore
+        << ", after the fit " << changedAfter
+        << " (area codes that last month lacked, from today's code list: " << filled << ")\n"
+        << "  update: " << Figures(before) << "  " << updateMs << " ms\n"
+        << "  fit:    " << Figures(fit) << "  " << ms << " ms\n"
+        << "  new stations (" << newAfter.Shown << " shown): exact " << newBefore.Exact << " -> "
+        << newAfter.Exact << " (" << QString::number(newAfter.ExactRate(), 'f', 2) << " %)\n"
+        << "  " << view.Last << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -437,6 +677,12 @@ int main(int argc, char** argv) {
             ReeditCase(out, demo, all, site);
         if (want("images"))
             ImagesCase(out, demo, all, site);
+        if (want("goals") || want("tuning"))
+            GoalsCase(out, demo, all, site, false);
+        if (want("goals") || want("heldout"))
+            GoalsCase(out, demo, all, site, true);
+        if (want("update"))
+            UpdateCase(out, demo, all, site);
         if (want("stale")) {
             // Tuned on: the first; never tuned on: the others.
             StaleCase(out, demo, all, site, StandardVariants()[0], TStaleTable(), "tuning");

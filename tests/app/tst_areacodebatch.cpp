@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 // What happened during a run, in order; consecutive 10 ms sleeps are counted together.
 struct TLog {
@@ -150,6 +152,8 @@ private slots:
     void busyOrEmptyDoesNothing();
     void failedLookupEndsTheRun();
     void failedWriteKeepsTheOldFile();
+    void learntListThatCannotBeReadStopsFirst_data();
+    void learntListThatCannotBeReadStopsFirst();
 };
 
 void TstAreaCodeBatch::sevenLookupsArePaced() {
@@ -338,6 +342,9 @@ void TstAreaCodeBatch::nothingToLookUp() {
         QCOMPARE(b.dir.Read("NewCodeList.dat"),
                  QByteArray("461,46,136.1151,34.7677\r\n357,91,139.4793,34.0745\r\n"));
     QCOMPARE(b.view.StatusTexts, QStringList{"(残り: 0)"});
+    // The status line says the run is over, not what came before it.
+    QCOMPARE(b.view.StatusLines.last(),
+             QStringLiteral("地域コード: 調べた観測点はありません (残り: 0)"));
     QVERIFY(!b.view.ButtonCalls.contains({TFormButton::AreaCode, true}));
 }
 
@@ -388,6 +395,36 @@ void TstAreaCodeBatch::failedWriteKeepsTheOldFile() {
     QCOMPARE(b.view.Repaints, 1);
     QVERIFY(!m.FProcessing);
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
+}
+
+void TstAreaCodeBatch::learntListThatCannotBeReadStopsFirst_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a pipe") << "pipe";
+}
+
+void TstAreaCodeBatch::learntListThatCannotBeReadStopsFirst() {
+    // Found before the first lookup, not after the last one, when the lookups would be lost.
+    QFETCH(QString, what);
+    TBatch b;
+    const QString path = b.dir.File("NewCodeList.dat");
+    if (what == "folder")
+        QVERIFY(QDir(b.dir.Path()).mkdir("NewCodeList.dat"));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    TVarneloModel& m = b.Start({0, 0});
+    m.AssignAreaCodes();
+    QCOMPARE(b.log.Lookups(), 0);
+    QCOMPARE(b.view.Errors.size(), 1);
+    QVERIFY2(b.view.Errors[0].startsWith("TVarneloForm.Button9Click: ") &&
+                 b.view.Errors[0].contains(path),
+             qPrintable(b.view.Errors[0]));
+    QCOMPARE(m.KDataList[0]->AreaCode, 0);
+    QVERIFY(!m.FDirty);
+    QCOMPARE(QFileInfo(path).isDir(), what == "folder");
+    QVERIFY(!m.FProcessing);
+    QVERIFY(!b.view.Enabled(TFormButton::Stop));
+    QVERIFY(b.view.Enabled(TFormButton::AreaCode));
 }
 
 void TstAreaCodeBatch::dialogAsksToStop() {

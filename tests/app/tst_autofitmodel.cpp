@@ -423,13 +423,17 @@ void TstAutoFitModel::severalImages() {
              qPrintable(FiguresText(f)));
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
-        m.DownloadKyoshinData();
+        m.FetchImageAgain();
     QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
-    QVERIFY(m.AddFitImage(w.dir.File("more1.png")));
-    QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
-    // The newest last: another moment than the fetched ones.
-    QVERIFY(m.FitImages.back() != m.FitImages.front());
-    QCOMPARE(m.FitImages.front(), m.FitImages[1]);
+    // A file beyond the limit is refused and pushes nothing out.
+    const std::vector<QImage> full = m.FitImages;
+    w.view.Reset();
+    QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
+    QCOMPARE(w.view.Errors,
+             QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
+                                        "reads at most 12 images, and has 12")
+                             .arg(w.dir.File("more1.png"))});
+    QVERIFY(m.FitImages == full);
     w.Start(1);
     QCOMPARE(w.model->FitImages.size(), size_t(1));
     // A file that is no image adds nothing and says why.
@@ -510,11 +514,25 @@ void TstAutoFitModel::storedCalibration() {
              QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
                  .arg(fitted.X0, fitted.Y0, fitted.X1, fitted.Y1, fitted.OffY)
                  .toLatin1());
-    // The next start begins with them; "再計算" works on them as on any boxes.
+    // Undoing the fit undoes the stored boxes too; redoing it stores them again.
+    const QByteArray stored = w.dir.Read(TVarneloModel::CalibrationFileName);
+    w.model->Undo();
+    QCOMPARE(w.model->CalibrationTexts.X0, TCalibrationTexts().X0);
+    const TCalibrationTexts d;
+    QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
+             QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
+                 .arg(d.X0, d.Y0, d.X1, d.Y1, d.OffY)
+                 .toLatin1());
+    w.model->Redo();
+    QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName), stored);
+    QVERIFY(w.view.Errors.isEmpty());
+    // The next start begins with them, and shows them in the boxes; "再計算" works on them as
+    // on any boxes.
     TRecorder view;
     TVarneloModel next(view, w.dir.Path());
     next.Create();
     QVERIFY(view.Errors.isEmpty());
+    QCOMPARE(view.CalibrationRefreshes, 1);
     QCOMPARE(next.CalibrationTexts.X0, fitted.X0);
     QCOMPARE(next.CalibrationTexts.OffY, fitted.OffY);
     QCOMPARE(next.Calibration.OrgKeido, w.model->Calibration.OrgKeido);

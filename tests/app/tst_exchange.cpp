@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "DemoTable.h"
 #include "ModelTestAccess.h"
+#include "core/FileLock.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
 
@@ -43,6 +44,7 @@ private slots:
     void exportReportsUnlistedSpots();
     void exportNeedsTheStationLists();
     void busyDoesNothing();
+    void exportWaitsForAnotherRunAndSaysSo();
     void commandLine();
     void importReadsRegularFilesOnly_data();
     void importReadsRegularFilesOnly();
@@ -228,6 +230,30 @@ void TstExchange::exportNeedsTheStationLists() {
     QVERIFY(d.model.ImportPublicTable(d.Json()));
     QVERIFY2(d.view.Messages[0].startsWith(QStringLiteral("インポート: 一致 1563, ")),
              qPrintable(d.view.Messages[0]));
+}
+
+// The window stays responsive while another run holds the shared file, and says what it is
+// waiting for; when the wait ends the file is as the other run left it.
+void TstExchange::exportWaitsForAnotherRunAndSaysSo() {
+    TDemo d;
+    d.dir.Write("public.json", "[]");
+    const TFileLock other(d.Json());
+    d.model.SetLockWait(300);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start(10);
+    QVERIFY(!d.model.ExportPublicTable(d.Json()));
+    QCOMPARE(d.view.StatusLines.size(), 1);
+    QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() +
+                                              "\" is being changed by another "
+                                              "run of Varnelo ("),
+             qPrintable(d.view.StatusLines[0]));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(d.view.Errors.size(), 1);
+    QVERIFY2(d.view.Errors[0].contains("is being changed by another run of Varnelo"),
+             qPrintable(d.view.Errors[0]));
+    QCOMPARE(d.dir.Read("public.json"), QByteArray("[]"));
 }
 
 void TstExchange::busyDoesNothing() {

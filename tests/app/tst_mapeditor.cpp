@@ -263,6 +263,46 @@ private slots:
         QVERIFY(!w.model.SpotSelected); // drawn and used up by the redraw
         QCOMPARE(w.model.Images.DisplayBitmap.pixel(18, 28) & 0xFFFFFF, 0xFF0000u);
     }
+
+    // Two stations of one name (one in each network, as many are) are told apart.
+    void stationsOfOneNameToldApart_data() {
+        QTest::addColumn<QString>("otherName");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a name of its own") << "津島"
+                                           << "AIC001" << int(kmtK_net) << "愛知県尾西";
+        QTest::newRow("K-net, with its code")
+            << "尾西"
+            << "AIC001" << int(kmtK_net) << "愛知県尾西 (K-net AIC001)";
+        QTest::newRow("Kik-net, with its code")
+            << "尾西"
+            << "AICH04" << int(kmtKik_net) << "愛知県尾西 (Kik-net AICH04)";
+        QTest::newRow("from a table file: the pixel")
+            << "尾西"
+            << "" << int(kmtK_net) << "愛知県尾西 (K-net 21, 32)";
+    }
+    void stationsOfOneNameToldApart() {
+        QFETCH(QString, otherName);
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        QFETCH(QString, named);
+        TEditorWorld w;
+        const PKDataRec rec = w.model.KDataList[1];
+        rec->Name = "尾西";
+        rec->Prefecture = "愛知県";
+        rec->Code = code;
+        rec->KMType = TKMType(kind);
+        rec->OffX = 1;
+        rec->OffY = 2;
+        const PKDataRec other = w.model.KDataList[0];
+        other->Name = otherName;
+        other->Prefecture = "愛知県";
+        QCOMPARE(w.model.StationName(*rec), named);
+        // The status line names it so: a switch by the right button.
+        w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 21 * 4, 32 * 4);
+        QCOMPARE(w.view.StatusLines.value(0), named + " をオフにしました");
+    }
 };
 
 QTEST_MAIN(TstMapEditor)

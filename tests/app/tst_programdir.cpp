@@ -242,9 +242,13 @@ void TstProgramDir::missingIniIsTold_data() {
         << "Kyoshin.ini is not in the program folder %1, and the shipped files are missing (no "
            "folder %2)" +
                tail;
-    QTest::newRow("installed, the user removed Kyoshin.ini")
-        << "removed"
-        << "Kyoshin.ini is not in the program folder %1" + tail;
+    // Only the installed program without its shipped files says so.
+    QTest::newRow("installed, the user removed Kyoshin.ini") << "removed"
+                                                             << "";
+    QTest::newRow("--dir without Kyoshin.ini") << "dir"
+                                               << "";
+    QTest::newRow("the executable's folder") << "exe"
+                                             << "";
 }
 
 void TstProgramDir::missingIniIsTold() {
@@ -254,6 +258,17 @@ void TstProgramDir::missingIniIsTold() {
     if (setup == "no share")
         QVERIFY(QDir(t.Share()).removeRecursively());
     TProgramDir dir = ResolveProgramDir(t.Bin(), QString(), t.Data());
+    if (setup == "dir" || setup == "exe") {
+        // Neither holds Kyoshin.ini, and no shipped folder lies beside either.
+        QVERIFY(QDir(t.Share()).removeRecursively());
+        QVERIFY(QFile::remove(t.DataFile("Kyoshin.ini")));
+        if (setup == "dir") {
+            dir = ChooseProgramDir(t.Bin(), t.Data(), t.Data());
+        } else {
+            dir = TProgramDir();
+            dir.Path = t.Bin();
+        }
+    }
     if (setup == "removed")
         QVERIFY(QFile::remove(t.DataFile("Kyoshin.ini")));
     QCOMPARE(ProgramDirNote(dir), note.isEmpty() ? note : note.arg(t.Data(), t.Share()));

@@ -255,13 +255,13 @@ void TstReviewMarks::failedMarksKeepDirty() {
 void TstReviewMarks::fileRoundTrip() {
     // Every value of every kept field comes back as written.
     TKDataList list;
-    const TPixelSource sources[] = {psComputed, psPublicTable, psLoaded, psOperator};
-    for (int i = 0; i < 8; ++i) {
+    const TPixelSource sources[] = {psComputed, psPublicTable, psLoaded, psOperator, psCarried};
+    for (int i = 0; i < 10; ++i) {
         auto rec = std::make_unique<TKDataRec>();
         rec->KMType = i % 2 ? kmtKik_net : kmtK_net;
         rec->SKeido = QStringLiteral("140.%1").arg(i);
         rec->SIdo = QStringLiteral("35.%1").arg(i);
-        rec->PixelSource = sources[i % 4];
+        rec->PixelSource = sources[i % 5];
         rec->FitDoubt = i % 3 == 0;
         rec->ReviewMarks = uint8_t(i % 8);
         rec->Code = i == 5 ? QString() : QStringLiteral("AIC%1,x").arg(i, 3, 10, QChar('0'));

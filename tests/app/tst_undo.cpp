@@ -81,6 +81,8 @@ private slots:
     void calibrationAndCountsAreRestored();
     void failedEditIsStillAStep();
     void editThatReplacesTheSpotsClearsTheHistory();
+    void acceptIsAStep_data();
+    void acceptIsAStep();
 };
 
 void TstUndo::trace100ImportIsOneStep() {
@@ -379,6 +381,53 @@ void TstUndo::editThatReplacesTheSpotsClearsTheHistory() {
         !t.model.RunUndoable("add", [&] { t.model.KDataList.Add(std::make_unique<TKDataRec>()); }));
     QVERIFY(!t.model.CanUndo());
     QVERIFY(t.model.FDirty);
+}
+
+void TstUndo::acceptIsAStep_data() {
+    QTest::addColumn<bool>("doubt");
+    QTest::newRow("a dot the fit moved") << false;
+    QTest::newRow("the fit's doubt") << true;
+}
+
+void TstUndo::acceptIsAStep() {
+    // Even an accept that changes no value of the spot: the station leaves the queue, and an
+    // undo puts it back, as the table's marks file would keep it.
+    QFETCH(bool, doubt);
+    TTable t(3);
+    const PKDataRec rec = t.model.KDataList[1];
+    rec->OffX = 1;
+    rec->FitDoubt = doubt;
+    const auto queued = [&] {
+        const std::vector<TReviewItem> q = t.model.ReviewItems();
+        return std::any_of(q.begin(), q.end(), [&](const TReviewItem& i) { return i.Index == 1; });
+    };
+    QVERIFY(queued());
+    QString line;
+    int spot = -2;
+    t.model.HistoryStepShown = [&](const QString& l, int s) {
+        line = l;
+        spot = s;
+    };
+    t.model.AcceptSpot(rec);
+    QVERIFY(t.model.IsReviewed(*rec) && !rec->FitDoubt && !queued());
+    QVERIFY(t.model.FDirty);
+    QCOMPARE(t.model.UndoStack().undoText(), QStringLiteral("確認"));
+    t.model.Undo();
+    QVERIFY(!t.model.IsReviewed(*rec));
+    QCOMPARE(rec->FitDoubt, doubt);
+    QVERIFY(queued());
+    QVERIFY(!t.model.FDirty);
+    QCOMPARE(line, QStringLiteral("元に戻しました: 確認 (県観測点1)"));
+    QCOMPARE(spot, 1);
+    QCOMPARE(t.view.StatusLines.last(), line);
+    t.model.Redo();
+    QVERIFY(t.model.IsReviewed(*rec) && !queued());
+    QCOMPARE(line, QStringLiteral("やり直しました: 確認 (県観測点1)"));
+    // A step that changes no acceptance names its one spot, and leads nowhere.
+    t.Switch(2);
+    t.model.Undo();
+    QCOMPARE(line, QStringLiteral("元に戻しました: switch (県観測点2)"));
+    QCOMPARE(spot, -1);
 }
 
 QTEST_GUILESS_MAIN(TstUndo)

@@ -95,6 +95,7 @@ class TstUpdate : public QObject {
 private slots:
     void carriesTheOperatorsWork();
     void writesNothingButTheReportWithASave();
+    void aReportThatCannotBeWrittenIsReported();
     void undoShowsLastMonthsTableAsLoaded();
     void fitKeepsTheCarriedStations();
     void badInputChangesNothing_data();
@@ -187,6 +188,9 @@ void TstUpdate::writesNothingButTheReportWithASave() {
     QVERIFY(w.view.Errors.isEmpty());
     QVERIFY(!m.FDirty);
     QCOMPARE(w.dir.Read(UpdateReportFileName), report);
+    QCOMPARE(w.view.StatusLines.last(),
+             QStringLiteral("Kansokuten.dat に 1,749 点を保存しました、更新の報告は "
+                            "Kansokuten.update.txt に"));
     const QStringList lines = QString::fromUtf8(report).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.first(),
              QStringLiteral("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude"));
@@ -202,6 +206,23 @@ void TstUpdate::writesNothingButTheReportWithASave() {
         ReadDataFile(w.dir.Read(QStringLiteral("Kansokuten.dat")));
     QVERIFY(saved);
     QCOMPARE(int(saved->size()), m.KDataList.Count());
+}
+
+void TstUpdate::aReportThatCannotBeWrittenIsReported() {
+    TUpdateWorld w;
+    QVERIFY(QDir(w.dir.Path()).mkdir(UpdateReportFileName));
+    TVarneloModel& m = w.Start();
+    QVERIFY(m.UpdateDat());
+    w.view.Reset();
+    m.SaveData();
+    // The table is saved; the report's failure is said, and the status line names no report.
+    QCOMPARE(w.view.Errors.size(), 1);
+    QVERIFY2(w.view.Errors[0].startsWith(QStringLiteral("TVarneloForm.Button2Click: ")) &&
+                 w.view.Errors[0].contains(UpdateReportFileName),
+             qPrintable(w.view.Errors[0]));
+    QVERIFY(w.dir.Read(QStringLiteral("Kansokuten.dat")) != w.lastMonthBytes);
+    QVERIFY(!m.FDirty);
+    QCOMPARE(w.view.StatusLines.last(), QStringLiteral("Kansokuten.dat に 1,749 点を保存しました"));
 }
 
 void TstUpdate::undoShowsLastMonthsTableAsLoaded() {

@@ -3,6 +3,7 @@
 #include "TestDir.h"
 #include "core/TextFile.h"
 #include "model/TVarneloModel.h"
+#include "monitor/KyoshinSites.h"
 
 #include <QDir>
 #include <QImage>
@@ -352,9 +353,14 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
     QCOMPARE(m.FKyoshinSite, 2);
     m.SetCalibrationText(&TCalibrationTexts::X0, "120");
     m.Recalc();
-    m.DownloadKyoshinData();
+    m.FetchImageAgain();
     QCOMPARE(m.FKyoshinSite, 0);
     QCOMPARE(w.view.Messages, QStringList{});
+    // The status line says what the fetch did, not what the workflow did before it.
+    QCOMPARE(
+        w.view.StatusLines.last(),
+        ImageTime(kNow).toString("HH:mm:ss") +
+            QStringLiteral(" の画像を取得しました (自動補正の画像 %1 枚)").arg(m.FitImages.size()));
     for (int i = 0; i < before.Count(); ++i)
         QCOMPARE(*m.KDataList[i], *before[i]);
 }

@@ -10,6 +10,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "core/FileLock.h"
+#include "core/PublicTable.h"
 #include "core/TextFile.h"
 
 #include <QDir>
@@ -97,18 +98,25 @@ int JsonStations(const QByteArray& bytes) {
     return doc.isArray() ? int(doc.array().size()) : -1;
 }
 
-void CopyTree(const QString& from, const QString& to) {
+// Copies every file and folder under `from` into `to`; what could not be copied, and why, or
+// empty.
+QString CopyTree(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     const QDir base(from);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + '/' + base.relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QDir().mkpath(target);
-        else
-            QFile::copy(path, target);
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return QStringLiteral("cannot make the folder %1").arg(target);
+            continue;
+        }
+        QFile file(path);
+        if (!file.copy(target))
+            return QStringLiteral("cannot copy %1 to %2: %3").arg(path, target, file.errorString());
     }
+    return {};
 }
 
 // A K-NET list as today's download page gives it, but holding the KiK-net stations.
@@ -211,8 +219,9 @@ private:
     QMap<QString, QByteArray> m_baseFiles;
     TListServer m_server;
 
-    // A copy of the base in `dir`, its Kyoshin.ini pointing at the copy's own server folder.
-    void CopyBase(const TTestDir& dir) const;
+    // A copy of the base in `dir`, its Kyoshin.ini pointing at the copy's own server folder;
+    // what failed, or empty.
+    QString CopyBase(const TTestDir& dir) const;
 };
 
 void TstAttack::initTestCase() {
@@ -227,11 +236,13 @@ void TstAttack::initTestCase() {
     m_server.Start();
 }
 
-void TstAttack::CopyBase(const TTestDir& dir) const {
-    CopyTree(m_base.Path(), dir.Path());
+QString TstAttack::CopyBase(const TTestDir& dir) const {
+    const QString failed = CopyTree(m_base.Path(), dir.Path());
+    if (!failed.isEmpty())
+        return failed;
     QByteArray ini = m_base.Read("Kyoshin.ini");
     ini.replace(QFile::encodeName(m_base.Path()), QFile::encodeName(dir.Path()));
-    dir.Write("Kyoshin.ini", ini);
+    return dir.Write("Kyoshin.ini", ini) ? QString() : QStringLiteral("Kyoshin.ini not written");
 }
 
 void TstAttack::replay_data() {
@@ -317,11 +328,11 @@ void TstAttack::replay_data() {
         << R"(TVarneloForm.SaveTemp: the station "[^"]*" \([^)]*\): The character '.' \(U\+fffd\) cannot be written in Shift_JIS)"
         << QStringList{"Kansokuten.dat", "sitepub_knet_sj.csv", "sitepub_kik_sj.csv"}
         << "Kansokuten.tmp as set up";
+    // A folder of one's own without Kyoshin.ini says nothing at the start; the fetch says that
+    // there is no site.
     QTest::newRow("Kyoshin.ini missing")
         << "no ini" << QStringList{"--dir", "{dir}", "reedit"} << 1
-        << "varnelo-cli: Kyoshin.ini is not in the program folder [^\\n]+: there are no monitor "
-           "sites, and the station lists come from https://www.kyoshin.bosai.go.jp."
-        << all << "";
+        << R"(^TVarneloForm.DownloadKyoshinData: List index out of bounds \(2\)\n)" << all << "";
     QTest::newRow("--dir names a pipe")
         << "dir fifo" << QStringList{"--dir", "{dir}/fifo", "reedit"} << 2
         << "'[^']*/fifo' is not a directory" << all << "";
@@ -405,6 +416,104 @@ void TstAttack::replay_data() {
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
 
+    // A further image for the fit is read as the other inputs are: a regular file of at most
+    // 32 MB; and no image is dropped unseen.
+    const QStringList fitImage{"--dir",       "{dir}",         "reedit", "--fit",
+                               "--fit-image", "{dir}/img.png", "--save", "--yes"};
+    QTest::newRow("fit image: a pipe without a writer")
+        << "fifo image" << fitImage << 1
+        << R"(TVarneloForm\.AddFitImage: "[^"]*/img\.png" is not a regular file\.)" << all << "";
+    QTest::newRow("fit image: 2 GB of nothing")
+        << "sparse image" << fitImage << 1
+        << R"(TVarneloForm\.AddFitImage: The file "[^"]*/img\.png" is larger than 33554432 bytes\.)"
+        << all << "";
+    QStringList thirteen{"--dir", "{dir}", "reedit", "--fit", "--fit-images", "2"};
+    for (int i = 0; i < 11; ++i)
+        thirteen << "--fit-image" << QStringLiteral("{dir}/img%1.png").arg(i);
+    QTest::newRow("fit: 13 images")
+        << "" << thirteen << 2
+        << "--fit reads at most 12 images: the start image, 1 more of the site and 11 --fit-image "
+           "files are 13"
+        << all << "";
+
+    // What the export writes, the import reads: no file over the read limit, no dot off the map.
+    QTest::newRow("export that would pass the read limit")
+        << "nearly 32 MiB out" << exportTo << 1
+        << R"(out\.json: the updated table does not read back \(it would be \d+ bytes, more than the 33554432 that an import reads\); the file is left as it was)"
+        << (all + QStringList{"out.json"}) << "";
+    QTest::newRow("export of an offset of 99999")
+        << "far offset, shared out" << exportTo << 1
+        << R"(out\.json: the updated table does not read back \(element \d+: member "point" puts the dot of \w+ at \(\d+, \d+\), more than 32 pixels outside the 352 x 400 map\))"
+        << (all + QStringList{"out.json"}) << "";
+
+    // Locks are made new, never through a link, and never over a file that is not one.
+    QTest::newRow("folder lock: a link to a file of the user")
+        << "lock links to notes" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
+        << R"(The program folder "[^"]+" cannot be locked: the lock file [^ ]+/\.varnelo\.lock is a link, which is left as it is\. Nothing was done\.)"
+        << (all + QStringList{"notes.txt"}) << ".varnelo.lock links to notes.txt";
+    QTest::newRow("folder lock: a second name of a file of the user")
+        << "lock is a second name of notes" << QStringList{"--dir", "{dir}", "reedit", "--save"}
+        << 1 << R"(\.varnelo\.lock is not one of Varnelo \(it has other links\))"
+        << (all + QStringList{"notes.txt", ".varnelo.lock"}) << "";
+    QTest::newRow("export lock: a link out of the folder to nowhere")
+        << "export lock links to nowhere" << exportTo << 1
+        << R"(out\.json" cannot be locked: the lock file [^ ]+/\.out\.json\.varnelo-lock is a link)"
+        << all << "nothing made in the second folder";
+    // ... and what is not one of them stays as it is.
+    QTest::newRow("a pipe at the folder lock")
+        << "fifo lock" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
+        << R"(\.varnelo\.lock is not one of Varnelo \(it is no regular file\))" << all
+        << ".varnelo.lock is a pipe";
+    QTest::newRow("a read-only file of another program at the folder lock")
+        << "read-only lock" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
+        << R"(\.varnelo\.lock is not one of Varnelo \(it holds something else\))"
+        << (all + QStringList{".varnelo.lock"}) << "";
+    QTest::newRow("the user's notes by the old name of the export's lock")
+        << "notes at out.json.lock" << exportTo << 0 << "エクスポート数: 1749"
+        << (all + QStringList{"out.json.lock"}) << "";
+    // The start removes only what the program alone names so.
+    QTest::newRow("the user's hidden backups at the start")
+        << "hidden backups" << QStringList{"--dir", "{dir}", "reedit"} << 0 << ""
+        << (all +
+            QStringList{".Kansokuten.dat.backup", ".Kansokuten.dat.202412", ".Kyoshin.ini.orig01"})
+        << "";
+    // Saves keep what the user set: mode, links, owner, the umask; a read-only table stays.
+    QTest::newRow("save over a read-only table")
+        << "read-only table" << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"} << 1
+        << R"(TVarneloForm\.Button2Click: Cannot create file "[^"]+/Kansokuten\.dat"\. It is read-only; nothing was written\.)"
+        << (kLists + QStringList{"Kansokuten.dat"}) << "";
+    QTest::newRow("save of a table with a second name")
+        << "hard-linked table" << newTable << 0 << "" << kLists
+        << "copy.dat is still Kansokuten.dat";
+    QTest::newRow("export under umask 077")
+        << "umask 077" << exportTo << 0 << "エクスポート数: 1749" << all << "out.json is 0600";
+    if (::geteuid() == 0)
+        QTest::newRow("save of a table of another owner")
+            << "foreign owner" << newTable << 0 << "" << kLists << "Kansokuten.dat keeps its owner";
+    // What a killed run left outside the program folder goes with the next write there.
+    QTest::newRow("export beside what a killed export left")
+        << "left in the second folder"
+        << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir2}/out.json"} << 0
+        << "エクスポート数: 1749" << all << "the second folder holds out.json alone";
+    QTest::newRow("save through a link beside what a killed save left")
+        << "left beside the linked table" << newTable << 0 << "" << kLists
+        << "real holds Kansokuten.dat alone";
+    // A name of the program's own is no target, and the export's lock is never the folder's.
+    QTest::newRow("export to .varnelo in the folder")
+        << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir}/.varnelo"} << 0
+        << "エクスポート数: 1749" << all << "";
+    QTest::newRow("export onto the folder lock")
+        << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir}/.varnelo.lock"}
+        << 1 << "Its name is one that Varnelo keeps for its own temporary files and locks" << all
+        << "";
+    // The wait for another run's export handles events, and the run then gives up.
+    QTest::newRow("export waits for another run without freezing")
+        << "out locked, ticking" << exportTo << 1 << "is being changed by another run of Varnelo"
+        << (all + QStringList{"out.json"}) << "events ran during the wait";
+    // Past the file size limit the run says so and ends as usual.
+    QTest::newRow("ulimit -f 30") << "ulimit" << QStringList() << 1 << "File too large" << all
+                                  << "no lock left";
+
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
         << "form token" << newTable << 0 << "" << all << "two lists through the form";
@@ -440,11 +549,13 @@ void TstAttack::replay() {
 
     const QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
     TTestDir dir, dir2;
-    CopyBase(dir);
+    const QString copied = CopyBase(dir);
+    QVERIFY2(copied.isEmpty(), qPrintable(copied));
     const QHash<QString, QString> names{{"{dir}", dir.Path()}, {"{dir2}", dir2.Path()}};
     auto native = [&](const QString& rel) { return QFile::encodeName(dir.File(rel)); };
     std::optional<TFileLock> held;
     QByteArray setUp; // a file as the setup left it
+    int ticks = 0;    // of a 10 ms timer while the run ran in this process
 
     if (setup == "fifo out") {
         QCOMPARE(::mkfifo(native("out.json").constData(), 0600), 0);
@@ -520,6 +631,63 @@ void TstAttack::replay() {
     } else if (setup == "huge in") {
         QFile f(dir.File("in.json"));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(100 << 20));
+    } else if (setup == "nearly 32 MiB out") {
+        const QByteArray head = R"([{"type": "k_NET", "code": "ZZZ000", "pad": ")";
+        const QByteArray tail =
+            R"(", "location": {"latitude": 40.0, "longitude": 140.0}, "point": null}])";
+        dir.Write("out.json", head + QByteArray(MaxPublicTableBytes - 4096, 'x') + tail);
+    } else if (setup == "far offset, shared out") {
+        QList<QByteArray> lines = dir.Read("Kansokuten.dat").split('\n');
+        QList<QByteArray> fields = lines[5].split(',');
+        fields[11] = "99999";
+        lines[5] = fields.join(',');
+        dir.Write("Kansokuten.dat", lines.join('\n'));
+        dir.Write("out.json", kForeign);
+    } else if (setup == "fifo image") {
+        QCOMPARE(::mkfifo(native("img.png").constData(), 0600), 0);
+    } else if (setup == "sparse image") {
+        QFile f(dir.File("img.png"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30));
+    } else if (setup == "lock links to notes") {
+        dir.Write("notes.txt", "mine\n");
+        QVERIFY(QFile::link("notes.txt", dir.File(".varnelo.lock")));
+    } else if (setup == "lock is a second name of notes") {
+        dir.Write("notes.txt", "mine\n");
+        QCOMPARE(::link(native("notes.txt").constData(), native(".varnelo.lock").constData()), 0);
+    } else if (setup == "export lock links to nowhere") {
+        QVERIFY(QFile::link(dir2.File("made"), dir.File(".out.json.varnelo-lock")));
+    } else if (setup == "fifo lock") {
+        QCOMPARE(::mkfifo(native(".varnelo.lock").constData(), 0600), 0);
+    } else if (setup == "read-only lock") {
+        dir.Write(".varnelo.lock", "held by the backup tool\n");
+        QVERIFY(QFile::setPermissions(dir.File(".varnelo.lock"), QFileDevice::ReadOwner));
+    } else if (setup == "notes at out.json.lock") {
+        dir.Write("out.json.lock", "who changes out.json: ask Sato\n");
+    } else if (setup == "hidden backups") {
+        for (const char* f :
+             {".Kansokuten.dat.backup", ".Kansokuten.dat.202412", ".Kyoshin.ini.orig01"})
+            dir.Write(f, "a copy of mine\n");
+        QVERIFY(QFile::setPermissions(dir.File(".Kyoshin.ini.orig01"), QFileDevice::ReadOwner));
+    } else if (setup == "read-only table") {
+        QVERIFY(QFile::setPermissions(dir.File("Kansokuten.dat"), QFileDevice::ReadOwner));
+    } else if (setup == "hard-linked table") {
+        dir.Write("Kansokuten.dat", "old table\r\n");
+        QCOMPARE(::link(native("Kansokuten.dat").constData(), native("copy.dat").constData()), 0);
+    } else if (setup == "foreign owner") {
+        dir.Write("Kansokuten.dat", "old table\r\n");
+        QCOMPARE(::chown(native("Kansokuten.dat").constData(), 4321, 4322), 0);
+    } else if (setup == "left in the second folder") {
+        dir2.Write(".out.json.varnelo-tmp-aB3xZ9", "[half");
+        dir2.Write(".out.json.varnelo-lock", "4242\nvarnelo-cli\nhost\nvarnelo lock\n");
+    } else if (setup == "left beside the linked table") {
+        QVERIFY(QDir(dir.Path()).mkdir("real"));
+        dir.Write("real/Kansokuten.dat", "old table\r\n");
+        dir.Write("real/.Kansokuten.dat.varnelo-tmp-aB3xZ9", "half a table");
+        QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
+        QVERIFY(QFile::link("real/Kansokuten.dat", dir.File("Kansokuten.dat")));
+    } else if (setup == "out locked, ticking") {
+        dir.Write("out.json", "[]");
+        held.emplace(dir.File("out.json"));
     } else if (setup == "no image, shared out") {
         QVERIFY(QFile::remove(dir.File("server/map/acmap_s.png")));
         dir.Write("out.json", kForeign);
@@ -566,7 +734,8 @@ void TstAttack::replay() {
     if (setup == "parallel exports") {
         // Each folder knows the codes of one network only, so each run writes its own stations
         // into the one file: a lost update leaves one network's stations alone.
-        CopyBase(dir2);
+        const QString copied2 = CopyBase(dir2);
+        QVERIFY2(copied2.isEmpty(), qPrintable(copied2));
         QVERIFY(QFile::remove(dir.File("sitepub_knet_sj.csv")));
         QVERIFY(QFile::remove(dir2.File("sitepub_kik_sj.csv")));
         const QString shared = dir.File("shared.json");
@@ -623,6 +792,12 @@ void TstAttack::replay() {
                                                   ">(cat >/dev/null)")
                                        .arg(kCli, dir.Path())});
             r = Finish(p);
+        } else if (setup == "ulimit") {
+            QProcess p;
+            p.start("bash", {"-c", QStringLiteral("ulimit -f 30; exec '%1' --dir '%2' new "
+                                                  "--trace100 --save --yes")
+                                       .arg(kCli, dir.Path())});
+            r = Finish(p);
         } else if (setup.startsWith("installed")) {
             // An installed program: its executable's folder holds no Kyoshin.ini, so its
             // program folder is the user's data folder, filled from ../share/varnelo.
@@ -636,7 +811,12 @@ void TstAttack::replay() {
             r = Finish(p);
         } else {
             // In this process; a lock held by another run is waited for only briefly.
+            QTimer tick;
+            connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+            tick.start(10);
+            const mode_t mask = ::umask(setup == "umask 077" ? 077 : 022);
             const TCliRun run = RunCli(Expand(args, names));
+            ::umask(mask);
             r.code = run.code;
             r.err = run.err;
         }
@@ -650,8 +830,10 @@ void TstAttack::replay() {
     for (const QString& f : unchanged)
         QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
     // No temporary file and no lock is left behind.
+    static const QRegularExpression own(
+        R"((^|/)(\.varnelo\.lock|\..*varnelo-tmp-[A-Za-z0-9]{6}|\..+\.varnelo-lock)$)");
     for (auto it = now.cbegin(); it != now.cend(); ++it)
-        QVERIFY2(!it.key().contains(QRegularExpression(R"((^|/)\..*\.[A-Za-z0-9]{6}$|\.lock$)")),
+        QVERIFY2(before.contains(it.key()) || !it.key().contains(own),
                  qPrintable(it.key() + " left behind"));
 
     if (after == "out.json is a pipe") {
@@ -665,6 +847,39 @@ void TstAttack::replay() {
     } else if (after == "Kansokuten.dat links to real/Kansokuten.dat, the new table") {
         QVERIFY(QFileInfo(dir.File("Kansokuten.dat")).isSymLink());
         QVERIFY(dir.Read("real/Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (after == ".varnelo.lock links to notes.txt") {
+        QCOMPARE(QFileInfo(dir.File(".varnelo.lock")).symLinkTarget(), dir.File("notes.txt"));
+    } else if (after == "nothing made in the second folder") {
+        QVERIFY(QDir(dir2.Path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(QFileInfo(dir.File(".out.json.varnelo-lock")).isSymLink());
+    } else if (after == ".varnelo.lock is a pipe") {
+        struct stat st {};
+        QVERIFY(::lstat(native(".varnelo.lock").constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    } else if (after == "copy.dat is still Kansokuten.dat") {
+        QVERIFY(dir.Read("copy.dat") == m_baseFiles["Kansokuten.dat"]);
+        struct stat st {};
+        QVERIFY(::stat(native("Kansokuten.dat").constData(), &st) == 0 && st.st_nlink == 2);
+    } else if (after == "out.json is 0600") {
+        QCOMPARE(int(QFileInfo(dir.File("out.json")).permissions() & 0x7777),
+                 int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser));
+    } else if (after == "Kansokuten.dat keeps its owner") {
+        struct stat st {};
+        QVERIFY(::stat(native("Kansokuten.dat").constData(), &st) == 0);
+        QCOMPARE(int(st.st_uid), 4321);
+        QCOMPARE(int(st.st_gid), 4322);
+        QVERIFY(dir.Read("Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (after == "the second folder holds out.json alone") {
+        QCOMPARE(
+            QDir(dir2.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"out.json"});
+    } else if (after == "real holds Kansokuten.dat alone") {
+        QCOMPARE(QDir(dir.File("real"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Kansokuten.dat"});
+        QVERIFY(dir.Read("real/Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (after == "events ran during the wait") {
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     } else if (after == "no lock left") {
         QVERIFY(!dir.Exists(".varnelo.lock"));
     } else if (after == "Kansokuten.tmp as set up") {

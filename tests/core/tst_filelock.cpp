@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,13 +40,17 @@ private slots:
     void lockThatNamesNoRun_data();
     void lockThatNamesNoRun();
     void learntCodesOfTwoRunsBothStay();
+    void whatIsNoLockIsLeftAlone_data();
+    void whatIsNoLockIsLeftAlone();
+    void longNameHasALock();
+    void waitIsTold();
 };
 
 void TstFileLock::heldLockIsRefusedNamingTheHolder_data() {
     QTest::addColumn<int>("scope");
     QTest::addColumn<QString>("lockName");
     QTest::addColumn<QString>("message"); // %1 the path, %2 the holder
-    QTest::newRow("file") << int(TFileLock::lsFile) << "x.json.lock"
+    QTest::newRow("file") << int(TFileLock::lsFile) << ".x.json.varnelo-lock"
                           << "\"%1\" is being changed by %2; nothing was changed. Try again when "
                              "it has finished.";
     QTest::newRow("program folder") << int(TFileLock::lsFolder) << "/.varnelo.lock"
@@ -77,9 +82,9 @@ void TstFileLock::lockGoesWithItsHolder() {
     const QString file = dir.File("NewCodeList.dat");
     {
         const TFileLock lock(file);
-        QVERIFY(dir.Exists("NewCodeList.dat.lock"));
+        QVERIFY(dir.Exists(".NewCodeList.dat.varnelo-lock"));
     }
-    QVERIFY(!dir.Exists("NewCodeList.dat.lock"));
+    QVERIFY(!dir.Exists(".NewCodeList.dat.varnelo-lock"));
     QVERIFY(Failure([&] { TFileLock again(file, TFileLock::lsFile, 0); }).isEmpty());
     QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
@@ -87,8 +92,8 @@ void TstFileLock::lockGoesWithItsHolder() {
 void TstFileLock::lockOfAGoneRunIsTakenOver() {
     TTestDir dir;
     // What a run killed while holding the lock leaves: QLockFile's pid, name and host lines.
-    dir.Write("t.json.lock", QByteArray::number(GonePid()) + "\nvarnelo-cli\n" +
-                                 QSysInfo::machineHostName().toUtf8() + "\n");
+    dir.Write(".t.json.varnelo-lock", QByteArray::number(GonePid()) + "\nvarnelo-cli\n" +
+                                          QSysInfo::machineHostName().toUtf8() + "\n");
     QVERIFY(Failure([&] { TFileLock lock(dir.File("t.json"), TFileLock::lsFile, 0); }).isEmpty());
 }
 
@@ -96,9 +101,9 @@ void TstFileLock::lockInAMissingFolder() {
     TTestDir dir;
     const QString file = dir.File("none/t.json");
     QCOMPARE(Failure([&] { TFileLock lock(file); }),
-             QStringLiteral("\"%1\" cannot be locked: the lock file %1.lock cannot be made (no "
-                            "such folder).")
-                 .arg(file));
+             QStringLiteral("\"%1\" cannot be locked: the lock file %2 cannot be made (no such "
+                            "folder).")
+                 .arg(file, dir.File("none/.t.json.varnelo-lock")));
 }
 
 void TstFileLock::learntCodesOfTwoRunsBothStay() {
@@ -119,7 +124,7 @@ void TstFileLock::learntCodesOfTwoRunsBothStay() {
     other.join();
     QCOMPARE(ReadTextFile(file), QStringList({"100,10,141.3500,43.0600", "200,20,139.7000,35.7000",
                                               "300,30,135.0000,35.0000"}));
-    QVERIFY(!dir.Exists("NewCodeList.dat.lock"));
+    QVERIFY(!dir.Exists(".NewCodeList.dat.varnelo-lock"));
 }
 
 void TstFileLock::lockThatNamesNoRun_data() {
@@ -141,6 +146,112 @@ void TstFileLock::lockThatNamesNoRun() {
     QCOMPARE(why.isEmpty(), !held);
     if (held)
         QVERIFY2(why.endsWith("is in use by another run of Varnelo."), qPrintable(why));
+}
+
+void TstFileLock::whatIsNoLockIsLeftAlone_data() {
+    QTest::addColumn<int>("scope");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // the end of the message
+    const int file = TFileLock::lsFile, folder = TFileLock::lsFolder;
+    const QString link = "is a link, which is left as it is.";
+    QTest::newRow("link to a file of the user") << file << "link" << link;
+    QTest::newRow("link to nowhere") << file << "dangling link" << link;
+    QTest::newRow("folder lock: link to a file") << folder << "link" << link;
+    QTest::newRow("folder lock: link to nowhere") << folder << "dangling link" << link;
+    QTest::newRow("second name of a file of the user")
+        << file << "hard link"
+        << "is not one of Varnelo (it has other links), and is left as it is.";
+    QTest::newRow("folder lock: second name of a file")
+        << folder << "hard link"
+        << "is not one of Varnelo (it has other links), and is left as it is.";
+    QTest::newRow("notes") << file << "notes"
+                           << "is not one of Varnelo (it holds something else), and is left as "
+                              "it is.";
+    QTest::newRow("folder lock: read-only notes")
+        << folder << "read-only notes"
+        << (::geteuid() == 0 ? "is not one of Varnelo (it holds something else), and is left as "
+                               "it is."
+                             : "cannot be opened (Permission denied).");
+    QTest::newRow("folder lock: pipe")
+        << folder << "fifo"
+        << "is not one of Varnelo (it is no regular file), and is left as it is.";
+    QTest::newRow("folder lock: folder") << folder << "folder"
+                                         << "cannot be opened (Is a directory).";
+}
+
+// Whatever stands at a lock's name that is not one of the program's locks stops the lock, is
+// named, and stays exactly as it was; nothing is made anywhere else.
+void TstFileLock::whatIsNoLockIsLeftAlone() {
+    QFETCH(int, scope);
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    TTestDir dir, elsewhere;
+    const QString path = scope == TFileLock::lsFile ? dir.File("x.json") : dir.Path();
+    const QString lock = TFileLock::LockFileOf(path, TFileLock::TScope(scope));
+    const QByteArray native = QFile::encodeName(lock);
+    const QByteArray notes = "4 June: call Sato\n";
+    dir.Write("notes.txt", notes);
+    if (kind == "link")
+        QVERIFY(QFile::link(dir.File("notes.txt"), lock));
+    else if (kind == "dangling link")
+        QVERIFY(QFile::link(elsewhere.File("made.txt"), lock));
+    else if (kind == "hard link")
+        QCOMPARE(::link(QFile::encodeName(dir.File("notes.txt")).constData(), native.constData()),
+                 0);
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkdir(lock));
+    else
+        QVERIFY(QFile::copy(dir.File("notes.txt"), lock));
+    if (kind == "read-only notes")
+        QVERIFY(QFile::setPermissions(lock, QFileDevice::ReadOwner));
+    struct stat before {};
+    QCOMPARE(::lstat(native.constData(), &before), 0);
+    const QString message = Failure([&] { TFileLock l(path, TFileLock::TScope(scope), 0); });
+    QVERIFY2(message.endsWith(QStringLiteral("the lock file %1 ").arg(lock) + why),
+             qPrintable(message));
+    struct stat after {};
+    QCOMPARE(::lstat(native.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(dir.Read("notes.txt"), notes);
+    if (kind.contains("notes"))
+        QCOMPARE(dir.Read(QFileInfo(lock).fileName()), notes);
+    QVERIFY(QDir(elsewhere.Path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// A name too long to take the lock's ending still has a lock of its own.
+void TstFileLock::longNameHasALock() {
+    TTestDir dir;
+    const QString a = dir.File(QString(250, u'a') + ".json");
+    const QString b = dir.File(QString(250, u'b') + ".json");
+    QVERIFY(TFileLock::LockFileOf(a, TFileLock::lsFile) !=
+            TFileLock::LockFileOf(b, TFileLock::lsFile));
+    const TFileLock lockA(a);
+    QVERIFY(Failure([&] { TFileLock lockB(b, TFileLock::lsFile, 0); }).isEmpty());
+    QVERIFY(!Failure([&] { TFileLock again(a, TFileLock::lsFile, 0); }).isEmpty());
+}
+
+void TstFileLock::waitIsTold() {
+    TTestDir dir;
+    const QString file = dir.File("x.json");
+    const TFileLock held(file);
+    QStringList told;
+    int pumps = 0;
+    QTimer pump;
+    connect(&pump, &QTimer::timeout, this, [&] { ++pumps; });
+    pump.start(10);
+    Failure([&] {
+        TFileLock second(file, TFileLock::lsFile, 300, [&](const QString& what) { told << what; });
+    });
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].startsWith(
+                 QStringLiteral("\"%1\" is being changed by another run of Varnelo (").arg(file)),
+             qPrintable(told[0]));
+    QVERIFY2(told[0].endsWith(": waiting up to 1 s"), qPrintable(told[0]));
+    // The wait handles the thread's events: a window's timers and paints go on.
+    QVERIFY2(pumps >= 10, qPrintable(QString::number(pumps)));
 }
 
 QTEST_GUILESS_MAIN(TstFileLock)

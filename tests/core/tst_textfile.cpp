@@ -1,6 +1,7 @@
 #include "FailingFileWriter.h"
 #include "TestDir.h"
 #include "core/Errors.h"
+#include "core/OwnFiles.h"
 #include "core/TextFile.h"
 
 #include <QDir>
@@ -8,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,6 +33,11 @@ private slots:
     void writeFollowsLinks();
     void writeRefusesWhatIsNoFile_data();
     void writeRefusesWhatIsNoFile();
+    void writeKeepsWhatTheUserSet_data();
+    void writeKeepsWhatTheUserSet();
+    void writeRefusesOwnNames_data();
+    void writeRefusesOwnNames();
+    void leftTemporariesAreRemoved_data();
     void leftTemporariesAreRemoved();
 };
 
@@ -303,22 +311,178 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
         QVERIFY(S_ISFIFO(st.st_mode) || QFileInfo(path).isSymLink());
 }
 
-void TstTextFile::leftTemporariesAreRemoved() {
-    // What a save killed between naming its file and renaming it leaves, among files that
-    // only look alike.
+void TstTextFile::writeKeepsWhatTheUserSet_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode"); // of the file afterwards; -1 when it is refused
+    QTest::newRow("new file, umask 022") << "new" << 022 << 0644;
+    QTest::newRow("new file, umask 077") << "new" << 077 << 0600;
+    QTest::newRow("new file, umask 002") << "new" << 002 << 0664;
+    QTest::newRow("mode kept") << "0640" << 077 << 0640;
+    QTest::newRow("read-only file refused") << "0444" << 022 << -1;
+    QTest::newRow("second name kept") << "hard link" << 022 << 0644;
+    QTest::newRow("long name") << "long" << 022 << 0644;
+    if (::geteuid() == 0)
+        QTest::newRow("owner kept") << "owner" << 022 << 0644;
+}
+
+// A save treats the file as a careful editor does: the mode, the links and the owner that the
+// user gave it stay, a new file follows the umask, and a read-only file is not written.
+void TstTextFile::writeKeepsWhatTheUserSet() {
+    QFETCH(QString, kind);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
     TTestDir dir;
-    const QStringList left = {".Kansokuten.dat.aB3xZ9", ".sitepub_kik_sj.csv.TdaWyH"};
-    const QStringList kept = {"Kansokuten.dat",         ".Kansokuten.dat.aB3xZ",
-                              ".Kansokuten.dat.aB3-Z9", ".notes.txt.aB3xZ9",
-                              "Kansokuten.dat.aB3xZ9",  ".Kansokuten.datx.aB3xZ9"};
-    for (const QString& f : left + kept)
-        dir.Write(f, "x");
-    const QRegularExpression names(QStringLiteral("^(Kansokuten\\.dat|sitepub_[a-z_]+\\.csv)$"));
-    QCOMPARE(RemoveLeftTemporaries(dir.Path(), names), 2);
-    for (const QString& f : left)
-        QVERIFY2(!dir.Exists(f), qPrintable(f));
-    for (const QString& f : kept)
-        QVERIFY2(dir.Exists(f), qPrintable(f));
+    const QString name = kind == "long" ? QString(250, u'n') : QStringLiteral("t.dat");
+    const QString path = dir.File(name);
+    const QByteArray native = QFile::encodeName(path);
+    if (kind != "new" && kind != "long") {
+        dir.Write(name, "old\r\n");
+        ::chmod(native.constData(), kind.startsWith('0') ? mode_t(kind.toInt(nullptr, 8)) : 0644);
+    }
+    if (kind == "hard link")
+        QCOMPARE(::link(native.constData(), QFile::encodeName(dir.File("second.dat")).constData()),
+                 0);
+    if (kind == "owner")
+        QCOMPARE(::chown(native.constData(), 4321, 4322), 0);
+    const mode_t oldMask = ::umask(mode_t(umask));
+    QString why;
+    try {
+        WriteTextFile(path, {"new"});
+    } catch (const EVarnelo& e) {
+        why = e.Message();
+    }
+    ::umask(oldMask);
+    struct stat st {};
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    if (mode < 0) {
+        QCOMPARE(why, QStringLiteral("Cannot create file \"%1\". It is read-only; nothing was "
+                                     "written.")
+                          .arg(path));
+        QCOMPARE(dir.Read(name), QByteArray("old\r\n"));
+        QCOMPARE(int(st.st_mode & 07777), kind.toInt(nullptr, 8));
+        return;
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(dir.Read(name), QByteArray("new\r\n"));
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    if (kind == "hard link") {
+        QCOMPARE(int(st.st_nlink), 2);
+        QCOMPARE(dir.Read("second.dat"), QByteArray("new\r\n"));
+    }
+    if (kind == "owner") {
+        QCOMPARE(int(st.st_uid), 4321);
+        QCOMPARE(int(st.st_gid), 4322);
+    }
+    const QStringList left =
+        kind == "hard link" ? QStringList{"second.dat", "t.dat"} : QStringList{name};
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             left);
+}
+
+void TstTextFile::writeRefusesOwnNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("link"); // a link by this name to `name`, written through
+    QTest::newRow("folder lock") << ".varnelo.lock"
+                                 << "";
+    QTest::newRow("lock of a file") << ".out.json.varnelo-lock"
+                                    << "";
+    QTest::newRow("temporary") << ".out.json.varnelo-tmp-aB3xZ9"
+                               << "";
+    QTest::newRow("link to the folder lock") << ".varnelo.lock"
+                                             << "out.json";
+}
+
+void TstTextFile::writeRefusesOwnNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, link);
+    TTestDir dir;
+    dir.Write(name, "4242\nvarnelo\nhost\n");
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(name, dir.File(link)));
+    const QString path = dir.File(link.isEmpty() ? name : link);
+    QString why;
+    try {
+        WriteTextFile(path, {"[]"});
+    } catch (const EVarnelo& e) {
+        why = e.Message();
+    }
+    QCOMPARE(why, QStringLiteral("Cannot create file \"%1\". Its name is one that Varnelo keeps "
+                                 "for its own temporary files and locks; nothing was written.")
+                      .arg(path));
+    QCOMPARE(dir.Read(name), QByteArray("4242\nvarnelo\nhost\n"));
+}
+
+void TstTextFile::leftTemporariesAreRemoved_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    // What a write or an export killed half-way leaves.
+    QTest::newRow("temporary") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
+                               << "file" << true;
+    QTest::newRow("temporary of a long name") << ".varnelo-tmp-TdaWyH"
+                                              << "file" << true;
+    QTest::newRow("lock of an export") << ".out.json.varnelo-lock"
+                                       << "lock" << true;
+    QTest::newRow("lock of an earlier version") << ".out.json.varnelo-lock"
+                                                << "old lock" << true;
+    // In use by a run.
+    QTest::newRow("temporary being written") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
+                                             << "held" << false;
+    QTest::newRow("lock held") << ".out.json.varnelo-lock"
+                               << "held lock" << false;
+    // The user's own files, whatever they look like.
+    QTest::newRow("hidden backup") << ".Kansokuten.dat.backup"
+                                   << "file" << false;
+    QTest::newRow("dated copy") << ".Kansokuten.dat.202412"
+                                << "file" << false;
+    QTest::newRow("read-only copy") << ".Kyoshin.ini.orig01"
+                                    << "read-only" << false;
+    QTest::newRow("earlier version's temporary name") << ".Kansokuten.dat.aB3xZ9"
+                                                      << "file" << false;
+    QTest::newRow("not hidden") << "Kansokuten.dat.varnelo-tmp-aB3xZ9"
+                                << "file" << false;
+    QTest::newRow("notes by a lock's name") << ".out.json.varnelo-lock"
+                                            << "notes" << false;
+    QTest::newRow("link") << ".a.varnelo-tmp-aB3xZ9"
+                          << "link" << false;
+    QTest::newRow("file with another link") << ".a.varnelo-tmp-aB3xZ9"
+                                            << "hard link" << false;
+    QTest::newRow("folder") << ".a.varnelo-tmp-aB3xZ9"
+                            << "folder" << false;
+}
+
+void TstTextFile::leftTemporariesAreRemoved() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    TTestDir dir;
+    dir.Write("notes.txt", "mine\n");
+    const QByteArray path = QFile::encodeName(dir.File(name));
+    if (kind == "link") {
+        QVERIFY(QFile::link("notes.txt", dir.File(name)));
+    } else if (kind == "hard link") {
+        QCOMPARE(::link(QFile::encodeName(dir.File("notes.txt")).constData(), path.constData()), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.Path()).mkdir(name));
+    } else if (kind.endsWith("lock")) {
+        dir.Write(name,
+                  kind == "old lock" ? QByteArray("4242\nvarnelo-cli\nhost\n") : LockFileText());
+    } else {
+        dir.Write(name, kind == "notes" ? "call Sato about the lock\n" : "x");
+    }
+    if (kind == "read-only")
+        QVERIFY(QFile::setPermissions(dir.File(name), QFileDevice::ReadOwner));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW);
+    if (kind.startsWith("held"))
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const int count = RemoveLeftOwnFiles(dir.Path());
+    if (fd >= 0)
+        ::close(fd);
+    struct stat st {};
+    QCOMPARE(::lstat(path.constData(), &st) != 0, removed);
+    QCOMPARE(count, removed ? 1 : 0);
+    QCOMPARE(dir.Read("notes.txt"), QByteArray("mine\n"));
 }
 
 QTEST_APPLESS_MAIN(TstTextFile)

@@ -1055,6 +1055,7 @@ void TstVarneloForm::updateOnDemo() {
     KeyUndo(&form);
     QCOMPARE(list->model()->rowCount(), 1748);
     QVERIFY(!form.Model().FDirty);
+    QVERIFY(!shown->isVisible());
     emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
     QVERIFY(!report->isEnabled());
     KeyRedo(&form, false);
@@ -1354,16 +1355,17 @@ void TstVarneloForm::windowGrows() {
     const QRect listBefore = list->geometry();
     w.form->resize(1200, 800);
     QApplication::processEvents();
-    // The list and the map take the extra room; the zoomed view shows more at the same scale.
+    // Too low for the map at twice its size: the map takes the extra height (the zoomed view
+    // shows more), the list the extra width, and its columns stay beside the names.
     QCOMPARE(list->height(), listBefore.height() + 800 - 489);
-    QVERIFY(list->width() > listBefore.width() + 200);
-    QVERIFY(w.map->width() > 352 + 200 && w.map->height() == 400 + 800 - 489);
+    QCOMPARE(list->width(), listBefore.width() + 1200 - 700);
+    QVERIFY(w.map->width() == 352 && w.map->height() == 400 + 800 - 489);
     const TMapViewState& v = w.form->Editor().View;
     QCOMPARE(v.SourceWidth(), w.map->width() / 4);
     QCOMPARE(v.SourceHeight(), w.map->height() / 4);
     QCOMPARE(w.Get<QLabel>("StatusLine")->geometry().bottom(), 799);
     const int end = list->header()->sectionViewportPosition(5) + list->header()->sectionSize(5);
-    QCOMPARE(end, list->viewport()->width());
+    QVERIFY(end < 400 && end < list->viewport()->width());
     // The zoomed part stays inside the map when the view grows at the bottom right.
     w.form->resize(700, 489);
     w.Zoom(264, 300);

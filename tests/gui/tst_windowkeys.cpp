@@ -7,10 +7,12 @@
 #include "widgets/TDuplicateSpotsForm.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -84,6 +86,9 @@ private slots:
     void areaCodeRunStoppedAtOnce_data();
     void areaCodeRunStoppedAtOnce();
     void closingDuringAreaCodeRun();
+    void rowAndDotInSightOnSmallScreen();
+    void largerWindowScalesTheMap_data();
+    void largerWindowScalesTheMap();
 };
 
 void TstWindowKeys::zoomKeyEveryTime() {
@@ -369,6 +374,98 @@ void TstWindowKeys::closingDuringAreaCodeRun() {
     QCOMPARE(w.dir.Read("NewCodeList.dat"), QByteArray("350,35,139.0000,35.0000\r\n"));
     QCOMPARE(w.Get<QLabel>("Label8")->text(), QStringLiteral("(残り: 3)"));
     QCOMPARE(stops, 1);
+}
+
+void TstWindowKeys::rowAndDotInSightOnSmallScreen() {
+    TWindow w;
+    // Stations all over the map, every one in the queue (switched on, no dot on the image).
+    for (int i = 0; i < 60; ++i)
+        w.Add(QString("s%1").arg(i, 2, 10, QChar('0')), 10 + (i * 37) % 330, 10 + (i * 53) % 380);
+    w.Show();
+    // 1280 x 800 at 200 %, as the window places itself there.
+    w.form->resize(632, 340);
+    QApplication::processEvents();
+    auto* list = w.Get<QTreeView>("ListView1");
+    auto* scroll = w.Get<QScrollArea>("ScrollArea");
+    const QRect inSight(scroll->viewport()->mapTo(w.form.get(), QPoint(0, 0)),
+                        scroll->viewport()->size());
+    Key(w.form.get(), Qt::Key_F3);
+    for (int step = 0; step < 60; ++step) {
+        QVERIFY(w.Model().DotEditing);
+        const int row = w.Model().EditingRec->Index;
+        QCOMPARE(w.SelectedRow(), row);
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        const QRect rowRect(list->viewport()->mapTo(w.form.get(), r.topLeft()), r.size());
+        QVERIFY2(inSight.contains(rowRect), qPrintable(QString("row %1").arg(row)));
+        QVERIFY(list->viewport()->rect().contains(r));
+        const TMapViewState& v = w.form->Editor().View;
+        const TKDataRec& rec = *w.Model().EditingRec;
+        const QPoint dot = w.map->mapTo(w.form.get(), QPoint(v.ViewX(rec.XPos), v.ViewY(rec.YPos)));
+        QVERIFY2(inSight.contains(dot), qPrintable(QString("dot of row %1").arg(row)));
+        Key(w.form.get(), Qt::Key_Return);
+    }
+    QVERIFY(!w.Model().DotEditing);
+}
+
+void TstWindowKeys::largerWindowScalesTheMap_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("as it opens") << QSize(700, 489) << 1;
+    QTest::newRow("too low for twice") << QSize(1400, 800) << 1;
+    QTest::newRow("maximised on 1920 x 1080") << QSize(1920, 1040) << 2;
+    QTest::newRow("maximised on 2560 x 1440") << QSize(2560, 1400) << 3;
+    QTest::newRow("too narrow for three times") << QSize(1300, 1400) << 2;
+}
+
+void TstWindowKeys::largerWindowScalesTheMap() {
+    QFETCH(QSize, size);
+    QFETCH(int, scale);
+    TWindow w;
+    w.Add("a", 100, 120);
+    w.Add("long name of a station in the list", 300, 50);
+    w.Show();
+    w.form->resize(size);
+    QApplication::processEvents();
+    const TMapViewState& v = w.form->Editor().View;
+    QCOMPARE(v.Scale, scale);
+    // The map as wide as its whole factor; the list right beside it takes the rest.
+    QCOMPARE(w.map->width(), 352 * scale);
+    QCOMPARE(w.map->height(), size.height() - 20 - 65 - 4);
+    auto* list = w.Get<QTreeView>("ListView1");
+    QCOMPARE(list->mapTo(w.form.get(), QPoint(0, 0)).x(), 352 * scale + 14);
+    QCOMPARE(list->mapTo(w.form.get(), QPoint(0, 0)).x() + list->width(), size.width() - 9);
+    // Each map pixel a sharp square of scale x scale view pixels, the spots' colours unmixed.
+    const QImage shot = w.Grab();
+    const QRgb spot = shot.pixel(100 * scale, 120 * scale);
+    QCOMPARE(spot & 0xFFFFFF, 0x8000FFu);
+    for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx)
+            QCOMPARE(shot.pixel(100 * scale + dx, 120 * scale + dy), spot);
+    QVERIFY(shot.pixel(100 * scale - 1, 120 * scale) != spot);
+    QVERIFY(shot.pixel(100 * scale + scale, 120 * scale) != spot);
+    // A click on the standard view zooms in on the clicked map pixel, four times larger again.
+    Click(w.map, QPoint(100 * scale + scale - 1, 120 * scale + scale - 1), Qt::LeftButton);
+    QVERIFY(v.Large);
+    QCOMPARE(v.Zoom(), 4 * scale);
+    QCOMPARE(v.SourceWidth(), 88);
+    QCOMPARE(v.DispX + v.SourceWidth() / 2, 100);
+    // Picking in the zoomed view finds the station under the mouse.
+    const QPoint at((100 - v.DispX) * v.Zoom() + v.Zoom() - 1, (120 - v.DispY) * v.Zoom() + 1);
+    Click(w.map, at, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(w.SelectedRow(), 0);
+    const QImage zoomed = w.Grab();
+    QCOMPARE(zoomed.pixel(at) & 0xFFFFFF, 0x8000FFu);
+    QVERIFY(zoomed.pixel(at + QPoint(1, 0)) != zoomed.pixel(at));
+    // The list's columns stay together: the numbers right after the longest name.
+    const int nameEnd = list->header()->sectionSize(0);
+    const int longest = list->fontMetrics().horizontalAdvance(
+        QStringLiteral("東京都long name of a station in the list"));
+    // At the opening size the list is narrower than that: the name gives way to the numbers.
+    if (size.width() > 700)
+        QVERIFY2(nameEnd >= longest && nameEnd <= longest + 60,
+                 qPrintable(QStringLiteral("%1 for %2").arg(nameEnd).arg(longest)));
+    const int end = list->header()->sectionViewportPosition(5) + list->header()->sectionSize(5);
+    QVERIFY(end <= list->viewport()->width());
 }
 
 int main(int argc, char** argv) {

@@ -59,7 +59,7 @@ class TstAutoFit : public QObject {
 private slots:
     void candidateKinds();
     void matching();
-    void tiedStationsAreLeftAlone();
+    void tiedStationsPlacedAndMarked();
     void sureDotBesidePossibleOne();
     void networkShownRateDecidesContest_data();
     void networkShownRateDecidesContest();
@@ -190,7 +190,7 @@ void TstAutoFit::matching() {
                 again.Matches[i].OffY == m.Matches[i].OffY);
 }
 
-void TstAutoFit::tiedStationsAreLeftAlone() {
+void TstAutoFit::tiedStationsPlacedAndMarked() {
     // Two stations at one pixel between two dots: either could be either.
     QImage img = Blank();
     TKDataList list;
@@ -198,10 +198,15 @@ void TstAutoFit::tiedStationsAreLeftAlone() {
     PKDataRec b = Station(list, 30, 30);
     Dot(img, 29, 29);
     Dot(img, 31, 31, kSky);
+    // Each goes to its most likely dot all the same, marked and not switched on.
     const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
     QVERIFY(IsAmbiguous(m, a));
     QVERIFY(IsAmbiguous(m, b));
-    QVERIFY(m.Matches.empty());
+    const TDotMatch* ma = MatchOf(m, a);
+    const TDotMatch* mb = MatchOf(m, b);
+    QVERIFY(ma && mb && !ma->Sure && !mb->Sure);
+    QCOMPARE(QSet<QPoint>({QPoint(ma->OffX, ma->OffY), QPoint(mb->OffX, mb->OffY)}),
+             QSet<QPoint>({QPoint(-1, -1), QPoint(1, 1)}));
     // A station the operator switched on keeps its pixel when the image does not say otherwise.
     a->Enabled = true;
     a->OffX = a->OffY = -1;
@@ -265,7 +270,9 @@ void TstAutoFit::networkShownRateDecidesContest() {
     QVERIFY(got != nullptr);
     QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(1, 0));
     QVERIFY(MatchOf(m, other) == nullptr);
-    QVERIFY(!IsAmbiguous(m, other));
+    // Sure enough to be switched on, and near enough a call to be marked, for both.
+    QVERIFY(got->Sure);
+    QVERIFY(IsAmbiguous(m, owner) && IsAmbiguous(m, other));
 }
 
 void TstAutoFit::calibrationFollowsMovedImage() {
@@ -416,7 +423,9 @@ void TstAutoFit::anchorsKeepTheirDots() {
     known->PixelSource = psComputed;
     const TDotMatching both = MatchDots(list, dots, 0, false);
     QCOMPARE(both.Anchors, 0);
-    QCOMPARE(both.Matches.size() + both.Ambiguous.size(), size_t(1));
+    QCOMPARE(std::count_if(both.Matches.begin(), both.Matches.end(),
+                           [](const TDotMatch& d) { return d.Spot->XPos + d.OffX == 50; }),
+             1);
     // A loaded spot is an anchor only when switched on with its dot on the image.
     known->PixelSource = psLoaded;
     QVERIFY(IsAnchor(*known, dots, 0));

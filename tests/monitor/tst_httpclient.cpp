@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cstring>
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -18,10 +20,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -149,19 +149,29 @@ private:
     std::thread m_thread;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        qFatal("ClosedPort: no port on 127.0.0.1: %s", std::strerror(errno));
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// A port on 127.0.0.1 where nothing listens, for as long as it lives: the socket stays bound
+// without listening, so that connections to it are refused and no other program can take the
+// port meanwhile.
+class TClosedPort {
+public:
+    TClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            qFatal("no port for a closed port: %s", std::strerror(errno));
+        Port = ntohs(a.sin_port);
+    }
+    ~TClosedPort() { ::close(m_fd); }
+    TClosedPort(const TClosedPort&) = delete;
+    TClosedPort& operator=(const TClosedPort&) = delete;
+    int Port = 0;
+
+private:
+    int m_fd;
+};
 
 // "Name=value" lines of the /echo page.
 QMap<QString, QString> EchoFields(const QByteArray& body) {
@@ -322,7 +332,8 @@ void TstHttpClient::sendsExactlyTheTwoHeaders() {
 
 void TstHttpClient::ignoresProxyEnvironment() {
     // A proxy that refuses every connection: a request through it would fail.
-    const QByteArray deadProxy = "http://127.0.0.1:" + QByteArray::number(ClosedPort());
+    const TClosedPort closed;
+    const QByteArray deadProxy = "http://127.0.0.1:" + QByteArray::number(closed.Port);
     TEnvGuard env;
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"})
         env.Set(name, deadProxy);
@@ -561,7 +572,8 @@ void TstHttpClient::truncatedBodyFails() {
 }
 
 void TstHttpClient::connectionRefused() {
-    const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
+    const TClosedPort closed;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.Port);
     THttpClient client;
     // An HTTP error before must not colour the next failure.
     QVERIFY(Failure(client, m_web.Url("/status/404")).startsWith(QStringLiteral("HTTP/1.1 404")));

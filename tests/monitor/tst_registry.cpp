@@ -225,6 +225,10 @@ void TstRegistry::downloadRowsCheck_data() {
         << Sjis("観測網,観測点コード,観測点名,ローマ字,緯度,経度,標高,深さ,都道府県,種別,備考\r\n"
                 "KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n")
         << kik << "";
+    QTest::newRow("old layout, column names above")
+        << Sjis("観測点コード,観測点名,ローマ字,緯度,経度,標高,深さ,住所\r\n") + good << knet
+        << "The answer for sitepub_knet_sj.csv does not import: line 1: '緯度0000' is not a valid "
+           "floating point value";
     QTest::newRow("UTF-8 with a mark")
         << ("\xEF\xBB\xBF" + QByteArray("C,東,r,35.1,139.5\n")) << kik << "";
     QTest::newRow("blank K-NET lines") << (good + " \t \r\n\r\n" + good) << knet << "";

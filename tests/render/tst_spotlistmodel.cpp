@@ -73,6 +73,36 @@ private slots:
         QCOMPARE(changed.size(), 1);
     }
 
+    void moveMark_data() {
+        QTest::addColumn<int>("offX");
+        QTest::addColumn<bool>("doubt");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("reviewed");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("not moved") << 0 << false << int(psComputed) << false << " ";
+        QTest::newRow("moved by the fit") << 1 << false << int(psComputed) << false << "!";
+        QTest::newRow("moved, accepted") << 1 << false << int(psComputed) << true << "✓";
+        QTest::newRow("moved by the operator") << -2 << false << int(psOperator) << false << "!";
+        QTest::newRow("from a loaded table") << 1 << false << int(psLoaded) << false << "!";
+        QTest::newRow("from the public table") << 1 << false << int(psPublicTable) << false << "!";
+        QTest::newRow("doubt") << 0 << true << int(psComputed) << false << "!";
+        QTest::newRow("doubt of a moved one") << 1 << true << int(psOperator) << true << "!";
+    }
+
+    void moveMark() {
+        QFETCH(int, offX);
+        QFETCH(bool, doubt);
+        QFETCH(int, source);
+        QFETCH(bool, reviewed);
+        QFETCH(QString, mark);
+        TKDataList list;
+        AddSpot(list, {.OffX = offX, .PixelSource = TPixelSource(source), .FitDoubt = doubt});
+        TSpotListModel model(list);
+        model.SetRowCount(1);
+        model.Reviewed = [&](const TKDataRec&) { return reviewed; };
+        QCOMPARE(model.index(0, 5).data().toString(), mark);
+    }
+
     void rowBeyondTheSpotsIsEmpty() {
         TKDataList list;
         list.Add(std::make_unique<TKDataRec>());

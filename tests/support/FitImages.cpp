@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 #include <set>
 
@@ -29,6 +30,15 @@ public:
 private:
     unsigned m_state;
 };
+
+// The monitor's colour scale, from the quiet end up.
+const QRgb kScale[] = {qRgb(0, 0, 205),    qRgb(0, 7, 255),     qRgb(0, 63, 255),
+                       qRgb(0, 124, 255),  qRgb(0, 184, 255),   qRgb(11, 240, 238),
+                       qRgb(62, 255, 187), qRgb(116, 255, 132), qRgb(170, 255, 78),
+                       qRgb(255, 255, 0),  qRgb(255, 200, 0),   qRgb(255, 140, 0),
+                       qRgb(255, 60, 0),   qRgb(230, 0, 0)};
+constexpr int kQuietLevels = 9;
+constexpr int kLevels = int(sizeof(kScale) / sizeof(kScale[0]));
 
 QString Key(TKMType kind, const QString& lon, const QString& lat) {
     return QString::number(int(kind)) + u',' + lon + u',' + lat;
@@ -86,11 +96,8 @@ QImage MakeVariantImage(const QImage& demo, std::vector<TDotTruth>& truth, const
 std::vector<QImage> MakeSequenceImages(const QImage& demo, std::vector<TDotTruth>& truth,
                                        const TSequence& q,
                                        std::vector<std::vector<TDotTruth>>* perImage) {
-    // The monitor's colour scale, from the quiet end up.
-    static const QRgb scale[] = {qRgb(0, 0, 205),    qRgb(0, 7, 255),     qRgb(0, 63, 255),
-                                 qRgb(0, 124, 255),  qRgb(0, 184, 255),   qRgb(11, 240, 238),
-                                 qRgb(62, 255, 187), qRgb(116, 255, 132), qRgb(170, 255, 78)};
-    constexpr int levels = int(sizeof(scale) / sizeof(scale[0]));
+    const QRgb* scale = kScale;
+    constexpr int levels = kQuietLevels;
     const QImage src = demo.convertToFormat(QImage::Format_ARGB32);
     TRandom rnd(q.Seed);
     std::vector<int> level(truth.size());
@@ -159,6 +166,31 @@ QJsonObject PublicElement(const TDotTruth& d, bool point, int kyoshinSite) {
                       : QJsonValue(QJsonValue::Null)}};
 }
 } // namespace
+
+QImage MakeQuakeImage(const QImage& demo, std::vector<TDotTruth>& truth, double drop,
+                      unsigned seed) {
+    QImage img(demo.size(), QImage::Format_ARGB32);
+    img.fill(0);
+    TRandom rnd(seed);
+    const TDotTruth& centre = truth[size_t(rnd.Next() % truth.size())];
+    const double reach = 40 + rnd.Range(0, 60);
+    std::vector<TDotTruth> kept;
+    for (const TDotTruth& d : truth) {
+        if (rnd.Unit() < drop)
+            continue;
+        const double r = std::hypot(double(d.X - centre.X), double(d.Y - centre.Y));
+        // The strongest near the epicentre; a little noise of a station's own ground.
+        const double level = (kLevels - 1) * std::exp(-r / reach) + 0.6 * (rnd.Unit() - 0.5);
+        const QRgb colour = kScale[std::clamp(int(std::lround(level)), 0, kLevels - 1)];
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.rect().contains(d.X + dx, d.Y + dy))
+                    img.setPixel(d.X + dx, d.Y + dy, colour);
+        kept.push_back(d);
+    }
+    truth = kept;
+    return img;
+}
 
 QByteArray PublicTableOf(const std::vector<TDotTruth>& dots, double leaveOut, unsigned seed,
                          int kyoshinSite) {

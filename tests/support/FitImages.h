@@ -44,6 +44,12 @@ std::vector<QImage> MakeSequenceImages(const QImage& demo, std::vector<TDotTruth
                                        const TSequence& sequence,
                                        std::vector<std::vector<TDotTruth>>* perImage = nullptr);
 
+// An image of a quake: the colours follow the shaking, which fades smoothly with distance
+// from an epicentre picked by the seed, so that neighbouring dots mostly share one colour;
+// `drop` of the dots missing, as in MakeVariantImage.
+QImage MakeQuakeImage(const QImage& demo, std::vector<TDotTruth>& truth, double drop,
+                      unsigned seed);
+
 // A public station table (intensity-points.json) of the dots, with a share of the stations
 // left out at random (as newer than the table), no offsets; pixels as the table of the site
 // holds them (without the row shift of the third site).

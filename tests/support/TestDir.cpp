@@ -4,17 +4,27 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <stdexcept>
+#include <QtTest>
 
-TTestDir::TTestDir() {
-    if (!m_dir.isValid())
-        throw std::runtime_error("cannot create a temporary directory");
+bool FailFixture(const QString& why, std::source_location at) {
+    QTest::qFail(qPrintable(why), at.file_name(), int(at.line()));
+    return false;
 }
 
-void TTestDir::Write(const QString& name, const QByteArray& bytes) const {
+TTestDir::TTestDir(std::source_location at) {
+    if (!m_dir.isValid())
+        FailFixture(
+            QStringLiteral("cannot create a temporary directory: %1").arg(m_dir.errorString()), at);
+}
+
+bool TTestDir::Write(const QString& name, const QByteArray& bytes, std::source_location at) const {
     QFile f(File(name));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write test file");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+        !f.flush())
+        return FailFixture(
+            QStringLiteral("cannot write the test file %1: %2").arg(f.fileName(), f.errorString()),
+            at);
+    return true;
 }
 
 QByteArray TTestDir::Read(const QString& name) const {
@@ -28,14 +38,18 @@ bool TTestDir::Exists(const QString& name) const {
     return QFileInfo::exists(File(name));
 }
 
-void TTestDir::CopyIn(const QString& source, const QString& name) const {
+bool TTestDir::CopyIn(const QString& source, const QString& name, std::source_location at) const {
     const QString src =
         QFileInfo(source).isAbsolute() ? source : QStringLiteral(VARNELO_TEST_DATA "/") + source;
     const QString target = File(name.isEmpty() ? QFileInfo(src).fileName() : name);
     QFile::remove(target);
-    if (!QFile::copy(src, target))
-        throw std::runtime_error("cannot copy test file");
+    QFile from(src);
+    if (!from.copy(target))
+        return FailFixture(QStringLiteral("cannot copy the test file %1 to %2: %3")
+                               .arg(src, target, from.errorString()),
+                           at);
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 QByteArray Sjis(const QString& text) {

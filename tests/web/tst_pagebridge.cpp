@@ -41,6 +41,7 @@ private slots:
     void formLooksAsDesigned();
     void reportAtOnceOrLate_data();
     void reportAtOnceOrLate();
+    void resultsNameTheStation();
     void lookupRightAfterShowingWaitsForThePage();
     void pageThatNeverReportsGivesNoCode();
     void pageReportsEndTheLookupAtOnce_data();
@@ -99,6 +100,34 @@ void TstPageBridge::reportAtOnceOrLate() {
     QCOMPARE(row->text(0), QString("139.7 35.7"));
     QCOMPARE(row->text(1), QString("350"));
     QCOMPARE(row->text(3), QString("東京都千代田区千代田1－1"));
+}
+
+void TstPageBridge::resultsNameTheStation() {
+    TDialog d("now");
+    QVERIFY(d.Loaded());
+    // A station whose name another shares, as the batch names it.
+    const QString station = "愛知県尾西 (Kik-net AICH04)";
+    d.form->ShowStation(3, 12, station, "愛知県");
+    int32_t area = 0, pref = 0;
+    QVERIFY(d.form->DoNow("139.7", "35.7", area, pref));
+    QTreeWidgetItem* row = d.form->ListView1->topLevelItem(0);
+    QCOMPARE(d.form->ListView1->headerItem()->text(4), QString("観測点"));
+    QCOMPARE(row->text(4), station);
+    // No text is cut: the columns take their longest text, the labels keep it in the tooltip.
+    for (int c : {3, 4})
+        QVERIFY(d.form->ListView1->columnWidth(c) >=
+                d.form->ListView1->fontMetrics().horizontalAdvance(row->text(c)));
+    QCOMPARE(d.form->StationLabel->toolTip(), "3 / 12: " + station);
+    QCOMPARE(d.form->ResultLabel->toolTip(),
+             "前回: " + station + ": 東京都千代田区千代田1－1 → 350, 35");
+    for (QLabel* label : {d.form->StationLabel, d.form->ResultLabel}) {
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->toolTip().startsWith(label->text().chopped(1)) ||
+                label->text() == label->toolTip());
+    }
+    // The prefecture is not given twice when the name carries it.
+    d.form->ShowStation(4, 12, "尾西", "愛知県");
+    QCOMPARE(d.form->StationLabel->toolTip(), QString("4 / 12: 尾西 (愛知県)"));
 }
 
 void TstPageBridge::lookupRightAfterShowingWaitsForThePage() {

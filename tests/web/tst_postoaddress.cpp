@@ -389,6 +389,7 @@ void TstPosToAddress::silentGeocoderStoppedAtOnce() {
     QVERIFY(stopped.isValid());
     const qint64 ms = stopped.elapsed();
     QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    qInfo("stopped by %s: the run ended %lld ms later", qPrintable(how), ms);
     // Said in the dialog and on the status line at once, and in the end message.
     QCOMPARE(said, QStringLiteral("中止します。調べた分は残します"));
     QCOMPARE(rows, 0);
