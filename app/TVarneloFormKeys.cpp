@@ -422,7 +422,7 @@ void TVarneloForm::FitListColumns() {
         others += header->sectionSize(c);
     const QFontMetrics fm(ListView1->font());
     int names = fm.horizontalAdvance(ListView1->model()->headerData(0, Qt::Horizontal).toString());
-    for (const auto& s : m_model.KDataList)
+    for (auto* s : m_model.KDataList)
         names = std::max(names, fm.horizontalAdvance(s->Prefecture + s->Name));
     // The icon and the cell's margins.
     names += ListView1->iconSize().width() + 16;

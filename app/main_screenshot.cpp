@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     // further north, two that are gone today.
     TKDataList lastMonth;
     int row = 0, moved = 0;
-    for (const auto& r : model.KDataList) {
+    for (auto* r : model.KDataList) {
         TKDataRec s = *r;
         if (++row % 150 == 0)
             continue;

@@ -27,7 +27,7 @@ struct TUpdateDemo {
         model.Create();
         model.CreateDat();
         int i = 0;
-        for (const auto& r : model.KDataList) {
+        for (auto* r : model.KDataList) {
             today.Add(std::make_unique<TKDataRec>(*r));
             if (++i % 10 != 0)
                 lastMonth.Add(std::make_unique<TKDataRec>(*r));
@@ -63,7 +63,7 @@ void BM_CarryTable(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         TKDataList today;
-        for (const auto& r : demo.today)
+        for (auto* r : demo.today)
             today.Add(std::make_unique<TKDataRec>(*r));
         state.ResumeTiming();
         const TTableUpdate u = CarryTable(demo.lastMonth, today);

@@ -54,7 +54,7 @@ void CentreKnownPixels(const std::vector<QImage>& images, const TDotImage& dots,
 TDotImage ReadAroundAnchors(const std::vector<QImage>& images, TDotImage dots,
                             const TKDataList& list, int kyoshinSite) {
     std::vector<QPoint> known;
-    for (const auto& spot : list)
+    for (auto* spot : list)
         if (spot->Active && spot->Enabled && IsAnchor(*spot, dots, kyoshinSite)) {
             const int64_t x = int64_t(spot->XPos) + spot->OffX;
             const int64_t y =
@@ -63,7 +63,9 @@ TDotImage ReadAroundAnchors(const std::vector<QImage>& images, TDotImage dots,
                           int(std::clamp<int64_t>(y, -1, dots.Height()))) > 0)
                 known.push_back(QPoint(int(x), int(y)));
         }
-    return known.empty() ? dots : ReadDots(images, known);
+    if (known.empty())
+        return dots;
+    return ReadDots(images, known);
 }
 
 // On a table made from the station lists: the boxes from the anchors, else searched on the
@@ -161,7 +163,7 @@ TFitResult FitTable(const TFitInput& in) {
     TDotImage dots = ReadDots(in.Images);
     TKDataList list;
     list.Reserve(in.List->Count());
-    for (const auto& spot : *in.List) {
+    for (auto* spot : *in.List) {
         auto copy = std::make_unique<TKDataRec>(*spot);
         copy->FitDoubt = false;
         list.Add(std::move(copy));
@@ -173,7 +175,7 @@ TFitResult FitTable(const TFitInput& in) {
     ApplyMatching(MatchDots(list, dots, in.KyoshinSite, !in.FromStationLists), in.FromStationLists,
                   r);
     r.Spots.reserve(size_t(list.Count()));
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         r.LeftAlone += spot->Active && !spot->Enabled;
         r.Doubtful += spot->FitDoubt;
         r.Spots.push_back(*spot);

@@ -128,7 +128,7 @@ void TMatcher::Build(TKDataList& list) {
     const size_t width = m_width;
     std::vector<int>& candidateAt = m_candidateAt;
     TAssignment& a = m_a;
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active || !IsAnchor(*spot, dots, kyoshinSite))
             continue;
         m_anchors.push_back(spot);
@@ -151,7 +151,7 @@ void TMatcher::Build(TKDataList& list) {
                     return false;
         return true;
     };
-    for (const auto& spot : list) {
+    for (auto* spot : list) {
         if (!spot->Active || IsAnchor(*spot, dots, kyoshinSite))
             continue;
         TAssignment::TStation st;

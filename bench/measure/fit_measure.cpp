@@ -552,7 +552,7 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         model.AddDataToList();
         model.ImportTrace100();
         int n = 0;
-        for (const auto& r : model.KDataList) {
+        for (auto* r : model.KDataList) {
             const TDotTruth* d = dotOf.value(r->Code);
             r->Enabled = d != nullptr;
             if (d) {
@@ -601,7 +601,7 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     auto changedCarried = [&]() {
         int changed = 0, carried = 0;
         filled = 0;
-        for (const auto& r : model.KDataList) {
+        for (auto* r : model.KDataList) {
             if (!lastMonth.contains(r->Code))
                 continue;
             const TKDataRec& l = lastMonth[r->Code];
@@ -618,7 +618,7 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     };
     auto newFigures = [&]() {
         TKDataList fresh;
-        for (const auto& r : model.KDataList)
+        for (auto* r : model.KDataList)
             if (r->ReviewMarks & rmNewStation)
                 fresh.Add(std::make_unique<TKDataRec>(*r));
         return MeasureFit(fresh, truth, model.FKyoshinSite);

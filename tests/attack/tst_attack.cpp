@@ -237,7 +237,7 @@ void TstAttack::initTestCase() {
 }
 
 QString TstAttack::CopyBase(const TTestDir& dir) const {
-    const QString failed = CopyTree(m_base.Path(), dir.Path());
+    QString failed = CopyTree(m_base.Path(), dir.Path());
     if (!failed.isEmpty())
         return failed;
     QByteArray ini = m_base.Read("Kyoshin.ini");
@@ -596,7 +596,7 @@ void TstAttack::replay() {
         gone.waitForFinished();
         dir.Write(".varnelo.lock", QByteArray::number(pid) + "\nvarnelo-cli\n" +
                                        QSysInfo::machineHostName().toUtf8() + "\n");
-    } else if (setup == "out locked") {
+    } else if (setup == "out locked" || setup == "out locked, ticking") {
         dir.Write("out.json", "[]");
         held.emplace(dir.File("out.json"));
     } else if (setup == "bad byte in work file") {
@@ -685,9 +685,6 @@ void TstAttack::replay() {
         dir.Write("real/.Kansokuten.dat.varnelo-tmp-aB3xZ9", "half a table");
         QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
         QVERIFY(QFile::link("real/Kansokuten.dat", dir.File("Kansokuten.dat")));
-    } else if (setup == "out locked, ticking") {
-        dir.Write("out.json", "[]");
-        held.emplace(dir.File("out.json"));
     } else if (setup == "no image, shared out") {
         QVERIFY(QFile::remove(dir.File("server/map/acmap_s.png")));
         dir.Write("out.json", kForeign);

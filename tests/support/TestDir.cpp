@@ -6,18 +6,18 @@
 #include <QFileInfo>
 #include <QtTest>
 
-bool FailFixture(const QString& why, std::source_location at) {
+bool FailFixture(const QString& why, TSourceLocation at) {
     QTest::qFail(qPrintable(why), at.file_name(), int(at.line()));
     return false;
 }
 
-TTestDir::TTestDir(std::source_location at) {
+TTestDir::TTestDir(TSourceLocation at) {
     if (!m_dir.isValid())
         FailFixture(
             QStringLiteral("cannot create a temporary directory: %1").arg(m_dir.errorString()), at);
 }
 
-bool TTestDir::Write(const QString& name, const QByteArray& bytes, std::source_location at) const {
+bool TTestDir::Write(const QString& name, const QByteArray& bytes, TSourceLocation at) const {
     QFile f(File(name));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
         !f.flush())
@@ -38,7 +38,7 @@ bool TTestDir::Exists(const QString& name) const {
     return QFileInfo::exists(File(name));
 }
 
-bool TTestDir::CopyIn(const QString& source, const QString& name, std::source_location at) const {
+bool TTestDir::CopyIn(const QString& source, const QString& name, TSourceLocation at) const {
     const QString src =
         QFileInfo(source).isAbsolute() ? source : QStringLiteral(VARNELO_TEST_DATA "/") + source;
     const QString target = File(name.isEmpty() ? QFileInfo(src).fileName() : name);
