@@ -145,6 +145,13 @@ TCliParse ParseCliArgs(const QStringList& args) {
         p.Error = QStringLiteral("--yes goes with --save");
     else if ((a.FitImages > 0 || !a.FitImageFiles.isEmpty()) && !a.Fit)
         p.Error = QStringLiteral("--fit-image and --fit-images go with --fit");
+    else if (std::max(a.FitImages, 1) + a.FitImageFiles.size() > TVarneloModel::FitImageLimit)
+        p.Error = QStringLiteral("--fit reads at most %1 images: the start image, %2 more of the "
+                                 "site and %3 --fit-image files are %4")
+                      .arg(TVarneloModel::FitImageLimit)
+                      .arg(std::max(a.FitImages, 1) - 1)
+                      .arg(a.FitImageFiles.size())
+                      .arg(std::max(a.FitImages, 1) + a.FitImageFiles.size());
     else if (!a.Dir.isEmpty() && !QFileInfo(a.Dir).isDir())
         p.Error = QStringLiteral("'%1' is not a directory").arg(a.Dir);
     return p;

@@ -212,6 +212,56 @@ QStringList ReadTextFile(const QString& path) {
     return SplitLines(DecodeText(ReadFileBytes(path)));
 }
 
+// Reads a regular file of at most `limit` bytes. Opened without blocking, so that a pipe
+// without a writer is refused rather than waited for, and checked on the open descriptor, so
+// that what was checked is what is read.
+QByteArray ReadRegularFile(const QString& path, qint64 limit) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EVarnelo(QStringLiteral("Cannot open file \"%1\". %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct TCloser {
+        int fd;
+        ~TCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISREG(st.st_mode))
+        throw EVarnelo(QStringLiteral("\"%1\" is not a regular file.").arg(path));
+    const auto tooLarge = [&] {
+        return EVarnelo(
+            QStringLiteral("The file \"%1\" is larger than %2 bytes.").arg(path).arg(limit));
+    };
+    if (st.st_size > limit)
+        throw tooLarge();
+    // The file may grow while it is read: one byte more than the limit tells.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit)
+                throw tooLarge();
+            bytes.resize(std::min<qsizetype>(qsizetype(limit) + 1, 2 * got + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        throw tooLarge();
+    bytes.truncate(got);
+    return bytes;
+}
+
 namespace {
 QString KindOfFile(mode_t mode) {
     if (S_ISDIR(mode))

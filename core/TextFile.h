@@ -30,6 +30,10 @@ bool IsFile(const QString& path);
 // Raises EVarnelo when the file cannot be read.
 QByteArray ReadFileBytes(const QString& path);
 QStringList ReadTextFile(const QString& path);
+// Reads a regular file (or a link to one) of at most `limit` bytes; raises EVarnelo, naming the
+// file, for anything else: a pipe or a device would block or never end, a huge file would take
+// its size in memory.
+QByteArray ReadRegularFile(const QString& path, qint64 limit);
 
 // The file that a write to `path` replaces: links followed to the file they name (which may not
 // exist yet). Raises EVarnelo, naming `path`, when what stands there is no regular file: a

@@ -118,7 +118,14 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
 
 bool TVarneloModel::AddFitImage(const QString& file) {
     try {
-        const QByteArray bytes = ReadFileBytes(file);
+        // An image beyond the limit would push the first ones out, the start image with them.
+        if (FitImages.size() >= size_t(FitImageLimit))
+            throw EVarnelo(QStringLiteral("\"%1\" is not read: the fit reads at most %2 images, "
+                                          "and has %2")
+                               .arg(file)
+                               .arg(FitImageLimit));
+        // As large as a fetched image may be, and only from a regular file: a pipe would block.
+        const QByteArray bytes = ReadRegularFile(file, THttpSettings().MaxBodyBytes);
         QImage decoded;
         // By its signature, as a site names its type: PNG, else GIF.
         if (!DecodeMonitorImage(bytes, bytes.startsWith("\x89PNG"), decoded))

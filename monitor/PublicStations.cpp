@@ -155,9 +155,16 @@ QString ExportPublicTableFile(const QString& file, const QString& appDir, const 
     TPublicExport out;
     try {
         out = MakePublicTable(list, codes, existing);
+        // ... and as the import reads it: what the program writes, it must read again.
+        if (out.Text.size() > MaxPublicTableBytes)
+            throw EVarnelo(QStringLiteral("it would be %1 bytes, more than the %2 that an import "
+                                          "reads")
+                               .arg(out.Text.size())
+                               .arg(MaxPublicTableBytes));
         const TPublicTable back = ParsePublicTable(out.Text);
         if (back.Points.size() < existing.Points.size())
             throw EVarnelo(QStringLiteral("stations were lost"));
+        CheckPublicPixels(back);
     } catch (const EVarnelo& e) {
         throw EVarnelo(QStringLiteral("%1: the updated table does not read back (%2); the file "
                                       "is left as it was")

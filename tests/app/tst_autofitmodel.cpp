@@ -425,11 +425,15 @@ void TstAutoFitModel::severalImages() {
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
         m.Button4Click();
     QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
-    QVERIFY(m.AddFitImage(w.dir.File("more1.png")));
-    QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
-    // The newest last: another moment than the fetched ones.
-    QVERIFY(m.FitImages.back() != m.FitImages.front());
-    QCOMPARE(m.FitImages.front(), m.FitImages[1]);
+    // A file beyond the limit is refused and pushes nothing out.
+    const std::vector<QImage> full = m.FitImages;
+    w.view.Reset();
+    QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
+    QCOMPARE(w.view.Errors,
+             QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
+                                        "reads at most 12 images, and has 12")
+                             .arg(w.dir.File("more1.png"))});
+    QVERIFY(m.FitImages == full);
     w.Start(1);
     QCOMPARE(w.model->FitImages.size(), size_t(1));
     // A file that is no image adds nothing and says why.

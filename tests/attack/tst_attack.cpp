@@ -10,6 +10,7 @@
 #include "TestDir.h"
 #include "TestServer.h"
 #include "core/FileLock.h"
+#include "core/PublicTable.h"
 #include "core/TextFile.h"
 
 #include <QDir>
@@ -415,6 +416,36 @@ void TstAttack::replay_data() {
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
 
+    // A further image for the fit is read as the other inputs are: a regular file of at most
+    // 32 MB; and no image is dropped unseen.
+    const QStringList fitImage{"--dir",       "{dir}",         "reedit", "--fit",
+                               "--fit-image", "{dir}/img.png", "--save", "--yes"};
+    QTest::newRow("fit image: a pipe without a writer")
+        << "fifo image" << fitImage << 1
+        << R"(TVarneloForm\.AddFitImage: "[^"]*/img\.png" is not a regular file\.)" << all << "";
+    QTest::newRow("fit image: 2 GB of nothing")
+        << "sparse image" << fitImage << 1
+        << R"(TVarneloForm\.AddFitImage: The file "[^"]*/img\.png" is larger than 33554432 bytes\.)"
+        << all << "";
+    QStringList thirteen{"--dir", "{dir}", "reedit", "--fit", "--fit-images", "2"};
+    for (int i = 0; i < 11; ++i)
+        thirteen << "--fit-image" << QStringLiteral("{dir}/img%1.png").arg(i);
+    QTest::newRow("fit: 13 images")
+        << "" << thirteen << 2
+        << "--fit reads at most 12 images: the start image, 1 more of the site and 11 --fit-image "
+           "files are 13"
+        << all << "";
+
+    // What the export writes, the import reads: no file over the read limit, no dot off the map.
+    QTest::newRow("export that would pass the read limit")
+        << "nearly 32 MiB out" << exportTo << 1
+        << R"(out\.json: the updated table does not read back \(it would be \d+ bytes, more than the 33554432 that an import reads\); the file is left as it was)"
+        << (all + QStringList{"out.json"}) << "";
+    QTest::newRow("export of an offset of 99999")
+        << "far offset, shared out" << exportTo << 1
+        << R"(out\.json: the updated table does not read back \(element \d+: member "point" puts the dot of \w+ at \(\d+, \d+\), more than 32 pixels outside the 352 x 400 map\))"
+        << (all + QStringList{"out.json"}) << "";
+
     // Locks are made new, never through a link, and never over a file that is not one.
     QTest::newRow("folder lock: a link to a file of the user")
         << "lock links to notes" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
@@ -600,6 +631,23 @@ void TstAttack::replay() {
     } else if (setup == "huge in") {
         QFile f(dir.File("in.json"));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(100 << 20));
+    } else if (setup == "nearly 32 MiB out") {
+        const QByteArray head = R"([{"type": "k_NET", "code": "ZZZ000", "pad": ")";
+        const QByteArray tail =
+            R"(", "location": {"latitude": 40.0, "longitude": 140.0}, "point": null}])";
+        dir.Write("out.json", head + QByteArray(MaxPublicTableBytes - 4096, 'x') + tail);
+    } else if (setup == "far offset, shared out") {
+        QList<QByteArray> lines = dir.Read("Kansokuten.dat").split('\n');
+        QList<QByteArray> fields = lines[5].split(',');
+        fields[11] = "99999";
+        lines[5] = fields.join(',');
+        dir.Write("Kansokuten.dat", lines.join('\n'));
+        dir.Write("out.json", kForeign);
+    } else if (setup == "fifo image") {
+        QCOMPARE(::mkfifo(native("img.png").constData(), 0600), 0);
+    } else if (setup == "sparse image") {
+        QFile f(dir.File("img.png"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30));
     } else if (setup == "lock links to notes") {
         dir.Write("notes.txt", "mine\n");
         QVERIFY(QFile::link("notes.txt", dir.File(".varnelo.lock")));
