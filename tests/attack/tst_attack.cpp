@@ -510,6 +510,11 @@ void TstAttack::replay_data() {
     QTest::newRow("export waits for another run without freezing")
         << "out locked, ticking" << exportTo << 1 << "is being changed by another run of Varnelo"
         << (all + QStringList{"out.json"}) << "events ran during the wait";
+    // A name that is not UTF-8 would be written under another name: it is refused.
+    QTest::newRow("export to a name that is not UTF-8")
+        << "name not utf-8" << QStringList() << 2
+        << R"(varnelo-cli: argument 5 \(.*out-\x{fffd}\.json\) is not UTF-8; names of files must be)"
+        << all << "nothing but the folder's files";
     // Past the file size limit the run says so and ends as usual.
     QTest::newRow("ulimit -f 30") << "ulimit" << QStringList() << 1 << "File too large" << all
                                   << "no lock left";
@@ -792,6 +797,12 @@ void TstAttack::replay() {
                                                   ">(cat >/dev/null)")
                                        .arg(kCli, dir.Path())});
             r = Finish(p);
+        } else if (setup == "name not utf-8") {
+            QProcess p;
+            p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
+                                                  "'%2/out-'$'\\xff''.json'")
+                                       .arg(kCli, dir.Path())});
+            r = Finish(p);
         } else if (setup == "ulimit") {
             QProcess p;
             p.start("bash", {"-c", QStringLiteral("ulimit -f 30; exec '%1' --dir '%2' new "
@@ -878,6 +889,9 @@ void TstAttack::replay() {
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Kansokuten.dat"});
         QVERIFY(dir.Read("real/Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (after == "nothing but the folder's files") {
+        QCOMPARE(QDir(dir.Path()).entryList(QStringList{"out*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     } else if (after == "events ran during the wait") {
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     } else if (after == "no lock left") {
