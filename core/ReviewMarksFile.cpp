@@ -17,11 +17,18 @@ QString Flag(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// A whole number from `low` to `high`, written plainly; nothing else.
+// A whole number from `low` to `high`, written plainly (no sign, blank or leading zero);
+// nothing else. Read without a copy of the text: a load reads five of them a spot.
 std::optional<int32_t> Number(QStringView text, int32_t low, int32_t high) {
+    if (text.isEmpty() || text.size() > 3 || (text.size() > 1 && text[0] == u'0'))
+        return std::nullopt;
     int32_t value = 0;
-    if (!TryStrToInt(text, value) || value < low || value > high ||
-        IntToStr(value) != text.toString())
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value < low || value > high)
         return std::nullopt;
     return value;
 }
@@ -56,7 +63,7 @@ ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TK
         const TKDataRec& s = *list[i];
         QStringView line(lines[i + 2]);
         // The spot's own key first: the table file read must still be the one written.
-        if (NextField(line) != IntToStr(s.KMType) || NextField(line) != s.SKeido ||
+        if (Number(NextField(line), 0, 255) != int32_t(s.KMType) || NextField(line) != s.SKeido ||
             NextField(line) != s.SIdo)
             return std::nullopt;
         const auto source = Number(NextField(line), psComputed, psCarried);
