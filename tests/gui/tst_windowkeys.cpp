@@ -276,7 +276,7 @@ void TstWindowKeys::calibrationBoxMessages() {
     auto* edit = w.Get<QLineEdit>(qPrintable(box));
     edit->setText(text);
     TModalDriver driver;
-    // "再計算" and "新規" both say what is wrong, and neither goes on.
+    // "再計算", "新規" and the update all say what is wrong, and none goes on.
     Key(w.form.get(), Qt::Key_R, Qt::ControlModifier);
     QTRY_COMPARE(driver.Texts.size(), 1);
     QCOMPARE(driver.Texts[0], message);
@@ -286,6 +286,10 @@ void TstWindowKeys::calibrationBoxMessages() {
     w.form->findChild<QAction*>("CreateNewData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 2);
     QCOMPARE(driver.Texts[1], message);
+    QVERIFY(w.Model().KDataList.Count() == 0);
+    w.form->findChild<QAction*>("UpdateData")->trigger();
+    QTRY_COMPARE(driver.Texts.size(), 3);
+    QCOMPARE(driver.Texts[2], message);
     QVERIFY(w.Model().KDataList.Count() == 0);
 }
 
