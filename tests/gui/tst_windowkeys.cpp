@@ -85,6 +85,7 @@ private slots:
     void messageTitleKeptWhole();
     void areaCodeRunStoppedAtOnce_data();
     void areaCodeRunStoppedAtOnce();
+    void closingDuringAreaCodeRun_data();
     void closingDuringAreaCodeRun();
     void rowAndDotInSightOnSmallScreen();
     void largerWindowScalesTheMap_data();
@@ -354,17 +355,35 @@ void TstWindowKeys::areaCodeRunStoppedAtOnce() {
     QVERIFY(!w.Model().FProcessing);
 }
 
+void TstWindowKeys::closingDuringAreaCodeRun_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("はい: the window goes") << true;
+    QTest::newRow("いいえ: it stays, the run stopped") << false;
+}
+
 void TstWindowKeys::closingDuringAreaCodeRun() {
+    QFETCH(bool, yes);
     TWindow w;
     ShowUncoded(w, 4);
     int stops = 0;
     w.Model().MakeAreaCodeLookup = [&] { return std::make_unique<TSlowLookup>(50, stops); };
     TModalDriver driver;
-    // Closed in the pause after the first lookup; the table's question is answered Yes.
+    driver.Answers = {QMessageBox::Ok, yes ? QMessageBox::Yes : QMessageBox::No};
+    // Closed in the pause after the first lookup.
     TAfter step(400, [&] { w.form->close(); });
     w.Get("Button9")->click();
     QVERIFY(!w.Model().AreaCodeRunning());
-    QTRY_VERIFY(!w.form->isVisible());
+    QTRY_COMPARE(driver.Texts.size(), 2);
+    QTRY_COMPARE(w.form->isVisible(), !yes);
+    if (!yes) {
+        // A later close asks again, once, with no run to stop.
+        driver.Answers = {QMessageBox::Yes};
+        w.form->close();
+        QTRY_VERIFY(!w.form->isVisible());
+        QCOMPARE(driver.Texts.size(), 3);
+        QCOMPARE(stops, 1);
+    }
+    driver.Texts = driver.Texts.mid(0, 2);
     // The run stopped, kept what it learnt, said so, then the usual question came.
     QCOMPARE(driver.Texts,
              (QStringList{"地域コード: 見つかった 1、見つからない 0、失敗 0。中止しました",
