@@ -529,6 +529,12 @@ void TstAttack::replay_data() {
     QTest::newRow("export into a file of CR LF lines")
         << "crlf out" << exportTo << 0 << "エクスポート数: 1749" << all
         << "out.json has CR LF lines only";
+    QTest::newRow("a geocoder of 3 MB")
+        << "long geocoder"
+        << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
+        << R"(TVarneloForm\.Button9Click: [^\n]*Kyoshin\.ini: \[AreaCode\] Geocoder= is \d+ characters long; an address of at most 2048 is read\n)"
+           "varnelo-cli: nothing was saved, because an earlier step reported an error"
+        << all << "";
     // A name that is not UTF-8 would be written under another name: it is refused.
     QTest::newRow("export to a name that is not UTF-8")
         << "name not utf-8" << QStringList() << 2
@@ -674,6 +680,9 @@ void TstAttack::replay() {
         dir.Write("in.json", R"([{"type": "k_NET", "code": ")" + code +
                                  R"(", "location": {"latitude": 35.2974, "longitude": 136.7505, )"
                                  R"("height": 1e-400}, "point": null}])");
+    } else if (setup == "long geocoder") {
+        dir.Write("Kyoshin.ini", dir.Read("Kyoshin.ini") + "\r\n[AreaCode]\r\nGeocoder=https://g/" +
+                                     QByteArray(3 << 20, 'x') + "\r\n");
     } else if (setup == "crlf out") {
         dir.Write("out.json", QByteArray(kForeign).replace("\n", "\r\n"));
     } else if (setup == "fifo image") {
@@ -830,6 +839,14 @@ void TstAttack::replay() {
             p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
                                                   "'%2/out-'$'\\xff''.json'")
                                        .arg(kCli, dir.Path())});
+            r = Finish(p);
+        } else if (setup == "long geocoder") {
+            // The reverse-geocoding dialog wants a window system of its own: a process.
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+            p.setProcessEnvironment(env);
+            Start(p, Expand(args, names));
             r = Finish(p);
         } else if (setup == "ulimit") {
             QProcess p;
