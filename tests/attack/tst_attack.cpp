@@ -674,10 +674,10 @@ void TstAttack::replay() {
         dir.Write("Kansokuten.dat", lines.join('\n'));
         dir.Write("out.json", kForeign);
     } else if (setup == "control character in" || setup == "tiny number in") {
-        const QByteArray code = setup == "tiny number in" ? "AIC001"
-                                                          : "AIC\x01"
-                                                            "001";
-        dir.Write("in.json", R"([{"type": "k_NET", "code": ")" + code +
+        const QByteArray station = setup == "tiny number in" ? "AIC001"
+                                                             : "AIC\x01"
+                                                               "001";
+        dir.Write("in.json", R"([{"type": "k_NET", "code": ")" + station +
                                  R"(", "location": {"latitude": 35.2974, "longitude": 136.7505, )"
                                  R"("height": 1e-400}, "point": null}])");
     } else if (setup == "long geocoder") {
