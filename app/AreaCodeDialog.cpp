@@ -83,8 +83,18 @@ QUrlQuery AreaCodePageQuery(const QString& iniPath) {
         const QString absent = QStringLiteral("\x01");
         for (const char* key : {"Geocoder", "Tiles"}) {
             const QString v = f.Read(QStringLiteral("AreaCode"), QString::fromLatin1(key), absent);
-            if (v != absent)
-                items.append({QString::fromLatin1(key).toLower(), WithoutTrailingComment(v)});
+            if (v == absent)
+                continue;
+            // The page gets the value in its address, which no browser takes at any length.
+            constexpr qsizetype kLongest = 2048;
+            const QString value = WithoutTrailingComment(v);
+            if (value.size() > kLongest)
+                throw EVarnelo(QStringLiteral("%1: [AreaCode] %2= is %3 characters long; an "
+                                              "address of at most %4 is read")
+                                   .arg(iniPath, QString::fromLatin1(key))
+                                   .arg(value.size())
+                                   .arg(kLongest));
+            items.append({QString::fromLatin1(key).toLower(), value});
         }
     }
     return PageQuery(items);

@@ -45,5 +45,6 @@ TOperatorPrompts PromptsOf(IFormView& view);
 
 // The page's services from Kyoshin.ini at `iniPath`: [AreaCode] Geocoder= and Tiles= as
 // "geocoder" and "tiles", without trailing comments; an absent key is left out, so that the
-// page uses its own default. No file: an empty query.
+// page uses its own default. No file: an empty query. Raises EVarnelo for a value longer than an
+// address may be.
 QUrlQuery AreaCodePageQuery(const QString& iniPath);

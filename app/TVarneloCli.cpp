@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <unistd.h>
@@ -164,6 +165,19 @@ int TVarneloCli::BadArguments(const QString& why) {
     m_err << "varnelo-cli: " << why << "\n" << Usage;
     m_err.flush();
     return 2;
+}
+
+int TVarneloCli::CheckEncoding(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = utf8(QByteArrayView(argv[i]));
+        if (utf8.hasError())
+            return BadArguments(QStringLiteral("argument %1 (%2) is not UTF-8; names of files "
+                                               "must be")
+                                    .arg(i)
+                                    .arg(decoded));
+    }
+    return -1;
 }
 
 int TVarneloCli::Run(const QStringList& args) {

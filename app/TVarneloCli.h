@@ -66,6 +66,9 @@ public:
     // How long a shared file's lock is waited for before the run gives up (tests wait less).
     void SetLockWait(int ms) { m_lockWaitMs = ms; }
     int Run(const QStringList& args);
+    // The program's raw arguments: the exit status 2 with the usage when one is not UTF-8 (a
+    // file name such a byte is in would be read and written under another name), else -1.
+    int CheckEncoding(int argc, const char* const* argv);
 
     static const char* const Usage;
 

@@ -172,7 +172,11 @@ void TVarneloForm::BuildTopBar() {
     });
     connect(temp, &QAction::triggered, this, [this] { m_model.EditTempData(); });
     connect(data, &QAction::triggered, this, [this] { m_model.EditData(); });
-    connect(update, &QAction::triggered, this, [this] { m_model.UpdateDat(); });
+    // The update places today's new stations with the boxes too.
+    connect(update, &QAction::triggered, this, [this] {
+        if (CalibrationBoxesHold())
+            m_model.UpdateDat();
+    });
 
     Button9 = MakeButton(bar, "Button9", QStringLiteral("地域コード"), {130, 10, 75, 25});
     Button13 = MakeButton(bar, "Button13", QStringLiteral("中止"), {210, 10, 75, 25});

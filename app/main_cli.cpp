@@ -38,5 +38,7 @@ int main(int argc, char** argv) {
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
     TVarneloCli cli(out, err);
+    if (const int bad = cli.CheckEncoding(argc, argv); bad >= 0)
+        return bad;
     return cli.Run(app->arguments().mid(1));
 }

@@ -10,10 +10,13 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -161,12 +164,71 @@ QString PublicTypeName(TKMType kind) {
     return QString();
 }
 
+namespace {
+// The text as Qt's reader is to read it, checked against the JSON grammar where that reader is
+// lenient: a raw control character or an unknown escape in a string, and numbers such as "1."
+// or ".5", are refused, as every other reader refuses them. A number too small for a double
+// ("1e-400"), which Qt refuses, reads as 0: it is blanked to "0" in the copy, which keeps
+// every offset.
+QByteArray StrictJson(const QByteArray& text) {
+    QByteArray copy = text;
+    auto fail = [&](qsizetype at, const QString& why) {
+        return EVarnelo(QStringLiteral("not valid JSON at %1: %2").arg(LineColumn(text, at), why));
+    };
+    static const QRegularExpression number(
+        QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < n && text[i] != '"'; ++i) {
+                const uchar s = uchar(text[i]);
+                if (s < 0x20)
+                    throw fail(i, QStringLiteral("a control character in a string"));
+                if (s != '\\')
+                    continue;
+                const char e = i + 1 < n ? text[i + 1] : 0;
+                if (!e || !QByteArrayView("\"\\/bfnrtu").contains(e))
+                    throw fail(i, QStringLiteral("an escape that JSON does not have"));
+                ++i;
+                if (e == 'u') {
+                    for (int h = 1; h <= 4; ++h)
+                        if (i + h >= n || !std::isxdigit(uchar(text[i + h])))
+                            throw fail(i - 1, QStringLiteral("an escape that JSON does not have"));
+                    i += 4;
+                }
+            }
+            continue;
+        }
+        if (c != '-' && c != '.' && !std::isdigit(uchar(c)))
+            continue;
+        qsizetype end = i;
+        while (end < n &&
+               (std::isdigit(uchar(text[end])) || QByteArrayView("+-.eE").contains(text[end])))
+            ++end;
+        const QByteArray token = text.mid(i, end - i);
+        if (!number.match(QString::fromLatin1(token)).hasMatch())
+            throw fail(i, QStringLiteral("the number '%1' is not written as JSON")
+                              .arg(QString::fromLatin1(token)));
+        errno = 0;
+        const double v = std::strtod(token.constData(), nullptr);
+        if (errno == ERANGE && std::fabs(v) < 1) {
+            copy[i] = '0';
+            for (qsizetype k = i + 1; k < end; ++k)
+                copy[k] = ' ';
+        }
+        i = end - 1;
+    }
+    return copy;
+}
+} // namespace
+
 TPublicTable ParsePublicTable(const QByteArray& bytes) {
     // Files edited on Windows, and the shared table itself, carry a UTF-8 byte-order mark.
     const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const QByteArray text = bytes.mid(from);
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(StrictJson(text), &err);
     if (err.error != QJsonParseError::NoError)
         throw EVarnelo(QStringLiteral("not valid JSON at %1: %2")
                            .arg(LineColumn(text, err.offset), err.errorString()));

@@ -229,12 +229,15 @@ QByteArray TPublicTableWriter::Text() const {
     }
     std::stable_sort(edits.begin(), edits.end(),
                      [](const TEdit& a, const TEdit& b) { return a.Begin < b.Begin; });
+    // A file of CR LF lines gets CR LF in what is written into it too.
+    const qsizetype lf = text.indexOf('\n');
+    const bool crlf = lf > 0 && text[lf - 1] == '\r';
     QByteArray out;
     out.reserve(text.size() + 256 * qsizetype(m_appended.size()));
     qsizetype pos = 0;
     for (const TEdit& e : edits) {
         out.append(text.constData() + pos, e.Begin - pos);
-        out += e.Text;
+        out += crlf ? QByteArray(e.Text).replace("\n", "\r\n") : e.Text;
         pos = e.End;
     }
     out.append(text.constData() + pos, text.size() - pos);

@@ -61,18 +61,18 @@ bool TEditHistory::IsBusy() const {
     return m_model.FProcessing || m_depth > 0;
 }
 
-const TSpotEditCommand* TEditHistory::Undo() {
+const QUndoCommand* TEditHistory::Undo() {
     if (IsBusy() || !m_stack.canUndo())
         return nullptr;
     m_stack.undo();
-    return dynamic_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index()));
+    return m_stack.command(m_stack.index());
 }
 
-const TSpotEditCommand* TEditHistory::Redo() {
+const QUndoCommand* TEditHistory::Redo() {
     if (IsBusy() || !m_stack.canRedo())
         return nullptr;
     m_stack.redo();
-    return dynamic_cast<const TSpotEditCommand*>(m_stack.command(m_stack.index() - 1));
+    return m_stack.command(m_stack.index() - 1);
 }
 
 void TEditHistory::Clear() {

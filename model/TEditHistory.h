@@ -24,9 +24,9 @@ public:
     // Adds a step made elsewhere (the command has done its change already).
     void Push(QUndoCommand* command) { m_stack.push(command); }
     // Nothing while the model runs an operation or an edit is being recorded. The step taken
-    // back or made again when it is an edit of the spots (TSpotEditCommand), else null.
-    const TSpotEditCommand* Undo();
-    const TSpotEditCommand* Redo();
+    // back or made again, or null when there was none.
+    const QUndoCommand* Undo();
+    const QUndoCommand* Redo();
     // Forgets every step; FDirty is left as it is.
     void Clear();
     // The current step is the saved state.

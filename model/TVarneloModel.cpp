@@ -148,19 +148,21 @@ void TVarneloModel::Redo() {
     ShowStepDone(m_history.Redo(), false);
 }
 
-void TVarneloModel::ShowStepDone(const TSpotEditCommand* step, bool undone) {
+void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
     if (!step)
         return;
     QString line =
         (undone ? QStringLiteral("元に戻しました: ") : QStringLiteral("やり直しました: ")) +
         step->text();
-    const int spot = step->Focus() < KDataList.Count() ? step->Focus() : -1;
+    // An edit of the spots names the one station it changed; a step that replaced the table
+    // (the update) has none.
+    const auto* edit = dynamic_cast<const TSpotEditCommand*>(step);
+    const int spot = edit && edit->Focus() < KDataList.Count() ? edit->Focus() : -1;
     if (spot >= 0)
-        line += QStringLiteral(" (") + KDataList[spot]->Prefecture + KDataList[spot]->Name +
-                QStringLiteral(")");
+        line += QStringLiteral(" (") + StationName(*KDataList[spot]) + QStringLiteral(")");
     m_view.SetStatusLine(line);
     if (HistoryStepShown)
-        HistoryStepShown(line, step->ChangesAcceptance() ? spot : -1);
+        HistoryStepShown(line, edit && edit->ChangesAcceptance() ? spot : -1);
 }
 
 TTableFlags TVarneloModel::TableFlags() const {

@@ -253,7 +253,7 @@ private:
     friend class TTableReplaceCommand;
     friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
-    void ShowStepDone(const TSpotEditCommand* step, bool undone);
+    void ShowStepDone(const QUndoCommand* step, bool undone);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
     // such a table may lack what that step gives (an image's detection), and must reach no file.
     bool TableWhole(const QString& prefix);

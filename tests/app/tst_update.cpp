@@ -243,6 +243,8 @@ void TstUpdate::undoShowsLastMonthsTableAsLoaded() {
 
     m.Undo();
     QCOMPARE(Snapshot(m.KDataList), loaded);
+    // The status line says which step went.
+    QCOMPARE(w.view.StatusLines.last(), QStringLiteral("元に戻しました: 今日のリストで更新"));
     QVERIFY(!m.FDirty);
     QVERIFY(!m.UpdateReport());
     QVERIFY(!m.CanUndo());

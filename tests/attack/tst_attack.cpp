@@ -510,6 +510,36 @@ void TstAttack::replay_data() {
     QTest::newRow("export waits for another run without freezing")
         << "out locked, ticking" << exportTo << 1 << "is being changed by another run of Varnelo"
         << (all + QStringList{"out.json"}) << "events ran during the wait";
+    // Messages and files as they should be: a long name, JSON as JSON has it, CR LF kept.
+    QTest::newRow("export to a name of 255 bytes")
+        << ""
+        << QStringList{"--dir", "{dir}", "reedit", "--export-json",
+                       "{dir}/" + QString(250, u'n') + ".json"}
+        << 0 << "エクスポート数: 1749" << all << "";
+    QTest::newRow("import of a raw control character in a string")
+        << "control character in"
+        << QStringList{"--dir",         "{dir}",  "reedit", "--import-json",
+                       "{dir}/in.json", "--save", "--yes"}
+        << 1 << R"(in\.json: not valid JSON at line 1, column \d+: a control character in a string)"
+        << all << "";
+    QTest::newRow("import of 1e-400")
+        << "tiny number in"
+        << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json"} << 0
+        << "インポート: 一致 1," << all << "";
+    QTest::newRow("export into a file of CR LF lines")
+        << "crlf out" << exportTo << 0 << "エクスポート数: 1749" << all
+        << "out.json has CR LF lines only";
+    QTest::newRow("a geocoder of 3 MB")
+        << "long geocoder"
+        << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
+        << R"(TVarneloForm\.Button9Click: [^\n]*Kyoshin\.ini: \[AreaCode\] Geocoder= is \d+ characters long; an address of at most 2048 is read\n)"
+           "varnelo-cli: nothing was saved, because an earlier step reported an error"
+        << all << "";
+    // A name that is not UTF-8 would be written under another name: it is refused.
+    QTest::newRow("export to a name that is not UTF-8")
+        << "name not utf-8" << QStringList() << 2
+        << R"(varnelo-cli: argument 5 \(.*out-\x{fffd}\.json\) is not UTF-8; names of files must be)"
+        << all << "nothing but the folder's files";
     // Past the file size limit the run says so and ends as usual.
     QTest::newRow("ulimit -f 30") << "ulimit" << QStringList() << 1 << "File too large" << all
                                   << "no lock left";
@@ -643,6 +673,18 @@ void TstAttack::replay() {
         lines[5] = fields.join(',');
         dir.Write("Kansokuten.dat", lines.join('\n'));
         dir.Write("out.json", kForeign);
+    } else if (setup == "control character in" || setup == "tiny number in") {
+        const QByteArray code = setup == "tiny number in" ? "AIC001"
+                                                          : "AIC\x01"
+                                                            "001";
+        dir.Write("in.json", R"([{"type": "k_NET", "code": ")" + code +
+                                 R"(", "location": {"latitude": 35.2974, "longitude": 136.7505, )"
+                                 R"("height": 1e-400}, "point": null}])");
+    } else if (setup == "long geocoder") {
+        dir.Write("Kyoshin.ini", dir.Read("Kyoshin.ini") + "\r\n[AreaCode]\r\nGeocoder=https://g/" +
+                                     QByteArray(3 << 20, 'x') + "\r\n");
+    } else if (setup == "crlf out") {
+        dir.Write("out.json", QByteArray(kForeign).replace("\n", "\r\n"));
     } else if (setup == "fifo image") {
         QCOMPARE(::mkfifo(native("img.png").constData(), 0600), 0);
     } else if (setup == "sparse image") {
@@ -792,6 +834,20 @@ void TstAttack::replay() {
                                                   ">(cat >/dev/null)")
                                        .arg(kCli, dir.Path())});
             r = Finish(p);
+        } else if (setup == "name not utf-8") {
+            QProcess p;
+            p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
+                                                  "'%2/out-'$'\\xff''.json'")
+                                       .arg(kCli, dir.Path())});
+            r = Finish(p);
+        } else if (setup == "long geocoder") {
+            // The reverse-geocoding dialog wants a window system of its own: a process.
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+            p.setProcessEnvironment(env);
+            Start(p, Expand(args, names));
+            r = Finish(p);
         } else if (setup == "ulimit") {
             QProcess p;
             p.start("bash", {"-c", QStringLiteral("ulimit -f 30; exec '%1' --dir '%2' new "
@@ -878,6 +934,13 @@ void TstAttack::replay() {
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Kansokuten.dat"});
         QVERIFY(dir.Read("real/Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (after == "out.json has CR LF lines only") {
+        const QByteArray json = dir.Read("out.json");
+        QCOMPARE(JsonStations(json), kDemoStations);
+        QCOMPARE(json.count('\n'), json.count("\r\n"));
+    } else if (after == "nothing but the folder's files") {
+        QCOMPARE(QDir(dir.Path()).entryList(QStringList{"out*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     } else if (after == "events ran during the wait") {
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     } else if (after == "no lock left") {

@@ -52,6 +52,8 @@ private slots:
     void readsStations();
     void acceptsByteOrderMark();
     void badFiles_data();
+    void strictNumbersAndStrings_data();
+    void strictNumbersAndStrings();
     void badFiles();
     void coordKeys_data();
     void coordKeys();
@@ -152,6 +154,32 @@ void TstPublicTable::badFiles_data() {
                                  << "element 1: member \"point.offset.x\" must be an integer";
     QTest::newRow("x null") << point("offset", QJsonValue::Null)
                             << "element 1: member \"point.offset.x\" must be a number, not null";
+    // What Qt's reader lets through and JSON has not.
+    const QByteArray one = R"([{"type": "k_NET", "code": "A", "location": {"latitude": LAT, )"
+                           R"("longitude": 2}, "point": null}])";
+    auto at = [&](const QByteArray& lat) { return QByteArray(one).replace("LAT", lat); };
+    QTest::newRow("raw control character in a string")
+        << QByteArray(one).replace("\"A\"", "\"A\x01\"")
+        << "not valid JSON at line 1, column 30: a control character in a string";
+    QTest::newRow("raw line break in a string")
+        << QByteArray(one).replace("\"A\"", "\"A\nB\"")
+        << "not valid JSON at line 1, column 30: a control character in a string";
+    QTest::newRow("\\x escape") << QByteArray(one).replace("\"A\"", R"("\x41")")
+                                << "not valid JSON at line 1, column 29: an escape that JSON does "
+                                   "not have";
+    QTest::newRow("\\u with three digits")
+        << QByteArray(one).replace("\"A\"", R"("\u041")")
+        << "not valid JSON at line 1, column 29: an escape that JSON does not have";
+    QTest::newRow("1.")
+        << at("1.")
+        << "not valid JSON at line 1, column 58: the number '1.' is not written as JSON";
+    QTest::newRow(".5")
+        << at(".5")
+        << "not valid JSON at line 1, column 58: the number '.5' is not written as JSON";
+    QTest::newRow("+1") << at("+1") << "not valid JSON at line 1";
+    QTest::newRow("1e")
+        << at("1e")
+        << "not valid JSON at line 1, column 58: the number '1e' is not written as JSON";
     QTest::newRow("offset missing")
         << with("point", QJsonObject{{"center_point", QJsonObject{{"x", 1}, {"y", 2}}}})
         << "element 1: member \"point.offset\" is missing";
@@ -336,6 +364,28 @@ void TstPublicTable::updateEditsOnlyItsMembers() {
     }
 }
 
+void TstPublicTable::strictNumbersAndStrings_data() {
+    QTest::addColumn<QByteArray>("latitude");
+    QTest::addColumn<double>("value");
+    QTest::newRow("too small for a double") << QByteArray("1e-400") << 0.0;
+    QTest::newRow("negative, too small") << QByteArray("-2.5E-999") << 0.0;
+    QTest::newRow("exponent") << QByteArray("4.45e1") << 44.5;
+    QTest::newRow("zero") << QByteArray("-0") << 0.0;
+}
+
+// Valid JSON reads, whatever Qt's reader makes of it, and the text stays as it was.
+void TstPublicTable::strictNumbersAndStrings() {
+    QFETCH(QByteArray, latitude);
+    QFETCH(double, value);
+    const QByteArray text = R"([{"type": "k_NET", "code": "A\u0041\n", "location": {"latitude": )" +
+                            latitude + R"(, "longitude": 2}, "point": null}])";
+    const TPublicTable t = ParsePublicTable(text);
+    QCOMPARE(t.Points.size(), size_t(1));
+    QCOMPARE(t.Points[0].Latitude, value);
+    QCOMPARE(t.Points[0].Code, QString("AA\n"));
+    QCOMPARE(t.Text, text);
+}
+
 void TstPublicTable::appendInTheFilesLayout_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("expected");
@@ -368,6 +418,9 @@ void TstPublicTable::appendInTheFilesLayout_data() {
         << qtIndented << QByteArray(qtIndented).replace("    }\n]", "    },\n    " + row8 + "\n]");
     const QByteArray compact =
         R"([{"type":"k_NET","code":"A","location":{"latitude":1,"longitude":2},"point":null}])";
+    QTest::newRow("CR LF lines")
+        << QByteArray(one).replace("\n", "\r\n")
+        << QByteArray(one).replace("  }\n]", "  },\n  " + row4 + "\n]").replace("\n", "\r\n");
     QTest::newRow("compact")
         << compact
         << QByteArray(compact).replace(

@@ -85,6 +85,7 @@ private slots:
     void messageTitleKeptWhole();
     void areaCodeRunStoppedAtOnce_data();
     void areaCodeRunStoppedAtOnce();
+    void closingDuringAreaCodeRun_data();
     void closingDuringAreaCodeRun();
     void rowAndDotInSightOnSmallScreen();
     void largerWindowScalesTheMap_data();
@@ -275,7 +276,7 @@ void TstWindowKeys::calibrationBoxMessages() {
     auto* edit = w.Get<QLineEdit>(qPrintable(box));
     edit->setText(text);
     TModalDriver driver;
-    // "再計算" and "新規" both say what is wrong, and neither goes on.
+    // "再計算", "新規" and the update all say what is wrong, and none goes on.
     Key(w.form.get(), Qt::Key_R, Qt::ControlModifier);
     QTRY_COMPARE(driver.Texts.size(), 1);
     QCOMPARE(driver.Texts[0], message);
@@ -285,6 +286,10 @@ void TstWindowKeys::calibrationBoxMessages() {
     w.form->findChild<QAction*>("CreateNewData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 2);
     QCOMPARE(driver.Texts[1], message);
+    QVERIFY(w.Model().KDataList.Count() == 0);
+    w.form->findChild<QAction*>("UpdateData")->trigger();
+    QTRY_COMPARE(driver.Texts.size(), 3);
+    QCOMPARE(driver.Texts[2], message);
     QVERIFY(w.Model().KDataList.Count() == 0);
 }
 
@@ -354,17 +359,35 @@ void TstWindowKeys::areaCodeRunStoppedAtOnce() {
     QVERIFY(!w.Model().FProcessing);
 }
 
+void TstWindowKeys::closingDuringAreaCodeRun_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("はい: the window goes") << true;
+    QTest::newRow("いいえ: it stays, the run stopped") << false;
+}
+
 void TstWindowKeys::closingDuringAreaCodeRun() {
+    QFETCH(bool, yes);
     TWindow w;
     ShowUncoded(w, 4);
     int stops = 0;
     w.Model().MakeAreaCodeLookup = [&] { return std::make_unique<TSlowLookup>(50, stops); };
     TModalDriver driver;
-    // Closed in the pause after the first lookup; the table's question is answered Yes.
+    driver.Answers = {QMessageBox::Ok, yes ? QMessageBox::Yes : QMessageBox::No};
+    // Closed in the pause after the first lookup.
     TAfter step(400, [&] { w.form->close(); });
     w.Get("Button9")->click();
     QVERIFY(!w.Model().AreaCodeRunning());
-    QTRY_VERIFY(!w.form->isVisible());
+    QTRY_COMPARE(driver.Texts.size(), 2);
+    QTRY_COMPARE(w.form->isVisible(), !yes);
+    if (!yes) {
+        // A later close asks again, once, with no run to stop.
+        driver.Answers = {QMessageBox::Yes};
+        w.form->close();
+        QTRY_VERIFY(!w.form->isVisible());
+        QCOMPARE(driver.Texts.size(), 3);
+        QCOMPARE(stops, 1);
+    }
+    driver.Texts = driver.Texts.mid(0, 2);
     // The run stopped, kept what it learnt, said so, then the usual question came.
     QCOMPARE(driver.Texts,
              (QStringList{"地域コード: 見つかった 1、見つからない 0、失敗 0。中止しました",

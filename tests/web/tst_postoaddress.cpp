@@ -9,6 +9,7 @@
 #include "areacode/AutomationObjects.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "areacode/TWebBrowser.h"
+#include "core/Errors.h"
 #include "core/KData.h"
 #include "tests/gui/GuiDriver.h"
 
@@ -115,6 +116,7 @@ private slots:
     void commandLineBatchAssignsCodes();
     void pageSaysItIsReady();
     void settingsReachThePage_data();
+    void overlongSettingIsRefused();
     void settingsReachThePage();
     void failedLookupThenGoodOneIsLearnt();
     void silentGeocoderStoppedAtOnce_data();
@@ -261,6 +263,23 @@ void TstPosToAddress::settingsReachThePage_data() {
         << "Geocoder=http://127.0.0.1:9/g?key=a+b&p=c%2Fd#x\r\nTiles="
         << "http://127.0.0.1:9/g?key=a+b&p=c%2Fd#x"
         << "";
+}
+
+// A value no address can carry is refused before the page is opened, naming the key.
+void TstPosToAddress::overlongSettingIsRefused() {
+    TTestDir dir;
+    dir.Write("Kyoshin.ini",
+              "[AreaCode]\r\nGeocoder=https://g.example/" + QByteArray(3 << 20, 'x') + "\r\n");
+    QString why;
+    try {
+        AreaCodePageQuery(dir.File("Kyoshin.ini"));
+    } catch (const EVarnelo& e) {
+        why = e.Message();
+    }
+    QCOMPARE(why, QStringLiteral("%1: [AreaCode] Geocoder= is %2 characters long; an address of at "
+                                 "most 2048 is read")
+                      .arg(dir.File("Kyoshin.ini"))
+                      .arg(QString("https://g.example/").size() + (3 << 20)));
 }
 
 void TstPosToAddress::settingsReachThePage() {
