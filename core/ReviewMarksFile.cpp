@@ -21,7 +21,7 @@ QString Flag(bool on) {
 }
 
 // A whole number from `low` to `high`, written plainly (no sign, blank or leading zero);
-// nothing else. Read without a copy of the text: a load reads five of them a spot.
+// nothing else. Read without a copy of the text: a load reads seven of them a spot.
 std::optional<int32_t> Number(QStringView text, int32_t low, int32_t high) {
     if (text.isEmpty() || text.size() > 3 || (text.size() > 1 && text[0] == u'0'))
         return std::nullopt;
