@@ -58,6 +58,11 @@ struct TKDataRec {
     // sure of this spot (the list marks it).
     TPixelSource PixelSource = psComputed;
     bool FitDoubt = false;
+    // In memory only: the last automatic fit placed the spot on its dot and was sure of it (a
+    // move it made is then no reason to look), and how likely its doubt is wrong, highest
+    // first in the review (0 when it gave none).
+    bool FitSure = false;
+    uint8_t FitRisk = 0;
     // In memory only: TReviewMark bits, and the station's code in the station list it came
     // from (empty when the spot was read from a table file).
     uint8_t ReviewMarks = 0;

@@ -6,7 +6,10 @@
 #include <QStringBuilder>
 
 namespace {
-const QString kHeader = QStringLiteral("Varnelo review marks 1");
+// The second form adds the fit's sureness and risk before the code; the first still loads,
+// with neither.
+const QString kHeader = QStringLiteral("Varnelo review marks 2");
+const QString kFirstHeader = QStringLiteral("Varnelo review marks 1");
 const QString kDigestName = QStringLiteral("sha256");
 
 QString Digest(const QByteArray& bytes) {
@@ -18,7 +21,7 @@ QString Flag(bool on) {
 }
 
 // A whole number from `low` to `high`, written plainly (no sign, blank or leading zero);
-// nothing else. Read without a copy of the text: a load reads five of them a spot.
+// nothing else. Read without a copy of the text: a load reads seven of them a spot.
 std::optional<int32_t> Number(QStringView text, int32_t low, int32_t high) {
     if (text.isEmpty() || text.size() > 3 || (text.size() > 1 && text[0] == u'0'))
         return std::nullopt;
@@ -48,13 +51,13 @@ QStringList MakeReviewMarksLines(const QByteArray& tableBytes, const TKDataList&
         lines << (IntToStr(s->KMType) % u',' % s->SKeido % u',' % s->SIdo % u',' %
                   IntToStr(s->PixelSource) % u',' % Flag(s->FitDoubt) % u',' %
                   IntToStr(s->ReviewMarks) % u',' % Flag(reviewed && reviewed(*s)) % u',' %
-                  s->Code);
+                  Flag(s->FitSure) % u',' % IntToStr(s->FitRisk) % u',' % s->Code);
     return lines;
 }
 
 std::optional<std::vector<TReviewState>>
 ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TKDataList& list) {
-    if (lines.size() != list.Count() + 2 || lines[0] != kHeader ||
+    if (lines.size() != list.Count() + 2 || (lines[0] != kHeader && lines[0] != kFirstHeader) ||
         lines[1] != kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(list.Count()))
         return std::nullopt;
     std::vector<TReviewState> marks;
@@ -72,8 +75,15 @@ ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TK
         const auto accepted = Number(NextField(line), 0, 1);
         if (!source || !doubt || !bits || !accepted)
             return std::nullopt;
-        marks.push_back(
-            {TPixelSource(*source), *doubt != 0, uint8_t(*bits), *accepted != 0, line.toString()});
+        std::optional<int32_t> sure = 0, risk = 0;
+        if (lines[0] == kHeader) {
+            sure = Number(NextField(line), 0, 1);
+            risk = Number(NextField(line), 0, 255);
+            if (!sure || !risk)
+                return std::nullopt;
+        }
+        marks.push_back({TPixelSource(*source), *doubt != 0, uint8_t(*bits), *accepted != 0,
+                         line.toString(), *sure != 0, uint8_t(*risk)});
     }
     return marks;
 }

@@ -23,6 +23,8 @@ struct TReviewState {
     // The operator accepted the spot in the review queue ("✓").
     bool Reviewed = false;
     QString Code{};
+    bool FitSure = false;
+    uint8_t FitRisk = 0;
 
     bool operator==(const TReviewState&) const = default;
 };

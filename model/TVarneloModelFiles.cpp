@@ -134,6 +134,8 @@ void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray
         const TReviewState& m = (*marks)[size_t(i)];
         rec.PixelSource = m.PixelSource;
         rec.FitDoubt = m.FitDoubt;
+        rec.FitSure = m.FitSure;
+        rec.FitRisk = m.FitRisk;
         rec.ReviewMarks = m.ReviewMarks;
         rec.Code = m.Code;
         if (m.Reviewed) {

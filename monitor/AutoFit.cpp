@@ -34,6 +34,14 @@ std::vector<TAnchorVerdict> CheckKnownPixels(const std::vector<QImage>& images,
 
 namespace {
 
+// The review's order of the doubts: a known pixel that the images contradict comes first, then
+// the matching's close calls, the closer the earlier.
+constexpr uint8_t kAnchorRisk = uint8_t(kMarkMargin + 1);
+
+uint8_t MatchRisk(TCost margin) {
+    return uint8_t(std::clamp<TCost>(kMarkMargin - margin, 1, kMarkMargin));
+}
+
 // Known pixels that the images contradict go onto the centre of their dot, or are marked.
 void CentreKnownPixels(const std::vector<QImage>& images, const TDotImage& dots, TKDataList& list,
                        int kyoshinSite, TFitResult& r) {
@@ -45,6 +53,7 @@ void CentreKnownPixels(const std::vector<QImage>& images, const TDotImage& dots,
             ++r.Centred;
         } else if (v.Kind == TAnchorVerdict::Unsure) {
             v.Spot->FitDoubt = true;
+            v.Spot->FitRisk = kAnchorRisk;
         }
     }
 }
@@ -128,6 +137,7 @@ void ApplyMatching(const TDotMatching& matching, bool fromStationLists, TFitResu
     }
     for (const TDotMatch& m : matching.Matches) {
         TKDataRec& spot = *m.Spot;
+        spot.FitSure = m.Sure;
         if (spot.OffX != m.OffX || spot.OffY != m.OffY) {
             spot.OffX = m.OffX;
             spot.OffY = m.OffY;
@@ -149,10 +159,16 @@ void ApplyMatching(const TDotMatching& matching, bool fromStationLists, TFitResu
                 ++r.SwitchedOff;
             }
     // What the fit was not sure of, and anchors whose dot seems gone: the list marks them.
-    for (PKDataRec spot : matching.Ambiguous)
+    for (size_t i = 0; i < matching.Ambiguous.size(); ++i) {
+        TKDataRec& spot = *matching.Ambiguous[i];
+        spot.FitDoubt = true;
+        spot.FitSure = false;
+        spot.FitRisk = std::max(spot.FitRisk, MatchRisk(matching.AmbiguousMargins[i]));
+    }
+    for (PKDataRec spot : matching.AbsentAnchors) {
         spot->FitDoubt = true;
-    for (PKDataRec spot : matching.AbsentAnchors)
-        spot->FitDoubt = true;
+        spot->FitRisk = kAnchorRisk;
+    }
 }
 
 } // namespace
@@ -165,7 +181,8 @@ TFitResult FitTable(const TFitInput& in) {
     list.Reserve(in.List->Count());
     for (auto* spot : *in.List) {
         auto copy = std::make_unique<TKDataRec>(*spot);
-        copy->FitDoubt = false;
+        copy->FitDoubt = copy->FitSure = false;
+        copy->FitRisk = 0;
         list.Add(std::move(copy));
     }
     CentreKnownPixels(in.Images, dots, list, in.KyoshinSite, r);

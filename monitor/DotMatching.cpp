@@ -269,8 +269,10 @@ void TMatcher::Decide(TDotMatching& result) {
         const int c = a.StationMatch[s];
         const TAssignment::TStation& st = a.Stations[s];
         const bool unsure = margin[s] < kConfident;
-        if (margin[s] < kMarkMargin)
+        if (margin[s] < kMarkMargin) {
             result.Ambiguous.push_back(st.Spot);
+            result.AmbiguousMargins.push_back(margin[s]);
+        }
         if (c < 0) {
             if (!unsure)
                 result.NotShown.push_back(st.Spot);

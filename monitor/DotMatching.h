@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KData.h"
+#include "monitor/DotAssignment.h"
 #include "monitor/DotImage.h"
 
 #include <vector>
@@ -20,6 +21,8 @@ struct TDotMatching {
     // Stations whose choice another explanation of nearly the same likelihood would change:
     // their dot to someone else or to no one, or another dot or none to them.
     std::vector<PKDataRec> Ambiguous;
+    // How much more the best other choice costs, for each of Ambiguous in its order.
+    std::vector<TCost> AmbiguousMargins;
     // Stations that show no dot, with confidence.
     std::vector<PKDataRec> NotShown;
     // Active spots kept where they are, as known pixels.

@@ -66,9 +66,15 @@ std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image
         listed[size_t(i)] = true;
         queue.push_back({i, why});
     };
+    // The likeliest wrong first, ties in list order.
+    std::vector<int> doubts;
     for (int i = 0; i < list.Count(); ++i)
         if (list[i]->Active && list[i]->FitDoubt)
-            add(i, TReviewReason::Doubt);
+            doubts.push_back(i);
+    std::stable_sort(doubts.begin(), doubts.end(),
+                     [&](int a, int b) { return list[a]->FitRisk > list[b]->FitRisk; });
+    for (const int i : doubts)
+        add(i, TReviewReason::Doubt);
     // Marks stay until the operator settles the spot, like the doubt.
     for (const auto& [bit, why] : {std::pair{rmCentred, TReviewReason::Centred},
                                    std::pair{rmNewStation, TReviewReason::NewStation},
@@ -76,9 +82,10 @@ std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image
         for (int i = 0; i < list.Count(); ++i)
             if (list[i]->Active && !listed[size_t(i)] && (list[i]->ReviewMarks & bit))
                 add(i, why);
-    // Dots moved by the fit; the operator's own moves and a loaded table's are his work.
+    // Dots moved by the fit, unless it was sure of them; the operator's own moves and a loaded
+    // table's are his work.
     for (int i = 0; i < list.Count(); ++i)
-        if (wanted(i) && list[i]->PixelSource == psComputed &&
+        if (wanted(i) && list[i]->PixelSource == psComputed && !list[i]->FitSure &&
             (list[i]->OffX != 0 || list[i]->OffY != 0))
             add(i, TReviewReason::Moved);
     std::vector<int> shared;

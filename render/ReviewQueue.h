@@ -13,7 +13,7 @@
 // (centred, new, re-surveyed), then the rest in this order.
 enum class TReviewReason : uint8_t {
     Doubt,      // the automatic fit was not sure of it ("!")
-    Moved,      // the automatic fit moved its dot off its computed pixel ("!")
+    Moved,      // the automatic fit moved its dot off its computed pixel, not sure of it
     Duplicate,  // it shares its pixel with another switched-on station
     NoDot,      // it is switched on, but the image shows no whole 3 x 3 dot at its pixel
     Centred,    // a known pixel that the fit moved onto the centre of its dot (rmCentred)
@@ -41,8 +41,9 @@ using TReviewedSet = std::unordered_set<const TKDataRec*>;
 bool FullDotAt(const QImage& image, int x, int y);
 
 // The stations that need a look, each once, in list order within each reason: those the fit
-// was not sure of (until the flag is cleared), then the marked ones (centred, new, re-surveyed,
-// until the marks are cleared), then those whose dot the fit moved, then those
+// was not sure of (until the flag is cleared; by FitRisk, highest first), then the marked ones
+// (centred, new, re-surveyed, until the marks are cleared), then those whose dot the fit moved
+// without being sure of it, then those
 // sharing a pixel, then switched-on ones without a dot; all but the first unless in
 // `reviewed`. Only active stations are listed; `image` is the monitor image as fetched.
 std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image, int kyoshinSite,

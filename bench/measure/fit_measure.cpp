@@ -43,31 +43,30 @@ QString Figures(const TFitFigures& f) {
         .arg(f.Wrong)
         .arg(f.WrongMarked);
 }
-// The review queue after a fit, and the wrong stations it does not hold; also without the
-// dots that the fit moved while sure of them (the "moved" entries), which are most of it.
+// The review queue after a fit, the wrong stations it does not hold, and how many of those it
+// holds come in its first half (the queue puts the likeliest wrong first).
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
     MeasureFit(model.KDataList, truth, model.FKyoshinSite, &wrong);
     const std::vector<TReviewItem> queue =
         ReviewQueue(model.KDataList, model.Images.BaseBitmap, model.FKyoshinSite, {});
-    std::set<int> listed, listedUnmoved;
-    for (const TReviewItem& i : queue) {
-        listed.insert(i.Index);
-        if (i.Reason != TReviewReason::Moved)
-            listedUnmoved.insert(i.Index);
+    std::set<int> listed, firstHalf;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        listed.insert(queue[i].Index);
+        if (2 * i < queue.size())
+            firstHalf.insert(queue[i].Index);
     }
-    int silent = 0, silentUnmoved = 0;
+    int silent = 0, early = 0;
     for (int w : wrong) {
         silent += !listed.count(w);
-        silentUnmoved += !listedUnmoved.count(w);
+        early += firstHalf.count(w) != 0;
     }
-    return QStringLiteral("queue %1, silent %2; without the sure moves: queue %3 (goal <= %4), "
-                          "silent %5")
+    return QStringLiteral("queue %1 (goal <= %2), silent %3; wrong in its first half %4 of %5")
         .arg(queue.size())
-        .arg(silent)
-        .arg(listedUnmoved.size())
         .arg(3 * wrong.size() + 20)
-        .arg(silentUnmoved);
+        .arg(silent)
+        .arg(early)
+        .arg(wrong.size() - size_t(silent));
 }
 
 // A nearness order like the fit's prior: fewer steps first, a diagonal before two straight.

@@ -58,7 +58,8 @@ QString FiguresText(const TFitFigures& f) {
 TKDataRec Frozen(const TKDataRec& r) {
     TKDataRec f = r;
     f.XPos = f.YPos = f.OffX = f.OffY = 0;
-    f.Enabled = f.OnColor = f.FitDoubt = false;
+    f.Enabled = f.OnColor = f.FitDoubt = f.FitSure = false;
+    f.FitRisk = 0;
     return f;
 }
 } // namespace
@@ -389,10 +390,16 @@ void TstAutoFitModel::operatorWorkStays() {
     w.view.Reset();
     m.AutoFit();
     QVERIFY(w.view.Errors.isEmpty());
+    // Only the fit's own marks of them may change.
+    const auto work = [](TKDataRec r) {
+        r.FitDoubt = r.FitSure = false;
+        r.FitRisk = 0;
+        return r;
+    };
     for (PKDataRec r : {off, moved, on}) {
-        TKDataRec now = *r;
-        now.FitDoubt = false;
-        QCOMPARE(now, before[size_t(r->Index)]);
+        QCOMPARE(work(*r), work(before[size_t(r->Index)]));
+        // Anchors now: the fit placed none of them.
+        QVERIFY(!r->FitSure);
     }
     // The moved one's dot is gone from its pixel while the dot it left lies free: marked.
     QVERIFY(moved->FitDoubt);

@@ -89,8 +89,9 @@ void TstReviewList::listOfTheQueue() {
         QCOMPARE(f[9], QString::number(s.YPos + s.OffY));
         reasons.insert(f[1]);
     }
-    // The fitted demo has doubts and moved dots in its queue.
-    QVERIFY(reasons.contains("doubt") && reasons.contains("moved"));
+    // The fitted demo's queue holds the fit's doubts; the dots it moved while sure of them
+    // are no reason to look.
+    QVERIFY(reasons.contains("doubt") && !reasons.contains("moved"));
 }
 
 void TstReviewList::sameAfterRestart_data() {

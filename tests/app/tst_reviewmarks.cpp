@@ -16,13 +16,16 @@ struct TKept {
     uint8_t Marks;
     bool Reviewed;
     QString Code;
+    bool Sure;
+    uint8_t Risk;
     bool operator==(const TKept&) const = default;
 };
 
 std::vector<TKept> Kept(const TVarneloModel& m) {
     std::vector<TKept> kept;
     for (const TKDataRec* s : m.KDataList)
-        kept.push_back({s->PixelSource, s->FitDoubt, s->ReviewMarks, m.IsReviewed(*s), s->Code});
+        kept.push_back({s->PixelSource, s->FitDoubt, s->ReviewMarks, m.IsReviewed(*s), s->Code,
+                        s->FitSure, s->FitRisk});
     return kept;
 }
 
@@ -103,6 +106,7 @@ private slots:
     void nothingAfterFailedTable();
     void failedMarksKeepDirty();
     void fileRoundTrip();
+    void olderFileLoads();
 };
 
 void TstReviewMarks::survivesRestart_data() {
@@ -117,6 +121,14 @@ void TstReviewMarks::survivesRestart() {
     TVarneloModel& m = r.first.model;
     Review(m, 20);
     const std::vector<TReviewItem> queue = m.ReviewItems();
+    // The doubts come by their risk, not in list order, and sure moves are left out: the
+    // restart must bring both back.
+    bool riskOrder = false, sureMove = false;
+    for (size_t i = 1; i < queue.size(); ++i)
+        riskOrder |= queue[i].Reason == TReviewReason::Doubt && queue[i].Index < queue[i - 1].Index;
+    for (const TKDataRec* s : m.KDataList)
+        sureMove |= s->FitSure && s->PixelSource == psComputed && (s->OffX != 0 || s->OffY != 0);
+    QVERIFY(riskOrder && sureMove);
     const std::vector<TKept> kept = Kept(m);
     r.Save(table);
     // The table's own file is exactly what it is without the marks.
@@ -149,7 +161,7 @@ void TstReviewMarks::ignoredWhenNotMatching_data() {
     for (const char* table : {"Kansokuten.tmp", "Kansokuten.dat"})
         for (const char* change :
              {"table edited", "table replaced", "marks of other rows", "marks cut short",
-              "marks not a number", "marks not ours", "marks empty"})
+              "marks not a number", "risk out of range", "marks not ours", "marks empty"})
             QTest::addRow("%s, %s", table, change) << table << change;
 }
 
@@ -186,6 +198,12 @@ void TstReviewMarks::ignoredWhenNotMatching() {
         QList<QByteArray> lines = marks.split('\n');
         QList<QByteArray> fields = lines[2].split(',');
         fields[3] = "x";
+        lines[2] = fields.join(',');
+        dir.Write(marksName, lines.join('\n'));
+    } else if (change == "risk out of range") {
+        QList<QByteArray> lines = marks.split('\n');
+        QList<QByteArray> fields = lines[2].split(',');
+        fields[8] = "256";
         lines[2] = fields.join(',');
         dir.Write(marksName, lines.join('\n'));
     } else if (change == "marks not ours") {
@@ -264,6 +282,8 @@ void TstReviewMarks::fileRoundTrip() {
         rec->PixelSource = sources[i % 5];
         rec->FitDoubt = i % 3 == 0;
         rec->ReviewMarks = uint8_t(i % 8);
+        rec->FitSure = i % 4 == 1;
+        rec->FitRisk = uint8_t(i == 9 ? 255 : i * 7);
         rec->Code = i == 5 ? QString() : QStringLiteral("AIC%1,x").arg(i, 3, 10, QChar('0'));
         list.Add(std::move(rec));
     }
@@ -274,11 +294,40 @@ void TstReviewMarks::fileRoundTrip() {
     QCOMPARE(int(marks->size()), list.Count());
     for (int i = 0; i < list.Count(); ++i) {
         const TKDataRec& s = *list[i];
-        QCOMPARE((*marks)[size_t(i)],
-                 (TReviewState{s.PixelSource, s.FitDoubt, s.ReviewMarks, reviewed(s), s.Code}));
+        QCOMPARE((*marks)[size_t(i)], (TReviewState{s.PixelSource, s.FitDoubt, s.ReviewMarks,
+                                                    reviewed(s), s.Code, s.FitSure, s.FitRisk}));
     }
     // Other bytes of the same spots do not match.
     QVERIFY(!ReadReviewMarks(MakeReviewMarksLines(table, list, reviewed), table + "\r\n", list));
+}
+
+void TstReviewMarks::olderFileLoads() {
+    // A file of the first form, without the fit's sureness and risk, still gives everything
+    // else; the fit's moves then count as unsure, its doubts as equally risky.
+    TDemoTable t;
+    t.model.AutoFit();
+    TKDataList& list = t.model.KDataList;
+    const QByteArray table = MakeTempFile(list);
+    const auto reviewed = [](const TKDataRec& r) { return r.SIdo.endsWith('5'); };
+    QStringList lines = MakeReviewMarksLines(table, list, reviewed);
+    QVERIFY(lines[0].endsWith(" 2"));
+    lines[0].chop(1);
+    lines[0] += '1';
+    for (int i = 2; i < lines.size(); ++i) {
+        QStringList fields = lines[i].split(',');
+        fields.remove(7, 2);
+        lines[i] = fields.join(',');
+    }
+    const auto marks = ReadReviewMarks(lines, table, list);
+    QVERIFY(marks);
+    int sure = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKDataRec& s = *list[i];
+        sure += s.FitSure;
+        QCOMPARE((*marks)[size_t(i)],
+                 (TReviewState{s.PixelSource, s.FitDoubt, s.ReviewMarks, reviewed(s), s.Code}));
+    }
+    QVERIFY(sure > 0);
 }
 
 QTEST_GUILESS_MAIN(TstReviewMarks)

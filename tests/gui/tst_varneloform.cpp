@@ -1458,7 +1458,13 @@ void TstVarneloForm::demoSettledByKeyboard() {
     qInfo(
         "\"!\" stations after the fit: %d (the fit's doubts: %d); settled with %d presses of Enter",
         before, doubts, presses);
-    QCOMPARE(moved(), 0);
+    // What keeps its "!" is exactly the dots the fit moved while sure of them: no reason to look.
+    int sureMoves = 0;
+    for (const auto& s : m.KDataList)
+        sureMoves += s->Active && s->FitSure && s->PixelSource == psComputed && !m.IsReviewed(*s) &&
+                     (s->OffX != 0 || s->OffY != 0);
+    QVERIFY(sureMoves > 0);
+    QCOMPARE(moved(), sureMoves);
     QCOMPARE(count->text(), QStringLiteral("要確認 0"));
     QVERIFY(driver.Texts.size() == 1);
 }

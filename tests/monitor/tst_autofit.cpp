@@ -63,6 +63,7 @@ private slots:
     void sureDotBesidePossibleOne();
     void networkShownRateDecidesContest_data();
     void networkShownRateDecidesContest();
+    void sureMovesAndRisks();
     void calibrationFollowsMovedImage();
     void noMap_data();
     void noMap();
@@ -273,6 +274,58 @@ void TstAutoFit::networkShownRateDecidesContest() {
     // Sure enough to be switched on, and near enough a call to be marked, for both.
     QVERIFY(got->Sure);
     QVERIFY(IsAmbiguous(m, owner) && IsAmbiguous(m, other));
+}
+
+void TstAutoFit::sureMovesAndRisks() {
+    // A station beside its dot, alone: a sure move. Two stations between two dots: a tie. A
+    // dot between a station of the network that shows and one that seldom does: a close call.
+    // The tie is the likelier wrong; a mark of an earlier fit goes.
+    QImage img = Blank();
+    TKDataList list;
+    for (int i = 0; i < 30; ++i) {
+        Station(list, 20 + 10 * i, 300)->KMType = kmtKik_net;
+        Dot(img, 20 + 10 * i, 300);
+        Station(list, 20 + 10 * i, 330)->KMType = kmtK_net;
+        Station(list, 20 + 10 * i, 360)->KMType = kmtKik_net;
+        Dot(img, 20 + 10 * i, 360);
+    }
+    PKDataRec beside = Station(list, 20, 20);
+    Dot(img, 21, 19);
+    PKDataRec tiedA = Station(list, 60, 60);
+    PKDataRec tiedB = Station(list, 60, 60);
+    Dot(img, 59, 59);
+    Dot(img, 61, 61, kSky);
+    PKDataRec owner = Station(list, 100, 100);
+    PKDataRec other = Station(list, 101, 100);
+    other->KMType = kmtK_net;
+    Dot(img, 101, 100);
+    PKDataRec earlier = Station(list, 200, 200);
+    earlier->FitSure = true;
+    earlier->FitRisk = 50;
+    TFitInput in;
+    in.Images = {img};
+    in.Map = img;
+    in.List = &list;
+    in.KyoshinSite = 2;
+    for (int i = 0; i < list.Count(); ++i)
+        list[i]->Index = i;
+    const TFitResult r = FitTable(in);
+    const auto spot = [&](PKDataRec s) { return r.Spots[size_t(s->Index)]; };
+    QCOMPARE(QPoint(spot(beside).OffX, spot(beside).OffY), QPoint(1, -1));
+    QVERIFY(spot(beside).FitSure && !spot(beside).FitDoubt);
+    QCOMPARE(spot(beside).FitRisk, uint8_t(0));
+    QCOMPARE(QPoint(spot(owner).OffX, spot(owner).OffY), QPoint(1, 0));
+    for (PKDataRec s : {tiedA, tiedB, owner, other}) {
+        QVERIFY(spot(s).FitDoubt && !spot(s).FitSure);
+        QVERIFY(spot(s).FitRisk > 0);
+    }
+    QVERIFY(spot(tiedA).FitRisk > spot(owner).FitRisk);
+    QVERIFY(spot(tiedB).FitRisk > spot(other).FitRisk);
+    QVERIFY(!spot(earlier).FitSure && !spot(earlier).FitDoubt);
+    QCOMPARE(spot(earlier).FitRisk, uint8_t(0));
+    // The stations that stand alone on their dots are sure, those without one are not placed.
+    for (int i = 0; i < 90; ++i)
+        QCOMPARE(r.Spots[size_t(i)].FitSure, i % 3 != 1);
 }
 
 void TstAutoFit::calibrationFollowsMovedImage() {

@@ -86,6 +86,45 @@ private slots:
         QCOMPARE(Indexes(ReviewQueue(list, image, 0, reviewed)), QList<int>({7, 8, 4}));
     }
 
+    // The doubts by their risk, likeliest wrong first and ties in list order; a dot the fit
+    // moved while sure of it is no reason to look, one it moved unsure of is.
+    void doubtsByRiskWithoutSureMoves_data() {
+        QTest::addColumn<QList<int>>("risks");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("no risk: list order") << QList<int>{0, 0, 0} << QList<int>{0, 1, 2};
+        QTest::newRow("highest first") << QList<int>{3, 9, 5} << QList<int>{1, 2, 0};
+        QTest::newRow("ties keep list order") << QList<int>{4, 7, 4} << QList<int>{1, 0, 2};
+        QTest::newRow("one risky after calm ones") << QList<int>{0, 0, 1} << QList<int>{2, 0, 1};
+    }
+    void doubtsByRiskWithoutSureMoves() {
+        QFETCH(QList<int>, risks);
+        QFETCH(QList<int>, order);
+        TKDataList list;
+        for (int i = 0; i < risks.size(); ++i) {
+            PKDataRec doubt = Add(list, 10 + 10 * i, 10);
+            doubt->FitDoubt = true;
+            doubt->FitRisk = uint8_t(risks[i]);
+        }
+        const int n = int(risks.size());
+        Add(list, 100, 100, true, 1, 0)->FitSure = true;  // n: moved, sure
+        Add(list, 110, 110, true, 0, -1);                 // n + 1: moved, not sure
+        PKDataRec held = Add(list, 120, 120, true, 1, 1); // n + 2: sure, but shares a pixel
+        held->FitSure = true;
+        Add(list, 121, 121); // n + 3
+        // A risk without the doubt puts nothing in the queue.
+        Add(list, 130, 130)->FitRisk = 9;
+        const QImage image =
+            Map({{10, 10}, {20, 10}, {30, 10}, {101, 100}, {110, 109}, {121, 121}, {130, 130}});
+        const auto q = ReviewQueue(list, image, 0, {});
+        QList<int> expected = order;
+        expected << n + 1 << n + 2 << n + 3;
+        QCOMPARE(Indexes(q), expected);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(q[size_t(i)].Reason, TReviewReason::Doubt);
+        QCOMPARE(q[size_t(n)].Reason, TReviewReason::Moved);
+        QCOMPARE(q[size_t(n) + 1].Reason, TReviewReason::Duplicate);
+    }
+
     void marksComeAfterDoubtsAndStay() {
         TKDataList list;
         Add(list, 10, 10)->ReviewMarks = rmResurveyed;             // 0
