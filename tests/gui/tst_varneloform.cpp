@@ -1460,7 +1460,7 @@ void TstVarneloForm::demoSettledByKeyboard() {
         before, doubts, presses);
     // What keeps its "!" is exactly the dots the fit moved while sure of them: no reason to look.
     int sureMoves = 0;
-    for (const auto& s : m.KDataList)
+    for (auto* s : m.KDataList)
         sureMoves += s->Active && s->FitSure && s->PixelSource == psComputed && !m.IsReviewed(*s) &&
                      (s->OffX != 0 || s->OffY != 0);
     QVERIFY(sureMoves > 0);
