@@ -35,11 +35,13 @@ std::vector<TAnchorVerdict> CheckKnownPixels(const std::vector<QImage>& images,
 namespace {
 
 // The review's order of the doubts: a known pixel that the images contradict comes first, then
-// the matching's close calls, the closer the earlier.
-constexpr uint8_t kAnchorRisk = uint8_t(kMarkMargin + 1);
+// the matching's close calls that the fit moved off their computed pixel (a change it is not
+// sure of is wrong more often than a pixel left as computed), each group the closer the earlier.
+constexpr uint8_t kAnchorRisk = uint8_t(2 * kMarkMargin + 1);
 
-uint8_t MatchRisk(TCost margin) {
-    return uint8_t(std::clamp<TCost>(kMarkMargin - margin, 1, kMarkMargin));
+uint8_t MatchRisk(TCost margin, bool moved) {
+    return uint8_t(std::clamp<TCost>(kMarkMargin - margin, 1, kMarkMargin) +
+                   (moved ? kMarkMargin : 0));
 }
 
 // Known pixels that the images contradict go onto the centre of their dot, or are marked.
@@ -163,7 +165,8 @@ void ApplyMatching(const TDotMatching& matching, bool fromStationLists, TFitResu
         TKDataRec& spot = *matching.Ambiguous[i];
         spot.FitDoubt = true;
         spot.FitSure = false;
-        spot.FitRisk = std::max(spot.FitRisk, MatchRisk(matching.AmbiguousMargins[i]));
+        spot.FitRisk = std::max(spot.FitRisk, MatchRisk(matching.AmbiguousMargins[i],
+                                                        spot.OffX != 0 || spot.OffY != 0));
     }
     for (PKDataRec spot : matching.AbsentAnchors) {
         spot->FitDoubt = true;

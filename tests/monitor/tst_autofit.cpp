@@ -320,7 +320,9 @@ void TstAutoFit::sureMovesAndRisks() {
         QVERIFY(spot(s).FitRisk > 0);
     }
     QVERIFY(spot(tiedA).FitRisk > spot(owner).FitRisk);
-    QVERIFY(spot(tiedB).FitRisk > spot(other).FitRisk);
+    QVERIFY(spot(tiedB).FitRisk > spot(owner).FitRisk);
+    // Of one close call, the station the fit moved onto the dot before the one left as it was.
+    QVERIFY(spot(owner).FitRisk > spot(other).FitRisk);
     QVERIFY(!spot(earlier).FitSure && !spot(earlier).FitDoubt);
     QCOMPARE(spot(earlier).FitRisk, uint8_t(0));
     // The stations that stand alone on their dots are sure, those without one are not placed.
