@@ -85,8 +85,8 @@ public:
     static int MessageMinimumWidth(int titleWidth);
     // What the status line says until a table is made or opened.
     static inline const QString StartHelp =
-        QStringLiteral("開始 (Ctrl+O) から 新規、Kansokuten.tmpで継続 または "
-                       "Kansokuten.datを再編集 を選んでください");
+        QStringLiteral("開始 (Ctrl+O) から 新規、Kansokuten.tmpで継続、Kansokuten.datを再編集 "
+                       "または 今日のリストで更新 を選んでください");
 
     // The default size of the client area, and the smallest that shows all without scrolling.
     static constexpr int DefaultWidth = 700;
