@@ -1,6 +1,7 @@
 #include "core/TableUpdate.h"
 
 #include "core/SpotFiles.h"
+#include "core/TextFile.h"
 
 #include <QHash>
 
@@ -178,21 +179,13 @@ TTableUpdate CarryTable(const TKDataList& lastMonth, TKDataList& today) {
 }
 
 QByteArray MakeUpdateReport(const TTableUpdate& update) {
-    // A tab or a line break inside a field would break its line.
-    const auto field = [](QString s) {
-        for (QChar& c : s)
-            if (c == u'\t' || c == u'\n' || c == u'\r')
-                c = u' ';
-        return s;
-    };
-    QString text = QStringLiteral("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude\n");
+    QByteArray text("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude\n");
     for (const TUpdateChange& c : update.Changes) {
         const QString network = c.Network == kmtK_net     ? QStringLiteral("K-NET")
                                 : c.Network == kmtKik_net ? QStringLiteral("KiK-net")
                                                           : QString();
-        text += QLatin1String(UpdateKindWord(c.Kind)) + u'\t' + network + u'\t' + field(c.Code) +
-                u'\t' + field(c.Name) + u'\t' + field(c.Prefecture) + u'\t' + field(c.SKeido) +
-                u'\t' + field(c.SIdo) + u'\n';
+        text += TabSeparatedLine({QString::fromLatin1(UpdateKindWord(c.Kind)), network, c.Code,
+                                  c.Name, c.Prefecture, c.SKeido, c.SIdo});
     }
-    return text.toUtf8();
+    return text;
 }

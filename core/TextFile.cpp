@@ -528,3 +528,20 @@ void WriteTextFile(const QString& path, const QStringList& lines) {
     bytes.truncate(dst - bytes.constData());
     WriteFileAtomic(path, bytes);
 }
+
+QByteArray TabSeparatedLine(const QStringList& fields) {
+    QByteArray line;
+    for (const QString& field : fields) {
+        QByteArray bytes = field.toUtf8();
+        for (char& c : bytes)
+            if (c == '\t' || c == '\n' || c == '\r')
+                c = ' ';
+        line += bytes;
+        line += '\t';
+    }
+    if (line.isEmpty())
+        line += '\n';
+    else
+        line[line.size() - 1] = '\n';
+    return line;
+}

@@ -22,6 +22,9 @@ char* PutCp932(QStringView text, char* dst);
 QString DecodeText(const QByteArray& bytes);
 // Splits at CR, LF and CR LF; a final line break adds no empty line.
 QStringList SplitLines(const QString& text);
+// One line of the program's own tab-separated UTF-8 files: the fields joined by tabs and ended
+// by LF; a tab or line break inside a field is written as a blank, so every line keeps its fields.
+QByteArray TabSeparatedLine(const QStringList& fields);
 
 // True when `path` is a regular file or a link to one: a folder, pipe or device of that name is
 // no file of the program.

@@ -1,17 +1,9 @@
 #include "render/ReviewList.h"
 
+#include "core/TextFile.h"
+
 const char* const ReviewListHeader = "order\treason\tnetwork\tcode\tname\tprefecture\tlongitude\t"
                                      "latitude\tx\ty";
-
-namespace {
-QByteArray Field(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    for (char& c : bytes)
-        if (c == '\t' || c == '\n' || c == '\r')
-            c = ' ';
-    return bytes;
-}
-} // namespace
 
 QByteArray ReviewListBytes(const TKDataList& list, const std::vector<TReviewItem>& queue) {
     QByteArray out(ReviewListHeader);
@@ -19,19 +11,10 @@ QByteArray ReviewListBytes(const TKDataList& list, const std::vector<TReviewItem
     int order = 0;
     for (const TReviewItem& item : queue) {
         const TKDataRec& s = *list[item.Index];
-        const QByteArray fields[] = {QByteArray::number(++order),
-                                     ReviewReasonWord(item.Reason),
-                                     QByteArray::number(int(s.KMType)),
-                                     Field(s.Code),
-                                     Field(s.Name),
-                                     Field(s.Prefecture),
-                                     Field(s.SKeido),
-                                     Field(s.SIdo),
-                                     QByteArray::number(int64_t(s.XPos) + s.OffX),
-                                     QByteArray::number(int64_t(s.YPos) + s.OffY)};
-        for (const QByteArray& f : fields)
-            out += f + '\t';
-        out[out.size() - 1] = '\n';
+        out += TabSeparatedLine(
+            {QString::number(++order), QString::fromLatin1(ReviewReasonWord(item.Reason)),
+             QString::number(int(s.KMType)), s.Code, s.Name, s.Prefecture, s.SKeido, s.SIdo,
+             QString::number(int64_t(s.XPos) + s.OffX), QString::number(int64_t(s.YPos) + s.OffY)});
     }
     return out;
 }
