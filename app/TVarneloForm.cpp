@@ -123,7 +123,7 @@ QFont TVarneloForm::ProgramFont() {
 void TVarneloForm::CreateDialogs() {
     if (!m_selectSpotForm) {
         m_selectSpotForm = new TSelectSpotForm(
-            m_model.KDataList, [this] { return int(m_model.FKyoshinSite); }, this);
+            m_model.KDataList, [this] { return int(m_model.FKyoshinSite()); }, this);
         m_editor.Picker = m_selectSpotForm;
     }
     if (!m_duplicateSpotsForm) {
@@ -396,7 +396,7 @@ void TVarneloForm::BuildRightSide() {
 }
 
 void TVarneloForm::ShowModelState() {
-    m_siteButtons[m_model.SiteButton >= 0 && m_model.SiteButton < 3 ? m_model.SiteButton : 2]
+    m_siteButtons[m_model.SiteButton() >= 0 && m_model.SiteButton() < 3 ? m_model.SiteButton() : 2]
         ->setChecked(true);
 }
 

@@ -77,7 +77,7 @@ void BM_MatchDots(benchmark::State& state) {
     const TDotImage dots(demo.model.Images.BaseBitmap);
     for (auto _ : state) {
         const TDotMatching m =
-            MatchDots(demo.model.KDataList, dots, demo.model.FKyoshinSite, false);
+            MatchDots(demo.model.KDataList, dots, demo.model.FKyoshinSite(), false);
         benchmark::DoNotOptimize(m.Matches.size());
     }
 }
@@ -98,7 +98,7 @@ void BM_FitCalibration(benchmark::State& state) {
     const TDotImage dots(demo.model.Images.BaseBitmap);
     for (auto _ : state) {
         const TCalibrationFit f =
-            FitCalibration(demo.model.KDataList, dots, demo.boxes, demo.model.FKyoshinSite);
+            FitCalibration(demo.model.KDataList, dots, demo.boxes, demo.model.FKyoshinSite());
         benchmark::DoNotOptimize(f.Score);
     }
 }

@@ -25,7 +25,7 @@ void TVarneloModel::Create() {
     EditingRec = nullptr;
     Repaint_OK = false;
     m_siteButton = 2;
-    FKyoshinSite = 2;
+    m_kyoshinSite = 2;
     m_view.SetStatusText(QString());
     m_view.SetButtonEnabled(TFormButton::Start, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
@@ -215,7 +215,7 @@ void TVarneloModel::AcceptSpot(PKDataRec rec) {
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
+    return ReviewQueue(KDataList, Images.BaseBitmap, m_kyoshinSite, Reviewed);
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {

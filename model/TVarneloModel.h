@@ -62,6 +62,18 @@ public:
     // Monitor sites and image.
     void MakeKyoshinSiteInfo();
     void FreeKyoshinSiteInfo();
+    // The sites of Kyoshin.ini; none when it is missing or wrong.
+    const std::vector<std::unique_ptr<TKyoshinSpotRec>>& KyoshinSiteInfo() const {
+        return m_kyoshinSiteInfo;
+    }
+    // The site of the image on the map, from the site button at its fetch: 0 "#1", 1 "#2",
+    // 2 "新強震モニタ".
+    int32_t FKyoshinSite() const { return m_kyoshinSite; }
+    // The checked site radio button, as numbered for FKyoshinSite; set with SetSiteButton.
+    int SiteButton() const { return m_siteButton; }
+    // Where the station lists are downloaded from: Kyoshin.ini's server, else the public one
+    // (MakeKyoshinSiteInfo sets it again).
+    void SetStationListBaseURL(const QString& url) { m_stationListBaseURL = url; }
     bool DownloadKyoshinData();
     // "再取得": fetches the image again and says so on the status line.
     void FetchImageAgain();
@@ -224,13 +236,6 @@ public:
     bool TableFromStationLists = false;
     PKDataRec EditingRec = nullptr;
     int32_t NoneAreaCodeCount = 0;
-    int32_t FKyoshinSite = 2;
-    // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ"; set with SetSiteButton.
-    const int& SiteButton = m_siteButton;
-    std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
-    QString StationListBaseURL = DefaultStationListBaseURL;
-    // Today's download page of the station lists; empty for the fixed paths only.
-    QString StationListFormURL;
     TMapImages Images;
     // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
     const TDrawOptions& DrawOptions = m_drawOptions;
@@ -239,7 +244,6 @@ public:
     std::optional<QPoint> MarkerAt;
     // The stations accepted in the review queue during this run; emptied with the spot list.
     TReviewedSet Reviewed;
-    THttpClient Http;
 
     // What tests replace: the clock of the image time stamp and the sleep of the wait. The
     // sleep handles events meanwhile, blocked in the event dispatcher, which keeps an embedded
@@ -310,6 +314,12 @@ private:
     bool m_processing = false;
     bool m_stop = false;
     int m_siteButton = 2;
+    int32_t m_kyoshinSite = 2;
+    std::vector<std::unique_ptr<TKyoshinSpotRec>> m_kyoshinSiteInfo;
+    QString m_stationListBaseURL = DefaultStationListBaseURL;
+    // Today's download page of the station lists; empty for the fixed paths only.
+    QString m_stationListFormURL;
+    THttpClient m_http;
     TCalibrationTexts m_calibrationTexts;
     TDrawOptions m_drawOptions;
     bool m_destroyed = false;

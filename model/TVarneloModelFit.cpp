@@ -34,7 +34,7 @@ void TVarneloModel::RunAutoFit() {
         in.Map = Images.BaseBitmap;
         in.List = &KDataList;
         in.Boxes = m_calibrationTexts;
-        in.KyoshinSite = FKyoshinSite;
+        in.KyoshinSite = m_kyoshinSite;
         in.FromStationLists = TableFromStationLists;
         const TFitResult r = FitTable(in);
         for (int i = 0; i < KDataList.Count(); ++i)

@@ -22,30 +22,30 @@
 // ---- monitor sites and image ----
 
 void TVarneloModel::MakeKyoshinSiteInfo() {
-    KyoshinSiteInfo.clear();
+    m_kyoshinSiteInfo.clear();
     const QString ini = AppFile(QStringLiteral("Kyoshin.ini"));
     try {
-        ::MakeKyoshinSiteInfo(ini, KyoshinSiteInfo);
+        ::MakeKyoshinSiteInfo(ini, m_kyoshinSiteInfo);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TZintroMainForm.MakeKyoshinSiteInfo: "), e);
     }
     try {
-        StationListBaseURL = ::StationListBaseURL(ini);
-        StationListFormURL = ::StationListFormURL(ini);
+        m_stationListBaseURL = ::StationListBaseURL(ini);
+        m_stationListFormURL = ::StationListFormURL(ini);
     } catch (const std::exception&) {
         // Already reported with the site list; the default server stays.
-        StationListBaseURL = DefaultStationListBaseURL;
-        StationListFormURL.clear();
+        m_stationListBaseURL = DefaultStationListBaseURL;
+        m_stationListFormURL.clear();
     }
 }
 
 void TVarneloModel::FreeKyoshinSiteInfo() {
-    KyoshinSiteInfo.clear();
+    m_kyoshinSiteInfo.clear();
 }
 
 bool TVarneloModel::DownloadKyoshinData() {
     try {
-        FKyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
+        m_kyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
         bool decoded = false;
         Images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
         if (decoded)
@@ -68,10 +68,10 @@ void TVarneloModel::FetchImageAgain() {
 }
 
 QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
-    if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
-        throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));
-    const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
-    const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
+    if (m_kyoshinSite >= static_cast<int>(m_kyoshinSiteInfo.size()))
+        throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(m_kyoshinSite));
+    const TKyoshinSpotRec& site = *m_kyoshinSiteInfo[static_cast<size_t>(m_kyoshinSite)];
+    const QByteArray body = m_http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
     QImage decoded;
     // A stream that does not decode is reported with the decoder's reason; the map then ends white.
     decodedOk = DecodeMonitorImage(body, site.ImageType == itPng, decoded);
@@ -145,12 +145,12 @@ bool TVarneloModel::AddFitImage(const QString& file) {
 bool TVarneloModel::DownloadFromSite() {
     try {
         std::optional<TStationListForm> form;
-        if (!StationListFormURL.isEmpty())
-            form.emplace(Http, StationListFormURL);
+        if (!m_stationListFormURL.isEmpty())
+            form.emplace(m_http, m_stationListFormURL);
         for (const TRegistryFile* f : {&KnetRegistry, &KikRegistry}) {
             // A body that is no station list never replaces the file of the last good one.
             const QByteArray body =
-                DownloadStationList(Http, StationListBaseURL, form ? &*form : nullptr, *f);
+                DownloadStationList(m_http, m_stationListBaseURL, form ? &*form : nullptr, *f);
             WriteFileAtomic(AppFile(f->FileName), body);
         }
         return true;
@@ -199,7 +199,7 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
 void TVarneloModel::CheckSpotList() {
     try {
         ::CheckSpotList(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
-                        FKyoshinSite);
+                        m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
     }
@@ -208,7 +208,7 @@ void TVarneloModel::CheckSpotList() {
 void TVarneloModel::CheckSpotList2() {
     try {
         ::CheckSpotList2(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
-                         FKyoshinSite);
+                         m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
     }
@@ -223,7 +223,7 @@ void TVarneloModel::RedrawMap(bool repaint) {
             const bool marking = SpotSelected;
             const int row = m_view.SelectedRow();
             MarkerAt.reset();
-            Images.DrawSpots(KDataList, m_drawOptions, FKyoshinSite, DotEditing, EditingRec,
+            Images.DrawSpots(KDataList, m_drawOptions, m_kyoshinSite, DotEditing, EditingRec,
                              SpotSelected, row);
             if (marking && row >= 0 && row < KDataList.Count())
                 MarkerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);

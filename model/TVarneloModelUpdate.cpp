@@ -113,7 +113,7 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     {
         TScratch scratch(Images.BaseBitmap);
         ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                        FKyoshinSite);
+                        m_kyoshinSite);
     }
     TTableUpdate update = CarryTable(KDataList, today);
     for (auto* spot : today)
@@ -122,7 +122,7 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     {
         TScratch scratch(Images.BaseBitmap);
         ::CheckSpotList2(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                         FKyoshinSite);
+                         m_kyoshinSite);
     }
 
     m_view.SpotListEmptied();

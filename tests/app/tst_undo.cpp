@@ -58,7 +58,7 @@ struct TTable {
 // same for the state a front end sets through the model's setters and operations.
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FDirty()), bool>);
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FProcessing()), bool>);
-static_assert(std::is_same_v<decltype(TVarneloModel::SiteButton), const int&>);
+static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().SiteButton()), int>);
 static_assert(std::is_same_v<decltype(TVarneloModel::CalibrationTexts), const TCalibrationTexts&>);
 static_assert(std::is_same_v<decltype(TVarneloModel::DrawOptions), const TDrawOptions&>);
 

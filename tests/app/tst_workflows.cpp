@@ -199,9 +199,9 @@ void TstWorkflows::downloadThatIsNoListKeepsOldFile() {
 void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     TWorld w(false);
     TVarneloModel& m = w.Start();
-    QVERIFY(m.KyoshinSiteInfo.empty());
+    QVERIFY(m.KyoshinSiteInfo().empty());
     // Without a Kyoshin.ini the station lists come from the public server; point them here.
-    m.StationListBaseURL = QUrl::fromLocalFile(w.dir.File("server")).toString();
+    m.SetStationListBaseURL(QUrl::fromLocalFile(w.dir.File("server")).toString());
     QVERIFY(m.CreateDat());
     QCOMPARE(w.view.Errors.size(), 2);
     QCOMPARE(w.view.Errors[0],
@@ -350,11 +350,11 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
         before.Add(std::make_unique<TKDataRec>(*r));
     // Another site button changes nothing until the next fetch.
     m.SetSiteButton(0);
-    QCOMPARE(m.FKyoshinSite, 2);
+    QCOMPARE(m.FKyoshinSite(), 2);
     m.SetCalibrationText(&TCalibrationTexts::X0, "120");
     m.Recalc();
     m.FetchImageAgain();
-    QCOMPARE(m.FKyoshinSite, 0);
+    QCOMPARE(m.FKyoshinSite(), 0);
     QCOMPARE(w.view.Messages, QStringList{});
     // The status line says what the fetch did, not what the workflow did before it.
     QCOMPARE(

@@ -720,9 +720,9 @@ void TstVarneloForm::optionsShowAtNextRedraw() {
 void TstVarneloForm::siteAndCalibrationControls() {
     TWindow w;
     w.Get("KMSite1")->click();
-    QCOMPARE(w.Model().SiteButton, 0);
+    QCOMPARE(w.Model().SiteButton(), 0);
     w.Get("KMSite2")->click();
-    QCOMPARE(w.Model().SiteButton, 1);
+    QCOMPARE(w.Model().SiteButton(), 1);
     auto* x1 = w.Get<QLineEdit>("EditX1");
     x1->clear();
     QTest::keyClicks(x1, "146.9");
