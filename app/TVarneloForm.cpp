@@ -216,8 +216,9 @@ void TVarneloForm::BuildMapPanel() {
     PaintBox1 = new TMapWidget(panel);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->move(2, 2);
-    PaintBox1->SetSource(&m_model.Images.DisplayBitmap, &m_model.Repaint_OK, &m_editor.View);
-    PaintBox1->SetMarker(&m_model.MarkerAt);
+    PaintBox1->SetSource(
+        &m_model.Images().DisplayBitmap, [this] { return m_model.Repaint_OK(); }, &m_editor.View);
+    PaintBox1->SetMarker(&m_model.MarkerAt());
     connect(PaintBox1, &TMapWidget::MouseDown, this,
             [this](Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
                    int y) { m_editor.PaintBox1MouseDown(buttons, mods, x, y); });
@@ -356,7 +357,7 @@ void TVarneloForm::BuildRightSide() {
         c->setObjectName(QLatin1String(o.name));
         c->move(o.at);
         c->adjustSize();
-        c->setChecked(m_model.DrawOptions.*o.flag);
+        c->setChecked(m_model.DrawOptions().*o.flag);
         const auto flag = o.flag;
         // No redraw here: a change shows at the next redraw.
         connect(c, &QCheckBox::toggled, this,

@@ -23,7 +23,7 @@ void TVarneloModel::Create() {
     m_dirty = DotEditing = SpotSelected = m_stop = m_processing = T100Proccessed = false;
     NoneAreaCodeCount = 0;
     EditingRec = nullptr;
-    Repaint_OK = false;
+    m_repaintOK = false;
     m_siteButton = 2;
     m_kyoshinSite = 2;
     m_view.SetStatusText(QString());
@@ -215,7 +215,7 @@ void TVarneloModel::AcceptSpot(PKDataRec rec) {
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    return ReviewQueue(KDataList, Images.BaseBitmap, m_kyoshinSite, Reviewed);
+    return ReviewQueue(KDataList, m_images.BaseBitmap, m_kyoshinSite, Reviewed);
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {
@@ -246,7 +246,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
-    FitImages.clear();
+    m_fitImages.clear();
     m_tableIncomplete = false;
     const int errors = m_errorsShown;
     m_reviewMarksNote.clear();

@@ -85,6 +85,17 @@ public:
     void CheckSpotList2();
     // Map images.
     void RedrawMap(bool repaint);
+    // The laid monitor image and the display image the spots are drawn on.
+    const TMapImages& Images() const { return m_images; }
+    // Lays `image` as the monitor image of the map, as a fetch does, without fetching and
+    // without keeping it for the fit; shown from the next redraw.
+    void SetMonitorImage(const QImage& image) { m_images.BaseBitmap = image; }
+    // The display image is whole: set at the end of every redraw, cleared while it draws.
+    bool Repaint_OK() const { return m_repaintOK; }
+    // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
+    const std::optional<QPoint>& MarkerAt() const { return m_markerAt; }
+    // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
+    const TDrawOptions& DrawOptions() const { return m_drawOptions; }
     // "中止": a running batch stops at once, and says so.
     void RequestStop();
     // A batch area-code run is under way (its dialog is open).
@@ -100,7 +111,9 @@ public:
     // The images the fit reads: every one fetched since the start workflow (the latest last,
     // at most FitImageLimit) and those added for it.
     static constexpr int FitImageLimit = 12;
-    std::vector<QImage> FitImages;
+    const std::vector<QImage>& FitImages() const { return m_fitImages; }
+    // Forgets them (as the start workflow does), so that the fit reads only those added next.
+    void ClearFitImages() { m_fitImages.clear(); }
     // A PNG or GIF file decoded and laid like a fetched image, added to FitImages; false
     // (with a message) when it cannot be read or decoded.
     bool AddFitImage(const QString& file);
@@ -236,12 +249,6 @@ public:
     bool TableFromStationLists = false;
     PKDataRec EditingRec = nullptr;
     int32_t NoneAreaCodeCount = 0;
-    TMapImages Images;
-    // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
-    const TDrawOptions& DrawOptions = m_drawOptions;
-    bool Repaint_OK = false;
-    // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
-    std::optional<QPoint> MarkerAt;
     // The stations accepted in the review queue during this run; emptied with the spot list.
     TReviewedSet Reviewed;
 
@@ -322,6 +329,10 @@ private:
     THttpClient m_http;
     TCalibrationTexts m_calibrationTexts;
     TDrawOptions m_drawOptions;
+    TMapImages m_images;
+    bool m_repaintOK = false;
+    std::optional<QPoint> m_markerAt;
+    std::vector<QImage> m_fitImages;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
     std::optional<TTableUpdate> m_update;

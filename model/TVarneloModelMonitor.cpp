@@ -47,9 +47,9 @@ bool TVarneloModel::DownloadKyoshinData() {
     try {
         m_kyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
         bool decoded = false;
-        Images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
+        m_images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
         if (decoded)
-            KeepFitImage(Images.BaseBitmap);
+            KeepFitImage(m_images.BaseBitmap);
         RedrawMap(true);
         return true;
     } catch (const std::exception& e) {
@@ -64,7 +64,7 @@ void TVarneloModel::FetchImageAgain() {
         return;
     m_view.SetStatusLine(QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
                              .arg(t.toString(QStringLiteral("HH:mm:ss")))
-                             .arg(FitImages.size()));
+                             .arg(m_fitImages.size()));
 }
 
 QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
@@ -75,7 +75,7 @@ QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
     QImage decoded;
     // A stream that does not decode is reported with the decoder's reason; the map then ends white.
     decodedOk = DecodeMonitorImage(body, site.ImageType == itPng, decoded);
-    QImage laid = Images.BaseBitmap;
+    QImage laid = m_images.BaseBitmap;
     LayMonitorImage(laid, decoded);
     return laid;
 }
@@ -89,9 +89,9 @@ bool TVarneloModel::DecodeMonitorImage(const QByteArray& bytes, bool png, QImage
 }
 
 void TVarneloModel::KeepFitImage(const QImage& image) {
-    FitImages.push_back(image);
-    if (FitImages.size() > size_t(FitImageLimit))
-        FitImages.erase(FitImages.begin());
+    m_fitImages.push_back(image);
+    if (m_fitImages.size() > size_t(FitImageLimit))
+        m_fitImages.erase(m_fitImages.begin());
 }
 
 bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
@@ -101,7 +101,8 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
     try {
         const QDateTime usual = ImageTime(Clock());
         bool allDecoded = true;
-        for (int k = 1; k < count && int(FitImages.size()) < std::min(count, FitImageLimit); ++k) {
+        for (int k = 1; k < count && int(m_fitImages.size()) < std::min(count, FitImageLimit);
+             ++k) {
             bool decoded = false;
             const QImage image =
                 FetchMonitorImage(usual.addSecs(-qint64(k) * stepSeconds), decoded);
@@ -119,7 +120,7 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
 bool TVarneloModel::AddFitImage(const QString& file) {
     try {
         // An image beyond the limit would push the first ones out, the start image with them.
-        if (FitImages.size() >= size_t(FitImageLimit))
+        if (m_fitImages.size() >= size_t(FitImageLimit))
             throw EVarnelo(QStringLiteral("\"%1\" is not read: the fit reads at most %2 images, "
                                           "and has %2")
                                .arg(file)
@@ -130,7 +131,7 @@ bool TVarneloModel::AddFitImage(const QString& file) {
         // By its signature, as a site names its type: PNG, else GIF.
         if (!DecodeMonitorImage(bytes, bytes.startsWith("\x89PNG"), decoded))
             return false;
-        QImage laid = Images.BaseBitmap;
+        QImage laid = m_images.BaseBitmap;
         LayMonitorImage(laid, decoded);
         KeepFitImage(laid);
         return true;
@@ -198,8 +199,8 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
 
 void TVarneloModel::CheckSpotList() {
     try {
-        ::CheckSpotList(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
-                        m_kyoshinSite);
+        ::CheckSpotList(KDataList, m_images.DisplayBitmapSL, m_images.RowWidth(),
+                        m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
     }
@@ -207,34 +208,34 @@ void TVarneloModel::CheckSpotList() {
 
 void TVarneloModel::CheckSpotList2() {
     try {
-        ::CheckSpotList2(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
-                         m_kyoshinSite);
+        ::CheckSpotList2(KDataList, m_images.DisplayBitmapSL, m_images.RowWidth(),
+                         m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
     }
 }
 
 void TVarneloModel::RedrawMap(bool repaint) {
-    Repaint_OK = false;
+    m_repaintOK = false;
     try {
-        Images.CopyBaseToDisplay();
-        Images.MakeDisplayBitmapSL();
+        m_images.CopyBaseToDisplay();
+        m_images.MakeDisplayBitmapSL();
         try {
             const bool marking = SpotSelected;
             const int row = m_view.SelectedRow();
-            MarkerAt.reset();
-            Images.DrawSpots(KDataList, m_drawOptions, m_kyoshinSite, DotEditing, EditingRec,
-                             SpotSelected, row);
+            m_markerAt.reset();
+            m_images.DrawSpots(KDataList, m_drawOptions, m_kyoshinSite, DotEditing, EditingRec,
+                               SpotSelected, row);
             if (marking && row >= 0 && row < KDataList.Count())
-                MarkerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);
+                m_markerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
         }
     } catch (...) {
-        Repaint_OK = true;
+        m_repaintOK = true;
         throw;
     }
-    Repaint_OK = true;
+    m_repaintOK = true;
     if (repaint)
         m_view.RepaintMap();
 }

@@ -49,7 +49,7 @@ QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& t
     std::vector<int> wrong;
     MeasureFit(model.KDataList, truth, model.FKyoshinSite(), &wrong);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images.BaseBitmap, model.FKyoshinSite(), {});
+        ReviewQueue(model.KDataList, model.Images().BaseBitmap, model.FKyoshinSite(), {});
     std::set<int> listed, firstHalf;
     for (size_t i = 0; i < queue.size(); ++i) {
         listed.insert(queue[i].Index);
@@ -245,7 +245,7 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     const TFitFigures before = MeasureFit(model->KDataList, truth, model->FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(*model, truth);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model->KDataList, model->Images.BaseBitmap, model->FKyoshinSite(), {});
+        ReviewQueue(model->KDataList, model->Images().BaseBitmap, model->FKyoshinSite(), {});
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);

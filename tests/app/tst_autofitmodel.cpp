@@ -347,7 +347,7 @@ void TstAutoFitModel::operatorWorkStays() {
     // The operator switches off a station the fit switched on, moves another, that stands
     // alone, off its dot (which stays free within its reach), and switches one on that has no
     // dot.
-    const TDotImage dots(m.Images.BaseBitmap);
+    const TDotImage dots(m.Images().BaseBitmap);
     auto alone = [&](const TKDataRec& s) {
         for (auto* r : m.KDataList)
             if (r != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
@@ -412,7 +412,7 @@ void TstAutoFitModel::severalImages() {
         MakeSequenceImages(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, TSequence());
     TFitWorld w(1, &images[0]);
     TVarneloModel& m = *w.model;
-    QCOMPARE(m.FitImages.size(), size_t(1));
+    QCOMPARE(m.FitImages().size(), size_t(1));
     for (size_t i = 1; i < images.size(); ++i) {
         const QString file = w.dir.File(QString("more%1.png").arg(i));
         images[i].save(file, "PNG");
@@ -429,23 +429,23 @@ void TstAutoFitModel::severalImages() {
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
         m.FetchImageAgain();
-    QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
+    QCOMPARE(m.FitImages().size(), size_t(TVarneloModel::FitImageLimit));
     // A file beyond the limit is refused and pushes nothing out.
-    const std::vector<QImage> full = m.FitImages;
+    const std::vector<QImage> full = m.FitImages();
     w.view.Reset();
     QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(w.view.Errors,
              QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
                                         "reads at most 12 images, and has 12")
                              .arg(w.dir.File("more1.png"))});
-    QVERIFY(m.FitImages == full);
+    QVERIFY(m.FitImages() == full);
     w.Start(1);
-    QCOMPARE(w.model->FitImages.size(), size_t(1));
+    QCOMPARE(w.model->FitImages().size(), size_t(1));
     // A file that is no image adds nothing and says why.
     w.dir.Write("bad.png", "\x89PNG not really");
     QVERIFY(!w.model->AddFitImage(w.dir.File("bad.png")));
     QVERIFY(!w.view.Errors.isEmpty());
-    QCOMPARE(w.model->FitImages.size(), size_t(1));
+    QCOMPARE(w.model->FitImages().size(), size_t(1));
 }
 
 void TstAutoFitModel::refusesNoMap_data() {
