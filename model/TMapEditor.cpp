@@ -155,7 +155,7 @@ void TMapEditor::BeginEditing(PKDataRec rec, bool change) {
     m_view.ShowDotEditPad(true);
     m_view.SelectRow(rec->Index);
     if (change)
-        m_model.m_dirty = true;
+        m_model.MarkChanged();
     m_model.RedrawMap(true);
 }
 
@@ -288,7 +288,7 @@ void TMapEditor::ListView1DblClick() {
 }
 
 void TMapEditor::StepReview(bool forward) {
-    if (m_model.FProcessing)
+    if (m_model.FProcessing())
         return;
     try {
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
@@ -342,7 +342,7 @@ void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
 
 void TMapEditor::EditSelectedRow() {
     const int row = m_view.SelectedRow();
-    if (m_model.FProcessing || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
+    if (m_model.FProcessing() || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
         return;
     try {
         const PKDataRec rec = m_model.KDataList[row];
@@ -402,7 +402,7 @@ void TMapEditor::SwitchEditing() {
     if (!m_model.DotEditing || !rec)
         return;
     m_model.SwitchSpot(rec);
-    m_model.m_dirty = true;
+    m_model.MarkChanged();
     m_view.RefreshList();
     m_model.RedrawMap(true);
     m_view.SetStatusLine(

@@ -20,7 +20,7 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    m_dirty = DotEditing = SpotSelected = FStop = m_processing = T100Proccessed = false;
+    m_dirty = DotEditing = SpotSelected = m_stop = m_processing = T100Proccessed = false;
     NoneAreaCodeCount = 0;
     EditingRec = nullptr;
     Repaint_OK = false;
@@ -108,10 +108,14 @@ void TVarneloModel::SetDrawOption(bool TDrawOptions::*box, bool on) {
 }
 
 bool TVarneloModel::CheckDuplicates(const std::function<void()>& dialog) {
+    return RunOperation(dialog);
+}
+
+bool TVarneloModel::RunOperation(const std::function<void()>& body) {
     if (m_processing)
         return false;
     QScopedValueRollback<bool> processing(m_processing, true);
-    dialog();
+    body();
     return true;
 }
 
@@ -318,13 +322,13 @@ void TVarneloModel::WaitWithMessages(int32_t ms, const std::function<bool()>& un
     for (int64_t step = 0; step <= quotient; ++step) {
         Sleep(10);
         m_view.ProcessEvents();
-        if (FStop || (until && until()))
+        if (m_stop || (until && until()))
             break;
     }
 }
 
 bool TVarneloModel::CanClose() {
-    if (!FDirty)
+    if (!m_dirty)
         return true;
     return m_view.AskYesNo(QStringLiteral("リストが変更されています。このまま終了しますか"));
 }

@@ -195,6 +195,19 @@ public:
     // true when it ran.
     bool CheckDuplicates(const std::function<void()>& dialog);
 
+    // ---- the state of operations ----
+    // An operation is running: each one holds it while it runs.
+    bool FProcessing() const { return m_processing; }
+    // Runs `body` as an operation of its own, as a dialog of the window does: other operations
+    // and the undo history keep out meanwhile. False, without running it, while another runs.
+    bool RunOperation(const std::function<void()>& body);
+    // Unsaved changes: the model's operations and its undo history set it.
+    bool FDirty() const { return m_dirty; }
+    // The table counts as changed without a step of the history (the start of a dot edit).
+    void MarkChanged() { m_dirty = true; }
+    // "中止" was pressed (RequestStop) since the running batch started.
+    bool FStop() const { return m_stop; }
+
     // What the undo steps record and restore besides the spots.
     TTableFlags TableFlags() const;
     void SetTableFlags(const TTableFlags& flags);
@@ -212,11 +225,6 @@ public:
     TCalibration Calibration;
     // The "座標変換" boxes; read-only: SetCalibrationText and the model's operations change them.
     const TCalibrationTexts& CalibrationTexts = m_calibrationTexts;
-    // An operation is running; read-only: each operation holds it while it runs.
-    const bool& FProcessing = m_processing;
-    // Unsaved changes; read-only: the model's operations and its undo history set it.
-    const bool& FDirty = m_dirty;
-    bool FStop = false;
     bool DotEditing = false;
     bool SpotSelected = false;
     bool T100Proccessed = false;
@@ -255,11 +263,10 @@ protected:
 
 private:
     // The other two that change the table: the history follows its steps, the map editor
-    // starts dot edits. Tests set a starting state through TModelTestAccess.
+    // starts dot edits.
     friend class TEditHistory;
     friend class TMapEditor;
     friend class TTableReplaceCommand;
-    friend struct TModelTestAccess;
     void ShowError(const QString& prefix, const std::exception& e);
     void ShowStepDone(const QUndoCommand* step, bool undone);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
@@ -312,6 +319,7 @@ private:
     QString m_appDir;
     bool m_dirty = false;
     bool m_processing = false;
+    bool m_stop = false;
     int m_siteButton = 2;
     TCalibrationTexts m_calibrationTexts;
     TDrawOptions m_drawOptions;

@@ -1,7 +1,6 @@
 #include "CliRun.h"
 #include "DemoData.h"
 #include "FitImages.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
@@ -137,8 +136,8 @@ void TstAutoFitModel::newTable() {
     QVERIFY2(view.Errors.isEmpty(), qPrintable(view.Errors.join("\n")));
     QCOMPARE(view.Messages.size(), 1);
     QVERIFY(view.Messages[0].startsWith("自動補正: 座標変換 "));
-    QVERIFY(m.FDirty);
-    QVERIFY(!m.FProcessing);
+    QVERIFY(m.FDirty());
+    QVERIFY(!m.FProcessing());
     QVERIFY(view.Repaints >= 1);
     QCOMPARE(view.ListRefreshes, 1);
     QCOMPARE(m.CalibrationTexts.OffX, boxes.OffX);
@@ -212,10 +211,9 @@ void TstAutoFitModel::doesNothingWhileBusy() {
     QVERIFY(view.Messages.isEmpty());
     QVERIFY(m.CreateDat());
     view.Reset();
-    TModelTestAccess::SetProcessing(m, true);
-    m.AutoFit();
+    QVERIFY(m.RunOperation([&] { m.AutoFit(); }));
     QVERIFY(view.Messages.isEmpty());
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
 }
 
 void TstAutoFitModel::commandLine() {
@@ -481,14 +479,14 @@ void TstAutoFitModel::refusesNoMap() {
     TVarneloModel& m = *w->model;
     const std::vector<TKDataRec> before = Snapshot(m.KDataList);
     const TCalibrationTexts boxes = m.CalibrationTexts;
-    const bool dirty = m.FDirty;
+    const bool dirty = m.FDirty();
     m.AutoFit();
     QCOMPARE(w->view.Errors.size(), 1);
     QVERIFY2(w->view.Errors[0].startsWith(message), qPrintable(w->view.Errors[0]));
     QVERIFY(Snapshot(m.KDataList) == before);
     QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
-    QCOMPARE(m.FDirty, dirty);
-    QVERIFY(!m.FProcessing);
+    QCOMPARE(m.FDirty(), dirty);
+    QVERIFY(!m.FProcessing());
     QVERIFY(!w->dir.Exists(TVarneloModel::CalibrationFileName));
 }
 

@@ -4,7 +4,6 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -156,9 +155,11 @@ void TstFaults::saveIntoAPlaceThatFails() {
     const QByteArray old("old table, byte for byte\r\n");
     m.dir.Write(file, old);
     const bool data = file.endsWith(".dat");
-    for (const bool dirty : {true, false}) {
+    for (const bool dirty : {false, true}) {
         m.view.Reset();
-        TModelTestAccess::SetDirty(m.model, dirty);
+        if (dirty)
+            m.model.MarkChanged();
+        QCOMPARE(m.model.FDirty(), dirty);
         {
             std::unique_ptr<TFullDisk> disk;
             std::unique_ptr<TReadOnlyFolder> folder;
@@ -185,8 +186,8 @@ void TstFaults::saveIntoAPlaceThatFails() {
         QVERIFY2(!reason.isEmpty() && !reason.contains("Unknown error"), qPrintable(message));
         if (full)
             QCOMPARE(reason, QStringLiteral("File too large"));
-        QCOMPARE(m.model.FDirty, dirty);
-        QVERIFY(!m.model.FProcessing);
+        QCOMPARE(m.model.FDirty(), dirty);
+        QVERIFY(!m.model.FProcessing());
         QCOMPARE(m.dir.Read(file), old);
         // No temporary file is left behind.
         QCOMPARE(QDir(m.dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
@@ -256,7 +257,7 @@ void TstFaults::junkIniGivesNoSites() {
     QVERIFY2(m.view.Errors[0].startsWith("TVarneloForm.DownloadKyoshinData: "),
              qPrintable(m.view.Errors.join('|')));
     QCOMPARE(m.model.KDataList.Count(), 1);
-    QVERIFY(!m.model.FProcessing);
+    QVERIFY(!m.model.FProcessing());
 }
 
 void TstFaults::cliSavesNothingAfterAnError_data() {

@@ -1,4 +1,3 @@
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
@@ -7,7 +6,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QScopedValueRollback>
 #include <QtTest>
 
 namespace {
@@ -119,7 +117,7 @@ void TstWorkflows::newTable() {
     QVERIFY(!w.view.Enabled(TFormButton::Start));
     QVERIFY(w.view.Enabled(TFormButton::Trace100));
     QCOMPARE(w.view.RowCounts, QList<int>{3});
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
     QVERIFY(m.Repaint_OK);
     QVERIFY(w.view.Repaints >= 1);
     QCOMPARE(m.NoneAreaCodeCount, 3);
@@ -156,7 +154,7 @@ void TstWorkflows::failedStationDownloadGivesStartBack() {
     QCOMPARE(w.dir.Read("sitepub_kik_sj.csv"), QByteArray("old kik list"));
     QVERIFY(w.view.Enabled(TFormButton::Start));
     QVERIFY(w.view.StatusTexts.isEmpty());
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
     QCOMPARE(w.view.Repaints, 0);
     // The start button is back, so the operator can try again.
     QDir(w.dir.Path()).mkpath("server/kyoshin/pubdata/kik/sitedb");
@@ -263,7 +261,7 @@ void TstWorkflows::missingFilesGiveStartBack() {
     QCOMPARE(w.view.Messages, QStringList{temp ? "Kansokuten.tmp ファイルがありません"
                                                : "Kansokuten.dat ファイルがありません"});
     QVERIFY(w.view.Enabled(TFormButton::Start));
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
     QCOMPARE(w.view.Repaints, 0);
 }
 
@@ -280,17 +278,18 @@ void TstWorkflows::workflowInsideAnOperationKeepsItsFlag() {
     QFETCH(int, workflow);
     TWorld w;
     TVarneloModel& m = w.Start();
-    {
-        QScopedValueRollback<bool> outer(TModelTestAccess::Processing(m), true);
+    bool held = false;
+    QVERIFY(m.RunOperation([&] {
         if (workflow == 0)
             m.CreateDat();
         else if (workflow == 1)
             m.EditTempData();
         else
             m.EditData();
-        QVERIFY(m.FProcessing);
-    }
-    QVERIFY(!m.FProcessing);
+        held = m.FProcessing();
+    }));
+    QVERIFY(held);
+    QVERIFY(!m.FProcessing());
 }
 
 void TstWorkflows::waitSteps_data() {
@@ -312,7 +311,8 @@ void TstWorkflows::waitSteps() {
     QFETCH(int, steps);
     TWorld w;
     TVarneloModel& m = w.Start();
-    m.FStop = stopFirst;
+    if (stopFirst)
+        m.RequestStop();
     m.WaitWithMessages(ms);
     QCOMPARE(w.sleeps, steps);
     QCOMPARE(w.view.EventPumps, steps);
@@ -333,7 +333,7 @@ void TstWorkflows::waitStopsInTheStepOfTheStop() {
 void TstWorkflows::closeQuestion() {
     TWorld w;
     TVarneloModel& m = w.Start();
-    TModelTestAccess::SetDirty(m, true);
+    m.MarkChanged();
     w.view.Answers = {false, true};
     QVERIFY(!m.CanClose());
     QVERIFY(m.CanClose());

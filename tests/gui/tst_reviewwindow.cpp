@@ -132,7 +132,7 @@ void TstReviewWindow::savesWhileEditing() {
     QVERIFY(w.dir.Exists(file));
     QVERIFY2(w.dir.Read(file).contains(",50,60,1,0,255\r\n"), w.dir.Read(file).constData());
     QVERIFY2(w.Status().startsWith(file + " に 4 点を保存しました"), qPrintable(w.Status()));
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     // The editing goes on.
     QVERIFY(w.Model().DotEditing);
     w.Key(Qt::Key_Right);

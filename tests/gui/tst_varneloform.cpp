@@ -2,7 +2,6 @@
 
 #include "DemoData.h"
 #include "GuiDriver.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -385,7 +384,7 @@ void TstVarneloForm::mapPixelOfMousePosition() {
     // Ctrl and a click selects the spot drawn there in the list.
     Click(w.map, mouse, Qt::LeftButton, Qt::ControlModifier);
     QCOMPARE(w.SelectedRow(), 1);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     QVERIFY(!w.form->Editor().View.Moving);
 }
 
@@ -418,7 +417,7 @@ void TstVarneloForm::clickBesideSpotTakesNearest() {
             QString("(%1, %2) から 2 画素以内に観測点はありません").arg(click.x()).arg(click.y()));
     Click(w.map, w.At(click.x(), click.y()), Qt::RightButton);
     QCOMPARE(spot->Enabled, !found);
-    QCOMPARE(w.Model().FDirty, found);
+    QCOMPARE(w.Model().FDirty(), found);
     if (found)
         QCOMPARE(status->text(), QStringLiteral("東京都a をオフにしました"));
     QCOMPARE(driver.Dialogs, 0);
@@ -437,7 +436,7 @@ void TstVarneloForm::standardViewClickZooms() {
     QVERIFY(!w.Model().DotEditing);
     QCOMPARE(w.SelectedRow(), -1);
     QVERIFY(!w.form->Editor().View.Large);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     // The standard view outlines the part the zoomed view shows.
     w.form->Editor().View.DispX = 100;
     w.form->Editor().View.DispY = 150;
@@ -497,7 +496,7 @@ void TstVarneloForm::twoSpotsOpenPicker() {
     QCOMPARE(list[0]->Enabled, row != 0);
     QCOMPARE(list[1]->Enabled, row != 1);
     QVERIFY(list[2]->Enabled);
-    QCOMPARE(w.Model().FDirty, row >= 0);
+    QCOMPARE(w.Model().FDirty(), row >= 0);
     QCOMPARE(w.SelectedRow(), row);
 }
 
@@ -511,7 +510,7 @@ void TstVarneloForm::rightClickSwitchesAndClosingAsks() {
     TPaintCounter paints(w.map);
     Click(w.map, w.At(100, 120), Qt::RightButton);
     QVERIFY(!spot->Enabled);
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(w.SelectedRow(), 1);
     // The list shows the switched-off icon, the map the OnColor colour after the redraw.
     auto* list = w.Get<QTreeView>("ListView1");
@@ -554,7 +553,7 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
     QVERIFY(w.Model().DotEditing);
     QCOMPARE(w.Model().EditingRec, spot);
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(w.SelectedRow(), 0);
     for (const char* name :
          {"Button8", "BtnDotEditUp", "BtnDotEditDown", "BtnDotEditLeft", "BtnDotEditRight"})
@@ -563,7 +562,8 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     // The red ring around the spot.
     QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFF0000u);
 
-    TModelTestAccess::SetDirty(w.Model(), false);
+    w.Model().SaveWork();
+    QVERIFY(!w.Model().FDirty());
     TPaintCounter paints(w.map);
     auto* right = w.Get("BtnDotEditRight");
     right->click();
@@ -582,7 +582,7 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     w.Get("BtnDotEditDown")->click();
     QCOMPARE(spot->OffY, -1);
     // Each press is an undo step, so the table is a step away from its saved state.
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(spot->XPos, 100);
     QCOMPARE(spot->YPos, 120);
     // The list marks the moved spot.
@@ -754,16 +754,16 @@ void TstVarneloForm::checkButton() {
     // The window's own dialog is made with the window; switching a spot there is unsaved work.
     QVERIFY(w.form->DuplicateSpotsForm());
     QVERIFY(w.form->DuplicateSpotsForm()->RunEdit);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     w.form->DuplicateSpotsForm()->RunEdit([&] { spot->Enabled = !spot->Enabled; });
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(w.Model().UndoStack().count(), 1);
     w.Model().Undo();
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     // No dialog: the click does nothing.
     w.form->DuplicateDialog = nullptr;
     check->click();
-    QVERIFY(!w.Model().FProcessing);
+    QVERIFY(!w.Model().FProcessing());
 
     QDialog dialog(w.form.get());
     bool processingInside = false;
@@ -774,19 +774,18 @@ void TstVarneloForm::checkButton() {
     };
     TModalDriver driver;
     driver.OnDialog = [&](QDialog* d) {
-        processingInside = w.Model().FProcessing;
+        processingInside = w.Model().FProcessing();
         spot->Enabled = false; // as the dialog's Off menu does
         d->accept();
     };
     check->click();
     QCOMPARE(opened, 1);
     QVERIFY(processingInside);
-    QVERIFY(!w.Model().FProcessing);
+    QVERIFY(!w.Model().FProcessing());
     // The map is redrawn with the switched spot.
     QCOMPARE(w.Model().Images.DisplayBitmap.pixel(10, 10) & 0xFFFFFF, 0x808000u);
     // A running operation keeps it shut.
-    TModelTestAccess::SetProcessing(w.Model(), true);
-    check->click();
+    QVERIFY(w.Model().RunOperation([&] { check->click(); }));
     QCOMPARE(opened, 1);
 }
 
@@ -891,7 +890,7 @@ void TstVarneloForm::undoRedoEachEdit() {
         return;
     const std::vector<TKDataRec> after = Snapshot(w.Model().KDataList);
     QVERIFY(after != before);
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QVERIFY(undoButton->isEnabled());
     const QImage drawnAfter = w.Model().Images.DisplayBitmap.copy();
     const int steps = edit.Steps;
@@ -899,7 +898,7 @@ void TstVarneloForm::undoRedoEachEdit() {
     for (int i = 0; i < steps; ++i)
         KeyUndo(w.form.get());
     QCOMPARE(Snapshot(w.Model().KDataList), before);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     QVERIFY(!undoButton->isEnabled());
     QVERIFY(w.Get("BtnRedo")->isEnabled());
     // The map shows the state after the step at once.
@@ -910,7 +909,7 @@ void TstVarneloForm::undoRedoEachEdit() {
         KeyRedo(w.form.get(), i % 2 == 1);
     QCOMPARE(Snapshot(w.Model().KDataList), after);
     QCOMPARE(w.Model().Images.DisplayBitmap, drawnAfter);
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     // The list shows the redone state too.
     auto* list = w.Get<QTreeView>("ListView1");
     QCOMPARE(list->model()->index(0, 3).data().toString(), QString::number(first->XPos));
@@ -947,11 +946,11 @@ void TstVarneloForm::undoDuringOperationDoesNothing() {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::RightButton);
-    TModelTestAccess::SetProcessing(w.Model(), true);
-    KeyUndo(w.form.get());
-    w.Get("BtnUndo")->click();
+    QVERIFY(w.Model().RunOperation([&] {
+        KeyUndo(w.form.get());
+        w.Get("BtnUndo")->click();
+    }));
     QVERIFY(!spot->Enabled);
-    TModelTestAccess::SetProcessing(w.Model(), false);
     KeyUndo(w.form.get());
     QVERIFY(spot->Enabled);
 }
@@ -1054,13 +1053,13 @@ void TstVarneloForm::updateOnDemo() {
     // Ctrl+Z: last month's table as it was loaded; the report goes with the update.
     KeyUndo(&form);
     QCOMPARE(list->model()->rowCount(), 1748);
-    QVERIFY(!form.Model().FDirty);
+    QVERIFY(!form.Model().FDirty());
     QVERIFY(!shown->isVisible());
     emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
     QVERIFY(!report->isEnabled());
     KeyRedo(&form, false);
     QCOMPARE(list->model()->rowCount(), 1749);
-    QVERIFY(form.Model().FDirty);
+    QVERIFY(form.Model().FDirty());
 }
 
 void TstVarneloForm::newTableOnDemo() {

@@ -356,7 +356,7 @@ void TstWindowKeys::areaCodeRunStoppedAtOnce() {
              QStringList{"地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"});
     QVERIFY(!w.Get("Button13")->isEnabled());
     QVERIFY(w.Get("Button9")->isEnabled());
-    QVERIFY(!w.Model().FProcessing);
+    QVERIFY(!w.Model().FProcessing());
 }
 
 void TstWindowKeys::closingDuringAreaCodeRun_data() {

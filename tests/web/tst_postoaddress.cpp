@@ -417,7 +417,7 @@ void TstPosToAddress::silentGeocoderStoppedAtOnce() {
     QCOMPARE(driver.Texts.last(),
              QStringLiteral("地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"));
     QCOMPARE(driver.Texts.size(), how == "escape" ? 2 : 1);
-    QVERIFY(!form.Model().FProcessing);
+    QVERIFY(!form.Model().FProcessing());
     QVERIFY(!form.findChild<TAddressToAreaCodeForm*>());
 }
 
