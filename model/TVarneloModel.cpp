@@ -50,14 +50,20 @@ void TVarneloModel::Destroy() {
     m_updateInEffect = false;
     try {
         FreeCodeList();
-        EditingRec = nullptr;
-        m_view.SpotListEmptied();
-        Reviewed.clear();
-        ClearSpotList(KDataList);
+        EmptyTable();
         FreeKyoshinSiteInfo();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.FormDestroy: "), e);
     }
+}
+
+void TVarneloModel::EmptyTable() {
+    m_history.Clear();
+    EditingRec = nullptr;
+    // The list lets go of its rows while the records still exist.
+    m_view.SpotListEmptied();
+    Reviewed.clear();
+    m_table.Reset();
 }
 
 QString TVarneloModel::AppFile(const QString& name) const {

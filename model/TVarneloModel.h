@@ -5,6 +5,7 @@
 #include "core/FileLock.h"
 #include "core/KData.h"
 #include "core/SpotFiles.h"
+#include "core/SpotTable.h"
 #include "core/TableUpdate.h"
 #include "model/FormView.h"
 #include "model/IAreaCodeLookup.h"
@@ -25,6 +26,9 @@
 // screen only through IFormView, so the window, the command-line program and the tests all
 // drive the same code.
 class TVarneloModel {
+    // First: the members below that name its parts are made after it.
+    TSpotTable m_table;
+
 public:
     TVarneloModel(IFormView& view, const QString& appDir);
     ~TVarneloModel();
@@ -236,8 +240,12 @@ public:
     // `calibrationChanged`: the step changed the "座標変換" boxes, which the fit stores.
     void ShowHistoryStep(bool flagsChanged, bool calibrationChanged = false);
 
+    // The table being made or edited.
+    TSpotTable& Table() { return m_table; }
+    const TSpotTable& Table() const { return m_table; }
+
     // State of the window.
-    TKDataList KDataList;
+    TKDataList& KDataList = m_table.Spots();
     TCodeList CodeList;
     TCalibration Calibration;
     // The "座標変換" boxes; read-only: SetCalibrationText and the model's operations change them.
@@ -313,6 +321,9 @@ private:
     // After a save: writes the update's report beside the table when an update is in effect,
     // and shows `savedLine` on the status line, with the report's name when it was written.
     void WriteUpdateReport(const QString& errorPrefix, const QString& savedLine);
+    // Empties the table so that nothing points at its records: the history forgets its steps,
+    // no dot is being edited, the list has no rows.
+    void EmptyTable();
     // Makes `spots` the table, as new records (an undo or redo of a whole table).
     void ReplaceSpots(const std::vector<TKDataRec>& spots);
 

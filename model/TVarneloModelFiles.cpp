@@ -92,9 +92,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
     } catch (const std::exception& e) {
         // The rows read before the bad one would stay invisible in the table: a save would then
         // write them over the good file, and the next load would add to them.
-        m_view.SpotListEmptied();
-        Reviewed.clear();
-        ClearSpotList(KDataList);
+        EmptyTable();
         T100Proccessed = false;
         ShowError(errorPrefix, e);
         return false;

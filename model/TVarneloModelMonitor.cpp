@@ -163,11 +163,7 @@ bool TVarneloModel::DownloadFromSite() {
 
 bool TVarneloModel::AddDataToList() {
     try {
-        EditingRec = nullptr;
-        m_history.Clear();
-        m_view.SpotListEmptied();
-        Reviewed.clear();
-        ClearSpotList(KDataList);
+        EmptyTable();
         TableFromStationLists = false;
         ImportStationLists(KDataList);
         TableFromStationLists = true;

@@ -93,10 +93,7 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
 
 void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
-    EditingRec = nullptr;
-    m_view.SpotListEmptied();
-    Reviewed.clear();
-    ClearSpotList(KDataList);
+    EmptyTable();
     KDataList.Reserve(int(lastMonth.size()));
     for (auto& rec : lastMonth) {
         rec->Index = KDataList.Count();
@@ -125,9 +122,8 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
                          m_kyoshinSite);
     }
 
-    m_view.SpotListEmptied();
-    ClearSpotList(KDataList);
-    KDataList = std::move(today);
+    EmptyTable();
+    m_table.Replace(std::move(today));
     TableFromStationLists = true;
     T100Proccessed = HasTrace100(KDataList);
     NoneAreaCodeCount = CountNoneAreaCode(KDataList);
@@ -188,9 +184,11 @@ void TVarneloModel::ReplaceSpots(const std::vector<TKDataRec>& spots) {
     m_view.ShowDotEditPad(false);
     m_view.SpotListEmptied();
     Reviewed.clear();
-    ClearSpotList(KDataList);
-    KDataList.Reserve(int(spots.size()));
+    TKDataList list;
+    list.Reserve(int(spots.size()));
     for (const TKDataRec& s : spots)
-        KDataList.Add(std::make_unique<TKDataRec>(s));
+        list.Add(std::make_unique<TKDataRec>(s));
+    // Not EmptyTable: this runs inside a step of the history, which it must not forget.
+    m_table.Replace(std::move(list));
     m_view.SetListRowCount(KDataList.Count());
 }
