@@ -145,7 +145,7 @@ public:
     // The operator has looked at `rec` and accepts it as it is: it leaves the queue, and the
     // fit's doubt about it is cleared (an undo step, so an undo brings the doubt back).
     void AcceptSpot(PKDataRec rec);
-    bool IsReviewed(const TKDataRec& rec) const { return Reviewed.count(&rec) != 0; }
+    bool IsReviewed(const TKDataRec& rec) const { return m_table.IsReviewed(rec); }
     // Prefecture and name, as messages name a station; when another station of the list has
     // the same, also its network and code (or its pixel), so that the two are told apart.
     QString StationName(const TKDataRec& rec) const;
@@ -222,16 +222,9 @@ public:
     // State of the window.
     TKDataList& KDataList = m_table.Spots();
     TCodeList CodeList;
-    TCalibration Calibration;
-    // The "座標変換" boxes; read-only: SetCalibrationText and the model's operations change them.
-    const TCalibrationTexts& CalibrationTexts = m_calibrationTexts;
     bool DotEditing = false;
     bool SpotSelected = false;
-    bool T100Proccessed = false;
-    // The spots come from the station lists of this run, not from a table file.
-    bool TableFromStationLists = false;
     PKDataRec EditingRec = nullptr;
-    int32_t NoneAreaCodeCount = 0;
     int32_t FKyoshinSite = 2;
     // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ"; set with SetSiteButton.
     const int& SiteButton = m_siteButton;
@@ -245,8 +238,6 @@ public:
     bool Repaint_OK = false;
     // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
     std::optional<QPoint> MarkerAt;
-    // The stations accepted in the review queue during this run; emptied with the spot list.
-    TReviewedSet Reviewed;
     THttpClient Http;
 
     // What tests replace: the clock of the image time stamp and the sleep of the wait. The
@@ -321,7 +312,6 @@ private:
     bool m_processing = false;
     bool m_stop = false;
     int m_siteButton = 2;
-    TCalibrationTexts m_calibrationTexts;
     TDrawOptions m_drawOptions;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
