@@ -281,7 +281,7 @@ void TVarneloForm::BuildRightSide() {
     };
     for (int i = 0; i < 6; ++i) {
         const TBox& b = boxes[i];
-        auto* edit = new QLineEdit(m_model.CalibrationTexts.*b.text, calib);
+        auto* edit = new QLineEdit(m_model.Table().CalibrationTexts().*b.text, calib);
         edit->setObjectName(QLatin1String(b.name));
         edit->setGeometry(b.at.x(), b.at.y(), b.width, 21);
         auto* label = new QLabel(QString::fromUtf8(b.caption), calib);

@@ -26,7 +26,7 @@ struct TFitDemo {
         model.CreateDat();
         for (auto* r : model.KDataList)
             made.push_back(*r);
-        boxes = model.CalibrationTexts;
+        boxes = model.Table().CalibrationTexts();
     }
     void Restore() {
         for (int i = 0; i < model.KDataList.Count(); ++i)

@@ -50,7 +50,7 @@ struct TDemo {
         model->RedrawMap(false);
         model->CheckSpotList();
         model->RedrawMap(true);
-        model->T100Proccessed = true;
+        model->Table().SetT100Proccessed(true);
     }
 };
 

@@ -15,8 +15,6 @@ void TSpotTable::Reset() {
     m_reviewed.clear();
     ClearSpotList(m_spots);
     m_fromStationLists = false;
-    m_flags.T100Proccessed = false;
-    m_flags.NoneAreaCodeCount = 0;
 }
 
 void TSpotTable::SetReviewed(const TKDataRec& rec, bool accepted) {

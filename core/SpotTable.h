@@ -46,8 +46,9 @@ public:
     void Reserve(int n) { m_spots.Reserve(n); }
     // Makes `spots` the records of the table; the old ones go, and every acceptance with them.
     void Replace(TKDataList spots);
-    // Empties the table: no spots, no acceptances, not from the station lists, no Trace100,
-    // no count of missing area codes. The calibration stays: it is the window's.
+    // Empties the table: no spots, no acceptances, not from the station lists. The flags stay:
+    // the calibration is the window's, a Trace100 import once complete stays so for the run,
+    // and the count is the one last shown.
     void Reset();
 
     // ---- flags ----

@@ -52,9 +52,9 @@ void TSpotEditCommand::Apply(bool after) {
     for (const auto& [position, accepted] : m_reviewed)
         if (position < list.Count()) {
             if (accepted == after)
-                m_model.Reviewed.insert(list[position]);
+                m_model.Table().SetReviewed(*list[position], true);
             else
-                m_model.Reviewed.erase(list[position]);
+                m_model.Table().SetReviewed(*list[position], false);
         }
     const std::optional<TTableFlags>& flags = after ? m_flagsAfter : m_flagsBefore;
     if (flags)

@@ -20,8 +20,9 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    m_dirty = DotEditing = SpotSelected = m_stop = m_processing = T100Proccessed = false;
-    NoneAreaCodeCount = 0;
+    m_dirty = DotEditing = SpotSelected = m_stop = m_processing = false;
+    m_table.SetT100Proccessed(false);
+    m_table.SetNoneAreaCodeCount(0);
     EditingRec = nullptr;
     m_repaintOK = false;
     m_siteButton = 2;
@@ -62,7 +63,6 @@ void TVarneloModel::EmptyTable() {
     EditingRec = nullptr;
     // The list lets go of its rows while the records still exist.
     m_view.SpotListEmptied();
-    Reviewed.clear();
     m_table.Reset();
 }
 
@@ -85,18 +85,18 @@ bool TVarneloModel::TableWhole(const QString& prefix) {
 
 void TVarneloModel::Recalc() {
     try {
-        ::Recalc(m_calibrationTexts, Calibration);
+        m_table.Recalc();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Recalc: "), e);
     }
 }
 
 void TVarneloModel::SetCalibrationText(QString TCalibrationTexts::*box, const QString& text) {
-    m_calibrationTexts.*box = text;
+    m_table.SetCalibrationText(box, text);
 }
 
 void TVarneloModel::SetCalibrationTexts(const TCalibrationTexts& texts) {
-    m_calibrationTexts = texts;
+    m_table.SetCalibrationTexts(texts);
 }
 
 void TVarneloModel::SetSiteButton(int button) {
@@ -176,14 +176,11 @@ void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
 }
 
 TTableFlags TVarneloModel::TableFlags() const {
-    return {m_calibrationTexts, Calibration, T100Proccessed, NoneAreaCodeCount};
+    return m_table.Flags();
 }
 
 void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
-    m_calibrationTexts = flags.CalibrationTexts;
-    Calibration = flags.Calibration;
-    T100Proccessed = flags.T100Proccessed;
-    NoneAreaCodeCount = flags.NoneAreaCodeCount;
+    m_table.SetFlags(flags);
 }
 
 void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) {
@@ -192,9 +189,9 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) 
         StoreCalibration(QStringLiteral("TVarneloForm.Undo: "));
     if (flagsChanged) {
         m_view.RefreshCalibration();
-        m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+        m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
         ShowNoneAreaCodeCount();
-        m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
+        m_view.SetButtonEnabled(TFormButton::AreaCode, m_table.NoneAreaCodeCount() > 0);
     }
     try {
         RedrawMap(true);
@@ -214,14 +211,14 @@ void TVarneloModel::ShowTableButtons() {
 void TVarneloModel::AcceptSpot(PKDataRec rec) {
     // The acceptance is part of the step: an undo puts the station back into the queue.
     RunUndoable(QStringLiteral("確認"), [this, rec] {
-        Reviewed.insert(rec);
+        m_table.SetReviewed(*rec, true);
         rec->FitDoubt = false;
         rec->ReviewMarks = 0;
     });
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    return ReviewQueue(KDataList, m_images.BaseBitmap, m_kyoshinSite, Reviewed);
+    return ReviewQueue(KDataList, m_images.BaseBitmap, m_kyoshinSite, m_table.Reviewed());
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {
@@ -242,7 +239,7 @@ QString TVarneloModel::StationName(const TKDataRec& rec) const {
 }
 
 void TVarneloModel::ShowNoneAreaCodeCount() {
-    m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+    m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(m_table.NoneAreaCodeCount()) +
                          QStringLiteral(")"));
 }
 
@@ -266,9 +263,9 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
         } else {
             started = true;
             further();
-            NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+            m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
             ShowNoneAreaCodeCount();
-            if (NoneAreaCodeCount > 0)
+            if (m_table.NoneAreaCodeCount() > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
             QString line = QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
                                .arg(Grouped(KDataList.Count()))

@@ -170,7 +170,7 @@ public:
     // The operator has looked at `rec` and accepts it as it is: it leaves the queue, and the
     // fit's doubt about it is cleared (an undo step, so an undo brings the doubt back).
     void AcceptSpot(PKDataRec rec);
-    bool IsReviewed(const TKDataRec& rec) const { return Reviewed.count(&rec) != 0; }
+    bool IsReviewed(const TKDataRec& rec) const { return m_table.IsReviewed(rec); }
     // Prefecture and name, as messages name a station; when another station of the list has
     // the same, also its network and code (or its pixel), so that the two are told apart.
     QString StationName(const TKDataRec& rec) const;
@@ -247,18 +247,9 @@ public:
     // State of the window.
     TKDataList& KDataList = m_table.Spots();
     TCodeList CodeList;
-    TCalibration Calibration;
-    // The "座標変換" boxes; read-only: SetCalibrationText and the model's operations change them.
-    const TCalibrationTexts& CalibrationTexts = m_calibrationTexts;
     bool DotEditing = false;
     bool SpotSelected = false;
-    bool T100Proccessed = false;
-    // The spots come from the station lists of this run, not from a table file.
-    bool TableFromStationLists = false;
     PKDataRec EditingRec = nullptr;
-    int32_t NoneAreaCodeCount = 0;
-    // The stations accepted in the review queue during this run; emptied with the spot list.
-    TReviewedSet Reviewed;
 
     // What tests replace: the clock of the image time stamp and the sleep of the wait. The
     // sleep handles events meanwhile, blocked in the event dispatcher, which keeps an embedded
@@ -338,7 +329,6 @@ private:
     // Today's download page of the station lists; empty for the fixed paths only.
     QString m_stationListFormURL;
     THttpClient m_http;
-    TCalibrationTexts m_calibrationTexts;
     TDrawOptions m_drawOptions;
     TMapImages m_images;
     bool m_repaintOK = false;

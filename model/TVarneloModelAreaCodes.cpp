@@ -128,7 +128,7 @@ void TVarneloModel::RunAreaCodeBatch() {
                 counts.FailedInARow = 0;
                 learnt.push_back({rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode});
                 m_dirty = true;
-                NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+                m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
                 ShowNoneAreaCodeCount();
                 break;
             case TLookupOutcome::loNotFound:
@@ -180,9 +180,9 @@ void TVarneloModel::RunAreaCodeBatch() {
         ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
         redraw = true;
     }
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     ShowNoneAreaCodeCount();
-    m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
+    m_view.SetButtonEnabled(TFormButton::AreaCode, m_table.NoneAreaCodeCount() > 0);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
     m_lookup = nullptr;
     dialog.reset();
@@ -209,7 +209,7 @@ void TVarneloModel::RunAreaCodeBatch() {
         m_view.ShowMessage(text);
     } else {
         m_view.SetStatusLine(QStringLiteral("地域コード: 調べた観測点はありません (残り: %1)")
-                                 .arg(NoneAreaCodeCount));
+                                 .arg(m_table.NoneAreaCodeCount()));
     }
     m_view.RefreshList();
     if (redraw)

@@ -164,9 +164,8 @@ bool TVarneloModel::DownloadFromSite() {
 bool TVarneloModel::AddDataToList() {
     try {
         EmptyTable();
-        TableFromStationLists = false;
         ImportStationLists(KDataList);
-        TableFromStationLists = true;
+        m_table.SetFromStationLists(true);
         m_view.SetListRowCount(KDataList.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
         return true;
@@ -182,7 +181,8 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
         const QString path = AppFile(f->FileName);
         const QString text = DecodeText(ReadFileBytes(path));
         try {
-            ImportRegistryText(text, f->Kind, Calibration, m_calibrationTexts.OffY, codes, list);
+            ImportRegistryText(text, f->Kind, m_table.Calibration(),
+                               m_table.CalibrationTexts().OffY, codes, list);
         } catch (const std::exception& e) {
             throw ErrorInFile(path, e);
         }

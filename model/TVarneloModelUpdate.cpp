@@ -100,9 +100,8 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
         rec->PixelSource = psLoaded;
         KDataList.Add(std::move(rec));
     }
-    T100Proccessed = HasTrace100(KDataList);
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
-    TableFromStationLists = false;
+    m_table.SetT100Proccessed(HasTrace100(KDataList));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     TTableState before{Snapshot(KDataList), TableFlags()};
 
     // Today's stations are detected as on a new table, on the image as fetched; the carried
@@ -124,9 +123,9 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
 
     EmptyTable();
     m_table.Replace(std::move(today));
-    TableFromStationLists = true;
-    T100Proccessed = HasTrace100(KDataList);
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    m_table.SetFromStationLists(true);
+    m_table.SetT100Proccessed(HasTrace100(KDataList));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     m_update = std::move(update);
     m_updateInEffect = true;
     m_history.Push(new TTableReplaceCommand(
@@ -134,10 +133,10 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
         TTableState{Snapshot(KDataList), TableFlags()}, [this](bool after) {
             m_updateInEffect = after;
             // The updated table is made from the station lists; last month's was loaded.
-            TableFromStationLists = after;
+            m_table.SetFromStationLists(after);
         }));
     m_view.SetListRowCount(KDataList.Count());
-    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+    m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     RedrawMap(true);
     m_view.ShowMessage(UpdateSummary());
 }
@@ -183,7 +182,6 @@ void TVarneloModel::ReplaceSpots(const std::vector<TKDataRec>& spots) {
     EditingRec = nullptr;
     m_view.ShowDotEditPad(false);
     m_view.SpotListEmptied();
-    Reviewed.clear();
     TKDataList list;
     list.Reserve(int(spots.size()));
     for (const TKDataRec& s : spots)

@@ -713,12 +713,12 @@ int main(int argc, char** argv) {
             model.AutoFit();
             const qint64 ms = timer.elapsed();
             const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+            const TCalibrationTexts& boxes = model.Table().CalibrationTexts();
             out << "site " << site << ", " << v.Name << " (" << fit.Shown << " shown)\n"
                 << "  road: " << Figures(road) << "\n"
                 << "  fit:  " << Figures(fit) << "  " << ms << " ms\n"
-                << "  " << view.Last << "  boxes " << model.CalibrationTexts.X0 << " "
-                << model.CalibrationTexts.Y0 << " " << model.CalibrationTexts.X1 << " "
-                << model.CalibrationTexts.Y1 << " " << model.CalibrationTexts.OffY << "\n";
+                << "  " << view.Last << "  boxes " << boxes.X0 << " " << boxes.Y0 << " " << boxes.X1
+                << " " << boxes.Y1 << " " << boxes.OffY << "\n";
             if (limits) {
                 const TLimits l = MeasureLimits(model.KDataList, truth, model.FKyoshinSite());
                 out << "  limits: " << l.Any

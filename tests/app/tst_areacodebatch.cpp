@@ -99,7 +99,7 @@ struct TBatch {
                                        .SKeido = "139." + QString::number(i) + "000",
                                        .SIdo = "35." + QString::number(i) + "000"});
         }
-        model->NoneAreaCodeCount = CountNoneAreaCode(model->KDataList);
+        model->Table().SetNoneAreaCodeCount(CountNoneAreaCode(model->KDataList));
         view.Reset();
         return *model;
     }
@@ -183,7 +183,7 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     QCOMPARE(b.log.pauses.mid(0, 4), (QList<int>{2, 1, 0, 0}));
     QVERIFY(b.log.pauses.contains(20));
     QCOMPARE(b.view.Messages, QStringList{"地域コード: 見つかった 7、見つからない 0、失敗 0"});
-    QCOMPARE(m.NoneAreaCodeCount, 0);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 0);
     QCOMPARE(m.AreaCodeLookupFailures(), 0);
     QVERIFY(!b.view.Enabled(TFormButton::AreaCode));
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
@@ -198,7 +198,7 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     m.Undo();
     QCOMPARE(m.KDataList[0]->AreaCode, 0);
     QCOMPARE(m.KDataList[8]->AreaCode, 0);
-    QCOMPARE(m.NoneAreaCodeCount, 7);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 7);
 }
 
 void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
@@ -219,7 +219,7 @@ void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
     // The stopped run keeps its code in the learnt list, and counts again.
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt + "101,10,139.0000,35.0000\r\n");
     QCOMPARE(b.view.StatusTexts, (QStringList{"(残り: 2)", "(残り: 2)"}));
-    QCOMPARE(m.NoneAreaCodeCount, 2);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 2);
     QCOMPARE(b.view.Messages,
              QStringList{"地域コード: 見つかった 1、見つからない 0、失敗 0。中止しました"});
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));

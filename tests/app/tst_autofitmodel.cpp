@@ -129,7 +129,7 @@ void TstAutoFitModel::newTable() {
     std::vector<TKDataRec> before;
     for (auto* r : m.KDataList)
         before.push_back(*r);
-    const TCalibrationTexts boxes = m.CalibrationTexts;
+    const TCalibrationTexts boxes = m.Table().CalibrationTexts();
     view.Reset();
 
     m.AutoFit();
@@ -140,7 +140,7 @@ void TstAutoFitModel::newTable() {
     QVERIFY(!m.FProcessing());
     QVERIFY(view.Repaints >= 1);
     QCOMPARE(view.ListRefreshes, 1);
-    QCOMPARE(m.CalibrationTexts.OffX, boxes.OffX);
+    QCOMPARE(m.Table().CalibrationTexts().OffX, boxes.OffX);
     for (int i = 0; i < m.KDataList.Count(); ++i) {
         const TKDataRec& r = *m.KDataList[i];
         QCOMPARE(Frozen(r), Frozen(before[size_t(i)]));
@@ -162,7 +162,7 @@ void TstAutoFitModel::newTable() {
     m.Undo();
     for (int i = 0; i < m.KDataList.Count(); ++i)
         QVERIFY(*m.KDataList[i] == before[size_t(i)]);
-    QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
+    QCOMPARE(m.Table().CalibrationTexts().X0, boxes.X0);
 }
 
 void TstAutoFitModel::reeditKeepsPositionsAndBoxes() {
@@ -189,7 +189,7 @@ void TstAutoFitModel::reeditKeepsPositionsAndBoxes() {
         before.push_back(*r);
     m.AutoFit();
     QVERIFY(view.Errors.isEmpty());
-    QCOMPARE(m.CalibrationTexts.X0, TCalibrationTexts().X0);
+    QCOMPARE(m.Table().CalibrationTexts().X0, TCalibrationTexts().X0);
     int moved1 = 0;
     for (int i = 0; i < m.KDataList.Count(); ++i) {
         QCOMPARE(m.KDataList[i]->XPos, before[size_t(i)].XPos);
@@ -478,13 +478,13 @@ void TstAutoFitModel::refusesNoMap() {
     }
     TVarneloModel& m = *w->model;
     const std::vector<TKDataRec> before = Snapshot(m.KDataList);
-    const TCalibrationTexts boxes = m.CalibrationTexts;
+    const TCalibrationTexts boxes = m.Table().CalibrationTexts();
     const bool dirty = m.FDirty();
     m.AutoFit();
     QCOMPARE(w->view.Errors.size(), 1);
     QVERIFY2(w->view.Errors[0].startsWith(message), qPrintable(w->view.Errors[0]));
     QVERIFY(Snapshot(m.KDataList) == before);
-    QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
+    QCOMPARE(m.Table().CalibrationTexts().X0, boxes.X0);
     QCOMPARE(m.FDirty(), dirty);
     QVERIFY(!m.FProcessing());
     QVERIFY(!w->dir.Exists(TVarneloModel::CalibrationFileName));
@@ -512,7 +512,7 @@ void TstAutoFitModel::storedCalibration() {
     TFitWorld w;
     QVERIFY(!w.dir.Exists(TVarneloModel::CalibrationFileName));
     w.model->AutoFit();
-    const TCalibrationTexts fitted = w.model->CalibrationTexts;
+    const TCalibrationTexts fitted = w.model->Table().CalibrationTexts();
     QVERIFY(fitted.X0 != TCalibrationTexts().X0);
     QVERIFY(fitted.X0.contains(QRegularExpression("^\\d+\\.\\d{4}$")));
     QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
@@ -522,7 +522,7 @@ void TstAutoFitModel::storedCalibration() {
     // Undoing the fit undoes the stored boxes too; redoing it stores them again.
     const QByteArray stored = w.dir.Read(TVarneloModel::CalibrationFileName);
     w.model->Undo();
-    QCOMPARE(w.model->CalibrationTexts.X0, TCalibrationTexts().X0);
+    QCOMPARE(w.model->Table().CalibrationTexts().X0, TCalibrationTexts().X0);
     const TCalibrationTexts d;
     QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
              QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
@@ -538,10 +538,10 @@ void TstAutoFitModel::storedCalibration() {
     next.Create();
     QVERIFY(view.Errors.isEmpty());
     QCOMPARE(view.CalibrationRefreshes, 1);
-    QCOMPARE(next.CalibrationTexts.X0, fitted.X0);
-    QCOMPARE(next.CalibrationTexts.OffY, fitted.OffY);
-    QCOMPARE(next.Calibration.OrgKeido, w.model->Calibration.OrgKeido);
-    QCOMPARE(next.CalibrationTexts.OffX, TCalibrationTexts().OffX);
+    QCOMPARE(next.Table().CalibrationTexts().X0, fitted.X0);
+    QCOMPARE(next.Table().CalibrationTexts().OffY, fitted.OffY);
+    QCOMPARE(next.Table().Calibration().OrgKeido, w.model->Table().Calibration().OrgKeido);
+    QCOMPARE(next.Table().CalibrationTexts().OffX, TCalibrationTexts().OffX);
     // A stored file that makes no calibration is named, and the defaults stay.
     w.dir.Write(TVarneloModel::CalibrationFileName, "[Calibration]\r\nX0=abc\r\n");
     TRecorder view2;
@@ -550,7 +550,7 @@ void TstAutoFitModel::storedCalibration() {
     QCOMPARE(view2.Errors.size(), 1);
     QVERIFY2(view2.Errors[0].contains("Calibration.ini") && view2.Errors[0].contains("'abc'"),
              qPrintable(view2.Errors[0]));
-    QCOMPARE(broken.CalibrationTexts.X0, TCalibrationTexts().X0);
+    QCOMPARE(broken.Table().CalibrationTexts().X0, TCalibrationTexts().X0);
 }
 
 void TstAutoFitModel::commandLineImportThenFit() {

@@ -119,7 +119,7 @@ struct TModel {
                                       .SIdo = QStringLiteral("43.0600"),
                                       .T100Index = 255});
         }
-        model.T100Proccessed = true;
+        model.Table().SetT100Proccessed(true);
     }
 };
 } // namespace

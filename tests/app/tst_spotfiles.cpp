@@ -92,7 +92,7 @@ void TstSpotFiles::saveDataWritesExactBytes() {
                                 .OffX = 0,
                                 .OffY = -1,
                                 .T100Index = 255});
-    f.model.T100Proccessed = true;
+    f.model.Table().SetT100Proccessed(true);
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
     QCOMPARE(f.dir.Read("Kansokuten.dat"),
@@ -103,7 +103,7 @@ void TstSpotFiles::saveDataWritesExactBytes() {
 void TstSpotFiles::dataRoundTrip() {
     TFixture f;
     f.Fill(6);
-    f.model.T100Proccessed = true;
+    f.model.Table().SetT100Proccessed(true);
     f.model.MarkChanged();
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
@@ -122,7 +122,7 @@ void TstSpotFiles::dataRoundTrip() {
             expected.Name = QStringLiteral("烏海");
         QCOMPARE(*g.model.KDataList[i], expected);
     }
-    QVERIFY(g.model.T100Proccessed); // spot 2 has index 17
+    QVERIFY(g.model.Table().T100Proccessed()); // spot 2 has index 17
     QCOMPARE(g.view.RowCounts, QList<int>{6});
     QCOMPARE(g.view.Enabled(TFormButton::Trace100), false);
 
@@ -199,8 +199,8 @@ void TstSpotFiles::saveDataAsks() {
     TFixture f;
     f.dir.Write("Kansokuten.dat", "old");
     f.Fill(spots);
-    f.model.NoneAreaCodeCount = missing;
-    f.model.T100Proccessed = t100;
+    f.model.Table().SetNoneAreaCodeCount(missing);
+    f.model.Table().SetT100Proccessed(t100);
     f.model.MarkChanged();
     f.view.Answers = {answer};
     f.model.SaveData();
@@ -242,7 +242,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
          {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
         TFixture f;
         f.Fill(3);
-        f.model.T100Proccessed = true;
+        f.model.Table().SetT100Proccessed(true);
         f.model.MarkChanged();
         f.dir.Write(name, "old table\r\n");
         {
@@ -413,7 +413,7 @@ void TstSpotFiles::failedLoadLeavesNoRows() {
     f.dir.Write("Kansokuten.tmp", "1,1,1,2,A,p,1,13,139.0000,35.0000,10,10,0,0,1\r\nbad");
     QVERIFY(!f.model.LoadTemp());
     QCOMPARE(f.model.KDataList.Count(), 0);
-    QVERIFY(!f.model.T100Proccessed);
+    QVERIFY(!f.model.Table().T100Proccessed());
     // Nothing invisible is left to be saved over the good table ...
     f.model.SaveData();
     QCOMPARE(f.dir.Read("Kansokuten.dat"), good);
@@ -455,7 +455,7 @@ void TstSpotFiles::trace100Complete() {
     QVERIFY(!f.model.FDirty());
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages, QStringList{"インポート数: 100"});
-    QVERIFY(f.model.T100Proccessed);
+    QVERIFY(f.model.Table().T100Proccessed());
     QVERIFY(!f.view.Enabled(TFormButton::Trace100));
     QVERIFY(!f.model.FProcessing());
     // The import is a step of the history: closing before a save asks.
@@ -497,7 +497,7 @@ void TstSpotFiles::trace100Cases() {
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages, QStringList{message});
     const bool complete = message.endsWith(": 100");
-    QCOMPARE(f.model.T100Proccessed, complete);
+    QCOMPARE(f.model.Table().T100Proccessed(), complete);
     QCOMPARE(f.view.Enabled(TFormButton::Trace100), !complete);
 }
 
@@ -523,7 +523,7 @@ void TstSpotFiles::trace100BadRowKeepsEarlier() {
                          ", line 4: '   ' is not a valid integer value"});
     QCOMPARE(f.model.KDataList[2]->T100Index, 97);
     QCOMPARE(f.model.KDataList[4]->T100Index, 255);
-    QVERIFY(!f.model.T100Proccessed);
+    QVERIFY(!f.model.Table().T100Proccessed());
     QVERIFY(f.view.Enabled(TFormButton::Trace100));
     QVERIFY(!f.model.FProcessing());
 }

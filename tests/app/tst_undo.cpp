@@ -59,7 +59,8 @@ struct TTable {
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FDirty()), bool>);
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FProcessing()), bool>);
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().SiteButton()), int>);
-static_assert(std::is_same_v<decltype(TVarneloModel::CalibrationTexts), const TCalibrationTexts&>);
+static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().Table().CalibrationTexts()),
+                             const TCalibrationTexts&>);
 static_assert(
     std::is_same_v<decltype(std::declval<TVarneloModel&>().DrawOptions()), const TDrawOptions&>);
 
@@ -91,7 +92,7 @@ void TstUndo::trace100ImportIsOneStep() {
     const auto before = Snapshot(t.model.KDataList);
     t.model.ImportTrace100();
     QCOMPARE(t.view.Messages, QStringList{"インポート数: 100"});
-    QVERIFY(t.model.T100Proccessed);
+    QVERIFY(t.model.Table().T100Proccessed());
     const auto after = Snapshot(t.model.KDataList);
     QVERIFY(after != before);
     QCOMPARE(t.model.UndoStack().count(), 1);
@@ -101,14 +102,14 @@ void TstUndo::trace100ImportIsOneStep() {
     t.model.Undo();
     QVERIFY(Snapshot(t.model.KDataList) == before);
     // Without the complete import the save warns again and the button is back.
-    QVERIFY(!t.model.T100Proccessed);
+    QVERIFY(!t.model.Table().T100Proccessed());
     QVERIFY(t.view.Enabled(TFormButton::Trace100));
     QCOMPARE(t.view.Repaints, 1);
     QCOMPARE(t.view.ListRefreshes, 1);
 
     t.model.Redo();
     QVERIFY(Snapshot(t.model.KDataList) == after);
-    QVERIFY(t.model.T100Proccessed);
+    QVERIFY(t.model.Table().T100Proccessed());
     QVERIFY(!t.view.Enabled(TFormButton::Trace100));
     QCOMPARE(t.view.Repaints, 2);
 }
@@ -196,7 +197,7 @@ void TstUndo::dirtyFollowsTheHistory_data() {
 void TstUndo::dirtyFollowsTheHistory() {
     QFETCH(bool, baseFile);
     TTable t;
-    t.model.T100Proccessed = true;
+    t.model.Table().SetT100Proccessed(true);
     auto save = [&] {
         if (baseFile)
             t.model.SaveData();
@@ -252,14 +253,14 @@ void TstUndo::historyClearedWhenATableIsMadeOrLoaded() {
     TRecorder& view = d.view;
     const TTestDir& dir = d.dir;
     model.SaveWork();
-    model.T100Proccessed = true;
-    model.NoneAreaCodeCount = 0;
+    model.Table().SetT100Proccessed(true);
+    model.Table().SetNoneAreaCodeCount(0);
     model.SaveData();
     QVERIFY(dir.Exists("Kansokuten.tmp") && dir.Exists("Kansokuten.dat"));
     // A later run of the program: an edit, then the table is made or opened.
     TVarneloModel later(view, dir.Path());
     later.Create();
-    later.RunUndoable("count", [&] { later.NoneAreaCodeCount = 5; });
+    later.RunUndoable("count", [&] { later.Table().SetNoneAreaCodeCount(5); });
     QVERIFY(later.CanUndo());
     if (how == "new")
         QVERIFY(later.CreateDat());
@@ -332,7 +333,7 @@ void TstUndo::editDuringAnEditJoinsIt() {
 
 void TstUndo::calibrationAndCountsAreRestored() {
     TTable t;
-    t.model.NoneAreaCodeCount = 3;
+    t.model.Table().SetNoneAreaCodeCount(3);
     const TTableFlags before = t.model.TableFlags();
     const auto spots = Snapshot(t.model.KDataList);
     // An edit like the automatic fit: new calibration, every spot moved, codes found.
@@ -341,13 +342,13 @@ void TstUndo::calibrationAndCountsAreRestored() {
         t.model.Recalc();
         for (const auto& r : t.model.KDataList)
             ++r->XPos;
-        t.model.NoneAreaCodeCount = 0;
+        t.model.Table().SetNoneAreaCodeCount(0);
     }));
     const TTableFlags after = t.model.TableFlags();
     t.view.Reset();
     t.model.Undo();
     QVERIFY(t.model.TableFlags() == before);
-    QCOMPARE(t.model.CalibrationTexts.X0, QString("128.6"));
+    QCOMPARE(t.model.Table().CalibrationTexts().X0, QString("128.6"));
     QVERIFY(Snapshot(t.model.KDataList) == spots);
     QCOMPARE(t.view.CalibrationRefreshes, 1);
     QCOMPARE(t.view.StatusTexts, QStringList{"(残り: 3)"});

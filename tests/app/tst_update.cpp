@@ -238,7 +238,7 @@ void TstUpdate::undoShowsLastMonthsTableAsLoaded() {
     TVarneloModel& m = w.Start();
     QVERIFY(m.UpdateDat());
     const std::vector<TKDataRec> updated = Snapshot(m.KDataList);
-    const int32_t updatedCount = m.NoneAreaCodeCount;
+    const int32_t updatedCount = m.Table().NoneAreaCodeCount();
     QVERIFY(m.CanUndo());
 
     m.Undo();
@@ -248,14 +248,14 @@ void TstUpdate::undoShowsLastMonthsTableAsLoaded() {
     QVERIFY(!m.FDirty());
     QVERIFY(!m.UpdateReport());
     QVERIFY(!m.CanUndo());
-    QCOMPARE(m.NoneAreaCodeCount, CountNoneAreaCode(m.KDataList));
+    QCOMPARE(m.Table().NoneAreaCodeCount(), CountNoneAreaCode(m.KDataList));
     // Saving last month's table writes no report of an update it does not hold.
     m.SaveData();
     QVERIFY(!w.dir.Exists(UpdateReportFileName));
 
     m.Redo();
     QCOMPARE(Snapshot(m.KDataList), updated);
-    QCOMPARE(m.NoneAreaCodeCount, updatedCount);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), updatedCount);
     QVERIFY(m.FDirty());
     QVERIFY(m.UpdateReport());
     // Edits after the update are steps of their own.

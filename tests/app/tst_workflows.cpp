@@ -120,7 +120,7 @@ void TstWorkflows::newTable() {
     QVERIFY(!m.FProcessing());
     QVERIFY(m.Repaint_OK());
     QVERIFY(w.view.Repaints >= 1);
-    QCOMPARE(m.NoneAreaCodeCount, 3);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 3);
     // The final redraw shows the spots over the image.
     QCOMPARE(m.Images().DisplayBitmap.pixel(225, 259) & 0xFFFFFF, 0xFF0000u);
     QCOMPARE(m.Images().DisplayBitmap.pixel(259, 78) & 0xFFFFFF, 0x808000u);
@@ -219,8 +219,8 @@ void TstWorkflows::resumeAndReedit() {
         TVarneloModel& m = w.Start();
         QVERIFY(m.CreateDat());
         m.SaveWork();
-        m.T100Proccessed = true;
-        m.NoneAreaCodeCount = 0;
+        m.Table().SetT100Proccessed(true);
+        m.Table().SetNoneAreaCodeCount(0);
         m.SaveData();
     }
     const QByteArray tmp = w.dir.Read("Kansokuten.tmp");

@@ -7,7 +7,7 @@
 class TstSpotTable : public QObject {
     Q_OBJECT
 private slots:
-    void resetEmptiesTheTableButKeepsTheCalibration();
+    void resetEmptiesTheTableButKeepsTheFlags();
     void replaceForgetsTheAcceptancesOfTheOldRecords();
     void acceptanceTogglesByRecord();
     void recalcComputesTheCalibrationOfTheBoxes();
@@ -29,18 +29,17 @@ void Fill(TSpotTable& table) {
 }
 } // namespace
 
-void TstSpotTable::resetEmptiesTheTableButKeepsTheCalibration() {
+void TstSpotTable::resetEmptiesTheTableButKeepsTheFlags() {
     TSpotTable table;
     Fill(table);
-    const TCalibration calibration = table.Calibration();
+    const TTableFlags flags = table.Flags();
     table.Reset();
     QVERIFY(table.IsEmpty());
     QVERIFY(table.Reviewed().empty());
-    QVERIFY(!table.T100Proccessed());
-    QCOMPARE(table.NoneAreaCodeCount(), 0);
     QVERIFY(!table.FromStationLists());
+    QVERIFY(table.Flags() == flags);
     QCOMPARE(table.CalibrationTexts().X0, QStringLiteral("128.7"));
-    QVERIFY(table.Calibration() == calibration);
+    QVERIFY(table.T100Proccessed());
 }
 
 void TstSpotTable::replaceForgetsTheAcceptancesOfTheOldRecords() {

@@ -148,16 +148,16 @@ void TstReviewWindow::boxesShowStoredCalibration() {
     w.Open();
     QCOMPARE(w.Get<QLineEdit>("EditX0")->text(), QStringLiteral("128.7000"));
     QCOMPARE(w.Get<QLineEdit>("EditY1")->text(), QStringLiteral("30.1000"));
-    const TCalibration stored = w.Model().Calibration;
+    const TCalibration stored = w.Model().Table().Calibration();
     // "再計算" takes what the boxes say.
     QLineEdit* x0 = w.Get<QLineEdit>("EditX0");
     x0->setFocus();
     x0->selectAll();
     QTest::keyClicks(x0, "128.5");
-    QCOMPARE(w.Model().CalibrationTexts.X0, QStringLiteral("128.5"));
+    QCOMPARE(w.Model().Table().CalibrationTexts().X0, QStringLiteral("128.5"));
     w.Key(Qt::Key_R, Qt::ControlModifier);
-    QTRY_VERIFY(w.Model().Calibration.OrgKeido != stored.OrgKeido);
-    QCOMPARE(w.Model().Calibration.OrgIdo, stored.OrgIdo);
+    QTRY_VERIFY(w.Model().Table().Calibration().OrgKeido != stored.OrgKeido);
+    QCOMPARE(w.Model().Table().Calibration().OrgIdo, stored.OrgIdo);
 }
 
 void TstReviewWindow::undoOfEnterGoesBack() {

@@ -730,14 +730,14 @@ void TstVarneloForm::siteAndCalibrationControls() {
     auto* x1 = w.Get<QLineEdit>("EditX1");
     x1->clear();
     QTest::keyClicks(x1, "146.9");
-    QCOMPARE(w.Model().CalibrationTexts.X1, QStringLiteral("146.9"));
+    QCOMPARE(w.Model().Table().CalibrationTexts().X1, QStringLiteral("146.9"));
     w.Get("Button6")->click(); // "再計算"
     TCalibrationTexts texts;
     TCalibration defaults, expected;
     ::Recalc(texts, defaults);
     texts.X1 = QStringLiteral("146.9");
     ::Recalc(texts, expected);
-    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QCOMPARE(w.Model().Table().Calibration().CNVKeido, expected.CNVKeido);
     QVERIFY(expected.CNVKeido != defaults.CNVKeido);
     // A box that is no number is named in the operator's words, and nothing is recalculated.
     TModalDriver driver;
@@ -746,7 +746,7 @@ void TstVarneloForm::siteAndCalibrationControls() {
     QCOMPARE(
         driver.Texts,
         QStringList{"座標変換の「Y0:」の「abc」は数ではありません。30.0 のように入れてください。"});
-    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QCOMPARE(w.Model().Table().Calibration().CNVKeido, expected.CNVKeido);
     QCOMPARE(w.form->focusWidget(), w.Get<QLineEdit>("EditY0"));
 }
 
@@ -1103,7 +1103,8 @@ void TstVarneloForm::newTableOnDemo() {
     QCOMPARE(driver.Texts.size(), 1);
     QVERIFY2(driver.Texts[0].startsWith("自動補正: "), qPrintable(driver.Texts[0]));
     QVERIFY(Snapshot(form.Model().KDataList) != built);
-    QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(), form.Model().CalibrationTexts.X0);
+    QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(),
+             form.Model().Table().CalibrationTexts().X0);
     const std::vector<TKDataRec> fitted = Snapshot(form.Model().KDataList);
     KeyUndo(&form);
     QCOMPARE(Snapshot(form.Model().KDataList), built);
@@ -1116,7 +1117,7 @@ void TstVarneloForm::newTableOnDemo() {
     form.findChild<QAbstractButton*>("Button12")->click();
     QCOMPARE(driver.Texts, QStringList{"インポート数: 100"});
     QVERIFY(!form.findChild<QAbstractButton*>("Button12")->isEnabled());
-    QVERIFY(form.Model().T100Proccessed);
+    QVERIFY(form.Model().Table().T100Proccessed());
     // The import is one undo step, the button's state with it.
     auto indexed = [&] {
         int n = 0;
@@ -1127,7 +1128,7 @@ void TstVarneloForm::newTableOnDemo() {
     QCOMPARE(indexed(), 100);
     KeyUndo(&form);
     QCOMPARE(indexed(), 0);
-    QVERIFY(!form.Model().T100Proccessed);
+    QVERIFY(!form.Model().Table().T100Proccessed());
     QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
     KeyRedo(&form, true);
     QCOMPARE(indexed(), 100);
@@ -1239,7 +1240,7 @@ void TstVarneloForm::enterOnRowStartsEditing() {
     TWindow w;
     w.Add("a", 10, 10);
     // Looked at already: outside the queue.
-    w.Model().Reviewed.insert(w.Add("b", 200, 150));
+    w.Model().Table().SetReviewed(*w.Add("b", 200, 150), true);
     w.Show();
     w.Zoom(0, 0);
     auto* list = w.Get<QTreeView>("ListView1");
@@ -1309,7 +1310,7 @@ void TstVarneloForm::saveSaysWhatItWrote() {
     w.Add("a", 10, 10)->AreaCode = 101;
     w.Add("b", 20, 20)->AreaCode = 0;
     w.Show();
-    w.Model().NoneAreaCodeCount = 1;
+    w.Model().Table().SetNoneAreaCodeCount(1);
     auto* status = w.Get<QLabel>("StatusLine");
     TModalDriver driver;
     driver.Answers = {QMessageBox::Yes};

@@ -377,7 +377,7 @@ void TstPosToAddress::silentGeocoderStoppedAtOnce() {
                                          .SIdo = "35.7000"});
     form.SetListRowCount(2);
     form.Model().ShowTableButtons();
-    form.Model().NoneAreaCodeCount = 2;
+    form.Model().Table().SetNoneAreaCodeCount(2);
     form.SetButtonEnabled(TFormButton::AreaCode, true);
     TModalDriver driver;
     QElapsedTimer stopped;
