@@ -46,7 +46,7 @@ QString TMapEditor::SpotName(const TKDataRec& rec) const {
 
 QPoint TMapEditor::ImagePixel(const TKDataRec& rec) const {
     return QPoint(rec.XPos + rec.OffX,
-                  rec.YPos + rec.OffY + DisplayRowShift(rec, m_model.FKyoshinSite));
+                  rec.YPos + rec.OffY + DisplayRowShift(rec, m_model.FKyoshinSite()));
 }
 
 void TMapEditor::SetLarge(bool large) {
@@ -63,7 +63,7 @@ PKDataRec TMapEditor::Pick(int x, int y) {
     if (Picker->SetXY(x, y) == 0) {
         // A click a pixel or two beside a station means that station.
         const auto nearest =
-            NearestSpotPixel(m_model.KDataList, x, y, m_model.FKyoshinSite, PickRadius);
+            NearestSpotPixel(m_model.KDataList, x, y, m_model.FKyoshinSite(), PickRadius);
         if (!nearest) {
             m_view.SetStatusLine(QStringLiteral("(%1, %2) から %3 画素以内に観測点はありません")
                                      .arg(x)
@@ -262,7 +262,7 @@ bool TMapEditor::Button5Click() {
         } else if (m_hover) {
             View.CentreOn(m_hover->x(), m_hover->y());
         } else if (!m_model.KDataList.IsEmpty()) {
-            const QPoint o = BusiestPart(m_model.KDataList, m_model.FKyoshinSite,
+            const QPoint o = BusiestPart(m_model.KDataList, m_model.FKyoshinSite(),
                                          View.SourceWidth(), View.SourceHeight());
             View.DispX = o.x();
             View.DispY = o.y();

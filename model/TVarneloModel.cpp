@@ -24,9 +24,9 @@ void TVarneloModel::Create() {
     m_table.SetT100Proccessed(false);
     m_table.SetNoneAreaCodeCount(0);
     EditingRec = nullptr;
-    Repaint_OK = false;
+    m_repaintOK = false;
     m_siteButton = 2;
-    FKyoshinSite = 2;
+    m_kyoshinSite = 2;
     m_view.SetStatusText(QString());
     m_view.SetButtonEnabled(TFormButton::Start, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
@@ -224,7 +224,7 @@ void TVarneloModel::AcceptSpot(PKDataRec rec) {
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, m_table.Reviewed());
+    return ReviewQueue(KDataList, m_images.BaseBitmap, m_kyoshinSite, m_table.Reviewed());
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {
@@ -255,7 +255,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
-    FitImages.clear();
+    m_fitImages.clear();
     m_tableIncomplete = false;
     const int errors = m_errorsShown;
     m_reviewMarksNote.clear();

@@ -66,6 +66,18 @@ public:
     // Monitor sites and image.
     void MakeKyoshinSiteInfo();
     void FreeKyoshinSiteInfo();
+    // The sites of Kyoshin.ini; none when it is missing or wrong.
+    const std::vector<std::unique_ptr<TKyoshinSpotRec>>& KyoshinSiteInfo() const {
+        return m_kyoshinSiteInfo;
+    }
+    // The site of the image on the map, from the site button at its fetch: 0 "#1", 1 "#2",
+    // 2 "新強震モニタ".
+    int32_t FKyoshinSite() const { return m_kyoshinSite; }
+    // The checked site radio button, as numbered for FKyoshinSite; set with SetSiteButton.
+    int SiteButton() const { return m_siteButton; }
+    // Where the station lists are downloaded from: Kyoshin.ini's server, else the public one
+    // (MakeKyoshinSiteInfo sets it again).
+    void SetStationListBaseURL(const QString& url) { m_stationListBaseURL = url; }
     bool DownloadKyoshinData();
     // "再取得": fetches the image again and says so on the status line.
     void FetchImageAgain();
@@ -77,6 +89,17 @@ public:
     void CheckSpotList2();
     // Map images.
     void RedrawMap(bool repaint);
+    // The laid monitor image and the display image the spots are drawn on.
+    const TMapImages& Images() const { return m_images; }
+    // Lays `image` as the monitor image of the map, as a fetch does, without fetching and
+    // without keeping it for the fit; shown from the next redraw.
+    void SetMonitorImage(const QImage& image) { m_images.BaseBitmap = image; }
+    // The display image is whole: set at the end of every redraw, cleared while it draws.
+    bool Repaint_OK() const { return m_repaintOK; }
+    // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
+    const std::optional<QPoint>& MarkerAt() const { return m_markerAt; }
+    // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
+    const TDrawOptions& DrawOptions() const { return m_drawOptions; }
     // "中止": a running batch stops at once, and says so.
     void RequestStop();
     // A batch area-code run is under way (its dialog is open).
@@ -92,7 +115,9 @@ public:
     // The images the fit reads: every one fetched since the start workflow (the latest last,
     // at most FitImageLimit) and those added for it.
     static constexpr int FitImageLimit = 12;
-    std::vector<QImage> FitImages;
+    const std::vector<QImage>& FitImages() const { return m_fitImages; }
+    // Forgets them (as the start workflow does), so that the fit reads only those added next.
+    void ClearFitImages() { m_fitImages.clear(); }
     // A PNG or GIF file decoded and laid like a fetched image, added to FitImages; false
     // (with a message) when it cannot be read or decoded.
     bool AddFitImage(const QString& file);
@@ -218,20 +243,6 @@ public:
     bool DotEditing = false;
     bool SpotSelected = false;
     PKDataRec EditingRec = nullptr;
-    int32_t FKyoshinSite = 2;
-    // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ"; set with SetSiteButton.
-    const int& SiteButton = m_siteButton;
-    std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
-    QString StationListBaseURL = DefaultStationListBaseURL;
-    // Today's download page of the station lists; empty for the fixed paths only.
-    QString StationListFormURL;
-    TMapImages Images;
-    // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
-    const TDrawOptions& DrawOptions = m_drawOptions;
-    bool Repaint_OK = false;
-    // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
-    std::optional<QPoint> MarkerAt;
-    THttpClient Http;
 
     // What tests replace: the clock of the image time stamp and the sleep of the wait. The
     // sleep handles events meanwhile, blocked in the event dispatcher, which keeps an embedded
@@ -308,7 +319,17 @@ private:
     bool m_processing = false;
     bool m_stop = false;
     int m_siteButton = 2;
+    int32_t m_kyoshinSite = 2;
+    std::vector<std::unique_ptr<TKyoshinSpotRec>> m_kyoshinSiteInfo;
+    QString m_stationListBaseURL = DefaultStationListBaseURL;
+    // Today's download page of the station lists; empty for the fixed paths only.
+    QString m_stationListFormURL;
+    THttpClient m_http;
     TDrawOptions m_drawOptions;
+    TMapImages m_images;
+    bool m_repaintOK = false;
+    std::optional<QPoint> m_markerAt;
+    std::vector<QImage> m_fitImages;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
     std::optional<TTableUpdate> m_update;

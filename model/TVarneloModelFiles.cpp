@@ -246,7 +246,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
                 const std::vector<QImage> images = FitImageSet();
                 int contradicted = 0;
                 for (const TAnchorVerdict& v :
-                     CheckKnownPixels(images, ReadDots(images), KDataList, FKyoshinSite))
+                     CheckKnownPixels(images, ReadDots(images), KDataList, m_kyoshinSite))
                     contradicted += v.Spot->PixelSource == psPublicTable;
                 if (contradicted > 0)
                     report += QStringLiteral(", 画像と合わない位置 %1").arg(contradicted);

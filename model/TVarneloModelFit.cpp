@@ -24,17 +24,17 @@ void TVarneloModel::AutoFit() {
 }
 
 std::vector<QImage> TVarneloModel::FitImageSet() const {
-    return FitImages.empty() ? std::vector<QImage>{Images.BaseBitmap} : FitImages;
+    return m_fitImages.empty() ? std::vector<QImage>{m_images.BaseBitmap} : m_fitImages;
 }
 
 void TVarneloModel::RunAutoFit() {
     try {
         TFitInput in;
         in.Images = FitImageSet();
-        in.Map = Images.BaseBitmap;
+        in.Map = m_images.BaseBitmap;
         in.List = &KDataList;
         in.Boxes = m_table.CalibrationTexts();
-        in.KyoshinSite = FKyoshinSite;
+        in.KyoshinSite = m_kyoshinSite;
         in.FromStationLists = m_table.FromStationLists();
         const TFitResult r = FitTable(in);
         for (int i = 0; i < KDataList.Count(); ++i)

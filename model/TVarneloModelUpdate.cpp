@@ -99,18 +99,18 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     // Today's stations are detected as on a new table, on the image as fetched; the carried
     // ones then keep last month's switch and get the colour at their own pixel.
     {
-        TScratch scratch(Images.BaseBitmap);
+        TScratch scratch(m_images.BaseBitmap);
         ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                        FKyoshinSite);
+                        m_kyoshinSite);
     }
     TTableUpdate update = CarryTable(KDataList, today);
     for (auto* spot : today)
         if (spot->PixelSource == psCarried)
             spot->OnColor = false;
     {
-        TScratch scratch(Images.BaseBitmap);
+        TScratch scratch(m_images.BaseBitmap);
         ::CheckSpotList2(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                         FKyoshinSite);
+                         m_kyoshinSite);
     }
 
     EmptyTable();

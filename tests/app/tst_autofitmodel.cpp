@@ -150,7 +150,7 @@ void TstAutoFitModel::newTable() {
             QVERIFY(r.OffX == before[size_t(i)].OffX && r.OffY == before[size_t(i)].OffY &&
                     r.Enabled == before[size_t(i)].Enabled);
     }
-    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite);
+    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
              qPrintable(QString("exact %1 recall %2 precision %3")
                             .arg(f.ExactRate())
@@ -248,7 +248,7 @@ void TstAutoFitModel::importThenFit() {
     QFETCH(double, recall);
     QFETCH(double, precision);
     TFitWorld w(site);
-    w.dir.Write("public.json", PublicTableOf(w.truth, 0.1, 7, w.model->FKyoshinSite));
+    w.dir.Write("public.json", PublicTableOf(w.truth, 0.1, 7, w.model->FKyoshinSite()));
     QVERIFY(w.model->ImportPublicTable(w.dir.File("public.json")));
     const std::vector<TKDataRec> imported = Snapshot(w.model->KDataList);
     int known = 0;
@@ -270,7 +270,7 @@ void TstAutoFitModel::importThenFit() {
         now.OnColor = imported[size_t(i)].OnColor;
         QCOMPARE(now, imported[size_t(i)]);
     }
-    const TFitFigures f = MeasureFit(w.model->KDataList, w.truth, w.model->FKyoshinSite);
+    const TFitFigures f = MeasureFit(w.model->KDataList, w.truth, w.model->FKyoshinSite());
     QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
              qPrintable(FiguresText(f)));
 }
@@ -302,7 +302,7 @@ void TstAutoFitModel::staleTableCentred() {
     w.view.Reset();
     m.AutoFit();
     QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
-    const TFitFigures f = MeasureFit(m.KDataList, w.truth, m.FKyoshinSite);
+    const TFitFigures f = MeasureFit(m.KDataList, w.truth, m.FKyoshinSite());
     // The goal is 99.5 %; the floor is what the fit reaches on this table (README).
     QVERIFY2(f.ExactRate() >= 98.8, qPrintable(FiguresText(f)));
     // Every centred station keeps its pixel's source, moved by the arrow pad's reach at most,
@@ -334,7 +334,7 @@ void TstAutoFitModel::staleTableCentred() {
     TFitWorld again;
     QVERIFY(again.model->ImportPublicTable(w.dir.File("mended.json")));
     const TFitFigures mended =
-        MeasureFit(again.model->KDataList, w.truth, again.model->FKyoshinSite);
+        MeasureFit(again.model->KDataList, w.truth, again.model->FKyoshinSite());
     QVERIFY2(mended.Exact >= f.Exact - 2, qPrintable(FiguresText(mended)));
     m.Undo();
     QVERIFY(Snapshot(m.KDataList) == imported);
@@ -347,7 +347,7 @@ void TstAutoFitModel::operatorWorkStays() {
     // The operator switches off a station the fit switched on, moves another, that stands
     // alone, off its dot (which stays free within its reach), and switches one on that has no
     // dot.
-    const TDotImage dots(m.Images.BaseBitmap);
+    const TDotImage dots(m.Images().BaseBitmap);
     auto alone = [&](const TKDataRec& s) {
         for (auto* r : m.KDataList)
             if (r != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
@@ -361,7 +361,7 @@ void TstAutoFitModel::operatorWorkStays() {
     };
     PKDataRec off = nullptr, moved = nullptr, on = nullptr;
     for (auto* r : m.KDataList) {
-        if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite) != 0)
+        if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite()) != 0)
             continue;
         if (!off && r->Enabled && r->OffX == 0)
             off = r;
@@ -412,7 +412,7 @@ void TstAutoFitModel::severalImages() {
         MakeSequenceImages(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, TSequence());
     TFitWorld w(1, &images[0]);
     TVarneloModel& m = *w.model;
-    QCOMPARE(m.FitImages.size(), size_t(1));
+    QCOMPARE(m.FitImages().size(), size_t(1));
     for (size_t i = 1; i < images.size(); ++i) {
         const QString file = w.dir.File(QString("more%1.png").arg(i));
         images[i].save(file, "PNG");
@@ -423,29 +423,29 @@ void TstAutoFitModel::severalImages() {
              qPrintable(w.view.Messages.value(0)));
     // The goals are 97 % exact, 98 % recall and 99.5 % precision; the floors are what the fit
     // reaches (README).
-    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite);
+    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= 95.5 && f.Recall() >= 97.2 && f.Precision() >= 99.2,
              qPrintable(FiguresText(f)));
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
         m.FetchImageAgain();
-    QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
+    QCOMPARE(m.FitImages().size(), size_t(TVarneloModel::FitImageLimit));
     // A file beyond the limit is refused and pushes nothing out.
-    const std::vector<QImage> full = m.FitImages;
+    const std::vector<QImage> full = m.FitImages();
     w.view.Reset();
     QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(w.view.Errors,
              QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
                                         "reads at most 12 images, and has 12")
                              .arg(w.dir.File("more1.png"))});
-    QVERIFY(m.FitImages == full);
+    QVERIFY(m.FitImages() == full);
     w.Start(1);
-    QCOMPARE(w.model->FitImages.size(), size_t(1));
+    QCOMPARE(w.model->FitImages().size(), size_t(1));
     // A file that is no image adds nothing and says why.
     w.dir.Write("bad.png", "\x89PNG not really");
     QVERIFY(!w.model->AddFitImage(w.dir.File("bad.png")));
     QVERIFY(!w.view.Errors.isEmpty());
-    QCOMPARE(w.model->FitImages.size(), size_t(1));
+    QCOMPARE(w.model->FitImages().size(), size_t(1));
 }
 
 void TstAutoFitModel::refusesNoMap_data() {

@@ -224,7 +224,7 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     m.model.Create();
     QCOMPARE(m.view.Messages, QStringList{});
     QCOMPARE(int(m.model.CodeList.size()), 1747);
-    QVERIFY(m.model.KyoshinSiteInfo.empty());
+    QVERIFY(m.model.KyoshinSiteInfo().empty());
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());
         QCOMPARE(m.view.Messages, QStringList{"Kansokuten.dat ファイルがありません"});

@@ -261,7 +261,7 @@ private slots:
         w.editor.ListView1DblClick();
         QCOMPARE(w.view.Repaints, 1);
         QVERIFY(!w.model.SpotSelected); // drawn and used up by the redraw
-        QCOMPARE(w.model.Images.DisplayBitmap.pixel(18, 28) & 0xFFFFFF, 0xFF0000u);
+        QCOMPARE(w.model.Images().DisplayBitmap.pixel(18, 28) & 0xFFFFFF, 0xFF0000u);
     }
 
     // Two stations of one name (one in each network, as many are) are told apart.

@@ -58,10 +58,11 @@ struct TTable {
 // same for the state a front end sets through the model's setters and operations.
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FDirty()), bool>);
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FProcessing()), bool>);
-static_assert(std::is_same_v<decltype(TVarneloModel::SiteButton), const int&>);
+static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().SiteButton()), int>);
 static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().Table().CalibrationTexts()),
                              const TCalibrationTexts&>);
-static_assert(std::is_same_v<decltype(TVarneloModel::DrawOptions), const TDrawOptions&>);
+static_assert(
+    std::is_same_v<decltype(std::declval<TVarneloModel&>().DrawOptions()), const TDrawOptions&>);
 
 class TstUndo : public QObject {
     Q_OBJECT
@@ -127,8 +128,8 @@ void TstUndo::publicImportIsOneStep() {
     QVERIFY(Snapshot(model.KDataList) == before);
     QVERIFY(!model.FDirty());
     // The map shows the state after the step at once.
-    QCOMPARE(model.Images.DisplayBitmap, [&] {
-        QImage img = model.Images.DisplayBitmap.copy();
+    QCOMPARE(model.Images().DisplayBitmap, [&] {
+        QImage img = model.Images().DisplayBitmap.copy();
         model.RedrawMap(false);
         return img;
     }());

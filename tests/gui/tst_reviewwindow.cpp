@@ -36,12 +36,13 @@ struct TQueueWindow {
         shared = Add("shared", 200, 200);
         twin = Add("twin", 200, 200);
         // A wide blob under each spot: every dot within a pixel of its place is whole.
-        QImage& image = Model().Images.BaseBitmap;
+        QImage image = Model().Images().BaseBitmap;
         image.fill(0xFFFFFFFF);
         for (const TKDataRec* s : Model().KDataList)
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx)
                     image.setPixel(s->XPos + s->OffX + dx, s->YPos + dy, qRgb(0, 0, 200));
+        Model().SetMonitorImage(image);
         form->SetListRowCount(Model().KDataList.Count());
         Model().ShowTableButtons();
         Model().RedrawMap(true);

@@ -302,11 +302,15 @@ void TstVarneloForm::startMenu() {
 
 void TstVarneloForm::paintsNothingBeforeFirstRedraw() {
     TWindow w;
-    QVERIFY(!w.Model().Repaint_OK);
-    w.Model().Images.DisplayBitmap.fill(qRgb(10, 200, 30));
+    QVERIFY(!w.Model().Repaint_OK());
+    QImage green = w.Model().Images().BaseBitmap;
+    green.fill(qRgb(10, 200, 30));
+    w.Model().SetMonitorImage(green);
+    // Neither the monitor image nor the white display image is shown before the first redraw.
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(100, 100), 0xFFFFFFFFu);
     const QImage before = w.Grab();
     QVERIFY(before.pixel(100, 100) != qRgb(10, 200, 30));
-    w.Model().Images.BaseBitmap.fill(qRgb(10, 200, 30));
+    QVERIFY(before.pixel(100, 100) != qRgb(255, 255, 255));
     w.Show();
     QCOMPARE(w.Grab().pixel(100, 100), qRgb(10, 200, 30));
 }
@@ -315,7 +319,7 @@ void TstVarneloForm::paintsOpaqueRgb() {
     TWindow w;
     w.Add("a", 40, 50); // K-net, on: 0x008000FF, fourth byte 0
     w.Show();
-    QCOMPARE(qAlpha(w.Model().Images.DisplayBitmap.pixel(40, 50)), 0);
+    QCOMPARE(qAlpha(w.Model().Images().DisplayBitmap.pixel(40, 50)), 0);
     const QImage shot = w.Grab();
     QCOMPARE(shot.pixel(40, 50), qRgb(128, 0, 255));
     QCOMPARE(shot.pixel(41, 50), qRgb(255, 255, 255));
@@ -506,7 +510,7 @@ void TstVarneloForm::rightClickSwitchesAndClosingAsks() {
     PKDataRec spot = w.Add("a", 100, 120);
     w.Show();
     w.Zoom(90, 100);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x8000FFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x8000FFu);
     TPaintCounter paints(w.map);
     Click(w.map, w.At(100, 120), Qt::RightButton);
     QVERIFY(!spot->Enabled);
@@ -517,7 +521,7 @@ void TstVarneloForm::rightClickSwitchesAndClosingAsks() {
     const QIcon icon = list->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>();
     QCOMPARE(icon.pixmap(22, 12).toImage(),
              SpotIconImage(3).convertToFormat(icon.pixmap(22, 12).toImage().format()));
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x808000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x808000u);
     QVERIFY(paints.Paints >= 1);
 
     // Closing now asks; No keeps the window.
@@ -560,7 +564,7 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
         QVERIFY2(w.Get(name)->isVisible(), name);
     QVERIFY(w.Get<QLabel>("Label6")->isVisible());
     // The red ring around the spot.
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFF0000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFF0000u);
 
     w.Model().SaveWork();
     QVERIFY(!w.Model().FDirty());
@@ -596,8 +600,8 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     QVERIFY(!w.Get<QLabel>("Label6")->isVisible());
     QCOMPARE(spot->OffX, 1);
     QCOMPARE(spot->OffY, -1);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(101, 119) & 0xFFFFFF, 0x8000FFu);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(101, 119) & 0xFFFFFF, 0x8000FFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 void TstVarneloForm::mapAndZoomStillDuringDotEditing() {
@@ -654,10 +658,10 @@ void TstVarneloForm::doubleClickShowsMarkerOnce() {
     w.Add("b", 200, 150);
     w.Show();
     auto* list = w.Get<QTreeView>("ListView1");
-    const QImage plain = w.Model().Images.DisplayBitmap.copy();
+    const QImage plain = w.Model().Images().DisplayBitmap.copy();
     // Without a selected row nothing happens.
     emit list->doubleClicked(QModelIndex());
-    QCOMPARE(w.Model().Images.DisplayBitmap, plain);
+    QCOMPARE(w.Model().Images().DisplayBitmap, plain);
     const QRect row = list->visualRect(list->model()->index(1, 0));
     Click(list->viewport(), row.center(), Qt::LeftButton);
     SendMouse(list->viewport(), QEvent::MouseButtonDblClick, row.center(), Qt::LeftButton,
@@ -666,10 +670,10 @@ void TstVarneloForm::doubleClickShowsMarkerOnce() {
               Qt::NoButton);
     QCOMPARE(w.SelectedRow(), 1);
     // The marker's red diagonal at the spot.
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
     QVERIFY(!w.Model().SpotSelected);
     w.Get("Button7")->click();
-    QCOMPARE(w.Model().Images.DisplayBitmap, plain);
+    QCOMPARE(w.Model().Images().DisplayBitmap, plain);
 }
 
 void TstVarneloForm::listRowsFollowSpots() {
@@ -698,31 +702,31 @@ void TstVarneloForm::optionsShowAtNextRedraw() {
     PKDataRec spot = w.Add("kik", 30, 40, kmtKik_net, false);
     spot->OnColor = false;
     w.Show();
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
     w.Get("CheckBox7")->click(); // Kik-net "Off"
-    QVERIFY(w.Model().DrawOptions.CheckBox7);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    QVERIFY(w.Model().DrawOptions().CheckBox7);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
     w.Get("Button7")->click(); // "再描画"
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0x008080u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0x008080u);
     QCOMPARE(w.Grab().pixel(30, 40), qRgb(0, 128, 128));
     // The grey block under switched-on Kik-net spots.
     spot->Enabled = true;
     w.Get("CheckBox3")->click();
     w.Get("Button7")->click();
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(31, 41) & 0xFFFFFF, 0xDDDDDDu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(31, 41) & 0xFFFFFF, 0xDDDDDDu);
     const char* const others[] = {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox5", "CheckBox6"};
     for (const char* name : others)
         w.Get(name)->click();
-    const TDrawOptions& o = w.Model().DrawOptions;
+    const TDrawOptions& o = w.Model().DrawOptions();
     QVERIFY(!o.CheckBox1 && !o.CheckBox2 && !o.CheckBox4 && !o.CheckBox5 && o.CheckBox6);
 }
 
 void TstVarneloForm::siteAndCalibrationControls() {
     TWindow w;
     w.Get("KMSite1")->click();
-    QCOMPARE(w.Model().SiteButton, 0);
+    QCOMPARE(w.Model().SiteButton(), 0);
     w.Get("KMSite2")->click();
-    QCOMPARE(w.Model().SiteButton, 1);
+    QCOMPARE(w.Model().SiteButton(), 1);
     auto* x1 = w.Get<QLineEdit>("EditX1");
     x1->clear();
     QTest::keyClicks(x1, "146.9");
@@ -783,7 +787,7 @@ void TstVarneloForm::checkButton() {
     QVERIFY(processingInside);
     QVERIFY(!w.Model().FProcessing());
     // The map is redrawn with the switched spot.
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(10, 10) & 0xFFFFFF, 0x808000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(10, 10) & 0xFFFFFF, 0x808000u);
     // A running operation keeps it shut.
     QVERIFY(w.Model().RunOperation([&] { check->click(); }));
     QCOMPARE(opened, 1);
@@ -892,7 +896,7 @@ void TstVarneloForm::undoRedoEachEdit() {
     QVERIFY(after != before);
     QVERIFY(w.Model().FDirty());
     QVERIFY(undoButton->isEnabled());
-    const QImage drawnAfter = w.Model().Images.DisplayBitmap.copy();
+    const QImage drawnAfter = w.Model().Images().DisplayBitmap.copy();
     const int steps = edit.Steps;
 
     for (int i = 0; i < steps; ++i)
@@ -903,12 +907,12 @@ void TstVarneloForm::undoRedoEachEdit() {
     QVERIFY(w.Get("BtnRedo")->isEnabled());
     // The map shows the state after the step at once.
     if (edit.MapShowsUndo)
-        QVERIFY(w.Model().Images.DisplayBitmap != drawnAfter);
+        QVERIFY(w.Model().Images().DisplayBitmap != drawnAfter);
 
     for (int i = 0; i < steps; ++i)
         KeyRedo(w.form.get(), i % 2 == 1);
     QCOMPARE(Snapshot(w.Model().KDataList), after);
-    QCOMPARE(w.Model().Images.DisplayBitmap, drawnAfter);
+    QCOMPARE(w.Model().Images().DisplayBitmap, drawnAfter);
     QVERIFY(w.Model().FDirty());
     // The list shows the redone state too.
     auto* list = w.Get<QTreeView>("ListView1");
@@ -1267,15 +1271,15 @@ void TstVarneloForm::enterOnRowStartsEditing() {
     list->setCurrentIndex(list->model()->index(1, 0));
     // A double click marks the station on the map.
     w.form->Editor().ListView1DblClick();
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
     // In the standard view the marker is ringed so it can be found among the dots.
     w.Get("Button5")->click();
     QVERIFY(!v.Large);
-    QVERIFY(w.Model().MarkerAt);
+    QVERIFY(w.Model().MarkerAt());
     const QImage shot = w.Grab();
     QCOMPARE(shot.pixel(208, 150) & 0xFF0000, 0xFF0000u);
     w.Get("Button7")->click();
-    QVERIFY(!w.Model().MarkerAt);
+    QVERIFY(!w.Model().MarkerAt());
 }
 
 void TstVarneloForm::arrowPadGreysAtLimit() {
