@@ -19,7 +19,8 @@ struct TDemoTable {
     std::unique_ptr<TVarneloModel> model;
 
     TDemoTable() {
-        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"), {dir.path()});
+        QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"),
+                          {dir.path(), QStringLiteral(VARNELO_BIN_DIR)});
         model = std::make_unique<TVarneloModel>(view, dir.path());
         model->Create();
         model->CreateDat();

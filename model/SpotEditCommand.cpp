@@ -2,24 +2,6 @@
 
 #include "model/TVarneloModel.h"
 
-namespace {
-bool SameTexts(const TCalibrationTexts& a, const TCalibrationTexts& b) {
-    return a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1 && a.OffX == b.OffX &&
-           a.OffY == b.OffY;
-}
-
-bool SameCalibration(const TCalibration& a, const TCalibration& b) {
-    return a.OrgKeido == b.OrgKeido && a.OrgIdo == b.OrgIdo && a.CNVKeido == b.CNVKeido &&
-           a.CNVIdo == b.CNVIdo;
-}
-} // namespace
-
-bool TTableFlags::operator==(const TTableFlags& o) const {
-    return SameTexts(CalibrationTexts, o.CalibrationTexts) &&
-           SameCalibration(Calibration, o.Calibration) && T100Proccessed == o.T100Proccessed &&
-           NoneAreaCodeCount == o.NoneAreaCodeCount;
-}
-
 TSpotEditCommand::TSpotEditCommand(TVarneloModel& model, const QString& text,
                                    const TTableState& before)
     : QUndoCommand(text), m_model(model) {
@@ -70,14 +52,14 @@ void TSpotEditCommand::Apply(bool after) {
     for (const auto& [position, accepted] : m_reviewed)
         if (position < list.Count()) {
             if (accepted == after)
-                m_model.Reviewed.insert(list[position]);
+                m_model.Table().SetReviewed(*list[position], true);
             else
-                m_model.Reviewed.erase(list[position]);
+                m_model.Table().SetReviewed(*list[position], false);
         }
     const std::optional<TTableFlags>& flags = after ? m_flagsAfter : m_flagsBefore;
     if (flags)
         m_model.SetTableFlags(*flags);
-    const bool calibration = m_flagsBefore && !SameTexts(m_flagsBefore->CalibrationTexts,
-                                                         m_flagsAfter->CalibrationTexts);
+    const bool calibration =
+        m_flagsBefore && m_flagsBefore->CalibrationTexts != m_flagsAfter->CalibrationTexts;
     m_model.ShowHistoryStep(flags.has_value(), calibration);
 }

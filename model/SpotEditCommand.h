@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Calibration.h"
 #include "core/KData.h"
+#include "core/SpotTable.h"
 
 #include <QUndoCommand>
 
@@ -9,16 +9,6 @@
 #include <vector>
 
 class TVarneloModel;
-
-// The values of the window that an edit of the table may change besides the spots.
-struct TTableFlags {
-    TCalibrationTexts CalibrationTexts;
-    TCalibration Calibration;
-    bool T100Proccessed = false;
-    int32_t NoneAreaCodeCount = 0;
-
-    bool operator==(const TTableFlags& o) const;
-};
 
 // What the table looked like before an edit: every spot by list position, the flags, and which
 // spots the operator had accepted in the review queue (none recorded: left as they are).

@@ -58,7 +58,7 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
 
 bool TEditHistory::IsBusy() const {
     // An edit being recorded (one that shows a dialog, say) would take the step into its own.
-    return m_model.FProcessing || m_depth > 0;
+    return m_model.FProcessing() || m_depth > 0;
 }
 
 const QUndoCommand* TEditHistory::Undo() {

@@ -93,44 +93,39 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
 
 void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
-    EditingRec = nullptr;
-    m_view.SpotListEmptied();
-    Reviewed.clear();
-    ClearSpotList(KDataList);
+    EmptyTable();
     KDataList.Reserve(int(lastMonth.size()));
     for (auto& rec : lastMonth) {
         rec->Index = KDataList.Count();
         rec->PixelSource = psLoaded;
         KDataList.Add(std::move(rec));
     }
-    T100Proccessed = HasTrace100(KDataList);
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
-    TableFromStationLists = false;
+    m_table.SetT100Proccessed(HasTrace100(KDataList));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     TTableState before{Snapshot(KDataList), TableFlags()};
 
     // Today's stations are detected as on a new table, on the image as fetched; the carried
     // ones then keep last month's switch and get the colour at their own pixel.
     {
-        TScratch scratch(Images.BaseBitmap);
+        TScratch scratch(m_images.BaseBitmap);
         ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                        FKyoshinSite);
+                        m_kyoshinSite);
     }
     TTableUpdate update = CarryTable(KDataList, today);
     for (auto* spot : today)
         if (spot->PixelSource == psCarried)
             spot->OnColor = false;
     {
-        TScratch scratch(Images.BaseBitmap);
+        TScratch scratch(m_images.BaseBitmap);
         ::CheckSpotList2(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                         FKyoshinSite);
+                         m_kyoshinSite);
     }
 
-    m_view.SpotListEmptied();
-    ClearSpotList(KDataList);
-    KDataList = std::move(today);
-    TableFromStationLists = true;
-    T100Proccessed = HasTrace100(KDataList);
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    EmptyTable();
+    m_table.Replace(std::move(today));
+    m_table.SetFromStationLists(true);
+    m_table.SetT100Proccessed(HasTrace100(KDataList));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     m_update = std::move(update);
     m_updateInEffect = true;
     m_history.Push(new TTableReplaceCommand(
@@ -138,10 +133,10 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
         TTableState{Snapshot(KDataList), TableFlags()}, [this](bool after) {
             m_updateInEffect = after;
             // The updated table is made from the station lists; last month's was loaded.
-            TableFromStationLists = after;
+            m_table.SetFromStationLists(after);
         }));
     m_view.SetListRowCount(KDataList.Count());
-    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+    m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     RedrawMap(true);
     m_view.ShowMessage(UpdateSummary());
 }
@@ -187,10 +182,11 @@ void TVarneloModel::ReplaceSpots(const std::vector<TKDataRec>& spots) {
     EditingRec = nullptr;
     m_view.ShowDotEditPad(false);
     m_view.SpotListEmptied();
-    Reviewed.clear();
-    ClearSpotList(KDataList);
-    KDataList.Reserve(int(spots.size()));
+    TKDataList list;
+    list.Reserve(int(spots.size()));
     for (const TKDataRec& s : spots)
-        KDataList.Add(std::make_unique<TKDataRec>(s));
+        list.Add(std::make_unique<TKDataRec>(s));
+    // Not EmptyTable: this runs inside a step of the history, which it must not forget.
+    m_table.Replace(std::move(list));
     m_view.SetListRowCount(KDataList.Count());
 }

@@ -4,6 +4,7 @@
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
 
+#include <QProcess>
 #include <QtTest>
 
 // The offline demo end to end, through the command-line program.
@@ -11,6 +12,8 @@ class TstDemo : public QObject {
     Q_OBJECT
 private slots:
     void newTableThenResume();
+    void pageFilesComeFromTheBuildUnderTest();
+    void pageFilesMissingStopTheDemo();
     void everySiteOfTheDemo_data();
     void everySiteOfTheDemo();
     void arguments_data();
@@ -51,6 +54,37 @@ void TstDemo::newTableThenResume() {
     QCOMPARE(inactive, 14);
     QVERIFY2(onColor > 1600, qPrintable(QString::number(onColor)));
     QVERIFY2(enabled > 800, qPrintable(QString::number(enabled)));
+}
+
+void TstDemo::pageFilesComeFromTheBuildUnderTest() {
+    TTestDir dir;
+    QVERIFY(MakeDemo(dir));
+    for (const char* f :
+         {"PosToAddress.html", "leaflet.js", "leaflet.css", "muni.js", "AddressToAreaCode.txt"}) {
+        QFile built(QStringLiteral(VARNELO_BIN_DIR "/") + QLatin1String(f));
+        QVERIFY2(built.open(QIODevice::ReadOnly), f);
+        QVERIFY2(dir.Read(QLatin1String(f)) == built.readAll(), f);
+    }
+}
+
+void TstDemo::pageFilesMissingStopTheDemo() {
+    // A bin/ folder with part of the page: the demo is not made, and the message says what is
+    // missing where.
+    TTestDir bin, work;
+    QVERIFY(QFile::copy(QStringLiteral(VARNELO_BIN_DIR "/PosToAddress.html"),
+                        bin.File("PosToAddress.html")));
+    QProcess make;
+    make.start(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"),
+               {work.File("demo"), bin.Path()});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(make.exitCode(), 1);
+    const QString err = QString::fromUtf8(make.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("leaflet.js leaflet.css muni.js AddressToAreaCode.txt "
+                                         "not in ") +
+                          bin.Path()),
+             qPrintable(err));
+    QVERIFY(!work.Exists("demo"));
 }
 
 void TstDemo::everySiteOfTheDemo_data() {

@@ -9,8 +9,13 @@
 #include <QProcess>
 
 bool MakeDemo(const TTestDir& dir) {
-    return QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"),
-                             {dir.Path()}) == 0;
+    // The page files come from the build under test, not from whichever build is at hand.
+    const int code = QProcess::execute(QStringLiteral(VARNELO_SOURCE_DIR "/scripts/make-demo"),
+                                       {dir.Path(), QStringLiteral(VARNELO_BIN_DIR)});
+    if (code != 0)
+        qWarning("scripts/make-demo %s %s ended with %d (its message is above)",
+                 qPrintable(dir.Path()), VARNELO_BIN_DIR, code);
+    return code == 0;
 }
 
 QList<TDotPixel> DotPixels() {

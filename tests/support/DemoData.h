@@ -13,7 +13,8 @@
 class TTestDir;
 
 // Fills the directory with the offline demo (scripts/make-demo): station lists and monitor
-// image served over file://, Kyoshin.ini, Trace100.dat.
+// image served over file://, Kyoshin.ini, Trace100.dat, and the page files and address table
+// of the build under test; false, with the reason, when one of them is missing.
 bool MakeDemo(const TTestDir& dir);
 
 // The dots of tests/data/dot-pixels.csv.
