@@ -318,11 +318,11 @@ bool g_pictures = false;
 // With --why: what kind of wrong station each silent one is, and what the images show there.
 QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
                     const std::vector<QImage>& images) {
-    const int site = model.FKyoshinSite;
+    const int site = model.FKyoshinSite();
     std::vector<int> wrong;
     MeasureFit(model.KDataList, truth, site, &wrong);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images.BaseBitmap, site, {});
+        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -442,12 +442,12 @@ QString g_caseName;
 // it, and whether it is wrong, for calibrating the marks.
 void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
                   const std::vector<QImage>& images) {
-    const int site = model.FKyoshinSite;
+    const int site = model.FKyoshinSite();
     std::vector<int> wrongList;
     MeasureFit(model.KDataList, truth, site, &wrongList);
     const std::set<int> wrong(wrongList.begin(), wrongList.end());
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images.BaseBitmap, site, {});
+        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
     std::map<int, int> listed;
     for (const TReviewItem& i : queue)
         listed[i.Index] = int(i.Reason) + 1;
