@@ -175,12 +175,18 @@ void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
         HistoryStepShown(line, edit && edit->ChangesAcceptance() ? spot : -1);
 }
 
-TTableFlags TVarneloModel::TableFlags() const {
-    return m_table.Flags();
+void TVarneloModel::RecordsGoing() {
+    // The records are new after the step: no edit, row or mark may point at the old ones.
+    DotEditing = false;
+    EditingRec = nullptr;
+    m_view.ShowDotEditPad(false);
+    m_view.SpotListEmptied();
 }
 
-void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
-    m_table.SetFlags(flags);
+void TVarneloModel::StepApplied(const TStepApplied& step) {
+    if (step.RecordsReplaced)
+        m_view.SetListRowCount(m_table.Count());
+    ShowHistoryStep(step.FlagsChanged, step.CalibrationChanged);
 }
 
 void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) {

@@ -25,13 +25,13 @@
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
 // drive the same code.
-class TVarneloModel {
+class TVarneloModel : private ITableStepListener {
     // First: the members below that name its parts are made after it.
     TSpotTable m_table;
 
 public:
     TVarneloModel(IFormView& view, const QString& appDir);
-    ~TVarneloModel();
+    ~TVarneloModel() override;
     TVarneloModel(const TVarneloModel&) = delete;
     TVarneloModel& operator=(const TVarneloModel&) = delete;
 
@@ -233,13 +233,6 @@ public:
     // "中止" was pressed (RequestStop) since the running batch started.
     bool FStop() const { return m_stop; }
 
-    // What the undo steps record and restore besides the spots.
-    TTableFlags TableFlags() const;
-    void SetTableFlags(const TTableFlags& flags);
-    // After an undo or redo step: redraw, refresh the list, and show restored flags.
-    // `calibrationChanged`: the step changed the "座標変換" boxes, which the fit stores.
-    void ShowHistoryStep(bool flagsChanged, bool calibrationChanged = false);
-
     // The table being made or edited.
     TSpotTable& Table() { return m_table; }
     const TSpotTable& Table() const { return m_table; }
@@ -264,11 +257,16 @@ protected:
     IFormView& m_view;
 
 private:
-    // The other two that change the table: the history follows its steps, the map editor
-    // starts dot edits.
-    friend class TEditHistory;
+    // The map editor starts dot edits.
     friend class TMapEditor;
-    friend class TTableReplaceCommand;
+    // What the history tells of its steps.
+    bool StepsBlocked() const override { return m_processing; }
+    void UnsavedChanged(bool unsaved) override { m_dirty = unsaved; }
+    void RecordsGoing() override;
+    void StepApplied(const TStepApplied& step) override;
+    // After an undo or redo step: redraw, refresh the list, and show restored flags.
+    // `calibrationChanged`: the step changed the "座標変換" boxes, which the fit stores.
+    void ShowHistoryStep(bool flagsChanged, bool calibrationChanged);
     void ShowError(const QString& prefix, const std::exception& e);
     void ShowStepDone(const QUndoCommand* step, bool undone);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
@@ -315,8 +313,6 @@ private:
     // Empties the table so that nothing points at its records: the history forgets its steps,
     // no dot is being edited, the list has no rows.
     void EmptyTable();
-    // Makes `spots` the table, as new records (an undo or redo of a whole table).
-    void ReplaceSpots(const std::vector<TKDataRec>& spots);
 
     QString m_appDir;
     bool m_dirty = false;
@@ -346,5 +342,5 @@ private:
     int m_errorsShown = 0;
     bool m_tableIncomplete = false;
     // Forgotten whenever a table is made, loaded or freed.
-    TEditHistory m_history{*this};
+    TEditHistory m_history{m_table, *this};
 };

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<TKDataRec> Snapshot(const TKDataList& list) {
-    std::vector<TKDataRec> spots;
-    spots.reserve(size_t(list.Count()));
-    for (auto* r : list)
-        spots.push_back(*r);
-    return spots;
-}
-
 bool HasTrace100(const TKDataList& list) {
     return std::any_of(list.begin(), list.end(),
                        [](const TKDataRec* r) { return r->T100Index != 255; });
@@ -102,7 +94,7 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     }
     m_table.SetT100Proccessed(HasTrace100(KDataList));
     m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
-    TTableState before{Snapshot(KDataList), TableFlags()};
+    TTableState before = CaptureState(m_table, false);
 
     // Today's stations are detected as on a new table, on the image as fetched; the carried
     // ones then keep last month's switch and get the colour at their own pixel.
@@ -128,13 +120,14 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     m_update = std::move(update);
     m_updateInEffect = true;
-    m_history.Push(new TTableReplaceCommand(
-        *this, QStringLiteral("今日のリストで更新"), std::move(before),
-        TTableState{Snapshot(KDataList), TableFlags()}, [this](bool after) {
-            m_updateInEffect = after;
-            // The updated table is made from the station lists; last month's was loaded.
-            m_table.SetFromStationLists(after);
-        }));
+    m_history.Push(new TTableReplaceCommand(m_table, *this, QStringLiteral("今日のリストで更新"),
+                                            std::move(before), CaptureState(m_table, false),
+                                            [this](bool after) {
+                                                m_updateInEffect = after;
+                                                // The updated table is made from the station lists;
+                                                // last month's was loaded.
+                                                m_table.SetFromStationLists(after);
+                                            }));
     m_view.SetListRowCount(KDataList.Count());
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     RedrawMap(true);
@@ -174,19 +167,4 @@ void TVarneloModel::WriteUpdateReport(const QString& errorPrefix, const QString&
         m_view.SetStatusLine(savedLine);
         ShowError(errorPrefix, e);
     }
-}
-
-void TVarneloModel::ReplaceSpots(const std::vector<TKDataRec>& spots) {
-    // The records are new: no edit, row or mark may point at the old ones.
-    DotEditing = false;
-    EditingRec = nullptr;
-    m_view.ShowDotEditPad(false);
-    m_view.SpotListEmptied();
-    TKDataList list;
-    list.Reserve(int(spots.size()));
-    for (const TKDataRec& s : spots)
-        list.Add(std::make_unique<TKDataRec>(s));
-    // Not EmptyTable: this runs inside a step of the history, which it must not forget.
-    m_table.Replace(std::move(list));
-    m_view.SetListRowCount(KDataList.Count());
 }

@@ -334,7 +334,7 @@ void TstUndo::editDuringAnEditJoinsIt() {
 void TstUndo::calibrationAndCountsAreRestored() {
     TTable t;
     t.model.Table().SetNoneAreaCodeCount(3);
-    const TTableFlags before = t.model.TableFlags();
+    const TTableFlags before = t.model.Table().Flags();
     const auto spots = Snapshot(t.model.KDataList);
     // An edit like the automatic fit: new calibration, every spot moved, codes found.
     QVERIFY(t.model.RunUndoable("fit", [&] {
@@ -344,17 +344,17 @@ void TstUndo::calibrationAndCountsAreRestored() {
             ++r->XPos;
         t.model.Table().SetNoneAreaCodeCount(0);
     }));
-    const TTableFlags after = t.model.TableFlags();
+    const TTableFlags after = t.model.Table().Flags();
     t.view.Reset();
     t.model.Undo();
-    QVERIFY(t.model.TableFlags() == before);
+    QVERIFY(t.model.Table().Flags() == before);
     QCOMPARE(t.model.Table().CalibrationTexts().X0, QString("128.6"));
     QVERIFY(Snapshot(t.model.KDataList) == spots);
     QCOMPARE(t.view.CalibrationRefreshes, 1);
     QCOMPARE(t.view.StatusTexts, QStringList{"(残り: 3)"});
     QVERIFY(t.view.Enabled(TFormButton::AreaCode));
     t.model.Redo();
-    QVERIFY(t.model.TableFlags() == after);
+    QVERIFY(t.model.Table().Flags() == after);
     QVERIFY(!t.view.Enabled(TFormButton::AreaCode));
     QCOMPARE(t.view.StatusTexts.last(), QString("(残り: 0)"));
 }
