@@ -123,7 +123,7 @@ QFont TVarneloForm::ProgramFont() {
 void TVarneloForm::CreateDialogs() {
     if (!m_selectSpotForm) {
         m_selectSpotForm = new TSelectSpotForm(
-            m_model.KDataList, [this] { return int(m_model.FKyoshinSite); }, this);
+            m_model.KDataList, [this] { return int(m_model.FKyoshinSite()); }, this);
         m_editor.Picker = m_selectSpotForm;
     }
     if (!m_duplicateSpotsForm) {
@@ -216,8 +216,9 @@ void TVarneloForm::BuildMapPanel() {
     PaintBox1 = new TMapWidget(panel);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->move(2, 2);
-    PaintBox1->SetSource(&m_model.Images.DisplayBitmap, &m_model.Repaint_OK, &m_editor.View);
-    PaintBox1->SetMarker(&m_model.MarkerAt);
+    PaintBox1->SetSource(
+        &m_model.Images().DisplayBitmap, [this] { return m_model.Repaint_OK(); }, &m_editor.View);
+    PaintBox1->SetMarker(&m_model.MarkerAt());
     connect(PaintBox1, &TMapWidget::MouseDown, this,
             [this](Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
                    int y) { m_editor.PaintBox1MouseDown(buttons, mods, x, y); });
@@ -280,7 +281,7 @@ void TVarneloForm::BuildRightSide() {
     };
     for (int i = 0; i < 6; ++i) {
         const TBox& b = boxes[i];
-        auto* edit = new QLineEdit(m_model.CalibrationTexts.*b.text, calib);
+        auto* edit = new QLineEdit(m_model.Table().CalibrationTexts().*b.text, calib);
         edit->setObjectName(QLatin1String(b.name));
         edit->setGeometry(b.at.x(), b.at.y(), b.width, 21);
         auto* label = new QLabel(QString::fromUtf8(b.caption), calib);
@@ -356,7 +357,7 @@ void TVarneloForm::BuildRightSide() {
         c->setObjectName(QLatin1String(o.name));
         c->move(o.at);
         c->adjustSize();
-        c->setChecked(m_model.DrawOptions.*o.flag);
+        c->setChecked(m_model.DrawOptions().*o.flag);
         const auto flag = o.flag;
         // No redraw here: a change shows at the next redraw.
         connect(c, &QCheckBox::toggled, this,
@@ -396,7 +397,7 @@ void TVarneloForm::BuildRightSide() {
 }
 
 void TVarneloForm::ShowModelState() {
-    m_siteButtons[m_model.SiteButton >= 0 && m_model.SiteButton < 3 ? m_model.SiteButton : 2]
+    m_siteButtons[m_model.SiteButton() >= 0 && m_model.SiteButton() < 3 ? m_model.SiteButton() : 2]
         ->setChecked(true);
 }
 

@@ -149,9 +149,9 @@ void TVarneloForm::ShowUpdateReport() {
 }
 
 void TVarneloForm::RefreshCalibration() {
-    const QString* texts[6] = {&m_model.CalibrationTexts.X0,   &m_model.CalibrationTexts.Y0,
-                               &m_model.CalibrationTexts.X1,   &m_model.CalibrationTexts.Y1,
-                               &m_model.CalibrationTexts.OffX, &m_model.CalibrationTexts.OffY};
+    const TCalibrationTexts& boxes = m_model.Table().CalibrationTexts();
+    const QString* texts[6] = {&boxes.X0, &boxes.Y0,   &boxes.X1,
+                               &boxes.Y1, &boxes.OffX, &boxes.OffY};
     for (int i = 0; i < 6; ++i)
         if (m_calibrationEdits[i]->text() != *texts[i])
             m_calibrationEdits[i]->setText(*texts[i]);

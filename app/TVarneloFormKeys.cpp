@@ -163,8 +163,8 @@ void TVarneloForm::KeepEditedDotInSight() {
     if (!m_model.DotEditing || !rec || !v.Large)
         return;
     const int x = v.ViewX(rec->XPos + rec->OffX) + v.Zoom() / 2;
-    const int y =
-        v.ViewY(rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite)) + v.Zoom() / 2;
+    const int y = v.ViewY(rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite())) +
+                  v.Zoom() / 2;
     const QPoint at = PaintBox1->mapTo(m_content, QPoint(x, y));
     // Towards the selected row first, then the dot: the dot wins, the row comes as near as
     // the window allows, and then the list brings it into its part in sight.

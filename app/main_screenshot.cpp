@@ -116,13 +116,13 @@ int main(int argc, char** argv) {
 
     TVarneloModel& model = form.Model();
     TMapEditor& editor = form.Editor();
-    const PKDataRec spot = SpotToEdit(model.KDataList, model.FKyoshinSite);
+    const PKDataRec spot = SpotToEdit(model.KDataList, model.FKyoshinSite());
     if (!spot) {
         Err() << "no spot to zoom on" << Qt::endl;
         return 1;
     }
     const int sx = spot->XPos + spot->OffX;
-    const int sy = spot->YPos + spot->OffY + DisplayRowShift(*spot, model.FKyoshinSite);
+    const int sy = spot->YPos + spot->OffY + DisplayRowShift(*spot, model.FKyoshinSite());
     // With its row selected, the zoomed view opens centred on the spot.
     form.SelectRow(spot->Index);
     form.findChild<QAbstractButton*>(QStringLiteral("Button5"))->click();
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     form.findChild<QAbstractButton*>(QStringLiteral("BtnAutoFit"))->click();
     QApplication::processEvents();
     const int fx = spot->XPos + spot->OffX;
-    const int fy = spot->YPos + spot->OffY + DisplayRowShift(*spot, model.FKyoshinSite);
+    const int fy = spot->YPos + spot->OffY + DisplayRowShift(*spot, model.FKyoshinSite());
     editor.View.DispX = std::clamp(fx - 44, 0, MapWidth - MapWidth / 4);
     editor.View.DispY = std::clamp(fy - 50, 0, MapHeight - MapHeight / 4);
     model.RedrawMap(true);

@@ -26,7 +26,7 @@ struct TFitDemo {
         model.CreateDat();
         for (auto* r : model.KDataList)
             made.push_back(*r);
-        boxes = model.CalibrationTexts;
+        boxes = model.Table().CalibrationTexts();
     }
     void Restore() {
         for (int i = 0; i < model.KDataList.Count(); ++i)
@@ -61,23 +61,23 @@ void BM_AutoFitSixImages(benchmark::State& state) {
     std::vector<TDotTruth> truth = ReadDotPixels(DotPixelsPath());
     const std::vector<QImage> images =
         MakeSequenceImages(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, TSequence());
-    demo.model.FitImages.clear();
+    demo.model.ClearFitImages();
     for (size_t i = 0; i < images.size(); ++i) {
         const QString file = demo.dir.filePath(QStringLiteral("image%1.png").arg(i));
         images[i].save(file, "PNG");
         demo.model.AddFitImage(file);
     }
     RunFits(state, demo);
-    state.counters["images"] = double(demo.model.FitImages.size());
+    state.counters["images"] = double(demo.model.FitImages().size());
 }
 BENCHMARK(BM_AutoFitSixImages)->Unit(benchmark::kMillisecond);
 
 void BM_MatchDots(benchmark::State& state) {
     TFitDemo demo;
-    const TDotImage dots(demo.model.Images.BaseBitmap);
+    const TDotImage dots(demo.model.Images().BaseBitmap);
     for (auto _ : state) {
         const TDotMatching m =
-            MatchDots(demo.model.KDataList, dots, demo.model.FKyoshinSite, false);
+            MatchDots(demo.model.KDataList, dots, demo.model.FKyoshinSite(), false);
         benchmark::DoNotOptimize(m.Matches.size());
     }
 }
@@ -87,7 +87,7 @@ BENCHMARK(BM_MatchDots)->Unit(benchmark::kMillisecond);
 void BM_DotImage(benchmark::State& state) {
     TFitDemo demo;
     for (auto _ : state) {
-        const TDotImage dots(demo.model.Images.BaseBitmap);
+        const TDotImage dots(demo.model.Images().BaseBitmap);
         benchmark::DoNotOptimize(dots.CandidateCount());
     }
 }
@@ -95,10 +95,10 @@ BENCHMARK(BM_DotImage)->Unit(benchmark::kMillisecond);
 
 void BM_FitCalibration(benchmark::State& state) {
     TFitDemo demo;
-    const TDotImage dots(demo.model.Images.BaseBitmap);
+    const TDotImage dots(demo.model.Images().BaseBitmap);
     for (auto _ : state) {
         const TCalibrationFit f =
-            FitCalibration(demo.model.KDataList, dots, demo.boxes, demo.model.FKyoshinSite);
+            FitCalibration(demo.model.KDataList, dots, demo.boxes, demo.model.FKyoshinSite());
         benchmark::DoNotOptimize(f.Score);
     }
 }

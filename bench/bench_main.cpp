@@ -50,7 +50,7 @@ struct TDemo {
         model->RedrawMap(false);
         model->CheckSpotList();
         model->RedrawMap(true);
-        model->T100Proccessed = true;
+        model->Table().SetT100Proccessed(true);
     }
 };
 
@@ -85,7 +85,7 @@ void BM_RedrawMap(benchmark::State& state) {
     demo.MakeTable();
     for (auto _ : state) {
         m.RedrawMap(true);
-        benchmark::DoNotOptimize(m.Images.DisplayBitmap.constBits());
+        benchmark::DoNotOptimize(m.Images().DisplayBitmap.constBits());
     }
     state.counters["spots"] = m.KDataList.Count();
 }

@@ -13,6 +13,8 @@ struct TCalibration {
     float OrgIdo = 0;
     float CNVKeido = 0;
     float CNVIdo = 0;
+
+    bool operator==(const TCalibration&) const = default;
 };
 
 // The six boxes of the calibration group, as text. "OFF_X:" is shown but read by nothing.
@@ -23,6 +25,8 @@ struct TCalibrationTexts {
     QString Y1 = QStringLiteral("46.3");
     QString OffX = QStringLiteral("0");
     QString OffY = QStringLiteral("-2");
+
+    bool operator==(const TCalibrationTexts&) const = default;
 };
 
 // Sets the four fields in order; on an error the fields already set keep their new values.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 // Network of a station, written to files as its ordinal.
@@ -145,6 +146,10 @@ public:
 private:
     TItems m_items;
 };
+
+// Stations the operator has accepted in this run; they leave the review queue. Plain pointers
+// into a spot list (TSpotTable keeps them on records that exist).
+using TReviewedSet = std::unordered_set<const TKDataRec*>;
 
 // Cuts the first comma-separated field off `line`; neither trims nor unquotes.
 void NextField(QString& line, QString& field);

@@ -1,36 +1,31 @@
 #include "model/SpotEditCommand.h"
 
-#include "model/TVarneloModel.h"
+#include <algorithm>
 
-namespace {
-bool SameTexts(const TCalibrationTexts& a, const TCalibrationTexts& b) {
-    return a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1 && a.OffX == b.OffX &&
-           a.OffY == b.OffY;
+TTableState CaptureState(const TSpotTable& table, bool acceptances) {
+    TTableState state;
+    state.Spots.reserve(static_cast<size_t>(table.Count()));
+    if (acceptances)
+        state.Reviewed.reserve(state.Spots.capacity());
+    for (const TKDataRec* r : table) {
+        state.Spots.push_back(*r);
+        if (acceptances)
+            state.Reviewed.push_back(table.IsReviewed(*r));
+    }
+    state.Flags = table.Flags();
+    return state;
 }
 
-bool SameCalibration(const TCalibration& a, const TCalibration& b) {
-    return a.OrgKeido == b.OrgKeido && a.OrgIdo == b.OrgIdo && a.CNVKeido == b.CNVKeido &&
-           a.CNVIdo == b.CNVIdo;
-}
-} // namespace
-
-bool TTableFlags::operator==(const TTableFlags& o) const {
-    return SameTexts(CalibrationTexts, o.CalibrationTexts) &&
-           SameCalibration(Calibration, o.Calibration) && T100Proccessed == o.T100Proccessed &&
-           NoneAreaCodeCount == o.NoneAreaCodeCount;
-}
-
-TSpotEditCommand::TSpotEditCommand(TVarneloModel& model, const QString& text,
-                                   const TTableState& before)
-    : QUndoCommand(text), m_model(model) {
-    const TKDataList& list = model.KDataList;
-    const int n = std::min(list.Count(), static_cast<int>(before.Spots.size()));
+TSpotEditCommand::TSpotEditCommand(TSpotTable& table, ITableStepListener& listener,
+                                   const QString& text, const TTableState& before)
+    : QUndoCommand(text), m_table(table), m_listener(listener) {
+    const int n = std::min(table.Count(), static_cast<int>(before.Spots.size()));
     for (int i = 0; i < n; ++i)
-        if (!(*list[i] == before.Spots[static_cast<size_t>(i)]))
-            m_spots.push_back({i, before.Spots[static_cast<size_t>(i)], *list[i]});
-    const int m = std::min(list.Count(), static_cast<int>(before.Reviewed.size()));
+        if (!(*table[i] == before.Spots[static_cast<size_t>(i)]))
+            m_spots.push_back({i, before.Spots[static_cast<size_t>(i)], *table[i]});
+    const int m = std::min(table.Count(), static_cast<int>(before.Reviewed.size()));
     for (int i = 0; i < m; ++i) {
-        const bool now = model.IsReviewed(*list[i]);
+        const bool now = table.IsReviewed(*table[i]);
         if (now != before.Reviewed[static_cast<size_t>(i)])
             m_reviewed.emplace_back(i, now);
     }
@@ -42,7 +37,7 @@ TSpotEditCommand::TSpotEditCommand(TVarneloModel& model, const QString& text,
     if (m_spots.size() <= 1 && m_reviewed.size() <= 1 &&
         (spot < 0 || accepted < 0 || spot == accepted))
         m_focus = std::max(spot, accepted);
-    const TTableFlags now = model.TableFlags();
+    const TTableFlags& now = table.Flags();
     if (!(now == before.Flags)) {
         m_flagsBefore = before.Flags;
         m_flagsAfter = now;
@@ -62,22 +57,19 @@ void TSpotEditCommand::redo() {
 }
 
 void TSpotEditCommand::Apply(bool after) {
-    TKDataList& list = m_model.KDataList;
     for (const TSpotChange& c : m_spots)
         // The history is cleared whenever the list is refilled; this guards a stale step.
-        if (c.Position < list.Count())
-            *list[c.Position] = after ? c.After : c.Before;
+        if (c.Position < m_table.Count())
+            *m_table[c.Position] = after ? c.After : c.Before;
     for (const auto& [position, accepted] : m_reviewed)
-        if (position < list.Count()) {
-            if (accepted == after)
-                m_model.Reviewed.insert(list[position]);
-            else
-                m_model.Reviewed.erase(list[position]);
-        }
+        if (position < m_table.Count())
+            m_table.SetReviewed(*m_table[position], accepted == after);
     const std::optional<TTableFlags>& flags = after ? m_flagsAfter : m_flagsBefore;
     if (flags)
-        m_model.SetTableFlags(*flags);
-    const bool calibration = m_flagsBefore && !SameTexts(m_flagsBefore->CalibrationTexts,
-                                                         m_flagsAfter->CalibrationTexts);
-    m_model.ShowHistoryStep(flags.has_value(), calibration);
+        m_table.SetFlags(*flags);
+    TStepApplied step;
+    step.FlagsChanged = flags.has_value();
+    step.CalibrationChanged =
+        m_flagsBefore && m_flagsBefore->CalibrationTexts != m_flagsAfter->CalibrationTexts;
+    m_listener.StepApplied(step);
 }

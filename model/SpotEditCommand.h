@@ -1,23 +1,35 @@
 #pragma once
 
-#include "core/Calibration.h"
 #include "core/KData.h"
+#include "core/SpotTable.h"
 
 #include <QUndoCommand>
 
 #include <optional>
 #include <vector>
 
-class TVarneloModel;
+// What a step of the undo history did to the table, for whoever shows it.
+struct TStepApplied {
+    // Every record was replaced (the update's step).
+    bool RecordsReplaced = false;
+    // The flags changed: the calibration, the Trace100 state, the count of missing codes.
+    bool FlagsChanged = false;
+    // The "座標変換" boxes changed.
+    bool CalibrationChanged = false;
+};
 
-// The values of the window that an edit of the table may change besides the spots.
-struct TTableFlags {
-    TCalibrationTexts CalibrationTexts;
-    TCalibration Calibration;
-    bool T100Proccessed = false;
-    int32_t NoneAreaCodeCount = 0;
-
-    bool operator==(const TTableFlags& o) const;
+// What the undo history tells about the table it works on; the model installs one.
+class ITableStepListener {
+public:
+    virtual ~ITableStepListener() = default;
+    // An operation is running: no step may be taken back or made again now.
+    virtual bool StepsBlocked() const = 0;
+    // The table differs from the one last saved (true) or is that one again (false).
+    virtual void UnsavedChanged(bool unsaved) = 0;
+    // A step is about to replace every record: nothing may keep pointing at the old ones.
+    virtual void RecordsGoing() = 0;
+    // A step was taken back or made again.
+    virtual void StepApplied(const TStepApplied& step) = 0;
 };
 
 // What the table looked like before an edit: every spot by list position, the flags, and which
@@ -27,6 +39,9 @@ struct TTableState {
     TTableFlags Flags;
     std::vector<bool> Reviewed{};
 };
+
+// The state of `table` now; with `acceptances`, also which spots are accepted.
+TTableState CaptureState(const TSpotTable& table, bool acceptances);
 
 // One operator edit of the table, as one step of the undo history. It keeps only what the
 // edit changed: the spots whose values differ, by list position, and the flags when they do.
@@ -38,8 +53,9 @@ public:
         TKDataRec After;
     };
 
-    // The difference between `before` and the model as it is now; empty when nothing changed.
-    TSpotEditCommand(TVarneloModel& model, const QString& text, const TTableState& before);
+    // The difference between `before` and the table as it is now; empty when nothing changed.
+    TSpotEditCommand(TSpotTable& table, ITableStepListener& listener, const QString& text,
+                     const TTableState& before);
     bool IsEmpty() const { return m_spots.empty() && m_reviewed.empty() && !m_flagsBefore; }
     int SpotCount() const { return static_cast<int>(m_spots.size()); }
     // The list position of the one spot the step changed (values or acceptance); -1 when it
@@ -55,7 +71,8 @@ public:
 private:
     void Apply(bool after);
 
-    TVarneloModel& m_model;
+    TSpotTable& m_table;
+    ITableStepListener& m_listener;
     std::vector<TSpotChange> m_spots;
     // Spots whose acceptance changed: position, and whether accepted after the edit.
     std::vector<std::pair<int, bool>> m_reviewed;

@@ -1,11 +1,11 @@
 #include "model/TEditHistory.h"
 
 #include "model/SpotEditCommand.h"
-#include "model/TVarneloModel.h"
 
 #include <memory>
 
-TEditHistory::TEditHistory(TVarneloModel& model) : m_model(model) {
+TEditHistory::TEditHistory(TSpotTable& table, ITableStepListener& listener)
+    : m_table(table), m_listener(listener) {
     m_stack.setUndoLimit(Limit);
     QObject::connect(&m_stack, &QUndoStack::indexChanged, [this](int) { Follow(); });
     QObject::connect(&m_stack, &QUndoStack::cleanChanged, [this](bool) { Follow(); });
@@ -21,23 +21,16 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
         edit();
         return false;
     }
-    TTableState before;
-    before.Spots.reserve(static_cast<size_t>(m_model.KDataList.Count()));
-    before.Reviewed.reserve(before.Spots.capacity());
-    for (auto* r : m_model.KDataList) {
-        before.Spots.push_back(*r);
-        before.Reviewed.push_back(m_model.IsReviewed(*r));
-    }
-    before.Flags = m_model.TableFlags();
+    const TTableState before = CaptureState(m_table, true);
     const auto record = [&]() -> bool {
-        if (static_cast<size_t>(m_model.KDataList.Count()) != before.Spots.size()) {
+        if (static_cast<size_t>(m_table.Count()) != before.Spots.size()) {
             // The edit replaced the spots themselves: no step can bring the old ones back.
             Clear();
             m_stack.resetClean();
-            m_model.m_dirty = true;
+            m_listener.UnsavedChanged(true);
             return false;
         }
-        auto cmd = std::make_unique<TSpotEditCommand>(m_model, text, before);
+        auto cmd = std::make_unique<TSpotEditCommand>(m_table, m_listener, text, before);
         if (cmd->IsEmpty())
             return false;
         m_stack.push(cmd.release());
@@ -58,7 +51,7 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
 
 bool TEditHistory::IsBusy() const {
     // An edit being recorded (one that shows a dialog, say) would take the step into its own.
-    return m_model.FProcessing || m_depth > 0;
+    return m_listener.StepsBlocked() || m_depth > 0;
 }
 
 const QUndoCommand* TEditHistory::Undo() {
@@ -87,5 +80,5 @@ void TEditHistory::MarkSaved() {
 
 void TEditHistory::Follow() {
     if (!m_clearing)
-        m_model.m_dirty = !m_stack.isClean();
+        m_listener.UnsavedChanged(!m_stack.isClean());
 }

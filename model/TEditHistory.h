@@ -5,14 +5,14 @@
 
 #include <functional>
 
-class TSpotEditCommand;
-class TVarneloModel;
+class ITableStepListener;
+class TSpotTable;
 
-// The undo history of the table: a QUndoStack of TSpotEditCommand steps, with the model's
-// FDirty following it (clear exactly at the step of the last save).
+// The undo history of a table: a QUndoStack of TSpotEditCommand steps. The listener hears what
+// each step did, and whether the table is the saved one (exactly at the step of the last save).
 class TEditHistory {
 public:
-    explicit TEditHistory(TVarneloModel& model);
+    TEditHistory(TSpotTable& table, ITableStepListener& listener);
     ~TEditHistory();
     TEditHistory(const TEditHistory&) = delete;
     TEditHistory& operator=(const TEditHistory&) = delete;
@@ -23,11 +23,11 @@ public:
     bool Run(const QString& text, const std::function<void()>& edit);
     // Adds a step made elsewhere (the command has done its change already).
     void Push(QUndoCommand* command) { m_stack.push(command); }
-    // Nothing while the model runs an operation or an edit is being recorded. The step taken
+    // Nothing while the listener blocks steps or an edit is being recorded. The step taken
     // back or made again, or null when there was none.
     const QUndoCommand* Undo();
     const QUndoCommand* Redo();
-    // Forgets every step; FDirty is left as it is.
+    // Forgets every step; the listener hears nothing of it.
     void Clear();
     // The current step is the saved state.
     void MarkSaved();
@@ -38,7 +38,8 @@ private:
     bool IsBusy() const;
     void Follow();
 
-    TVarneloModel& m_model;
+    TSpotTable& m_table;
+    ITableStepListener& m_listener;
     QUndoStack m_stack;
     int m_depth = 0;
     bool m_clearing = false;

@@ -46,7 +46,7 @@ QString TMapEditor::SpotName(const TKDataRec& rec) const {
 
 QPoint TMapEditor::ImagePixel(const TKDataRec& rec) const {
     return QPoint(rec.XPos + rec.OffX,
-                  rec.YPos + rec.OffY + DisplayRowShift(rec, m_model.FKyoshinSite));
+                  rec.YPos + rec.OffY + DisplayRowShift(rec, m_model.FKyoshinSite()));
 }
 
 void TMapEditor::SetLarge(bool large) {
@@ -63,7 +63,7 @@ PKDataRec TMapEditor::Pick(int x, int y) {
     if (Picker->SetXY(x, y) == 0) {
         // A click a pixel or two beside a station means that station.
         const auto nearest =
-            NearestSpotPixel(m_model.KDataList, x, y, m_model.FKyoshinSite, PickRadius);
+            NearestSpotPixel(m_model.KDataList, x, y, m_model.FKyoshinSite(), PickRadius);
         if (!nearest) {
             m_view.SetStatusLine(QStringLiteral("(%1, %2) から %3 画素以内に観測点はありません")
                                      .arg(x)
@@ -155,7 +155,7 @@ void TMapEditor::BeginEditing(PKDataRec rec, bool change) {
     m_view.ShowDotEditPad(true);
     m_view.SelectRow(rec->Index);
     if (change)
-        m_model.m_dirty = true;
+        m_model.MarkChanged();
     m_model.RedrawMap(true);
 }
 
@@ -262,7 +262,7 @@ bool TMapEditor::Button5Click() {
         } else if (m_hover) {
             View.CentreOn(m_hover->x(), m_hover->y());
         } else if (!m_model.KDataList.IsEmpty()) {
-            const QPoint o = BusiestPart(m_model.KDataList, m_model.FKyoshinSite,
+            const QPoint o = BusiestPart(m_model.KDataList, m_model.FKyoshinSite(),
                                          View.SourceWidth(), View.SourceHeight());
             View.DispX = o.x();
             View.DispY = o.y();
@@ -288,7 +288,7 @@ void TMapEditor::ListView1DblClick() {
 }
 
 void TMapEditor::StepReview(bool forward) {
-    if (m_model.FProcessing)
+    if (m_model.FProcessing())
         return;
     try {
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
@@ -342,7 +342,7 @@ void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
 
 void TMapEditor::EditSelectedRow() {
     const int row = m_view.SelectedRow();
-    if (m_model.FProcessing || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
+    if (m_model.FProcessing() || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
         return;
     try {
         const PKDataRec rec = m_model.KDataList[row];
@@ -402,7 +402,7 @@ void TMapEditor::SwitchEditing() {
     if (!m_model.DotEditing || !rec)
         return;
     m_model.SwitchSpot(rec);
-    m_model.m_dirty = true;
+    m_model.MarkChanged();
     m_view.RefreshList();
     m_model.RedrawMap(true);
     m_view.SetStatusLine(

@@ -1,14 +1,13 @@
 #include "model/TTableReplaceCommand.h"
 
-#include "model/TVarneloModel.h"
-
+#include <memory>
 #include <utility>
 
-TTableReplaceCommand::TTableReplaceCommand(TVarneloModel& model, const QString& text,
-                                           TTableState before, TTableState after,
-                                           std::function<void(bool)> applied)
-    : QUndoCommand(text), m_model(model), m_before(std::move(before)), m_after(std::move(after)),
-      m_applied(std::move(applied)) {}
+TTableReplaceCommand::TTableReplaceCommand(TSpotTable& table, ITableStepListener& listener,
+                                           const QString& text, TTableState before,
+                                           TTableState after, std::function<void(bool)> applied)
+    : QUndoCommand(text), m_table(table), m_listener(listener), m_before(std::move(before)),
+      m_after(std::move(after)), m_applied(std::move(applied)) {}
 
 void TTableReplaceCommand::undo() {
     Apply(false);
@@ -25,9 +24,17 @@ void TTableReplaceCommand::redo() {
 
 void TTableReplaceCommand::Apply(bool after) {
     const TTableState& state = after ? m_after : m_before;
-    m_model.ReplaceSpots(state.Spots);
-    m_model.SetTableFlags(state.Flags);
+    m_listener.RecordsGoing();
+    TKDataList records;
+    records.Reserve(static_cast<int>(state.Spots.size()));
+    for (const TKDataRec& s : state.Spots)
+        records.Add(std::make_unique<TKDataRec>(s));
+    m_table.Replace(std::move(records));
+    m_table.SetFlags(state.Flags);
     if (m_applied)
         m_applied(after);
-    m_model.ShowHistoryStep(true);
+    TStepApplied step;
+    step.RecordsReplaced = true;
+    step.FlagsChanged = true;
+    m_listener.StepApplied(step);
 }

@@ -20,12 +20,13 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    m_dirty = DotEditing = SpotSelected = FStop = m_processing = T100Proccessed = false;
-    NoneAreaCodeCount = 0;
+    m_dirty = DotEditing = SpotSelected = m_stop = m_processing = false;
+    m_table.SetT100Proccessed(false);
+    m_table.SetNoneAreaCodeCount(0);
     EditingRec = nullptr;
-    Repaint_OK = false;
+    m_repaintOK = false;
     m_siteButton = 2;
-    FKyoshinSite = 2;
+    m_kyoshinSite = 2;
     m_view.SetStatusText(QString());
     m_view.SetButtonEnabled(TFormButton::Start, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
@@ -50,14 +51,19 @@ void TVarneloModel::Destroy() {
     m_updateInEffect = false;
     try {
         FreeCodeList();
-        EditingRec = nullptr;
-        m_view.SpotListEmptied();
-        Reviewed.clear();
-        ClearSpotList(KDataList);
+        EmptyTable();
         FreeKyoshinSiteInfo();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.FormDestroy: "), e);
     }
+}
+
+void TVarneloModel::EmptyTable() {
+    m_history.Clear();
+    EditingRec = nullptr;
+    // The list lets go of its rows while the records still exist.
+    m_view.SpotListEmptied();
+    m_table.Reset();
 }
 
 QString TVarneloModel::AppFile(const QString& name) const {
@@ -79,18 +85,18 @@ bool TVarneloModel::TableWhole(const QString& prefix) {
 
 void TVarneloModel::Recalc() {
     try {
-        ::Recalc(m_calibrationTexts, Calibration);
+        m_table.Recalc();
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Recalc: "), e);
     }
 }
 
 void TVarneloModel::SetCalibrationText(QString TCalibrationTexts::*box, const QString& text) {
-    m_calibrationTexts.*box = text;
+    m_table.SetCalibrationText(box, text);
 }
 
 void TVarneloModel::SetCalibrationTexts(const TCalibrationTexts& texts) {
-    m_calibrationTexts = texts;
+    m_table.SetCalibrationTexts(texts);
 }
 
 void TVarneloModel::SetSiteButton(int button) {
@@ -102,10 +108,14 @@ void TVarneloModel::SetDrawOption(bool TDrawOptions::*box, bool on) {
 }
 
 bool TVarneloModel::CheckDuplicates(const std::function<void()>& dialog) {
+    return RunOperation(dialog);
+}
+
+bool TVarneloModel::RunOperation(const std::function<void()>& body) {
     if (m_processing)
         return false;
     QScopedValueRollback<bool> processing(m_processing, true);
-    dialog();
+    body();
     return true;
 }
 
@@ -165,15 +175,18 @@ void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
         HistoryStepShown(line, edit && edit->ChangesAcceptance() ? spot : -1);
 }
 
-TTableFlags TVarneloModel::TableFlags() const {
-    return {m_calibrationTexts, Calibration, T100Proccessed, NoneAreaCodeCount};
+void TVarneloModel::RecordsGoing() {
+    // The records are new after the step: no edit, row or mark may point at the old ones.
+    DotEditing = false;
+    EditingRec = nullptr;
+    m_view.ShowDotEditPad(false);
+    m_view.SpotListEmptied();
 }
 
-void TVarneloModel::SetTableFlags(const TTableFlags& flags) {
-    m_calibrationTexts = flags.CalibrationTexts;
-    Calibration = flags.Calibration;
-    T100Proccessed = flags.T100Proccessed;
-    NoneAreaCodeCount = flags.NoneAreaCodeCount;
+void TVarneloModel::StepApplied(const TStepApplied& step) {
+    if (step.RecordsReplaced)
+        m_view.SetListRowCount(m_table.Count());
+    ShowHistoryStep(step.FlagsChanged, step.CalibrationChanged);
 }
 
 void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) {
@@ -182,9 +195,9 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) 
         StoreCalibration(QStringLiteral("TVarneloForm.Undo: "));
     if (flagsChanged) {
         m_view.RefreshCalibration();
-        m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+        m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
         ShowNoneAreaCodeCount();
-        m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
+        m_view.SetButtonEnabled(TFormButton::AreaCode, m_table.NoneAreaCodeCount() > 0);
     }
     try {
         RedrawMap(true);
@@ -204,14 +217,14 @@ void TVarneloModel::ShowTableButtons() {
 void TVarneloModel::AcceptSpot(PKDataRec rec) {
     // The acceptance is part of the step: an undo puts the station back into the queue.
     RunUndoable(QStringLiteral("確認"), [this, rec] {
-        Reviewed.insert(rec);
+        m_table.SetReviewed(*rec, true);
         rec->FitDoubt = false;
         rec->ReviewMarks = 0;
     });
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    return ReviewQueue(KDataList, Images.BaseBitmap, FKyoshinSite, Reviewed);
+    return ReviewQueue(KDataList, m_images.BaseBitmap, m_kyoshinSite, m_table.Reviewed());
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {
@@ -232,7 +245,7 @@ QString TVarneloModel::StationName(const TKDataRec& rec) const {
 }
 
 void TVarneloModel::ShowNoneAreaCodeCount() {
-    m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(NoneAreaCodeCount) +
+    m_view.SetStatusText(QStringLiteral("(残り: ") + IntToStr(m_table.NoneAreaCodeCount()) +
                          QStringLiteral(")"));
 }
 
@@ -242,7 +255,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
                                 const std::function<void()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
-    FitImages.clear();
+    m_fitImages.clear();
     m_tableIncomplete = false;
     const int errors = m_errorsShown;
     m_reviewMarksNote.clear();
@@ -256,9 +269,9 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
         } else {
             started = true;
             further();
-            NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+            m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
             ShowNoneAreaCodeCount();
-            if (NoneAreaCodeCount > 0)
+            if (m_table.NoneAreaCodeCount() > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
             QString line = QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
                                .arg(Grouped(KDataList.Count()))
@@ -312,13 +325,13 @@ void TVarneloModel::WaitWithMessages(int32_t ms, const std::function<bool()>& un
     for (int64_t step = 0; step <= quotient; ++step) {
         Sleep(10);
         m_view.ProcessEvents();
-        if (FStop || (until && until()))
+        if (m_stop || (until && until()))
             break;
     }
 }
 
 bool TVarneloModel::CanClose() {
-    if (!FDirty)
+    if (!m_dirty)
         return true;
     return m_view.AskYesNo(QStringLiteral("リストが変更されています。このまま終了しますか"));
 }

@@ -5,6 +5,7 @@
 #include "core/FileLock.h"
 #include "core/KData.h"
 #include "core/SpotFiles.h"
+#include "core/SpotTable.h"
 #include "core/TableUpdate.h"
 #include "model/FormView.h"
 #include "model/IAreaCodeLookup.h"
@@ -24,10 +25,13 @@
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
 // drive the same code.
-class TVarneloModel {
+class TVarneloModel : private ITableStepListener {
+    // First: the members below that name its parts are made after it.
+    TSpotTable m_table;
+
 public:
     TVarneloModel(IFormView& view, const QString& appDir);
-    ~TVarneloModel();
+    ~TVarneloModel() override;
     TVarneloModel(const TVarneloModel&) = delete;
     TVarneloModel& operator=(const TVarneloModel&) = delete;
 
@@ -62,6 +66,18 @@ public:
     // Monitor sites and image.
     void MakeKyoshinSiteInfo();
     void FreeKyoshinSiteInfo();
+    // The sites of Kyoshin.ini; none when it is missing or wrong.
+    const std::vector<std::unique_ptr<TKyoshinSpotRec>>& KyoshinSiteInfo() const {
+        return m_kyoshinSiteInfo;
+    }
+    // The site of the image on the map, from the site button at its fetch: 0 "#1", 1 "#2",
+    // 2 "新強震モニタ".
+    int32_t FKyoshinSite() const { return m_kyoshinSite; }
+    // The checked site radio button, as numbered for FKyoshinSite; set with SetSiteButton.
+    int SiteButton() const { return m_siteButton; }
+    // Where the station lists are downloaded from: Kyoshin.ini's server, else the public one
+    // (MakeKyoshinSiteInfo sets it again).
+    void SetStationListBaseURL(const QString& url) { m_stationListBaseURL = url; }
     bool DownloadKyoshinData();
     // "再取得": fetches the image again and says so on the status line.
     void FetchImageAgain();
@@ -73,6 +89,17 @@ public:
     void CheckSpotList2();
     // Map images.
     void RedrawMap(bool repaint);
+    // The laid monitor image and the display image the spots are drawn on.
+    const TMapImages& Images() const { return m_images; }
+    // Lays `image` as the monitor image of the map, as a fetch does, without fetching and
+    // without keeping it for the fit; shown from the next redraw.
+    void SetMonitorImage(const QImage& image) { m_images.BaseBitmap = image; }
+    // The display image is whole: set at the end of every redraw, cleared while it draws.
+    bool Repaint_OK() const { return m_repaintOK; }
+    // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
+    const std::optional<QPoint>& MarkerAt() const { return m_markerAt; }
+    // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
+    const TDrawOptions& DrawOptions() const { return m_drawOptions; }
     // "中止": a running batch stops at once, and says so.
     void RequestStop();
     // A batch area-code run is under way (its dialog is open).
@@ -88,7 +115,9 @@ public:
     // The images the fit reads: every one fetched since the start workflow (the latest last,
     // at most FitImageLimit) and those added for it.
     static constexpr int FitImageLimit = 12;
-    std::vector<QImage> FitImages;
+    const std::vector<QImage>& FitImages() const { return m_fitImages; }
+    // Forgets them (as the start workflow does), so that the fit reads only those added next.
+    void ClearFitImages() { m_fitImages.clear(); }
     // A PNG or GIF file decoded and laid like a fetched image, added to FitImages; false
     // (with a message) when it cannot be read or decoded.
     bool AddFitImage(const QString& file);
@@ -141,7 +170,7 @@ public:
     // The operator has looked at `rec` and accepts it as it is: it leaves the queue, and the
     // fit's doubt about it is cleared (an undo step, so an undo brings the doubt back).
     void AcceptSpot(PKDataRec rec);
-    bool IsReviewed(const TKDataRec& rec) const { return Reviewed.count(&rec) != 0; }
+    bool IsReviewed(const TKDataRec& rec) const { return m_table.IsReviewed(rec); }
     // Prefecture and name, as messages name a station; when another station of the list has
     // the same, also its network and code (or its pixel), so that the two are told apart.
     QString StationName(const TKDataRec& rec) const;
@@ -191,47 +220,29 @@ public:
     // true when it ran.
     bool CheckDuplicates(const std::function<void()>& dialog);
 
-    // What the undo steps record and restore besides the spots.
-    TTableFlags TableFlags() const;
-    void SetTableFlags(const TTableFlags& flags);
-    // After an undo or redo step: redraw, refresh the list, and show restored flags.
-    // `calibrationChanged`: the step changed the "座標変換" boxes, which the fit stores.
-    void ShowHistoryStep(bool flagsChanged, bool calibrationChanged = false);
+    // ---- the state of operations ----
+    // An operation is running: each one holds it while it runs.
+    bool FProcessing() const { return m_processing; }
+    // Runs `body` as an operation of its own, as a dialog of the window does: other operations
+    // and the undo history keep out meanwhile. False, without running it, while another runs.
+    bool RunOperation(const std::function<void()>& body);
+    // Unsaved changes: the model's operations and its undo history set it.
+    bool FDirty() const { return m_dirty; }
+    // The table counts as changed without a step of the history (the start of a dot edit).
+    void MarkChanged() { m_dirty = true; }
+    // "中止" was pressed (RequestStop) since the running batch started.
+    bool FStop() const { return m_stop; }
+
+    // The table being made or edited.
+    TSpotTable& Table() { return m_table; }
+    const TSpotTable& Table() const { return m_table; }
 
     // State of the window.
-    TKDataList KDataList;
+    TKDataList& KDataList = m_table.Spots();
     TCodeList CodeList;
-    TCalibration Calibration;
-    // The "座標変換" boxes; read-only: SetCalibrationText and the model's operations change them.
-    const TCalibrationTexts& CalibrationTexts = m_calibrationTexts;
-    // An operation is running; read-only: each operation holds it while it runs.
-    const bool& FProcessing = m_processing;
-    // Unsaved changes; read-only: the model's operations and its undo history set it.
-    const bool& FDirty = m_dirty;
-    bool FStop = false;
     bool DotEditing = false;
     bool SpotSelected = false;
-    bool T100Proccessed = false;
-    // The spots come from the station lists of this run, not from a table file.
-    bool TableFromStationLists = false;
     PKDataRec EditingRec = nullptr;
-    int32_t NoneAreaCodeCount = 0;
-    int32_t FKyoshinSite = 2;
-    // The checked site radio button: 0 "#1", 1 "#2", 2 "新強震モニタ"; set with SetSiteButton.
-    const int& SiteButton = m_siteButton;
-    std::vector<std::unique_ptr<TKyoshinSpotRec>> KyoshinSiteInfo;
-    QString StationListBaseURL = DefaultStationListBaseURL;
-    // Today's download page of the station lists; empty for the fixed paths only.
-    QString StationListFormURL;
-    TMapImages Images;
-    // The "描画" group's boxes, used at the next redraw; set with SetDrawOption.
-    const TDrawOptions& DrawOptions = m_drawOptions;
-    bool Repaint_OK = false;
-    // Where the last redraw put the selection marker (XPos, YPos); none when it drew none.
-    std::optional<QPoint> MarkerAt;
-    // The stations accepted in the review queue during this run; emptied with the spot list.
-    TReviewedSet Reviewed;
-    THttpClient Http;
 
     // What tests replace: the clock of the image time stamp and the sleep of the wait. The
     // sleep handles events meanwhile, blocked in the event dispatcher, which keeps an embedded
@@ -246,12 +257,16 @@ protected:
     IFormView& m_view;
 
 private:
-    // The other two that change the table: the history follows its steps, the map editor
-    // starts dot edits. Tests set a starting state through TModelTestAccess.
-    friend class TEditHistory;
+    // The map editor starts dot edits.
     friend class TMapEditor;
-    friend class TTableReplaceCommand;
-    friend struct TModelTestAccess;
+    // What the history tells of its steps.
+    bool StepsBlocked() const override { return m_processing; }
+    void UnsavedChanged(bool unsaved) override { m_dirty = unsaved; }
+    void RecordsGoing() override;
+    void StepApplied(const TStepApplied& step) override;
+    // After an undo or redo step: redraw, refresh the list, and show restored flags.
+    // `calibrationChanged`: the step changed the "座標変換" boxes, which the fit stores.
+    void ShowHistoryStep(bool flagsChanged, bool calibrationChanged);
     void ShowError(const QString& prefix, const std::exception& e);
     void ShowStepDone(const QUndoCommand* step, bool undone);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
@@ -295,15 +310,26 @@ private:
     // After a save: writes the update's report beside the table when an update is in effect,
     // and shows `savedLine` on the status line, with the report's name when it was written.
     void WriteUpdateReport(const QString& errorPrefix, const QString& savedLine);
-    // Makes `spots` the table, as new records (an undo or redo of a whole table).
-    void ReplaceSpots(const std::vector<TKDataRec>& spots);
+    // Empties the table so that nothing points at its records: the history forgets its steps,
+    // no dot is being edited, the list has no rows.
+    void EmptyTable();
 
     QString m_appDir;
     bool m_dirty = false;
     bool m_processing = false;
+    bool m_stop = false;
     int m_siteButton = 2;
-    TCalibrationTexts m_calibrationTexts;
+    int32_t m_kyoshinSite = 2;
+    std::vector<std::unique_ptr<TKyoshinSpotRec>> m_kyoshinSiteInfo;
+    QString m_stationListBaseURL = DefaultStationListBaseURL;
+    // Today's download page of the station lists; empty for the fixed paths only.
+    QString m_stationListFormURL;
+    THttpClient m_http;
     TDrawOptions m_drawOptions;
+    TMapImages m_images;
+    bool m_repaintOK = false;
+    std::optional<QPoint> m_markerAt;
+    std::vector<QImage> m_fitImages;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
     std::optional<TTableUpdate> m_update;
@@ -316,5 +342,5 @@ private:
     int m_errorsShown = 0;
     bool m_tableIncomplete = false;
     // Forgotten whenever a table is made, loaded or freed.
-    TEditHistory m_history{*this};
+    TEditHistory m_history{m_table, *this};
 };

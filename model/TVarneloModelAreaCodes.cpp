@@ -50,8 +50,8 @@ QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
 // ---- batch area-code assignment ----
 
 void TVarneloModel::RequestStop() {
-    const bool first = !FStop;
-    FStop = true;
+    const bool first = !m_stop;
+    m_stop = true;
     if (!m_lookup || !first)
         return;
     // The running lookup ends now, not when the page gives up.
@@ -69,7 +69,7 @@ void TVarneloModel::RunAreaCodeBatch() {
         return;
     // Released before the redraw below, as the batch is over by then.
     std::optional<QScopedValueRollback<bool>> processing(std::in_place, m_processing, true);
-    FStop = false;
+    m_stop = false;
     m_areaCodeFailures = 0;
     std::unique_ptr<IAreaCodeLookup> dialog;
     std::vector<TCodeRec> learnt;
@@ -128,7 +128,7 @@ void TVarneloModel::RunAreaCodeBatch() {
                 counts.FailedInARow = 0;
                 learnt.push_back({rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode});
                 m_dirty = true;
-                NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+                m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
                 ShowNoneAreaCodeCount();
                 break;
             case TLookupOutcome::loNotFound:
@@ -148,12 +148,12 @@ void TVarneloModel::RunAreaCodeBatch() {
                 stoppedByFailures = ended = true;
                 break;
             }
-            if (FStop) {
+            if (m_stop) {
                 ended = true;
                 break;
             }
             pause(1200);
-            if (FStop) {
+            if (m_stop) {
                 ended = true;
                 break;
             }
@@ -161,7 +161,7 @@ void TVarneloModel::RunAreaCodeBatch() {
                 pause(20000);
                 n = 0;
             }
-            if (FStop) {
+            if (m_stop) {
                 ended = true;
                 break;
             }
@@ -180,9 +180,9 @@ void TVarneloModel::RunAreaCodeBatch() {
         ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
         redraw = true;
     }
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     ShowNoneAreaCodeCount();
-    m_view.SetButtonEnabled(TFormButton::AreaCode, NoneAreaCodeCount > 0);
+    m_view.SetButtonEnabled(TFormButton::AreaCode, m_table.NoneAreaCodeCount() > 0);
     m_view.SetButtonEnabled(TFormButton::Stop, false);
     m_lookup = nullptr;
     dialog.reset();
@@ -190,7 +190,7 @@ void TVarneloModel::RunAreaCodeBatch() {
     m_areaCodeFailures = counts.Failed;
     const int lookups = counts.Found + counts.NotFound + counts.Failed;
     // A stop is answered even when it came before the first lookup ended.
-    if (lookups > 0 || FStop) {
+    if (lookups > 0 || m_stop) {
         QString text = QStringLiteral("地域コード: 見つかった %1、見つからない %2、失敗 %3")
                            .arg(counts.Found)
                            .arg(counts.NotFound)
@@ -201,7 +201,7 @@ void TVarneloModel::RunAreaCodeBatch() {
                         .arg(FailureText(geocoder, counts.LastFailure));
         else if (counts.Failed > 0)
             text += QStringLiteral("。最後の失敗: ") + FailureText(geocoder, counts.LastFailure);
-        else if (FStop)
+        else if (m_stop)
             text += QStringLiteral("。中止しました");
         m_view.SetStatusLine(text);
         text += Names(QStringLiteral("見つからない観測点"), counts.NotFoundNames) +
@@ -209,7 +209,7 @@ void TVarneloModel::RunAreaCodeBatch() {
         m_view.ShowMessage(text);
     } else {
         m_view.SetStatusLine(QStringLiteral("地域コード: 調べた観測点はありません (残り: %1)")
-                                 .arg(NoneAreaCodeCount));
+                                 .arg(m_table.NoneAreaCodeCount()));
     }
     m_view.RefreshList();
     if (redraw)

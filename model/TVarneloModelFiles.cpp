@@ -43,7 +43,8 @@ void TVarneloModel::SaveData() {
         return;
     if (!TableWhole(QStringLiteral("TVarneloForm.Button2Click: ")))
         return;
-    const QString question = IncompleteQuestion(NoneAreaCodeCount, T100Proccessed);
+    const QString question =
+        IncompleteQuestion(m_table.NoneAreaCodeCount(), m_table.T100Proccessed());
     if (!question.isEmpty() && !m_view.AskYesNo(question))
         return;
     QScopedValueRollback<bool> guard(m_processing, true);
@@ -85,22 +86,20 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
             rec->Index = KDataList.Count();
             rec->PixelSource = psLoaded;
             if (rec->T100Index != 255)
-                T100Proccessed = true;
+                m_table.SetT100Proccessed(true);
             KDataList.Add(std::move(rec));
         }
         RestoreReviewMarks(fileName, bytes);
     } catch (const std::exception& e) {
         // The rows read before the bad one would stay invisible in the table: a save would then
         // write them over the good file, and the next load would add to them.
-        m_view.SpotListEmptied();
-        Reviewed.clear();
-        ClearSpotList(KDataList);
-        T100Proccessed = false;
+        EmptyTable();
+        m_table.SetT100Proccessed(false);
         ShowError(errorPrefix, e);
         return false;
     }
     m_view.SetListRowCount(KDataList.Count());
-    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+    m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     return true;
 }
 
@@ -139,7 +138,7 @@ void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray
         rec.ReviewMarks = m.ReviewMarks;
         rec.Code = m.Code;
         if (m.Reviewed) {
-            Reviewed.insert(&rec);
+            m_table.SetReviewed(rec, true);
             ++accepted;
         }
     }
@@ -208,12 +207,12 @@ void TVarneloModel::RunTrace100Import() {
             }
             m_view.ShowMessage(QStringLiteral("インポート数: ") + IntToStr(count));
             if (count == 100)
-                T100Proccessed = true;
+                m_table.SetT100Proccessed(true);
         }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
     }
-    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+    m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
 }
 
 // ---- the public station table ----
@@ -247,7 +246,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
                 const std::vector<QImage> images = FitImageSet();
                 int contradicted = 0;
                 for (const TAnchorVerdict& v :
-                     CheckKnownPixels(images, ReadDots(images), KDataList, FKyoshinSite))
+                     CheckKnownPixels(images, ReadDots(images), KDataList, m_kyoshinSite))
                     contradicted += v.Spot->PixelSource == psPublicTable;
                 if (contradicted > 0)
                     report += QStringLiteral(", 画像と合わない位置 %1").arg(contradicted);

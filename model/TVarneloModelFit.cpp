@@ -24,24 +24,24 @@ void TVarneloModel::AutoFit() {
 }
 
 std::vector<QImage> TVarneloModel::FitImageSet() const {
-    return FitImages.empty() ? std::vector<QImage>{Images.BaseBitmap} : FitImages;
+    return m_fitImages.empty() ? std::vector<QImage>{m_images.BaseBitmap} : m_fitImages;
 }
 
 void TVarneloModel::RunAutoFit() {
     try {
         TFitInput in;
         in.Images = FitImageSet();
-        in.Map = Images.BaseBitmap;
+        in.Map = m_images.BaseBitmap;
         in.List = &KDataList;
-        in.Boxes = m_calibrationTexts;
-        in.KyoshinSite = FKyoshinSite;
-        in.FromStationLists = TableFromStationLists;
+        in.Boxes = m_table.CalibrationTexts();
+        in.KyoshinSite = m_kyoshinSite;
+        in.FromStationLists = m_table.FromStationLists();
         const TFitResult r = FitTable(in);
         for (int i = 0; i < KDataList.Count(); ++i)
             *KDataList[i] = r.Spots[size_t(i)];
         if (r.BoxesChanged) {
-            m_calibrationTexts = r.Boxes;
-            Calibration = r.Calibration;
+            m_table.SetCalibrationTexts(r.Boxes);
+            m_table.SetCalibration(r.Calibration);
             StoreCalibration();
         }
         if (r.Recalculated + r.Moved + r.SwitchedOn + r.SwitchedOff + r.Centred > 0)
@@ -77,7 +77,7 @@ void TVarneloModel::LoadStoredCalibration() {
         return;
     try {
         const TIniFile ini = TIniFile::Load(path);
-        TCalibrationTexts texts = m_calibrationTexts;
+        TCalibrationTexts texts = m_table.CalibrationTexts();
         texts.X0 = ini.Read(kCalibrationSection, QStringLiteral("X0"), texts.X0);
         texts.Y0 = ini.Read(kCalibrationSection, QStringLiteral("Y0"), texts.Y0);
         texts.X1 = ini.Read(kCalibrationSection, QStringLiteral("X1"), texts.X1);
@@ -87,7 +87,7 @@ void TVarneloModel::LoadStoredCalibration() {
         TCalibration check;
         ::Recalc(texts, check);
         StrToInt(texts.OffY);
-        m_calibrationTexts = texts;
+        m_table.SetCalibrationTexts(texts);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.FormCreate: ") + path + QStringLiteral(": "), e);
     }
@@ -99,8 +99,9 @@ void TVarneloModel::StoreCalibration(const QString& errorPrefix) {
     const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
     const QString text =
         QStringLiteral("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
-            .arg(m_calibrationTexts.X0, m_calibrationTexts.Y0, m_calibrationTexts.X1,
-                 m_calibrationTexts.Y1, m_calibrationTexts.OffY);
+            .arg(m_table.CalibrationTexts().X0, m_table.CalibrationTexts().Y0,
+                 m_table.CalibrationTexts().X1, m_table.CalibrationTexts().Y1,
+                 m_table.CalibrationTexts().OffY);
     try {
         WriteFileAtomic(path, text.toLatin1());
     } catch (const std::exception& e) {

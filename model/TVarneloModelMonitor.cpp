@@ -22,34 +22,34 @@
 // ---- monitor sites and image ----
 
 void TVarneloModel::MakeKyoshinSiteInfo() {
-    KyoshinSiteInfo.clear();
+    m_kyoshinSiteInfo.clear();
     const QString ini = AppFile(QStringLiteral("Kyoshin.ini"));
     try {
-        ::MakeKyoshinSiteInfo(ini, KyoshinSiteInfo);
+        ::MakeKyoshinSiteInfo(ini, m_kyoshinSiteInfo);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TZintroMainForm.MakeKyoshinSiteInfo: "), e);
     }
     try {
-        StationListBaseURL = ::StationListBaseURL(ini);
-        StationListFormURL = ::StationListFormURL(ini);
+        m_stationListBaseURL = ::StationListBaseURL(ini);
+        m_stationListFormURL = ::StationListFormURL(ini);
     } catch (const std::exception&) {
         // Already reported with the site list; the default server stays.
-        StationListBaseURL = DefaultStationListBaseURL;
-        StationListFormURL.clear();
+        m_stationListBaseURL = DefaultStationListBaseURL;
+        m_stationListFormURL.clear();
     }
 }
 
 void TVarneloModel::FreeKyoshinSiteInfo() {
-    KyoshinSiteInfo.clear();
+    m_kyoshinSiteInfo.clear();
 }
 
 bool TVarneloModel::DownloadKyoshinData() {
     try {
-        FKyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
+        m_kyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
         bool decoded = false;
-        Images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
+        m_images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
         if (decoded)
-            KeepFitImage(Images.BaseBitmap);
+            KeepFitImage(m_images.BaseBitmap);
         RedrawMap(true);
         return true;
     } catch (const std::exception& e) {
@@ -64,18 +64,18 @@ void TVarneloModel::FetchImageAgain() {
         return;
     m_view.SetStatusLine(QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
                              .arg(t.toString(QStringLiteral("HH:mm:ss")))
-                             .arg(FitImages.size()));
+                             .arg(m_fitImages.size()));
 }
 
 QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
-    if (FKyoshinSite >= static_cast<int>(KyoshinSiteInfo.size()))
-        throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(FKyoshinSite));
-    const TKyoshinSpotRec& site = *KyoshinSiteInfo[static_cast<size_t>(FKyoshinSite)];
-    const QByteArray body = Http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
+    if (m_kyoshinSite >= static_cast<int>(m_kyoshinSiteInfo.size()))
+        throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(m_kyoshinSite));
+    const TKyoshinSpotRec& site = *m_kyoshinSiteInfo[static_cast<size_t>(m_kyoshinSite)];
+    const QByteArray body = m_http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
     QImage decoded;
     // A stream that does not decode is reported with the decoder's reason; the map then ends white.
     decodedOk = DecodeMonitorImage(body, site.ImageType == itPng, decoded);
-    QImage laid = Images.BaseBitmap;
+    QImage laid = m_images.BaseBitmap;
     LayMonitorImage(laid, decoded);
     return laid;
 }
@@ -89,9 +89,9 @@ bool TVarneloModel::DecodeMonitorImage(const QByteArray& bytes, bool png, QImage
 }
 
 void TVarneloModel::KeepFitImage(const QImage& image) {
-    FitImages.push_back(image);
-    if (FitImages.size() > size_t(FitImageLimit))
-        FitImages.erase(FitImages.begin());
+    m_fitImages.push_back(image);
+    if (m_fitImages.size() > size_t(FitImageLimit))
+        m_fitImages.erase(m_fitImages.begin());
 }
 
 bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
@@ -101,7 +101,8 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
     try {
         const QDateTime usual = ImageTime(Clock());
         bool allDecoded = true;
-        for (int k = 1; k < count && int(FitImages.size()) < std::min(count, FitImageLimit); ++k) {
+        for (int k = 1; k < count && int(m_fitImages.size()) < std::min(count, FitImageLimit);
+             ++k) {
             bool decoded = false;
             const QImage image =
                 FetchMonitorImage(usual.addSecs(-qint64(k) * stepSeconds), decoded);
@@ -119,7 +120,7 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
 bool TVarneloModel::AddFitImage(const QString& file) {
     try {
         // An image beyond the limit would push the first ones out, the start image with them.
-        if (FitImages.size() >= size_t(FitImageLimit))
+        if (m_fitImages.size() >= size_t(FitImageLimit))
             throw EVarnelo(QStringLiteral("\"%1\" is not read: the fit reads at most %2 images, "
                                           "and has %2")
                                .arg(file)
@@ -130,7 +131,7 @@ bool TVarneloModel::AddFitImage(const QString& file) {
         // By its signature, as a site names its type: PNG, else GIF.
         if (!DecodeMonitorImage(bytes, bytes.startsWith("\x89PNG"), decoded))
             return false;
-        QImage laid = Images.BaseBitmap;
+        QImage laid = m_images.BaseBitmap;
         LayMonitorImage(laid, decoded);
         KeepFitImage(laid);
         return true;
@@ -145,12 +146,12 @@ bool TVarneloModel::AddFitImage(const QString& file) {
 bool TVarneloModel::DownloadFromSite() {
     try {
         std::optional<TStationListForm> form;
-        if (!StationListFormURL.isEmpty())
-            form.emplace(Http, StationListFormURL);
+        if (!m_stationListFormURL.isEmpty())
+            form.emplace(m_http, m_stationListFormURL);
         for (const TRegistryFile* f : {&KnetRegistry, &KikRegistry}) {
             // A body that is no station list never replaces the file of the last good one.
             const QByteArray body =
-                DownloadStationList(Http, StationListBaseURL, form ? &*form : nullptr, *f);
+                DownloadStationList(m_http, m_stationListBaseURL, form ? &*form : nullptr, *f);
             WriteFileAtomic(AppFile(f->FileName), body);
         }
         return true;
@@ -162,14 +163,9 @@ bool TVarneloModel::DownloadFromSite() {
 
 bool TVarneloModel::AddDataToList() {
     try {
-        EditingRec = nullptr;
-        m_history.Clear();
-        m_view.SpotListEmptied();
-        Reviewed.clear();
-        ClearSpotList(KDataList);
-        TableFromStationLists = false;
+        EmptyTable();
         ImportStationLists(KDataList);
-        TableFromStationLists = true;
+        m_table.SetFromStationLists(true);
         m_view.SetListRowCount(KDataList.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
         return true;
@@ -185,7 +181,8 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
         const QString path = AppFile(f->FileName);
         const QString text = DecodeText(ReadFileBytes(path));
         try {
-            ImportRegistryText(text, f->Kind, Calibration, m_calibrationTexts.OffY, codes, list);
+            ImportRegistryText(text, f->Kind, m_table.Calibration(),
+                               m_table.CalibrationTexts().OffY, codes, list);
         } catch (const std::exception& e) {
             throw ErrorInFile(path, e);
         }
@@ -198,8 +195,8 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
 
 void TVarneloModel::CheckSpotList() {
     try {
-        ::CheckSpotList(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
-                        FKyoshinSite);
+        ::CheckSpotList(KDataList, m_images.DisplayBitmapSL, m_images.RowWidth(),
+                        m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
     }
@@ -207,34 +204,34 @@ void TVarneloModel::CheckSpotList() {
 
 void TVarneloModel::CheckSpotList2() {
     try {
-        ::CheckSpotList2(KDataList, Images.DisplayBitmapSL, Images.RowWidth(), Images.Background,
-                         FKyoshinSite);
+        ::CheckSpotList2(KDataList, m_images.DisplayBitmapSL, m_images.RowWidth(),
+                         m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
     }
 }
 
 void TVarneloModel::RedrawMap(bool repaint) {
-    Repaint_OK = false;
+    m_repaintOK = false;
     try {
-        Images.CopyBaseToDisplay();
-        Images.MakeDisplayBitmapSL();
+        m_images.CopyBaseToDisplay();
+        m_images.MakeDisplayBitmapSL();
         try {
             const bool marking = SpotSelected;
             const int row = m_view.SelectedRow();
-            MarkerAt.reset();
-            Images.DrawSpots(KDataList, m_drawOptions, FKyoshinSite, DotEditing, EditingRec,
-                             SpotSelected, row);
+            m_markerAt.reset();
+            m_images.DrawSpots(KDataList, m_drawOptions, m_kyoshinSite, DotEditing, EditingRec,
+                               SpotSelected, row);
             if (marking && row >= 0 && row < KDataList.Count())
-                MarkerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);
+                m_markerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
         }
     } catch (...) {
-        Repaint_OK = true;
+        m_repaintOK = true;
         throw;
     }
-    Repaint_OK = true;
+    m_repaintOK = true;
     if (repaint)
         m_view.RepaintMap();
 }

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<TKDataRec> Snapshot(const TKDataList& list) {
-    std::vector<TKDataRec> spots;
-    spots.reserve(size_t(list.Count()));
-    for (auto* r : list)
-        spots.push_back(*r);
-    return spots;
-}
-
 bool HasTrace100(const TKDataList& list) {
     return std::any_of(list.begin(), list.end(),
                        [](const TKDataRec* r) { return r->T100Index != 255; });
@@ -93,55 +85,51 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
 
 void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
-    EditingRec = nullptr;
-    m_view.SpotListEmptied();
-    Reviewed.clear();
-    ClearSpotList(KDataList);
+    EmptyTable();
     KDataList.Reserve(int(lastMonth.size()));
     for (auto& rec : lastMonth) {
         rec->Index = KDataList.Count();
         rec->PixelSource = psLoaded;
         KDataList.Add(std::move(rec));
     }
-    T100Proccessed = HasTrace100(KDataList);
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
-    TableFromStationLists = false;
-    TTableState before{Snapshot(KDataList), TableFlags()};
+    m_table.SetT100Proccessed(HasTrace100(KDataList));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
+    TTableState before = CaptureState(m_table, false);
 
     // Today's stations are detected as on a new table, on the image as fetched; the carried
     // ones then keep last month's switch and get the colour at their own pixel.
     {
-        TScratch scratch(Images.BaseBitmap);
+        TScratch scratch(m_images.BaseBitmap);
         ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                        FKyoshinSite);
+                        m_kyoshinSite);
     }
     TTableUpdate update = CarryTable(KDataList, today);
     for (auto* spot : today)
         if (spot->PixelSource == psCarried)
             spot->OnColor = false;
     {
-        TScratch scratch(Images.BaseBitmap);
+        TScratch scratch(m_images.BaseBitmap);
         ::CheckSpotList2(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                         FKyoshinSite);
+                         m_kyoshinSite);
     }
 
-    m_view.SpotListEmptied();
-    ClearSpotList(KDataList);
-    KDataList = std::move(today);
-    TableFromStationLists = true;
-    T100Proccessed = HasTrace100(KDataList);
-    NoneAreaCodeCount = CountNoneAreaCode(KDataList);
+    EmptyTable();
+    m_table.Replace(std::move(today));
+    m_table.SetFromStationLists(true);
+    m_table.SetT100Proccessed(HasTrace100(KDataList));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
     m_update = std::move(update);
     m_updateInEffect = true;
-    m_history.Push(new TTableReplaceCommand(
-        *this, QStringLiteral("今日のリストで更新"), std::move(before),
-        TTableState{Snapshot(KDataList), TableFlags()}, [this](bool after) {
-            m_updateInEffect = after;
-            // The updated table is made from the station lists; last month's was loaded.
-            TableFromStationLists = after;
-        }));
+    m_history.Push(new TTableReplaceCommand(m_table, *this, QStringLiteral("今日のリストで更新"),
+                                            std::move(before), CaptureState(m_table, false),
+                                            [this](bool after) {
+                                                m_updateInEffect = after;
+                                                // The updated table is made from the station lists;
+                                                // last month's was loaded.
+                                                m_table.SetFromStationLists(after);
+                                            }));
     m_view.SetListRowCount(KDataList.Count());
-    m_view.SetButtonEnabled(TFormButton::Trace100, !T100Proccessed);
+    m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     RedrawMap(true);
     m_view.ShowMessage(UpdateSummary());
 }
@@ -179,18 +167,4 @@ void TVarneloModel::WriteUpdateReport(const QString& errorPrefix, const QString&
         m_view.SetStatusLine(savedLine);
         ShowError(errorPrefix, e);
     }
-}
-
-void TVarneloModel::ReplaceSpots(const std::vector<TKDataRec>& spots) {
-    // The records are new: no edit, row or mark may point at the old ones.
-    DotEditing = false;
-    EditingRec = nullptr;
-    m_view.ShowDotEditPad(false);
-    m_view.SpotListEmptied();
-    Reviewed.clear();
-    ClearSpotList(KDataList);
-    KDataList.Reserve(int(spots.size()));
-    for (const TKDataRec& s : spots)
-        KDataList.Add(std::make_unique<TKDataRec>(s));
-    m_view.SetListRowCount(KDataList.Count());
 }

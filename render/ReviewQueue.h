@@ -6,7 +6,6 @@
 #include <QPoint>
 
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 // Why a station needs a look. The queue visits the fit's doubts, then the marked spots
@@ -31,10 +30,6 @@ struct TReviewItem {
 
     bool operator==(const TReviewItem&) const = default;
 };
-
-// Stations the operator has accepted in this run; they leave the queue. Plain pointers into
-// the spot list: emptied whenever the list is.
-using TReviewedSet = std::unordered_set<const TKDataRec*>;
 
 // True when the 3 x 3 block centred on (x, y) lies inside `image` and every pixel of it differs
 // from the image's top-right pixel, the background.

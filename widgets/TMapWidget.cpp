@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     resize(MapWidth, MapHeight);
@@ -12,14 +13,15 @@ TMapWidget::TMapWidget(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
-void TMapWidget::SetSource(const QImage* image, const bool* repaintOk, const TMapViewState* state) {
+void TMapWidget::SetSource(const QImage* image, std::function<bool()> repaintOk,
+                           const TMapViewState* state) {
     m_image = image;
-    m_repaintOk = repaintOk;
+    m_repaintOk = std::move(repaintOk);
     m_state = state;
 }
 
 void TMapWidget::paintEvent(QPaintEvent*) {
-    if (!m_image || !m_repaintOk || !*m_repaintOk || m_image->isNull())
+    if (!m_image || !m_repaintOk || !m_repaintOk() || m_image->isNull())
         return;
     // The spot pixels carry a fourth byte of 0, which must not count as transparency. Qt
     // reads RGB32 pixels as 0xffRRGGBB only, so the bytes are copied with that byte set.

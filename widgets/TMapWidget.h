@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 // The map view: shows the last display image, at its own size or enlarged four times, and
@@ -14,8 +15,9 @@ class TMapWidget : public QWidget {
     Q_OBJECT
 public:
     explicit TMapWidget(QWidget* parent = nullptr);
-    // What to show: the display image while `*repaintOk` is set, placed as `*state` says.
-    void SetSource(const QImage* image, const bool* repaintOk, const TMapViewState* state);
+    // What to show: the display image while `repaintOk` gives true, placed as `*state` says.
+    void SetSource(const QImage* image, std::function<bool()> repaintOk,
+                   const TMapViewState* state);
     // Where the last redraw drew the selection marker, if it drew one.
     void SetMarker(const std::optional<QPoint>* marker) { m_marker = marker; }
 
@@ -37,7 +39,7 @@ protected:
 
 private:
     const QImage* m_image = nullptr;
-    const bool* m_repaintOk = nullptr;
+    std::function<bool()> m_repaintOk;
     const TMapViewState* m_state = nullptr;
     const std::optional<QPoint>* m_marker = nullptr;
     // The display image as opaque RGB, refilled at every paint.

@@ -47,9 +47,9 @@ QString Figures(const TFitFigures& f) {
 // holds come in its first half (the queue puts the likeliest wrong first).
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
-    MeasureFit(model.KDataList, truth, model.FKyoshinSite, &wrong);
+    MeasureFit(model.KDataList, truth, model.FKyoshinSite(), &wrong);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images.BaseBitmap, model.FKyoshinSite, {});
+        ReviewQueue(model.KDataList, model.Images().BaseBitmap, model.FKyoshinSite(), {});
     std::set<int> listed, firstHalf;
     for (size_t i = 0; i < queue.size(); ++i) {
         listed.insert(queue[i].Index);
@@ -146,7 +146,7 @@ TTimedFit TimedFit(TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     timer.start();
     model.AutoFit();
     t.Ms = timer.elapsed();
-    t.Fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    t.Fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
     return t;
 }
 
@@ -182,7 +182,7 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     model.CreateDat();
     model.ImportPublicTable(dir.filePath("public.json"));
     const QString imported = view.Last;
-    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(model, truth);
     int publicMoved = 0, publicCount = 0;
     for (int i = 0; i < model.KDataList.Count(); ++i) {
@@ -242,10 +242,10 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     json.close();
     model->ImportPublicTable(dir.filePath("stale.json"));
     const QString imported = view.Last;
-    const TFitFigures before = MeasureFit(model->KDataList, truth, model->FKyoshinSite);
+    const TFitFigures before = MeasureFit(model->KDataList, truth, model->FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(*model, truth);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model->KDataList, model->Images.BaseBitmap, model->FKyoshinSite, {});
+        ReviewQueue(model->KDataList, model->Images().BaseBitmap, model->FKyoshinSite(), {});
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -264,7 +264,7 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
                 if (d.Kind == r.KMType && d.SKeido == r.SKeido && d.SIdo == r.SIdo) {
                     const bool ok =
                         r.XPos + r.OffX == d.X &&
-                        r.YPos + r.OffY + DisplayRowShift(r, model->FKyoshinSite) == d.Y;
+                        r.YPos + r.OffY + DisplayRowShift(r, model->FKyoshinSite()) == d.Y;
                     offRight += ok;
                 }
         }
@@ -393,7 +393,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     model.Create();
     model.SetSiteButton(site - 1);
     model.EditData();
-    const TFitFigures loaded = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const TFitFigures loaded = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
     // The operator puts every third station that is off its dot onto it, and switches off
     // every third switched-on station that has no dot.
     QHash<QString, const TDotTruth*> dotOf;
@@ -405,7 +405,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
             continue;
         const TDotTruth* d =
             dotOf.value(QString::number(int(r->KMType)) + r->SKeido + u',' + r->SIdo);
-        const int shift = DisplayRowShift(*r, model.FKyoshinSite);
+        const int shift = DisplayRowShift(*r, model.FKyoshinSite());
         if (d && (r->XPos + r->OffX != d->X || r->YPos + r->OffY + shift != d->Y) &&
             std::abs(d->X - r->XPos) <= 2 && std::abs(d->Y - r->YPos - shift) <= 2 &&
             n++ % 3 == 0) {
@@ -421,7 +421,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
             model.SwitchSpot(r);
         }
     }
-    const TFitFigures moved = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const TFitFigures moved = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
     const auto [before, ms, fit] = TimedFit(model, truth);
     TOperatorCheck check;
     for (int i = 0; i < model.KDataList.Count(); ++i) {
@@ -463,8 +463,8 @@ void ImagesCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         model.AutoFit();
         ms = timer.elapsed();
         message = view.Last;
-        limits = MeasureLimits(model.KDataList, t, model.FKyoshinSite);
-        return MeasureFit(model.KDataList, t, model.FKyoshinSite);
+        limits = MeasureLimits(model.KDataList, t, model.FKyoshinSite());
+        return MeasureFit(model.KDataList, t, model.FKyoshinSite());
     };
     qint64 ms1 = 0, ms6 = 0;
     QString m1, m6;
@@ -620,10 +620,10 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         for (auto* r : model.KDataList)
             if (r->ReviewMarks & rmNewStation)
                 fresh.Add(std::make_unique<TKDataRec>(*r));
-        return MeasureFit(fresh, truth, model.FKyoshinSite);
+        return MeasureFit(fresh, truth, model.FKyoshinSite());
     };
     const auto [changedBefore, carried] = changedCarried();
-    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
     const TFitFigures newBefore = newFigures();
     const auto [kept, ms, fit] = TimedFit(model, truth);
     (void)kept;
@@ -707,20 +707,20 @@ int main(int argc, char** argv) {
             model.Create();
             model.SetSiteButton(site - 1);
             model.CreateDat();
-            const TFitFigures road = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+            const TFitFigures road = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
             QElapsedTimer timer;
             timer.start();
             model.AutoFit();
             const qint64 ms = timer.elapsed();
-            const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite);
+            const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+            const TCalibrationTexts& boxes = model.Table().CalibrationTexts();
             out << "site " << site << ", " << v.Name << " (" << fit.Shown << " shown)\n"
                 << "  road: " << Figures(road) << "\n"
                 << "  fit:  " << Figures(fit) << "  " << ms << " ms\n"
-                << "  " << view.Last << "  boxes " << model.CalibrationTexts.X0 << " "
-                << model.CalibrationTexts.Y0 << " " << model.CalibrationTexts.X1 << " "
-                << model.CalibrationTexts.Y1 << " " << model.CalibrationTexts.OffY << "\n";
+                << "  " << view.Last << "  boxes " << boxes.X0 << " " << boxes.Y0 << " " << boxes.X1
+                << " " << boxes.Y1 << " " << boxes.OffY << "\n";
             if (limits) {
-                const TLimits l = MeasureLimits(model.KDataList, truth, model.FKyoshinSite);
+                const TLimits l = MeasureLimits(model.KDataList, truth, model.FKyoshinSite());
                 out << "  limits: " << l.Any
                     << " shown stations that the image alone cannot place (out of reach "
                     << l.OutOfReach << ", a not-shown station as near " << l.NotShownRival

@@ -1,5 +1,4 @@
 #include "FailingFileWriter.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -100,7 +99,7 @@ struct TBatch {
                                        .SKeido = "139." + QString::number(i) + "000",
                                        .SIdo = "35." + QString::number(i) + "000"});
         }
-        model->NoneAreaCodeCount = CountNoneAreaCode(model->KDataList);
+        model->Table().SetNoneAreaCodeCount(CountNoneAreaCode(model->KDataList));
         view.Reset();
         return *model;
     }
@@ -184,13 +183,13 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     QCOMPARE(b.log.pauses.mid(0, 4), (QList<int>{2, 1, 0, 0}));
     QVERIFY(b.log.pauses.contains(20));
     QCOMPARE(b.view.Messages, QStringList{"地域コード: 見つかった 7、見つからない 0、失敗 0"});
-    QCOMPARE(m.NoneAreaCodeCount, 0);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 0);
     QCOMPARE(m.AreaCodeLookupFailures(), 0);
     QVERIFY(!b.view.Enabled(TFormButton::AreaCode));
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
     QVERIFY(b.view.ButtonCalls.contains({TFormButton::Stop, true}));
-    QVERIFY(m.FDirty);
-    QVERIFY(!m.FProcessing);
+    QVERIFY(m.FDirty());
+    QVERIFY(!m.FProcessing());
     QCOMPARE(b.view.Repaints, 1);
     QCOMPARE(b.view.Errors, QStringList{});
     // The batch is one undo step of its own, whichever front end ran it.
@@ -199,7 +198,7 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     m.Undo();
     QCOMPARE(m.KDataList[0]->AreaCode, 0);
     QCOMPARE(m.KDataList[8]->AreaCode, 0);
-    QCOMPARE(m.NoneAreaCodeCount, 7);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 7);
 }
 
 void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
@@ -207,7 +206,7 @@ void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
     const QByteArray learnt = "461,46,136.1151,34.7677\r\n";
     b.dir.Write("NewCodeList.dat", learnt);
     TVarneloModel& m = b.Start({0, 0, 0});
-    m.FStop = true; // left from an earlier run: cleared when a run starts
+    m.RequestStop(); // left from an earlier run: cleared when a run starts
     // "中止" is pressed in the 1.2 s wait after the first lookup.
     b.view.OnEvents = [&](int pump) {
         if (pump == 501 + 50)
@@ -220,14 +219,14 @@ void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
     // The stopped run keeps its code in the learnt list, and counts again.
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt + "101,10,139.0000,35.0000\r\n");
     QCOMPARE(b.view.StatusTexts, (QStringList{"(残り: 2)", "(残り: 2)"}));
-    QCOMPARE(m.NoneAreaCodeCount, 2);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 2);
     QCOMPARE(b.view.Messages,
              QStringList{"地域コード: 見つかった 1、見つからない 0、失敗 0。中止しました"});
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
     QCOMPARE(b.view.Repaints, 0);
-    QVERIFY(!m.FProcessing);
-    QVERIFY(m.FDirty);
+    QVERIFY(!m.FProcessing());
+    QVERIFY(m.FDirty());
 }
 
 void TstAreaCodeBatch::stopRequestOfAnEarlierRunIsCleared() {
@@ -259,7 +258,7 @@ void TstAreaCodeBatch::uncodedAddressIsNotLearnt() {
     // The spot keeps both codes, nothing is learnt, and the old file stays as it was.
     QCOMPARE(m.KDataList[0]->AreaCode, 0);
     QCOMPARE(m.KDataList[0]->PrefCode, 46);
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
     QCOMPARE(b.view.StatusTexts, QStringList{"(残り: 1)"});
     QCOMPARE(m.AreaCodeLookupFailures(), 0);
@@ -320,7 +319,7 @@ void TstAreaCodeBatch::failuresAreCounted() {
         QCOMPARE(m.KDataList[i]->PrefCode, found ? 10 : 46);
     }
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
 }
 
 void TstAreaCodeBatch::nothingToLookUp_data() {
@@ -351,10 +350,14 @@ void TstAreaCodeBatch::nothingToLookUp() {
 void TstAreaCodeBatch::busyOrEmptyDoesNothing() {
     TBatch b;
     TVarneloModel& m = b.Start({0});
-    TModelTestAccess::SetProcessing(m, true);
-    m.AssignAreaCodes();
+    // Inside another operation: nothing, and that one's flag stays.
+    bool held = false;
+    QVERIFY(m.RunOperation([&] {
+        m.AssignAreaCodes();
+        held = m.FProcessing();
+    }));
     QCOMPARE(b.log.events, QStringList{});
-    QVERIFY(m.FProcessing);
+    QVERIFY(held);
     TBatch empty;
     TVarneloModel& e = empty.Start({});
     e.AssignAreaCodes();
@@ -393,7 +396,7 @@ void TstAreaCodeBatch::failedWriteKeepsTheOldFile() {
     QVERIFY(b.view.Errors[0].startsWith("TVarneloForm.Button9Click: "));
     // An error ends the run with a redraw.
     QCOMPARE(b.view.Repaints, 1);
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
 }
 
@@ -420,9 +423,9 @@ void TstAreaCodeBatch::learntListThatCannotBeReadStopsFirst() {
                  b.view.Errors[0].contains(path),
              qPrintable(b.view.Errors[0]));
     QCOMPARE(m.KDataList[0]->AreaCode, 0);
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
     QCOMPARE(QFileInfo(path).isDir(), what == "folder");
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
     QVERIFY(!b.view.Enabled(TFormButton::Stop));
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
 }
@@ -436,7 +439,7 @@ void TstAreaCodeBatch::dialogAsksToStop() {
             b.dialog->StopRequested();
     };
     m.AssignAreaCodes();
-    QVERIFY(m.FStop);
+    QVERIFY(m.FStop());
     QCOMPARE(b.log.Lookups(), 1);
     QVERIFY(b.log.events.endsWith("freed"));
 }

@@ -1,7 +1,6 @@
 #include "CliRun.h"
 #include "DemoData.h"
 #include "FitImages.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
@@ -130,18 +129,18 @@ void TstAutoFitModel::newTable() {
     std::vector<TKDataRec> before;
     for (auto* r : m.KDataList)
         before.push_back(*r);
-    const TCalibrationTexts boxes = m.CalibrationTexts;
+    const TCalibrationTexts boxes = m.Table().CalibrationTexts();
     view.Reset();
 
     m.AutoFit();
     QVERIFY2(view.Errors.isEmpty(), qPrintable(view.Errors.join("\n")));
     QCOMPARE(view.Messages.size(), 1);
     QVERIFY(view.Messages[0].startsWith("自動補正: 座標変換 "));
-    QVERIFY(m.FDirty);
-    QVERIFY(!m.FProcessing);
+    QVERIFY(m.FDirty());
+    QVERIFY(!m.FProcessing());
     QVERIFY(view.Repaints >= 1);
     QCOMPARE(view.ListRefreshes, 1);
-    QCOMPARE(m.CalibrationTexts.OffX, boxes.OffX);
+    QCOMPARE(m.Table().CalibrationTexts().OffX, boxes.OffX);
     for (int i = 0; i < m.KDataList.Count(); ++i) {
         const TKDataRec& r = *m.KDataList[i];
         QCOMPARE(Frozen(r), Frozen(before[size_t(i)]));
@@ -151,7 +150,7 @@ void TstAutoFitModel::newTable() {
             QVERIFY(r.OffX == before[size_t(i)].OffX && r.OffY == before[size_t(i)].OffY &&
                     r.Enabled == before[size_t(i)].Enabled);
     }
-    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite);
+    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
              qPrintable(QString("exact %1 recall %2 precision %3")
                             .arg(f.ExactRate())
@@ -163,7 +162,7 @@ void TstAutoFitModel::newTable() {
     m.Undo();
     for (int i = 0; i < m.KDataList.Count(); ++i)
         QVERIFY(*m.KDataList[i] == before[size_t(i)]);
-    QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
+    QCOMPARE(m.Table().CalibrationTexts().X0, boxes.X0);
 }
 
 void TstAutoFitModel::reeditKeepsPositionsAndBoxes() {
@@ -190,7 +189,7 @@ void TstAutoFitModel::reeditKeepsPositionsAndBoxes() {
         before.push_back(*r);
     m.AutoFit();
     QVERIFY(view.Errors.isEmpty());
-    QCOMPARE(m.CalibrationTexts.X0, TCalibrationTexts().X0);
+    QCOMPARE(m.Table().CalibrationTexts().X0, TCalibrationTexts().X0);
     int moved1 = 0;
     for (int i = 0; i < m.KDataList.Count(); ++i) {
         QCOMPARE(m.KDataList[i]->XPos, before[size_t(i)].XPos);
@@ -212,10 +211,9 @@ void TstAutoFitModel::doesNothingWhileBusy() {
     QVERIFY(view.Messages.isEmpty());
     QVERIFY(m.CreateDat());
     view.Reset();
-    TModelTestAccess::SetProcessing(m, true);
-    m.AutoFit();
+    QVERIFY(m.RunOperation([&] { m.AutoFit(); }));
     QVERIFY(view.Messages.isEmpty());
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
 }
 
 void TstAutoFitModel::commandLine() {
@@ -250,7 +248,7 @@ void TstAutoFitModel::importThenFit() {
     QFETCH(double, recall);
     QFETCH(double, precision);
     TFitWorld w(site);
-    w.dir.Write("public.json", PublicTableOf(w.truth, 0.1, 7, w.model->FKyoshinSite));
+    w.dir.Write("public.json", PublicTableOf(w.truth, 0.1, 7, w.model->FKyoshinSite()));
     QVERIFY(w.model->ImportPublicTable(w.dir.File("public.json")));
     const std::vector<TKDataRec> imported = Snapshot(w.model->KDataList);
     int known = 0;
@@ -272,7 +270,7 @@ void TstAutoFitModel::importThenFit() {
         now.OnColor = imported[size_t(i)].OnColor;
         QCOMPARE(now, imported[size_t(i)]);
     }
-    const TFitFigures f = MeasureFit(w.model->KDataList, w.truth, w.model->FKyoshinSite);
+    const TFitFigures f = MeasureFit(w.model->KDataList, w.truth, w.model->FKyoshinSite());
     QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
              qPrintable(FiguresText(f)));
 }
@@ -304,7 +302,7 @@ void TstAutoFitModel::staleTableCentred() {
     w.view.Reset();
     m.AutoFit();
     QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
-    const TFitFigures f = MeasureFit(m.KDataList, w.truth, m.FKyoshinSite);
+    const TFitFigures f = MeasureFit(m.KDataList, w.truth, m.FKyoshinSite());
     // The goal is 99.5 %; the floor is what the fit reaches on this table (README).
     QVERIFY2(f.ExactRate() >= 98.8, qPrintable(FiguresText(f)));
     // Every centred station keeps its pixel's source, moved by the arrow pad's reach at most,
@@ -336,7 +334,7 @@ void TstAutoFitModel::staleTableCentred() {
     TFitWorld again;
     QVERIFY(again.model->ImportPublicTable(w.dir.File("mended.json")));
     const TFitFigures mended =
-        MeasureFit(again.model->KDataList, w.truth, again.model->FKyoshinSite);
+        MeasureFit(again.model->KDataList, w.truth, again.model->FKyoshinSite());
     QVERIFY2(mended.Exact >= f.Exact - 2, qPrintable(FiguresText(mended)));
     m.Undo();
     QVERIFY(Snapshot(m.KDataList) == imported);
@@ -349,7 +347,7 @@ void TstAutoFitModel::operatorWorkStays() {
     // The operator switches off a station the fit switched on, moves another, that stands
     // alone, off its dot (which stays free within its reach), and switches one on that has no
     // dot.
-    const TDotImage dots(m.Images.BaseBitmap);
+    const TDotImage dots(m.Images().BaseBitmap);
     auto alone = [&](const TKDataRec& s) {
         for (auto* r : m.KDataList)
             if (r != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
@@ -363,7 +361,7 @@ void TstAutoFitModel::operatorWorkStays() {
     };
     PKDataRec off = nullptr, moved = nullptr, on = nullptr;
     for (auto* r : m.KDataList) {
-        if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite) != 0)
+        if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite()) != 0)
             continue;
         if (!off && r->Enabled && r->OffX == 0)
             off = r;
@@ -414,7 +412,7 @@ void TstAutoFitModel::severalImages() {
         MakeSequenceImages(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, TSequence());
     TFitWorld w(1, &images[0]);
     TVarneloModel& m = *w.model;
-    QCOMPARE(m.FitImages.size(), size_t(1));
+    QCOMPARE(m.FitImages().size(), size_t(1));
     for (size_t i = 1; i < images.size(); ++i) {
         const QString file = w.dir.File(QString("more%1.png").arg(i));
         images[i].save(file, "PNG");
@@ -425,29 +423,29 @@ void TstAutoFitModel::severalImages() {
              qPrintable(w.view.Messages.value(0)));
     // The goals are 97 % exact, 98 % recall and 99.5 % precision; the floors are what the fit
     // reaches (README).
-    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite);
+    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= 95.5 && f.Recall() >= 97.2 && f.Precision() >= 99.2,
              qPrintable(FiguresText(f)));
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
         m.FetchImageAgain();
-    QCOMPARE(m.FitImages.size(), size_t(TVarneloModel::FitImageLimit));
+    QCOMPARE(m.FitImages().size(), size_t(TVarneloModel::FitImageLimit));
     // A file beyond the limit is refused and pushes nothing out.
-    const std::vector<QImage> full = m.FitImages;
+    const std::vector<QImage> full = m.FitImages();
     w.view.Reset();
     QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(w.view.Errors,
              QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
                                         "reads at most 12 images, and has 12")
                              .arg(w.dir.File("more1.png"))});
-    QVERIFY(m.FitImages == full);
+    QVERIFY(m.FitImages() == full);
     w.Start(1);
-    QCOMPARE(w.model->FitImages.size(), size_t(1));
+    QCOMPARE(w.model->FitImages().size(), size_t(1));
     // A file that is no image adds nothing and says why.
     w.dir.Write("bad.png", "\x89PNG not really");
     QVERIFY(!w.model->AddFitImage(w.dir.File("bad.png")));
     QVERIFY(!w.view.Errors.isEmpty());
-    QCOMPARE(w.model->FitImages.size(), size_t(1));
+    QCOMPARE(w.model->FitImages().size(), size_t(1));
 }
 
 void TstAutoFitModel::refusesNoMap_data() {
@@ -480,15 +478,15 @@ void TstAutoFitModel::refusesNoMap() {
     }
     TVarneloModel& m = *w->model;
     const std::vector<TKDataRec> before = Snapshot(m.KDataList);
-    const TCalibrationTexts boxes = m.CalibrationTexts;
-    const bool dirty = m.FDirty;
+    const TCalibrationTexts boxes = m.Table().CalibrationTexts();
+    const bool dirty = m.FDirty();
     m.AutoFit();
     QCOMPARE(w->view.Errors.size(), 1);
     QVERIFY2(w->view.Errors[0].startsWith(message), qPrintable(w->view.Errors[0]));
     QVERIFY(Snapshot(m.KDataList) == before);
-    QCOMPARE(m.CalibrationTexts.X0, boxes.X0);
-    QCOMPARE(m.FDirty, dirty);
-    QVERIFY(!m.FProcessing);
+    QCOMPARE(m.Table().CalibrationTexts().X0, boxes.X0);
+    QCOMPARE(m.FDirty(), dirty);
+    QVERIFY(!m.FProcessing());
     QVERIFY(!w->dir.Exists(TVarneloModel::CalibrationFileName));
 }
 
@@ -514,7 +512,7 @@ void TstAutoFitModel::storedCalibration() {
     TFitWorld w;
     QVERIFY(!w.dir.Exists(TVarneloModel::CalibrationFileName));
     w.model->AutoFit();
-    const TCalibrationTexts fitted = w.model->CalibrationTexts;
+    const TCalibrationTexts fitted = w.model->Table().CalibrationTexts();
     QVERIFY(fitted.X0 != TCalibrationTexts().X0);
     QVERIFY(fitted.X0.contains(QRegularExpression("^\\d+\\.\\d{4}$")));
     QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
@@ -524,7 +522,7 @@ void TstAutoFitModel::storedCalibration() {
     // Undoing the fit undoes the stored boxes too; redoing it stores them again.
     const QByteArray stored = w.dir.Read(TVarneloModel::CalibrationFileName);
     w.model->Undo();
-    QCOMPARE(w.model->CalibrationTexts.X0, TCalibrationTexts().X0);
+    QCOMPARE(w.model->Table().CalibrationTexts().X0, TCalibrationTexts().X0);
     const TCalibrationTexts d;
     QCOMPARE(w.dir.Read(TVarneloModel::CalibrationFileName),
              QString("[Calibration]\r\nX0=%1\r\nY0=%2\r\nX1=%3\r\nY1=%4\r\nOFF_Y=%5\r\n")
@@ -540,10 +538,10 @@ void TstAutoFitModel::storedCalibration() {
     next.Create();
     QVERIFY(view.Errors.isEmpty());
     QCOMPARE(view.CalibrationRefreshes, 1);
-    QCOMPARE(next.CalibrationTexts.X0, fitted.X0);
-    QCOMPARE(next.CalibrationTexts.OffY, fitted.OffY);
-    QCOMPARE(next.Calibration.OrgKeido, w.model->Calibration.OrgKeido);
-    QCOMPARE(next.CalibrationTexts.OffX, TCalibrationTexts().OffX);
+    QCOMPARE(next.Table().CalibrationTexts().X0, fitted.X0);
+    QCOMPARE(next.Table().CalibrationTexts().OffY, fitted.OffY);
+    QCOMPARE(next.Table().Calibration().OrgKeido, w.model->Table().Calibration().OrgKeido);
+    QCOMPARE(next.Table().CalibrationTexts().OffX, TCalibrationTexts().OffX);
     // A stored file that makes no calibration is named, and the defaults stay.
     w.dir.Write(TVarneloModel::CalibrationFileName, "[Calibration]\r\nX0=abc\r\n");
     TRecorder view2;
@@ -552,7 +550,7 @@ void TstAutoFitModel::storedCalibration() {
     QCOMPARE(view2.Errors.size(), 1);
     QVERIFY2(view2.Errors[0].contains("Calibration.ini") && view2.Errors[0].contains("'abc'"),
              qPrintable(view2.Errors[0]));
-    QCOMPARE(broken.CalibrationTexts.X0, TCalibrationTexts().X0);
+    QCOMPARE(broken.Table().CalibrationTexts().X0, TCalibrationTexts().X0);
 }
 
 void TstAutoFitModel::commandLineImportThenFit() {

@@ -1,6 +1,5 @@
 #include "CliRun.h"
 #include "DemoTable.h"
-#include "ModelTestAccess.h"
 #include "core/FileLock.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
@@ -93,7 +92,7 @@ void TstExchange::exportThenImportIntoFreshTable() {
     // The map and the list show the result.
     QVERIFY(b.view.Repaints > 0);
     QVERIFY(b.view.ListRefreshes > 0);
-    QVERIFY(b.model.FDirty);
+    QVERIFY(b.model.FDirty());
 }
 
 void TstExchange::importGivesTheRealPixels() {
@@ -161,8 +160,8 @@ void TstExchange::badFilesChangeNothing() {
              qPrintable(d.view.Errors[0]));
     QVERIFY(Snapshot(d.model.KDataList) == before);
     QVERIFY(!d.model.CanUndo());
-    QVERIFY(!d.model.FDirty);
-    QVERIFY(!d.model.FProcessing);
+    QVERIFY(!d.model.FDirty());
+    QVERIFY(!d.model.FProcessing());
 }
 
 void TstExchange::exportUpdatesAnExistingFile() {
@@ -260,10 +259,14 @@ void TstExchange::busyDoesNothing() {
     TDemo d;
     d.dir.Write("public.json", DotPixelsJson());
     const std::vector<TKDataRec> before = Snapshot(d.model.KDataList);
-    TModelTestAccess::SetProcessing(d.model, true);
-    QVERIFY(!d.model.ImportPublicTable(d.Json()));
-    QVERIFY(!d.model.ExportPublicTable(d.dir.File("out.json")));
-    TModelTestAccess::SetProcessing(d.model, false);
+    bool imported = true;
+    bool exported = true;
+    QVERIFY(d.model.RunOperation([&] {
+        imported = d.model.ImportPublicTable(d.Json());
+        exported = d.model.ExportPublicTable(d.dir.File("out.json"));
+    }));
+    QVERIFY(!imported);
+    QVERIFY(!exported);
     d.model.DotEditing = true;
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QVERIFY(d.model.ExportPublicTable(d.dir.File("out.json")));

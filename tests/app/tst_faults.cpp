@@ -4,7 +4,6 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -120,7 +119,7 @@ struct TModel {
                                       .SIdo = QStringLiteral("43.0600"),
                                       .T100Index = 255});
         }
-        model.T100Proccessed = true;
+        model.Table().SetT100Proccessed(true);
     }
 };
 } // namespace
@@ -156,9 +155,11 @@ void TstFaults::saveIntoAPlaceThatFails() {
     const QByteArray old("old table, byte for byte\r\n");
     m.dir.Write(file, old);
     const bool data = file.endsWith(".dat");
-    for (const bool dirty : {true, false}) {
+    for (const bool dirty : {false, true}) {
         m.view.Reset();
-        TModelTestAccess::SetDirty(m.model, dirty);
+        if (dirty)
+            m.model.MarkChanged();
+        QCOMPARE(m.model.FDirty(), dirty);
         {
             std::unique_ptr<TFullDisk> disk;
             std::unique_ptr<TReadOnlyFolder> folder;
@@ -185,8 +186,8 @@ void TstFaults::saveIntoAPlaceThatFails() {
         QVERIFY2(!reason.isEmpty() && !reason.contains("Unknown error"), qPrintable(message));
         if (full)
             QCOMPARE(reason, QStringLiteral("File too large"));
-        QCOMPARE(m.model.FDirty, dirty);
-        QVERIFY(!m.model.FProcessing);
+        QCOMPARE(m.model.FDirty(), dirty);
+        QVERIFY(!m.model.FProcessing());
         QCOMPARE(m.dir.Read(file), old);
         // No temporary file is left behind.
         QCOMPARE(QDir(m.dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
@@ -223,7 +224,7 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     m.model.Create();
     QCOMPARE(m.view.Messages, QStringList{});
     QCOMPARE(int(m.model.CodeList.size()), 1747);
-    QVERIFY(m.model.KyoshinSiteInfo.empty());
+    QVERIFY(m.model.KyoshinSiteInfo().empty());
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());
         QCOMPARE(m.view.Messages, QStringList{"Kansokuten.dat ファイルがありません"});
@@ -256,7 +257,7 @@ void TstFaults::junkIniGivesNoSites() {
     QVERIFY2(m.view.Errors[0].startsWith("TVarneloForm.DownloadKyoshinData: "),
              qPrintable(m.view.Errors.join('|')));
     QCOMPARE(m.model.KDataList.Count(), 1);
-    QVERIFY(!m.model.FProcessing);
+    QVERIFY(!m.model.FProcessing());
 }
 
 void TstFaults::cliSavesNothingAfterAnError_data() {

@@ -1,6 +1,5 @@
 // The mouse, pad and list actions of the map on the window model, without widgets.
 
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -107,7 +106,7 @@ private slots:
             done = "select";
         QCOMPARE(done, action);
         // Only switching and editing change the table.
-        QCOMPARE(w.model.FDirty, action == "switch" || action == "edit");
+        QCOMPARE(w.model.FDirty(), action == "switch" || action == "edit");
         QCOMPARE(w.view.Pad, action == "edit" ? QList<bool>{true} : QList<bool>{});
         QCOMPARE(w.view.Repaints, (action == "switch" || action == "edit") ? 1 : 0);
         QVERIFY(w.view.Errors.isEmpty());
@@ -120,7 +119,7 @@ private slots:
             w.editor.PaintBox1MouseDown(b, Qt::NoModifier, 80, 120);
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ShiftModifier, 80, 120);
         QVERIFY(w.model.KDataList[1]->Enabled);
-        QVERIFY(!w.model.DotEditing && !w.editor.View.Moving && !w.model.FDirty);
+        QVERIFY(!w.model.DotEditing && !w.editor.View.Moving && !w.model.FDirty());
         w.editor.View.Large = true;
         w.model.BeginDotEdit(w.model.KDataList[0]);
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 80, 120);
@@ -138,14 +137,14 @@ private slots:
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 80, 120);
         QCOMPARE(w.picker.Shown, 1);
         QVERIFY(w.model.KDataList[1]->Enabled && w.model.KDataList[2]->Enabled);
-        QVERIFY(!w.model.FDirty);
+        QVERIFY(!w.model.FDirty());
         QVERIFY(w.view.SelectedRows.isEmpty());
         QCOMPARE(w.view.Repaints, 0);
         w.picker.Ok = true;
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 80, 120);
         QVERIFY(!w.model.KDataList[1]->Enabled);
         QCOMPARE(w.view.SelectedRows, QList<int>{1});
-        QVERIFY(w.model.FDirty);
+        QVERIFY(w.model.FDirty());
     }
 
     // Each action without a picker reports under its own name and changes nothing.
@@ -169,7 +168,7 @@ private slots:
                                     120);
         QCOMPARE(w.view.Errors.size(), 1);
         QVERIFY2(w.view.Errors[0].startsWith(prefix), qPrintable(w.view.Errors[0]));
-        QVERIFY(!w.model.FDirty && !w.model.DotEditing);
+        QVERIFY(!w.model.FDirty() && !w.model.DotEditing);
         QVERIFY(w.model.KDataList[1]->Enabled);
         QVERIFY(w.view.SelectedRows.isEmpty());
     }
@@ -205,7 +204,7 @@ private slots:
             QCOMPARE(got, offsets);
             QCOMPARE(vertical ? spot->OffX : spot->OffY, 0);
             // Each press that moved the dot is an undo step, a step away from the saved state.
-            QCOMPARE(w.model.FDirty, got.last() != start);
+            QCOMPARE(w.model.FDirty(), got.last() != start);
             QCOMPARE(w.model.CanUndo(), got.last() != start);
         }
     }
@@ -223,12 +222,13 @@ private slots:
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ShiftModifier, 80, 120);
         QCOMPARE(w.model.EditingRec, w.model.KDataList[1]);
         w.editor.BtnDotEditRightClick();
-        TModelTestAccess::SetDirty(w.model, false);
+        w.model.SaveWork();
+        QVERIFY(!w.model.FDirty());
         w.editor.Button8Click();
         QVERIFY(!w.model.DotEditing && !w.model.EditingRec);
         QCOMPARE(w.view.Pad, QList<bool>({true, false}));
         QCOMPARE(w.model.KDataList[1]->OffX, 1);
-        QVERIFY(!w.model.FDirty);
+        QVERIFY(!w.model.FDirty());
         QVERIFY(w.view.ListRefreshes >= 1);
         // The spot is now found one column right.
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ControlModifier, 84, 120);
@@ -261,7 +261,7 @@ private slots:
         w.editor.ListView1DblClick();
         QCOMPARE(w.view.Repaints, 1);
         QVERIFY(!w.model.SpotSelected); // drawn and used up by the redraw
-        QCOMPARE(w.model.Images.DisplayBitmap.pixel(18, 28) & 0xFFFFFF, 0xFF0000u);
+        QCOMPARE(w.model.Images().DisplayBitmap.pixel(18, 28) & 0xFFFFFF, 0xFF0000u);
     }
 
     // Two stations of one name (one in each network, as many are) are told apart.

@@ -267,7 +267,7 @@ void TstReviewMarks::failedMarksKeepDirty() {
     // The table was written, the review was not: the close question still asks.
     QCOMPARE(t.dir.Read("Kansokuten.tmp"), MakeTempFile(t.model.KDataList));
     QVERIFY(!t.dir.Exists("Kansokuten.tmp.review"));
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
 }
 
 void TstReviewMarks::fileRoundTrip() {

@@ -1,5 +1,4 @@
 #include "FailingFileWriter.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -93,7 +92,7 @@ void TstSpotFiles::saveDataWritesExactBytes() {
                                 .OffX = 0,
                                 .OffY = -1,
                                 .T100Index = 255});
-    f.model.T100Proccessed = true;
+    f.model.Table().SetT100Proccessed(true);
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
     QCOMPARE(f.dir.Read("Kansokuten.dat"),
@@ -104,12 +103,12 @@ void TstSpotFiles::saveDataWritesExactBytes() {
 void TstSpotFiles::dataRoundTrip() {
     TFixture f;
     f.Fill(6);
-    f.model.T100Proccessed = true;
-    TModelTestAccess::SetDirty(f.model, true);
+    f.model.Table().SetT100Proccessed(true);
+    f.model.MarkChanged();
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
-    QVERIFY(!f.model.FDirty);
-    QVERIFY(!f.model.FProcessing);
+    QVERIFY(!f.model.FDirty());
+    QVERIFY(!f.model.FProcessing());
 
     TFixture g;
     g.dir.Write("Kansokuten.dat", f.dir.Read("Kansokuten.dat"));
@@ -123,7 +122,7 @@ void TstSpotFiles::dataRoundTrip() {
             expected.Name = QStringLiteral("烏海");
         QCOMPARE(*g.model.KDataList[i], expected);
     }
-    QVERIFY(g.model.T100Proccessed); // spot 2 has index 17
+    QVERIFY(g.model.Table().T100Proccessed()); // spot 2 has index 17
     QCOMPARE(g.view.RowCounts, QList<int>{6});
     QCOMPARE(g.view.Enabled(TFormButton::Trace100), false);
 
@@ -135,10 +134,10 @@ void TstSpotFiles::dataRoundTrip() {
 void TstSpotFiles::tempRoundTripKeepsEverything() {
     TFixture f;
     f.Fill(6);
-    TModelTestAccess::SetDirty(f.model, true);
+    f.model.MarkChanged();
     f.model.SaveWork();
-    QVERIFY(!f.model.FDirty);
-    QVERIFY(!f.model.FProcessing);
+    QVERIFY(!f.model.FDirty());
+    QVERIFY(!f.model.FProcessing());
     QVERIFY(f.view.Questions.isEmpty());
     const QByteArray bytes = f.dir.Read("Kansokuten.tmp");
     QVERIFY(!bytes.startsWith("v5"));
@@ -200,9 +199,9 @@ void TstSpotFiles::saveDataAsks() {
     TFixture f;
     f.dir.Write("Kansokuten.dat", "old");
     f.Fill(spots);
-    f.model.NoneAreaCodeCount = missing;
-    f.model.T100Proccessed = t100;
-    TModelTestAccess::SetDirty(f.model, true);
+    f.model.Table().SetNoneAreaCodeCount(missing);
+    f.model.Table().SetT100Proccessed(t100);
+    f.model.MarkChanged();
     f.view.Answers = {answer};
     f.model.SaveData();
     // The question names what is missing on a line of its own.
@@ -220,19 +219,22 @@ void TstSpotFiles::saveDataAsks() {
              written
                  ? QStringList{QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(spots)}
                  : QStringList{});
-    QCOMPARE(f.model.FDirty, !written);
+    QCOMPARE(f.model.FDirty(), !written);
 }
 
 void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
     TFixture f;
     f.Fill(2);
-    TModelTestAccess::SetProcessing(f.model, true);
-    f.model.SaveData();
-    f.model.SaveWork();
+    bool held = false;
+    QVERIFY(f.model.RunOperation([&] {
+        f.model.SaveData();
+        f.model.SaveWork();
+        held = f.model.FProcessing();
+    }));
     QVERIFY(f.view.Questions.isEmpty());
     QVERIFY(!f.dir.Exists("Kansokuten.dat"));
     QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
-    QVERIFY(f.model.FProcessing);
+    QVERIFY(held);
 }
 
 void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
@@ -240,8 +242,8 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
          {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
         TFixture f;
         f.Fill(3);
-        f.model.T100Proccessed = true;
-        TModelTestAccess::SetDirty(f.model, true);
+        f.model.Table().SetT100Proccessed(true);
+        f.model.MarkChanged();
         f.dir.Write(name, "old table\r\n");
         {
             TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
@@ -255,18 +257,18 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
                                    ? "TVarneloForm.Button2Click: Cannot create file"
                                    : "TVarneloForm.SaveTemp: Cannot create file";
         QVERIFY2(f.view.Messages[0].startsWith(prefix), qPrintable(f.view.Messages[0]));
-        QVERIFY(f.model.FDirty);
-        QVERIFY(!f.model.FProcessing);
+        QVERIFY(f.model.FDirty());
+        QVERIFY(!f.model.FProcessing());
         QCOMPARE(f.dir.Read(name), QByteArray("old table\r\n"));
     }
 }
 
 void TstSpotFiles::saveTempSkips() {
     TFixture f;
-    TModelTestAccess::SetDirty(f.model, true);
+    f.model.MarkChanged();
     f.model.SaveWork(); // empty list
     QVERIFY(!f.dir.Exists("Kansokuten.tmp"));
-    QVERIFY(f.model.FDirty);
+    QVERIFY(f.model.FDirty());
 }
 
 void TstSpotFiles::saveTempWhileEditing() {
@@ -276,10 +278,10 @@ void TstSpotFiles::saveTempWhileEditing() {
     f.model.BeginDotEdit(f.model.KDataList[1]);
     // From (-1, 1) to (0, 1), at pixel (-41, 79).
     QVERIFY(f.model.MoveEditingDot(1, 0));
-    QVERIFY(f.model.FDirty);
+    QVERIFY(f.model.FDirty());
     f.model.SaveWork();
     QVERIFY(f.view.Errors.isEmpty());
-    QVERIFY(!f.model.FDirty);
+    QVERIFY(!f.model.FDirty());
     QVERIFY(f.model.DotEditing);
     const QByteArray line = f.dir.Read("Kansokuten.tmp").split('\n').value(1);
     QVERIFY2(line.endsWith(",-41,79,0,1,255\r"), line.constData());
@@ -411,7 +413,7 @@ void TstSpotFiles::failedLoadLeavesNoRows() {
     f.dir.Write("Kansokuten.tmp", "1,1,1,2,A,p,1,13,139.0000,35.0000,10,10,0,0,1\r\nbad");
     QVERIFY(!f.model.LoadTemp());
     QCOMPARE(f.model.KDataList.Count(), 0);
-    QVERIFY(!f.model.T100Proccessed);
+    QVERIFY(!f.model.Table().T100Proccessed());
     // Nothing invisible is left to be saved over the good table ...
     f.model.SaveData();
     QCOMPARE(f.dir.Read("Kansokuten.dat"), good);
@@ -450,14 +452,14 @@ void TstSpotFiles::trace100Complete() {
     TFixture f;
     const QStringList rows = Trace100For(f.model);
     WriteTextFile(f.dir.File("Trace100.dat"), rows);
-    TModelTestAccess::SetDirty(f.model, false);
+    QVERIFY(!f.model.FDirty());
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages, QStringList{"インポート数: 100"});
-    QVERIFY(f.model.T100Proccessed);
+    QVERIFY(f.model.Table().T100Proccessed());
     QVERIFY(!f.view.Enabled(TFormButton::Trace100));
-    QVERIFY(!f.model.FProcessing);
+    QVERIFY(!f.model.FProcessing());
     // The import is a step of the history: closing before a save asks.
-    QVERIFY(f.model.FDirty);
+    QVERIFY(f.model.FDirty());
     QCOMPARE(f.model.KDataList[0]->T100Index, 99); // 烏海 in the table finds 鳥海
     QCOMPARE(f.model.KDataList[99]->T100Index, 0);
     // With every code known the save asks nothing.
@@ -495,17 +497,15 @@ void TstSpotFiles::trace100Cases() {
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages, QStringList{message});
     const bool complete = message.endsWith(": 100");
-    QCOMPARE(f.model.T100Proccessed, complete);
+    QCOMPARE(f.model.Table().T100Proccessed(), complete);
     QCOMPARE(f.view.Enabled(TFormButton::Trace100), !complete);
 }
 
 void TstSpotFiles::trace100MissingFileWhileProcessing() {
     TFixture f;
-    TModelTestAccess::SetProcessing(f.model, true);
-    f.model.ImportTrace100();
+    QVERIFY(f.model.RunOperation([&] { f.model.ImportTrace100(); }));
     QCOMPARE(f.view.Messages,
              QStringList{"Trace100.dat がカレントフォルダに見つかりませんでした。"});
-    TModelTestAccess::SetProcessing(f.model, false);
     f.dir.Write("Trace100.dat", "");
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages.size(), 1); // an empty file shows nothing
@@ -523,9 +523,9 @@ void TstSpotFiles::trace100BadRowKeepsEarlier() {
                          ", line 4: '   ' is not a valid integer value"});
     QCOMPARE(f.model.KDataList[2]->T100Index, 97);
     QCOMPARE(f.model.KDataList[4]->T100Index, 255);
-    QVERIFY(!f.model.T100Proccessed);
+    QVERIFY(!f.model.Table().T100Proccessed());
     QVERIFY(f.view.Enabled(TFormButton::Trace100));
-    QVERIFY(!f.model.FProcessing);
+    QVERIFY(!f.model.FProcessing());
 }
 
 void TstSpotFiles::codeListSources() {

@@ -1,5 +1,4 @@
 #include "DemoTable.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -11,6 +10,7 @@
 #include <QtTest>
 
 #include <type_traits>
+#include <utility>
 
 namespace {
 // A table of `n` spots, each with its own values, and a Trace100.dat that names them all.
@@ -56,11 +56,13 @@ struct TTable {
 
 // Only the model and its history change FDirty: a front end can read it, not write it. The
 // same for the state a front end sets through the model's setters and operations.
-static_assert(std::is_same_v<decltype(TVarneloModel::FDirty), const bool&>);
-static_assert(std::is_same_v<decltype(TVarneloModel::FProcessing), const bool&>);
-static_assert(std::is_same_v<decltype(TVarneloModel::SiteButton), const int&>);
-static_assert(std::is_same_v<decltype(TVarneloModel::CalibrationTexts), const TCalibrationTexts&>);
-static_assert(std::is_same_v<decltype(TVarneloModel::DrawOptions), const TDrawOptions&>);
+static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FDirty()), bool>);
+static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FProcessing()), bool>);
+static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().SiteButton()), int>);
+static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().Table().CalibrationTexts()),
+                             const TCalibrationTexts&>);
+static_assert(
+    std::is_same_v<decltype(std::declval<TVarneloModel&>().DrawOptions()), const TDrawOptions&>);
 
 class TstUndo : public QObject {
     Q_OBJECT
@@ -90,7 +92,7 @@ void TstUndo::trace100ImportIsOneStep() {
     const auto before = Snapshot(t.model.KDataList);
     t.model.ImportTrace100();
     QCOMPARE(t.view.Messages, QStringList{"インポート数: 100"});
-    QVERIFY(t.model.T100Proccessed);
+    QVERIFY(t.model.Table().T100Proccessed());
     const auto after = Snapshot(t.model.KDataList);
     QVERIFY(after != before);
     QCOMPARE(t.model.UndoStack().count(), 1);
@@ -100,14 +102,14 @@ void TstUndo::trace100ImportIsOneStep() {
     t.model.Undo();
     QVERIFY(Snapshot(t.model.KDataList) == before);
     // Without the complete import the save warns again and the button is back.
-    QVERIFY(!t.model.T100Proccessed);
+    QVERIFY(!t.model.Table().T100Proccessed());
     QVERIFY(t.view.Enabled(TFormButton::Trace100));
     QCOMPARE(t.view.Repaints, 1);
     QCOMPARE(t.view.ListRefreshes, 1);
 
     t.model.Redo();
     QVERIFY(Snapshot(t.model.KDataList) == after);
-    QVERIFY(t.model.T100Proccessed);
+    QVERIFY(t.model.Table().T100Proccessed());
     QVERIFY(!t.view.Enabled(TFormButton::Trace100));
     QCOMPARE(t.view.Repaints, 2);
 }
@@ -121,19 +123,19 @@ void TstUndo::publicImportIsOneStep() {
     QVERIFY(model.ImportPublicTable(d.dir.File("public.json")));
     const auto after = Snapshot(model.KDataList);
     QCOMPARE(model.UndoStack().count(), 1);
-    QVERIFY(model.FDirty);
+    QVERIFY(model.FDirty());
     model.Undo();
     QVERIFY(Snapshot(model.KDataList) == before);
-    QVERIFY(!model.FDirty);
+    QVERIFY(!model.FDirty());
     // The map shows the state after the step at once.
-    QCOMPARE(model.Images.DisplayBitmap, [&] {
-        QImage img = model.Images.DisplayBitmap.copy();
+    QCOMPARE(model.Images().DisplayBitmap, [&] {
+        QImage img = model.Images().DisplayBitmap.copy();
         model.RedrawMap(false);
         return img;
     }());
     model.Redo();
     QVERIFY(Snapshot(model.KDataList) == after);
-    QVERIFY(model.FDirty);
+    QVERIFY(model.FDirty());
 }
 
 void TstUndo::stepsKeepOnlyTheChangedSpots() {
@@ -154,7 +156,7 @@ void TstUndo::nothingChangedNoStep() {
     QVERIFY(!t.model.RunUndoable("nothing", [&] { ran = true; }));
     QVERIFY(ran);
     QVERIFY(!t.model.CanUndo());
-    QVERIFY(!t.model.FDirty);
+    QVERIFY(!t.model.FDirty());
     // Setting a value to what it was is no change either.
     QVERIFY(!t.model.RunUndoable("same", [&] { t.model.KDataList[0]->OffX = 0; }));
 }
@@ -195,7 +197,7 @@ void TstUndo::dirtyFollowsTheHistory_data() {
 void TstUndo::dirtyFollowsTheHistory() {
     QFETCH(bool, baseFile);
     TTable t;
-    t.model.T100Proccessed = true;
+    t.model.Table().SetT100Proccessed(true);
     auto save = [&] {
         if (baseFile)
             t.model.SaveData();
@@ -204,24 +206,24 @@ void TstUndo::dirtyFollowsTheHistory() {
     };
     t.Switch(0);
     t.Switch(1);
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
     save();
-    QVERIFY(!t.model.FDirty);
+    QVERIFY(!t.model.FDirty());
     QVERIFY(t.model.CanClose());
     t.model.Undo();
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
     t.view.Answers = {false};
     QVERIFY(!t.model.CanClose());
     QCOMPARE(t.view.Questions, QStringList{"リストが変更されています。このまま終了しますか"});
     t.model.Redo();
-    QVERIFY(!t.model.FDirty);
+    QVERIFY(!t.model.FDirty());
     t.view.Questions.clear();
     QVERIFY(t.model.CanClose());
     QVERIFY(t.view.Questions.isEmpty());
     t.model.Redo(); // nothing to redo
-    QVERIFY(!t.model.FDirty);
+    QVERIFY(!t.model.FDirty());
     t.Switch(2);
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
 }
 
 void TstUndo::savedStateLostByANewBranch() {
@@ -230,9 +232,9 @@ void TstUndo::savedStateLostByANewBranch() {
     t.model.SaveWork();
     t.model.Undo();
     t.Switch(5); // the saved step is gone from the history now
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
     t.model.Undo();
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
 }
 
 void TstUndo::historyClearedWhenATableIsMadeOrLoaded_data() {
@@ -251,14 +253,14 @@ void TstUndo::historyClearedWhenATableIsMadeOrLoaded() {
     TRecorder& view = d.view;
     const TTestDir& dir = d.dir;
     model.SaveWork();
-    model.T100Proccessed = true;
-    model.NoneAreaCodeCount = 0;
+    model.Table().SetT100Proccessed(true);
+    model.Table().SetNoneAreaCodeCount(0);
     model.SaveData();
     QVERIFY(dir.Exists("Kansokuten.tmp") && dir.Exists("Kansokuten.dat"));
     // A later run of the program: an edit, then the table is made or opened.
     TVarneloModel later(view, dir.Path());
     later.Create();
-    later.RunUndoable("count", [&] { later.NoneAreaCodeCount = 5; });
+    later.RunUndoable("count", [&] { later.Table().SetNoneAreaCodeCount(5); });
     QVERIFY(later.CanUndo());
     if (how == "new")
         QVERIFY(later.CreateDat());
@@ -278,14 +280,11 @@ void TstUndo::busyOperationBlocksUndo() {
     TTable t;
     t.Switch(3);
     const auto after = Snapshot(t.model.KDataList);
-    TModelTestAccess::SetProcessing(t.model, true);
-    t.model.Undo();
+    QVERIFY(t.model.RunOperation([&] { t.model.Undo(); }));
     QVERIFY(Snapshot(t.model.KDataList) == after);
-    TModelTestAccess::SetProcessing(t.model, false);
     t.model.Undo();
     QVERIFY(Snapshot(t.model.KDataList) != after);
-    TModelTestAccess::SetProcessing(t.model, true);
-    t.model.Redo();
+    QVERIFY(t.model.RunOperation([&] { t.model.Redo(); }));
     QVERIFY(Snapshot(t.model.KDataList) != after);
     QVERIFY(t.model.CanRedo());
 }
@@ -316,10 +315,10 @@ void TstUndo::editDuringAnEditJoinsIt() {
         t.Switch(4);
     };
     t.model.RunUndoable("batch", [&] {
-        TModelTestAccess::SetProcessing(t.model, true);
-        t.model.KDataList[0]->AreaCode = 999;
-        t.model.WaitWithMessages(0);
-        TModelTestAccess::SetProcessing(t.model, false);
+        t.model.RunOperation([&] {
+            t.model.KDataList[0]->AreaCode = 999;
+            t.model.WaitWithMessages(0);
+        });
     });
     t.view.OnEvents = nullptr;
     QCOMPARE(t.model.UndoStack().count(), stepsBefore + 1);
@@ -334,8 +333,8 @@ void TstUndo::editDuringAnEditJoinsIt() {
 
 void TstUndo::calibrationAndCountsAreRestored() {
     TTable t;
-    t.model.NoneAreaCodeCount = 3;
-    const TTableFlags before = t.model.TableFlags();
+    t.model.Table().SetNoneAreaCodeCount(3);
+    const TTableFlags before = t.model.Table().Flags();
     const auto spots = Snapshot(t.model.KDataList);
     // An edit like the automatic fit: new calibration, every spot moved, codes found.
     QVERIFY(t.model.RunUndoable("fit", [&] {
@@ -343,19 +342,19 @@ void TstUndo::calibrationAndCountsAreRestored() {
         t.model.Recalc();
         for (const auto& r : t.model.KDataList)
             ++r->XPos;
-        t.model.NoneAreaCodeCount = 0;
+        t.model.Table().SetNoneAreaCodeCount(0);
     }));
-    const TTableFlags after = t.model.TableFlags();
+    const TTableFlags after = t.model.Table().Flags();
     t.view.Reset();
     t.model.Undo();
-    QVERIFY(t.model.TableFlags() == before);
-    QCOMPARE(t.model.CalibrationTexts.X0, QString("128.6"));
+    QVERIFY(t.model.Table().Flags() == before);
+    QCOMPARE(t.model.Table().CalibrationTexts().X0, QString("128.6"));
     QVERIFY(Snapshot(t.model.KDataList) == spots);
     QCOMPARE(t.view.CalibrationRefreshes, 1);
     QCOMPARE(t.view.StatusTexts, QStringList{"(残り: 3)"});
     QVERIFY(t.view.Enabled(TFormButton::AreaCode));
     t.model.Redo();
-    QVERIFY(t.model.TableFlags() == after);
+    QVERIFY(t.model.Table().Flags() == after);
     QVERIFY(!t.view.Enabled(TFormButton::AreaCode));
     QCOMPARE(t.view.StatusTexts.last(), QString("(残り: 0)"));
 }
@@ -376,11 +375,11 @@ void TstUndo::editThatReplacesTheSpotsClearsTheHistory() {
     TTable t;
     t.Switch(0);
     t.model.SaveWork();
-    QVERIFY(!t.model.FDirty);
+    QVERIFY(!t.model.FDirty());
     QVERIFY(
         !t.model.RunUndoable("add", [&] { t.model.KDataList.Add(std::make_unique<TKDataRec>()); }));
     QVERIFY(!t.model.CanUndo());
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
 }
 
 void TstUndo::acceptIsAStep_data() {
@@ -410,13 +409,13 @@ void TstUndo::acceptIsAStep() {
     };
     t.model.AcceptSpot(rec);
     QVERIFY(t.model.IsReviewed(*rec) && !rec->FitDoubt && !queued());
-    QVERIFY(t.model.FDirty);
+    QVERIFY(t.model.FDirty());
     QCOMPARE(t.model.UndoStack().undoText(), QStringLiteral("確認"));
     t.model.Undo();
     QVERIFY(!t.model.IsReviewed(*rec));
     QCOMPARE(rec->FitDoubt, doubt);
     QVERIFY(queued());
-    QVERIFY(!t.model.FDirty);
+    QVERIFY(!t.model.FDirty());
     QCOMPARE(line, QStringLiteral("元に戻しました: 確認 (県観測点1)"));
     QCOMPARE(spot, 1);
     QCOMPARE(t.view.StatusLines.last(), line);

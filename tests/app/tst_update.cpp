@@ -174,7 +174,7 @@ void TstUpdate::writesNothingButTheReportWithASave() {
     TUpdateWorld w;
     TVarneloModel& m = w.Start();
     QVERIFY(m.UpdateDat());
-    QVERIFY(m.FDirty);
+    QVERIFY(m.FDirty());
     QCOMPARE(w.dir.Read(QStringLiteral("Kansokuten.dat")), w.lastMonthBytes);
     QVERIFY(!w.dir.Exists(UpdateReportFileName));
     QVERIFY(!w.dir.Exists(QStringLiteral("Kansokuten.tmp")));
@@ -186,7 +186,7 @@ void TstUpdate::writesNothingButTheReportWithASave() {
     QFile::remove(w.dir.File(UpdateReportFileName));
     m.SaveData();
     QVERIFY(w.view.Errors.isEmpty());
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
     QCOMPARE(w.dir.Read(UpdateReportFileName), report);
     QCOMPARE(w.view.StatusLines.last(),
              QStringLiteral("Kansokuten.dat に 1,749 点を保存しました、更新の報告は "
@@ -221,7 +221,7 @@ void TstUpdate::aReportThatCannotBeWrittenIsReported() {
                  w.view.Errors[0].contains(UpdateReportFileName),
              qPrintable(w.view.Errors[0]));
     QVERIFY(w.dir.Read(QStringLiteral("Kansokuten.dat")) != w.lastMonthBytes);
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
     QCOMPARE(w.view.StatusLines.last(), QStringLiteral("Kansokuten.dat に 1,749 点を保存しました"));
 }
 
@@ -238,25 +238,25 @@ void TstUpdate::undoShowsLastMonthsTableAsLoaded() {
     TVarneloModel& m = w.Start();
     QVERIFY(m.UpdateDat());
     const std::vector<TKDataRec> updated = Snapshot(m.KDataList);
-    const int32_t updatedCount = m.NoneAreaCodeCount;
+    const int32_t updatedCount = m.Table().NoneAreaCodeCount();
     QVERIFY(m.CanUndo());
 
     m.Undo();
     QCOMPARE(Snapshot(m.KDataList), loaded);
     // The status line says which step went.
     QCOMPARE(w.view.StatusLines.last(), QStringLiteral("元に戻しました: 今日のリストで更新"));
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
     QVERIFY(!m.UpdateReport());
     QVERIFY(!m.CanUndo());
-    QCOMPARE(m.NoneAreaCodeCount, CountNoneAreaCode(m.KDataList));
+    QCOMPARE(m.Table().NoneAreaCodeCount(), CountNoneAreaCode(m.KDataList));
     // Saving last month's table writes no report of an update it does not hold.
     m.SaveData();
     QVERIFY(!w.dir.Exists(UpdateReportFileName));
 
     m.Redo();
     QCOMPARE(Snapshot(m.KDataList), updated);
-    QCOMPARE(m.NoneAreaCodeCount, updatedCount);
-    QVERIFY(m.FDirty);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), updatedCount);
+    QVERIFY(m.FDirty());
     QVERIFY(m.UpdateReport());
     // Edits after the update are steps of their own.
     const int switched = m.SwitchSpot(m.KDataList[0]);
@@ -319,7 +319,7 @@ void TstUpdate::badInputChangesNothing() {
     QVERIFY2(w.view.Errors[0].startsWith(message), qPrintable(w.view.Errors[0]));
     QVERIFY(m.KDataList.IsEmpty());
     QVERIFY(!m.UpdateReport());
-    QVERIFY(!m.FDirty);
+    QVERIFY(!m.FDirty());
     QVERIFY(!m.CanUndo());
     QVERIFY(w.view.Enabled(TFormButton::Start));
     QVERIFY(!w.view.Enabled(TFormButton::SaveData));

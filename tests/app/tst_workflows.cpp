@@ -1,4 +1,3 @@
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
@@ -7,7 +6,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QScopedValueRollback>
 #include <QtTest>
 
 namespace {
@@ -119,14 +117,14 @@ void TstWorkflows::newTable() {
     QVERIFY(!w.view.Enabled(TFormButton::Start));
     QVERIFY(w.view.Enabled(TFormButton::Trace100));
     QCOMPARE(w.view.RowCounts, QList<int>{3});
-    QVERIFY(!m.FProcessing);
-    QVERIFY(m.Repaint_OK);
+    QVERIFY(!m.FProcessing());
+    QVERIFY(m.Repaint_OK());
     QVERIFY(w.view.Repaints >= 1);
-    QCOMPARE(m.NoneAreaCodeCount, 3);
+    QCOMPARE(m.Table().NoneAreaCodeCount(), 3);
     // The final redraw shows the spots over the image.
-    QCOMPARE(m.Images.DisplayBitmap.pixel(225, 259) & 0xFFFFFF, 0xFF0000u);
-    QCOMPARE(m.Images.DisplayBitmap.pixel(259, 78) & 0xFFFFFF, 0x808000u);
-    QCOMPARE(m.Images.Background, 0xFFFFFFFFu);
+    QCOMPARE(m.Images().DisplayBitmap.pixel(225, 259) & 0xFFFFFF, 0xFF0000u);
+    QCOMPARE(m.Images().DisplayBitmap.pixel(259, 78) & 0xFFFFFF, 0x808000u);
+    QCOMPARE(m.Images().Background, 0xFFFFFFFFu);
     // Nothing was edited: the window closes without a question.
     QVERIFY(m.CanClose());
     QVERIFY(w.view.Questions.isEmpty());
@@ -156,7 +154,7 @@ void TstWorkflows::failedStationDownloadGivesStartBack() {
     QCOMPARE(w.dir.Read("sitepub_kik_sj.csv"), QByteArray("old kik list"));
     QVERIFY(w.view.Enabled(TFormButton::Start));
     QVERIFY(w.view.StatusTexts.isEmpty());
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
     QCOMPARE(w.view.Repaints, 0);
     // The start button is back, so the operator can try again.
     QDir(w.dir.Path()).mkpath("server/kyoshin/pubdata/kik/sitedb");
@@ -201,9 +199,9 @@ void TstWorkflows::downloadThatIsNoListKeepsOldFile() {
 void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     TWorld w(false);
     TVarneloModel& m = w.Start();
-    QVERIFY(m.KyoshinSiteInfo.empty());
+    QVERIFY(m.KyoshinSiteInfo().empty());
     // Without a Kyoshin.ini the station lists come from the public server; point them here.
-    m.StationListBaseURL = QUrl::fromLocalFile(w.dir.File("server")).toString();
+    m.SetStationListBaseURL(QUrl::fromLocalFile(w.dir.File("server")).toString());
     QVERIFY(m.CreateDat());
     QCOMPARE(w.view.Errors.size(), 2);
     QCOMPARE(w.view.Errors[0],
@@ -221,8 +219,8 @@ void TstWorkflows::resumeAndReedit() {
         TVarneloModel& m = w.Start();
         QVERIFY(m.CreateDat());
         m.SaveWork();
-        m.T100Proccessed = true;
-        m.NoneAreaCodeCount = 0;
+        m.Table().SetT100Proccessed(true);
+        m.Table().SetNoneAreaCodeCount(0);
         m.SaveData();
     }
     const QByteArray tmp = w.dir.Read("Kansokuten.tmp");
@@ -263,7 +261,7 @@ void TstWorkflows::missingFilesGiveStartBack() {
     QCOMPARE(w.view.Messages, QStringList{temp ? "Kansokuten.tmp ファイルがありません"
                                                : "Kansokuten.dat ファイルがありません"});
     QVERIFY(w.view.Enabled(TFormButton::Start));
-    QVERIFY(!m.FProcessing);
+    QVERIFY(!m.FProcessing());
     QCOMPARE(w.view.Repaints, 0);
 }
 
@@ -280,17 +278,18 @@ void TstWorkflows::workflowInsideAnOperationKeepsItsFlag() {
     QFETCH(int, workflow);
     TWorld w;
     TVarneloModel& m = w.Start();
-    {
-        QScopedValueRollback<bool> outer(TModelTestAccess::Processing(m), true);
+    bool held = false;
+    QVERIFY(m.RunOperation([&] {
         if (workflow == 0)
             m.CreateDat();
         else if (workflow == 1)
             m.EditTempData();
         else
             m.EditData();
-        QVERIFY(m.FProcessing);
-    }
-    QVERIFY(!m.FProcessing);
+        held = m.FProcessing();
+    }));
+    QVERIFY(held);
+    QVERIFY(!m.FProcessing());
 }
 
 void TstWorkflows::waitSteps_data() {
@@ -312,7 +311,8 @@ void TstWorkflows::waitSteps() {
     QFETCH(int, steps);
     TWorld w;
     TVarneloModel& m = w.Start();
-    m.FStop = stopFirst;
+    if (stopFirst)
+        m.RequestStop();
     m.WaitWithMessages(ms);
     QCOMPARE(w.sleeps, steps);
     QCOMPARE(w.view.EventPumps, steps);
@@ -333,7 +333,7 @@ void TstWorkflows::waitStopsInTheStepOfTheStop() {
 void TstWorkflows::closeQuestion() {
     TWorld w;
     TVarneloModel& m = w.Start();
-    TModelTestAccess::SetDirty(m, true);
+    m.MarkChanged();
     w.view.Answers = {false, true};
     QVERIFY(!m.CanClose());
     QVERIFY(m.CanClose());
@@ -350,17 +350,17 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
         before.Add(std::make_unique<TKDataRec>(*r));
     // Another site button changes nothing until the next fetch.
     m.SetSiteButton(0);
-    QCOMPARE(m.FKyoshinSite, 2);
+    QCOMPARE(m.FKyoshinSite(), 2);
     m.SetCalibrationText(&TCalibrationTexts::X0, "120");
     m.Recalc();
     m.FetchImageAgain();
-    QCOMPARE(m.FKyoshinSite, 0);
+    QCOMPARE(m.FKyoshinSite(), 0);
     QCOMPARE(w.view.Messages, QStringList{});
     // The status line says what the fetch did, not what the workflow did before it.
-    QCOMPARE(
-        w.view.StatusLines.last(),
-        ImageTime(kNow).toString("HH:mm:ss") +
-            QStringLiteral(" の画像を取得しました (自動補正の画像 %1 枚)").arg(m.FitImages.size()));
+    QCOMPARE(w.view.StatusLines.last(),
+             ImageTime(kNow).toString("HH:mm:ss") +
+                 QStringLiteral(" の画像を取得しました (自動補正の画像 %1 枚)")
+                     .arg(m.FitImages().size()));
     for (int i = 0; i < before.Count(); ++i)
         QCOMPARE(*m.KDataList[i], *before[i]);
 }
@@ -375,7 +375,7 @@ void TstWorkflows::badSelectedRowIsReported() {
     m.RedrawMap(true);
     QCOMPARE(w.view.Errors.size(), 1);
     QVERIFY(w.view.Errors[0].startsWith("TVarneloForm.DrawSpots: "));
-    QVERIFY(m.Repaint_OK);
+    QVERIFY(m.Repaint_OK());
     QCOMPARE(w.view.Repaints, 1);
     QVERIFY(!m.SpotSelected);
 }
@@ -390,7 +390,7 @@ void TstWorkflows::corruptImageEndsWhite() {
     // The fetch goes on with a white map, so nothing is detected.
     for (auto* r : m.KDataList)
         QVERIFY(!r->OnColor);
-    QCOMPARE(m.Images.BaseBitmap.pixel(0, 0), 0xFFFFFFFFu);
+    QCOMPARE(m.Images().BaseBitmap.pixel(0, 0), 0xFFFFFFFFu);
 }
 
 QTEST_GUILESS_MAIN(TstWorkflows)

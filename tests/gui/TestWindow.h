@@ -86,11 +86,13 @@ inline void Activate(QWidget* w) {
 
 // A white base image with a 3 x 3 dot centred on each point.
 inline void PutDots(TVarneloModel& m, const QList<QPoint>& dots) {
-    m.Images.BaseBitmap.fill(0xFFFFFFFF);
+    QImage image = m.Images().BaseBitmap;
+    image.fill(0xFFFFFFFF);
     for (const QPoint p : dots)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                m.Images.BaseBitmap.setPixel(p.x() + dx, p.y() + dy, qRgb(0, 0, 200));
+                image.setPixel(p.x() + dx, p.y() + dy, qRgb(0, 0, 200));
+    m.SetMonitorImage(image);
 }
 
 inline void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {

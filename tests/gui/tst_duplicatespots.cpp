@@ -296,10 +296,10 @@ void TstDuplicateSpots::switchingMarksTheTableChanged() {
     d.form.RunEdit = [&](const std::function<void()>& edit) { model.SwitchSpots(edit); };
     d.CheckAndSelect(0, 0);
     d.form.On1Click(); // already on: nothing to save
-    QVERIFY(!model.FDirty);
+    QVERIFY(!model.FDirty());
     QVERIFY(model.CanClose());
     d.form.Off1Click();
-    QVERIFY(model.FDirty);
+    QVERIFY(model.FDirty());
     view.Answers = {false};
     QVERIFY(!model.CanClose());
     QCOMPARE(view.Questions, QStringList("リストが変更されています。このまま終了しますか"));

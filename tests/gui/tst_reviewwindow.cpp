@@ -36,12 +36,13 @@ struct TQueueWindow {
         shared = Add("shared", 200, 200);
         twin = Add("twin", 200, 200);
         // A wide blob under each spot: every dot within a pixel of its place is whole.
-        QImage& image = Model().Images.BaseBitmap;
+        QImage image = Model().Images().BaseBitmap;
         image.fill(0xFFFFFFFF);
         for (const TKDataRec* s : Model().KDataList)
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx)
                     image.setPixel(s->XPos + s->OffX + dx, s->YPos + dy, qRgb(0, 0, 200));
+        Model().SetMonitorImage(image);
         form->SetListRowCount(Model().KDataList.Count());
         Model().ShowTableButtons();
         Model().RedrawMap(true);
@@ -132,7 +133,7 @@ void TstReviewWindow::savesWhileEditing() {
     QVERIFY(w.dir.Exists(file));
     QVERIFY2(w.dir.Read(file).contains(",50,60,1,0,255\r\n"), w.dir.Read(file).constData());
     QVERIFY2(w.Status().startsWith(file + " に 4 点を保存しました"), qPrintable(w.Status()));
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     // The editing goes on.
     QVERIFY(w.Model().DotEditing);
     w.Key(Qt::Key_Right);
@@ -147,16 +148,16 @@ void TstReviewWindow::boxesShowStoredCalibration() {
     w.Open();
     QCOMPARE(w.Get<QLineEdit>("EditX0")->text(), QStringLiteral("128.7000"));
     QCOMPARE(w.Get<QLineEdit>("EditY1")->text(), QStringLiteral("30.1000"));
-    const TCalibration stored = w.Model().Calibration;
+    const TCalibration stored = w.Model().Table().Calibration();
     // "再計算" takes what the boxes say.
     QLineEdit* x0 = w.Get<QLineEdit>("EditX0");
     x0->setFocus();
     x0->selectAll();
     QTest::keyClicks(x0, "128.5");
-    QCOMPARE(w.Model().CalibrationTexts.X0, QStringLiteral("128.5"));
+    QCOMPARE(w.Model().Table().CalibrationTexts().X0, QStringLiteral("128.5"));
     w.Key(Qt::Key_R, Qt::ControlModifier);
-    QTRY_VERIFY(w.Model().Calibration.OrgKeido != stored.OrgKeido);
-    QCOMPARE(w.Model().Calibration.OrgIdo, stored.OrgIdo);
+    QTRY_VERIFY(w.Model().Table().Calibration().OrgKeido != stored.OrgKeido);
+    QCOMPARE(w.Model().Table().Calibration().OrgIdo, stored.OrgIdo);
 }
 
 void TstReviewWindow::undoOfEnterGoesBack() {

@@ -2,7 +2,6 @@
 
 #include "DemoData.h"
 #include "GuiDriver.h"
-#include "ModelTestAccess.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -535,11 +534,15 @@ void TstVarneloForm::startMenu() {
 
 void TstVarneloForm::paintsNothingBeforeFirstRedraw() {
     TWindow w;
-    QVERIFY(!w.Model().Repaint_OK);
-    w.Model().Images.DisplayBitmap.fill(qRgb(10, 200, 30));
+    QVERIFY(!w.Model().Repaint_OK());
+    QImage green = w.Model().Images().BaseBitmap;
+    green.fill(qRgb(10, 200, 30));
+    w.Model().SetMonitorImage(green);
+    // Neither the monitor image nor the white display image is shown before the first redraw.
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(100, 100), 0xFFFFFFFFu);
     const QImage before = w.Grab();
     QVERIFY(before.pixel(100, 100) != qRgb(10, 200, 30));
-    w.Model().Images.BaseBitmap.fill(qRgb(10, 200, 30));
+    QVERIFY(before.pixel(100, 100) != qRgb(255, 255, 255));
     w.Show();
     QCOMPARE(w.Grab().pixel(100, 100), qRgb(10, 200, 30));
 }
@@ -548,7 +551,7 @@ void TstVarneloForm::paintsOpaqueRgb() {
     TWindow w;
     w.Add("a", 40, 50); // K-net, on: 0x008000FF, fourth byte 0
     w.Show();
-    QCOMPARE(qAlpha(w.Model().Images.DisplayBitmap.pixel(40, 50)), 0);
+    QCOMPARE(qAlpha(w.Model().Images().DisplayBitmap.pixel(40, 50)), 0);
     const QImage shot = w.Grab();
     QCOMPARE(shot.pixel(40, 50), qRgb(128, 0, 255));
     QCOMPARE(shot.pixel(41, 50), qRgb(255, 255, 255));
@@ -617,7 +620,7 @@ void TstVarneloForm::mapPixelOfMousePosition() {
     // Ctrl and a click selects the spot drawn there in the list.
     Click(w.map, mouse, Qt::LeftButton, Qt::ControlModifier);
     QCOMPARE(w.SelectedRow(), 1);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     QVERIFY(!w.form->Editor().View.Moving);
 }
 
@@ -650,7 +653,7 @@ void TstVarneloForm::clickBesideSpotTakesNearest() {
             QString("(%1, %2) から 2 画素以内に観測点はありません").arg(click.x()).arg(click.y()));
     Click(w.map, w.At(click.x(), click.y()), Qt::RightButton);
     QCOMPARE(spot->Enabled, !found);
-    QCOMPARE(w.Model().FDirty, found);
+    QCOMPARE(w.Model().FDirty(), found);
     if (found)
         QCOMPARE(status->text(), QStringLiteral("東京都a をオフにしました"));
     QCOMPARE(driver.Dialogs, 0);
@@ -669,7 +672,7 @@ void TstVarneloForm::standardViewClickZooms() {
     QVERIFY(!w.Model().DotEditing);
     QCOMPARE(w.SelectedRow(), -1);
     QVERIFY(!w.form->Editor().View.Large);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     // The standard view outlines the part the zoomed view shows.
     w.form->Editor().View.DispX = 100;
     w.form->Editor().View.DispY = 150;
@@ -729,7 +732,7 @@ void TstVarneloForm::twoSpotsOpenPicker() {
     QCOMPARE(list[0]->Enabled, row != 0);
     QCOMPARE(list[1]->Enabled, row != 1);
     QVERIFY(list[2]->Enabled);
-    QCOMPARE(w.Model().FDirty, row >= 0);
+    QCOMPARE(w.Model().FDirty(), row >= 0);
     QCOMPARE(w.SelectedRow(), row);
 }
 
@@ -739,18 +742,18 @@ void TstVarneloForm::rightClickSwitchesAndClosingAsks() {
     PKDataRec spot = w.Add("a", 100, 120);
     w.Show();
     w.Zoom(90, 100);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x8000FFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x8000FFu);
     TPaintCounter paints(w.map);
     Click(w.map, w.At(100, 120), Qt::RightButton);
     QVERIFY(!spot->Enabled);
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(w.SelectedRow(), 1);
     // The list shows the switched-off icon, the map the OnColor colour after the redraw.
     auto* list = w.Get<QTreeView>("ListView1");
     const QIcon icon = list->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>();
     QCOMPARE(icon.pixmap(22, 12).toImage(),
              SpotIconImage(3).convertToFormat(icon.pixmap(22, 12).toImage().format()));
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x808000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x808000u);
     QVERIFY(paints.Paints >= 1);
 
     // Closing now asks; No keeps the window.
@@ -786,16 +789,17 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
     QVERIFY(w.Model().DotEditing);
     QCOMPARE(w.Model().EditingRec, spot);
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(w.SelectedRow(), 0);
     for (const char* name :
          {"Button8", "BtnDotEditUp", "BtnDotEditDown", "BtnDotEditLeft", "BtnDotEditRight"})
         QVERIFY2(w.Get(name)->isVisible(), name);
     QVERIFY(w.Get<QLabel>("Label6")->isVisible());
     // The red ring around the spot.
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFF0000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFF0000u);
 
-    TModelTestAccess::SetDirty(w.Model(), false);
+    w.Model().SaveWork();
+    QVERIFY(!w.Model().FDirty());
     TPaintCounter paints(w.map);
     auto* right = w.Get("BtnDotEditRight");
     right->click();
@@ -814,7 +818,7 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     w.Get("BtnDotEditDown")->click();
     QCOMPARE(spot->OffY, -1);
     // Each press is an undo step, so the table is a step away from its saved state.
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(spot->XPos, 100);
     QCOMPARE(spot->YPos, 120);
     // The list marks the moved spot.
@@ -828,8 +832,8 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     QVERIFY(!w.Get<QLabel>("Label6")->isVisible());
     QCOMPARE(spot->OffX, 1);
     QCOMPARE(spot->OffY, -1);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(101, 119) & 0xFFFFFF, 0x8000FFu);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(101, 119) & 0xFFFFFF, 0x8000FFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(98, 118) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 void TstVarneloForm::mapAndZoomStillDuringDotEditing() {
@@ -886,10 +890,10 @@ void TstVarneloForm::doubleClickShowsMarkerOnce() {
     w.Add("b", 200, 150);
     w.Show();
     auto* list = w.Get<QTreeView>("ListView1");
-    const QImage plain = w.Model().Images.DisplayBitmap.copy();
+    const QImage plain = w.Model().Images().DisplayBitmap.copy();
     // Without a selected row nothing happens.
     emit list->doubleClicked(QModelIndex());
-    QCOMPARE(w.Model().Images.DisplayBitmap, plain);
+    QCOMPARE(w.Model().Images().DisplayBitmap, plain);
     const QRect row = list->visualRect(list->model()->index(1, 0));
     Click(list->viewport(), row.center(), Qt::LeftButton);
     SendMouse(list->viewport(), QEvent::MouseButtonDblClick, row.center(), Qt::LeftButton,
@@ -898,10 +902,10 @@ void TstVarneloForm::doubleClickShowsMarkerOnce() {
               Qt::NoButton);
     QCOMPARE(w.SelectedRow(), 1);
     // The marker's red diagonal at the spot.
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
     QVERIFY(!w.Model().SpotSelected);
     w.Get("Button7")->click();
-    QCOMPARE(w.Model().Images.DisplayBitmap, plain);
+    QCOMPARE(w.Model().Images().DisplayBitmap, plain);
 }
 
 void TstVarneloForm::listRowsFollowSpots() {
@@ -930,42 +934,42 @@ void TstVarneloForm::optionsShowAtNextRedraw() {
     PKDataRec spot = w.Add("kik", 30, 40, kmtKik_net, false);
     spot->OnColor = false;
     w.Show();
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
     w.Get("CheckBox7")->click(); // Kik-net "Off"
-    QVERIFY(w.Model().DrawOptions.CheckBox7);
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
+    QVERIFY(w.Model().DrawOptions().CheckBox7);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
     w.Get("Button7")->click(); // "再描画"
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0x008080u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0x008080u);
     QCOMPARE(w.Grab().pixel(30, 40), qRgb(0, 128, 128));
     // The grey block under switched-on Kik-net spots.
     spot->Enabled = true;
     w.Get("CheckBox3")->click();
     w.Get("Button7")->click();
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(31, 41) & 0xFFFFFF, 0xDDDDDDu);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(31, 41) & 0xFFFFFF, 0xDDDDDDu);
     const char* const others[] = {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox5", "CheckBox6"};
     for (const char* name : others)
         w.Get(name)->click();
-    const TDrawOptions& o = w.Model().DrawOptions;
+    const TDrawOptions& o = w.Model().DrawOptions();
     QVERIFY(!o.CheckBox1 && !o.CheckBox2 && !o.CheckBox4 && !o.CheckBox5 && o.CheckBox6);
 }
 
 void TstVarneloForm::siteAndCalibrationControls() {
     TWindow w;
     w.Get("KMSite1")->click();
-    QCOMPARE(w.Model().SiteButton, 0);
+    QCOMPARE(w.Model().SiteButton(), 0);
     w.Get("KMSite2")->click();
-    QCOMPARE(w.Model().SiteButton, 1);
+    QCOMPARE(w.Model().SiteButton(), 1);
     auto* x1 = w.Get<QLineEdit>("EditX1");
     x1->clear();
     QTest::keyClicks(x1, "146.9");
-    QCOMPARE(w.Model().CalibrationTexts.X1, QStringLiteral("146.9"));
+    QCOMPARE(w.Model().Table().CalibrationTexts().X1, QStringLiteral("146.9"));
     w.Get("Button6")->click(); // "再計算"
     TCalibrationTexts texts;
     TCalibration defaults, expected;
     ::Recalc(texts, defaults);
     texts.X1 = QStringLiteral("146.9");
     ::Recalc(texts, expected);
-    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QCOMPARE(w.Model().Table().Calibration().CNVKeido, expected.CNVKeido);
     QVERIFY(expected.CNVKeido != defaults.CNVKeido);
     // A box that is no number is named in the operator's words, and nothing is recalculated.
     TModalDriver driver;
@@ -974,7 +978,7 @@ void TstVarneloForm::siteAndCalibrationControls() {
     QCOMPARE(
         driver.Texts,
         QStringList{"座標変換の「Y0:」の「abc」は数ではありません。30.0 のように入れてください。"});
-    QCOMPARE(w.Model().Calibration.CNVKeido, expected.CNVKeido);
+    QCOMPARE(w.Model().Table().Calibration().CNVKeido, expected.CNVKeido);
     QCOMPARE(w.form->focusWidget(), w.Get<QLineEdit>("EditY0"));
 }
 
@@ -986,16 +990,16 @@ void TstVarneloForm::checkButton() {
     // The window's own dialog is made with the window; switching a spot there is unsaved work.
     QVERIFY(w.form->DuplicateSpotsForm());
     QVERIFY(w.form->DuplicateSpotsForm()->RunEdit);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     w.form->DuplicateSpotsForm()->RunEdit([&] { spot->Enabled = !spot->Enabled; });
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QCOMPARE(w.Model().UndoStack().count(), 1);
     w.Model().Undo();
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     // No dialog: the click does nothing.
     w.form->DuplicateDialog = nullptr;
     check->click();
-    QVERIFY(!w.Model().FProcessing);
+    QVERIFY(!w.Model().FProcessing());
 
     QDialog dialog(w.form.get());
     bool processingInside = false;
@@ -1006,19 +1010,18 @@ void TstVarneloForm::checkButton() {
     };
     TModalDriver driver;
     driver.OnDialog = [&](QDialog* d) {
-        processingInside = w.Model().FProcessing;
+        processingInside = w.Model().FProcessing();
         spot->Enabled = false; // as the dialog's Off menu does
         d->accept();
     };
     check->click();
     QCOMPARE(opened, 1);
     QVERIFY(processingInside);
-    QVERIFY(!w.Model().FProcessing);
+    QVERIFY(!w.Model().FProcessing());
     // The map is redrawn with the switched spot.
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(10, 10) & 0xFFFFFF, 0x808000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(10, 10) & 0xFFFFFF, 0x808000u);
     // A running operation keeps it shut.
-    TModelTestAccess::SetProcessing(w.Model(), true);
-    check->click();
+    QVERIFY(w.Model().RunOperation([&] { check->click(); }));
     QCOMPARE(opened, 1);
 }
 
@@ -1123,26 +1126,26 @@ void TstVarneloForm::undoRedoEachEdit() {
         return;
     const std::vector<TKDataRec> after = Snapshot(w.Model().KDataList);
     QVERIFY(after != before);
-    QVERIFY(w.Model().FDirty);
+    QVERIFY(w.Model().FDirty());
     QVERIFY(undoButton->isEnabled());
-    const QImage drawnAfter = w.Model().Images.DisplayBitmap.copy();
+    const QImage drawnAfter = w.Model().Images().DisplayBitmap.copy();
     const int steps = edit.Steps;
 
     for (int i = 0; i < steps; ++i)
         KeyUndo(w.form.get());
     QCOMPARE(Snapshot(w.Model().KDataList), before);
-    QVERIFY(!w.Model().FDirty);
+    QVERIFY(!w.Model().FDirty());
     QVERIFY(!undoButton->isEnabled());
     QVERIFY(w.Get("BtnRedo")->isEnabled());
     // The map shows the state after the step at once.
     if (edit.MapShowsUndo)
-        QVERIFY(w.Model().Images.DisplayBitmap != drawnAfter);
+        QVERIFY(w.Model().Images().DisplayBitmap != drawnAfter);
 
     for (int i = 0; i < steps; ++i)
         KeyRedo(w.form.get(), i % 2 == 1);
     QCOMPARE(Snapshot(w.Model().KDataList), after);
-    QCOMPARE(w.Model().Images.DisplayBitmap, drawnAfter);
-    QVERIFY(w.Model().FDirty);
+    QCOMPARE(w.Model().Images().DisplayBitmap, drawnAfter);
+    QVERIFY(w.Model().FDirty());
     // The list shows the redone state too.
     auto* list = w.Get<QTreeView>("ListView1");
     QCOMPARE(list->model()->index(0, 3).data().toString(), QString::number(first->XPos));
@@ -1179,11 +1182,11 @@ void TstVarneloForm::undoDuringOperationDoesNothing() {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::RightButton);
-    TModelTestAccess::SetProcessing(w.Model(), true);
-    KeyUndo(w.form.get());
-    w.Get("BtnUndo")->click();
+    QVERIFY(w.Model().RunOperation([&] {
+        KeyUndo(w.form.get());
+        w.Get("BtnUndo")->click();
+    }));
     QVERIFY(!spot->Enabled);
-    TModelTestAccess::SetProcessing(w.Model(), false);
     KeyUndo(w.form.get());
     QVERIFY(spot->Enabled);
 }
@@ -1286,13 +1289,13 @@ void TstVarneloForm::updateOnDemo() {
     // Ctrl+Z: last month's table as it was loaded; the report goes with the update.
     KeyUndo(&form);
     QCOMPARE(list->model()->rowCount(), 1748);
-    QVERIFY(!form.Model().FDirty);
+    QVERIFY(!form.Model().FDirty());
     QVERIFY(!shown->isVisible());
     emit form.findChild<QMenu*>("PopupMenuMore")->aboutToShow();
     QVERIFY(!report->isEnabled());
     KeyRedo(&form, false);
     QCOMPARE(list->model()->rowCount(), 1749);
-    QVERIFY(form.Model().FDirty);
+    QVERIFY(form.Model().FDirty());
 }
 
 void TstVarneloForm::newTableOnDemo() {
@@ -1332,7 +1335,8 @@ void TstVarneloForm::newTableOnDemo() {
     QCOMPARE(driver.Texts.size(), 1);
     QVERIFY2(driver.Texts[0].startsWith("自動補正: "), qPrintable(driver.Texts[0]));
     QVERIFY(Snapshot(form.Model().KDataList) != built);
-    QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(), form.Model().CalibrationTexts.X0);
+    QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(),
+             form.Model().Table().CalibrationTexts().X0);
     const std::vector<TKDataRec> fitted = Snapshot(form.Model().KDataList);
     KeyUndo(&form);
     QCOMPARE(Snapshot(form.Model().KDataList), built);
@@ -1345,7 +1349,7 @@ void TstVarneloForm::newTableOnDemo() {
     form.findChild<QAbstractButton*>("Button12")->click();
     QCOMPARE(driver.Texts, QStringList{"インポート数: 100"});
     QVERIFY(!form.findChild<QAbstractButton*>("Button12")->isEnabled());
-    QVERIFY(form.Model().T100Proccessed);
+    QVERIFY(form.Model().Table().T100Proccessed());
     // The import is one undo step, the button's state with it.
     auto indexed = [&] {
         int n = 0;
@@ -1356,7 +1360,7 @@ void TstVarneloForm::newTableOnDemo() {
     QCOMPARE(indexed(), 100);
     KeyUndo(&form);
     QCOMPARE(indexed(), 0);
-    QVERIFY(!form.Model().T100Proccessed);
+    QVERIFY(!form.Model().Table().T100Proccessed());
     QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
     KeyRedo(&form, true);
     QCOMPARE(indexed(), 100);
@@ -1468,7 +1472,7 @@ void TstVarneloForm::enterOnRowStartsEditing() {
     TWindow w;
     w.Add("a", 10, 10);
     // Looked at already: outside the queue.
-    w.Model().Reviewed.insert(w.Add("b", 200, 150));
+    w.Model().Table().SetReviewed(*w.Add("b", 200, 150), true);
     w.Show();
     w.Zoom(0, 0);
     auto* list = w.Get<QTreeView>("ListView1");
@@ -1499,15 +1503,15 @@ void TstVarneloForm::enterOnRowStartsEditing() {
     list->setCurrentIndex(list->model()->index(1, 0));
     // A double click marks the station on the map.
     w.form->Editor().ListView1DblClick();
-    QCOMPARE(w.Model().Images.DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
+    QCOMPARE(w.Model().Images().DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
     // In the standard view the marker is ringed so it can be found among the dots.
     w.Get("Button5")->click();
     QVERIFY(!v.Large);
-    QVERIFY(w.Model().MarkerAt);
+    QVERIFY(w.Model().MarkerAt());
     const QImage shot = w.Grab();
     QCOMPARE(shot.pixel(208, 150) & 0xFF0000, 0xFF0000u);
     w.Get("Button7")->click();
-    QVERIFY(!w.Model().MarkerAt);
+    QVERIFY(!w.Model().MarkerAt());
 }
 
 void TstVarneloForm::arrowPadGreysAtLimit() {
@@ -1538,7 +1542,7 @@ void TstVarneloForm::saveSaysWhatItWrote() {
     w.Add("a", 10, 10)->AreaCode = 101;
     w.Add("b", 20, 20)->AreaCode = 0;
     w.Show();
-    w.Model().NoneAreaCodeCount = 1;
+    w.Model().Table().SetNoneAreaCodeCount(1);
     auto* status = w.Get<QLabel>("StatusLine");
     TModalDriver driver;
     driver.Answers = {QMessageBox::Yes};

@@ -65,7 +65,7 @@ void ShowUncoded(TWindow& w, int count) {
     for (int i = 0; i < count; ++i)
         w.Add(QString("s%1").arg(i), 10 + i, 10)->SKeido = QString("139.%1").arg(i) + "000";
     w.Show();
-    w.Model().NoneAreaCodeCount = count;
+    w.Model().Table().SetNoneAreaCodeCount(count);
     w.form->SetButtonEnabled(TFormButton::AreaCode, true);
 }
 } // namespace
@@ -246,7 +246,7 @@ void TstWindowKeys::calibrationBoxKeys() {
                                                             {"EditY1", &TCalibrationTexts::Y1},
                                                             {"EditOffX", &TCalibrationTexts::OffX},
                                                             {"EditOffY", &TCalibrationTexts::OffY}};
-    QCOMPARE(w.Model().CalibrationTexts.*field.value(box), before);
+    QCOMPARE(w.Model().Table().CalibrationTexts().*field.value(box), before);
 }
 
 void TstWindowKeys::calibrationBoxMessages_data() {
@@ -272,7 +272,7 @@ void TstWindowKeys::calibrationBoxMessages() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     TWindow w;
-    const TCalibration before = w.Model().Calibration;
+    const TCalibration before = w.Model().Table().Calibration();
     auto* edit = w.Get<QLineEdit>(qPrintable(box));
     edit->setText(text);
     TModalDriver driver;
@@ -280,8 +280,8 @@ void TstWindowKeys::calibrationBoxMessages() {
     Key(w.form.get(), Qt::Key_R, Qt::ControlModifier);
     QTRY_COMPARE(driver.Texts.size(), 1);
     QCOMPARE(driver.Texts[0], message);
-    QCOMPARE(w.Model().Calibration.CNVKeido, before.CNVKeido);
-    QCOMPARE(w.Model().Calibration.OrgKeido, before.OrgKeido);
+    QCOMPARE(w.Model().Table().Calibration().CNVKeido, before.CNVKeido);
+    QCOMPARE(w.Model().Table().Calibration().OrgKeido, before.OrgKeido);
     QVERIFY(w.form->focusWidget() == edit || box == "EditX1");
     w.form->findChild<QAction*>("CreateNewData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 2);
@@ -356,7 +356,7 @@ void TstWindowKeys::areaCodeRunStoppedAtOnce() {
              QStringList{"地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"});
     QVERIFY(!w.Get("Button13")->isEnabled());
     QVERIFY(w.Get("Button9")->isEnabled());
-    QVERIFY(!w.Model().FProcessing);
+    QVERIFY(!w.Model().FProcessing());
 }
 
 void TstWindowKeys::closingDuringAreaCodeRun_data() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KData.h"
+#include "core/SpotTable.h"
 
 #include <memory>
 #include <utility>
@@ -11,4 +12,10 @@
 inline PKDataRec AddSpot(TKDataList& list, TKDataRec spot) {
     spot.Index = list.Count();
     return list.Add(std::make_unique<TKDataRec>(std::move(spot)));
+}
+
+// The same on a table: the spot is one of its records.
+inline PKDataRec AddSpot(TSpotTable& table, TKDataRec spot) {
+    spot.Index = table.Count();
+    return table.Add(std::make_unique<TKDataRec>(std::move(spot)));
 }

@@ -377,7 +377,7 @@ void TstPosToAddress::silentGeocoderStoppedAtOnce() {
                                          .SIdo = "35.7000"});
     form.SetListRowCount(2);
     form.Model().ShowTableButtons();
-    form.Model().NoneAreaCodeCount = 2;
+    form.Model().Table().SetNoneAreaCodeCount(2);
     form.SetButtonEnabled(TFormButton::AreaCode, true);
     TModalDriver driver;
     QElapsedTimer stopped;
@@ -417,7 +417,7 @@ void TstPosToAddress::silentGeocoderStoppedAtOnce() {
     QCOMPARE(driver.Texts.last(),
              QStringLiteral("地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"));
     QCOMPARE(driver.Texts.size(), how == "escape" ? 2 : 1);
-    QVERIFY(!form.Model().FProcessing);
+    QVERIFY(!form.Model().FProcessing());
     QVERIFY(!form.findChild<TAddressToAreaCodeForm*>());
 }
 
