@@ -302,6 +302,20 @@ void TMatcher::Decide(TDotMatching& result) {
     for (size_t s = 0; s < a.Stations.size(); ++s)
         if (a.StationMatch[s] >= 0 && (margin[s] >= kConfident || a.Stations[s].Spot->Enabled))
             lit[size_t(a.StationMatch[s])] = 1;
+    // Sure dots a pixel from a KiK-net station left off: a K-NET station on one was wrong
+    // more often than not on the tuning images.
+    std::vector<uint8_t> besideKik(a.Candidates.size(), 0);
+    for (size_t t = 0; t < a.Stations.size(); ++t) {
+        const TAssignment::TStation& st = a.Stations[t];
+        if (st.Spot->KMType != kmtKik_net ||
+            (a.StationMatch[t] >= 0 && lit[size_t(a.StationMatch[t])]))
+            continue;
+        for (const TEdge& e : st.Edges) {
+            const TAssignment::TCandidate& cand = a.Candidates[size_t(e.Candidate)];
+            if (PadSteps(cand.X - st.BaseX, cand.Y - st.BaseY) <= 3)
+                besideKik[size_t(e.Candidate)] = 1;
+        }
+    }
     // Every station goes to its most likely dot; one that another choice nearly as likely
     // would change is marked, and its switch stays as it is.
     for (size_t s = 0; s < a.Stations.size(); ++s) {
@@ -309,7 +323,12 @@ void TMatcher::Decide(TDotMatching& result) {
         const TAssignment::TStation& st = a.Stations[s];
         const bool unsure = margin[s] < kConfident;
         TCost mark = markMargin[s];
-        if (mark >= kMarkMargin && FreeDotBeside(int(s), lit))
+        if (mark >= kMarkMargin &&
+            (FreeDotBeside(int(s), lit) ||
+             (c >= 0 && lit[size_t(c)] && besideKik[size_t(c)] &&
+              st.Spot->KMType == kmtK_net &&
+              m_dots.Kind(a.Candidates[size_t(c)].X, a.Candidates[size_t(c)].Y) ==
+                  TDotImage::Forced)))
             mark = kMarkMargin - 1;
         if (mark < kMarkMargin) {
             result.Ambiguous.push_back(st.Spot);
