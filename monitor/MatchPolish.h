@@ -36,6 +36,10 @@ private:
     bool Favoured(int owner, int rival) const;
     // An exact tie between two stations at one pixel goes to the favoured one.
     void BreakTies();
+    // A sure dot a pixel from a KiK-net station that shows none, taken by a K-NET station:
+    // on the tuning images the dot was the KiK-net's in five of seven such cases (and 13 of
+    // 18 on the held-out ones), which the networks' rates alone do not tell.
+    void PreferKik();
     bool IsForced(int c) const;
     TCost StationCost(int s, int c) const;
     // Change of the explanation when candidate c gains (+1) or loses (-1) its station.
