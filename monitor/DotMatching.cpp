@@ -312,8 +312,12 @@ void TMatcher::Decide(TDotMatching& result) {
     TAssignment& a = m_a;
     TMatchPolish polish(a, m_dots, m_trust, m_outsideForced);
     polish.Improve();
-    const std::vector<TCost> margin = polish.Margins();
-    const std::vector<TCost> markMargin = polish.Margins(true);
+    std::vector<TCost> margin = polish.Margins();
+    std::vector<TCost> markMargin = polish.Margins(true);
+    for (int s : polish.Decided()) {
+        markMargin[size_t(s)] = std::min<TCost>(markMargin[size_t(s)], 0);
+        margin[size_t(s)] = std::max(margin[size_t(s)], kConfident);
+    }
     // A station goes on at its dot when the fit is sure of it or it is on already.
     std::vector<uint8_t> lit(a.Candidates.size(), 0);
     for (size_t s = 0; s < a.Stations.size(); ++s)

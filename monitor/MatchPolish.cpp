@@ -142,11 +142,13 @@ void TMatchPolish::PreferKik() {
             const int owner = m_a.CandidateMatch[size_t(e.Candidate)];
             const TAssignment::TCandidate& cand = m_a.Candidates[size_t(e.Candidate)];
             if (owner < 0 || m_a.Stations[size_t(owner)].Spot->KMType != kmtK_net ||
-                !IsForced(e.Candidate) || std::abs(cand.X - st.BaseX) > 1 ||
-                std::abs(cand.Y - st.BaseY) > 1)
+                st.NotShown < m_a.Stations[size_t(owner)].NotShown || !IsForced(e.Candidate) ||
+                std::abs(cand.X - st.BaseX) > 1 || std::abs(cand.Y - st.BaseY) > 1)
                 continue;
             Assign(owner, -1);
             Assign(t, e.Candidate);
+            m_decided.push_back(t);
+            m_decided.push_back(owner);
             break;
         }
     }
