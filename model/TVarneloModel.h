@@ -238,7 +238,6 @@ public:
     const TSpotTable& Table() const { return m_table; }
 
     // State of the window.
-    TKDataList& KDataList = m_table.Spots();
     TCodeList CodeList;
     bool DotEditing = false;
     bool SpotSelected = false;
