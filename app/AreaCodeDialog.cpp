@@ -15,7 +15,7 @@ void UseAreaCodeDialog(TVarneloModel& model, IFormView& view) {
     // A window that shows the model is what page script sees as Application.MainForm.
     if (auto* window = dynamic_cast<QWidget*>(&view))
         SetAutomationMainForm(window);
-    model.MakeAreaCodeLookup = [&model, &view]() -> std::unique_ptr<IAreaCodeLookup> {
+    model.SetAreaCodeLookupMaker([&model, &view]() -> std::unique_ptr<IAreaCodeLookup> {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
         const QUrlQuery query = AreaCodePageQuery(model.AppFile(QStringLiteral("Kyoshin.ini")));
@@ -24,7 +24,7 @@ void UseAreaCodeDialog(TVarneloModel& model, IFormView& view) {
                                                              PromptsOf(view), query);
         TAddressToAreaCodeForm::SetCurrent(form.get());
         return std::make_unique<TAreaCodeDialogLookup>(std::move(form));
-    };
+    });
 }
 
 TOperatorPrompts PromptsOf(IFormView& view) {

@@ -31,13 +31,12 @@ QString ReasonText(TReviewReason reason) {
 } // namespace
 
 TMapEditor::TMapEditor(TVarneloModel& model, IFormView& view) : m_model(model), m_view(view) {
-    m_model.HistoryStepShown = [this](const QString& line, int spot) {
-        ShowHistoryStep(line, spot);
-    };
+    m_model.SetHistoryStepShown(
+        [this](const QString& line, int spot) { ShowHistoryStep(line, spot); });
 }
 
 TMapEditor::~TMapEditor() {
-    m_model.HistoryStepShown = nullptr;
+    m_model.SetHistoryStepShown(nullptr);
 }
 
 QString TMapEditor::SpotName(const TKDataRec& rec) const {

@@ -12,7 +12,7 @@
 
 TVarneloModel::TVarneloModel(IFormView& view, const QString& appDir)
     : m_view(view), m_appDir(QDir::cleanPath(QDir(appDir).absolutePath())) {
-    Sleep = [](int ms) { HandleEventsFor(ms); };
+    m_sleep = [](int ms) { HandleEventsFor(ms); };
 }
 
 TVarneloModel::~TVarneloModel() {
@@ -121,11 +121,11 @@ bool TVarneloModel::RunOperation(const std::function<void()>& body) {
 
 void TVarneloModel::LoadCodeList() {
     try {
-        ReadCodeListLines(SplitLines(DecodeText(DefaultCodeListBytes())), CodeList);
+        ReadCodeListLines(SplitLines(DecodeText(DefaultCodeListBytes())), m_codeList);
         const QString learnt = AppFile(QStringLiteral("NewCodeList.dat"));
         if (IsFile(learnt)) {
             try {
-                ReadCodeListLines(ReadTextFile(learnt), CodeList);
+                ReadCodeListLines(ReadTextFile(learnt), m_codeList);
             } catch (const std::exception& e) {
                 throw ErrorInFile(learnt, e);
             }
@@ -136,12 +136,12 @@ void TVarneloModel::LoadCodeList() {
 }
 
 void TVarneloModel::FreeCodeList() {
-    CodeList.clear();
+    m_codeList.clear();
 }
 
 bool TVarneloModel::LookupCodeList(const QString& lon, const QString& lat, int32_t& areaCode,
                                    int32_t& prefCode) const {
-    return ::LookupCodeList(CodeList, lon, lat, areaCode, prefCode);
+    return ::LookupCodeList(m_codeList, lon, lat, areaCode, prefCode);
 }
 
 // ---- undo history ----
@@ -171,8 +171,8 @@ void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
     if (spot >= 0)
         line += QStringLiteral(" (") + StationName(*m_table[spot]) + QStringLiteral(")");
     m_view.SetStatusLine(line);
-    if (HistoryStepShown)
-        HistoryStepShown(line, edit && edit->ChangesAcceptance() ? spot : -1);
+    if (m_historyStepShown)
+        m_historyStepShown(line, edit && edit->ChangesAcceptance() ? spot : -1);
 }
 
 void TVarneloModel::RecordsGoing() {
@@ -323,7 +323,7 @@ void TVarneloModel::WaitWithMessages(int32_t ms, const std::function<bool()>& un
     if (quotient < 0)
         return;
     for (int64_t step = 0; step <= quotient; ++step) {
-        Sleep(10);
+        m_sleep(10);
         m_view.ProcessEvents();
         if (m_stop || (until && until()))
             break;

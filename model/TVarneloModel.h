@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
@@ -130,9 +131,10 @@ public:
 
     // Calibration (the "座標変換" group).
     void Recalc();
-    // Code list.
+    // Code list: the built-in one, with NewCodeList.dat's rows over it.
     void LoadCodeList();
     void FreeCodeList();
+    const TCodeList& CodeList() const { return m_codeList; }
     bool LookupCodeList(const QString& lon, const QString& lat, int32_t& areaCode,
                         int32_t& prefCode) const;
 
@@ -200,10 +202,6 @@ public:
     // which; nothing while FProcessing is set or an edit is being recorded.
     void Undo();
     void Redo();
-    // After an undo or redo: the status line just set, and the list position of the one spot
-    // whose acceptance in the review queue the step changed (-1 for none). The map editor goes
-    // back to that station when it is in the queue again.
-    std::function<void(const QString& line, int spot)> HistoryStepShown;
     bool CanUndo() const { return m_history.Stack().canUndo(); }
     bool CanRedo() const { return m_history.Stack().canRedo(); }
     // For the window's actions and menus (canUndoChanged, undoTextChanged ...); steps go through
@@ -238,22 +236,29 @@ public:
     const TSpotTable& Table() const { return m_table; }
 
     // State of the window.
-    TCodeList CodeList;
     bool DotEditing = false;
     bool SpotSelected = false;
     PKDataRec EditingRec = nullptr;
 
-    // What tests replace: the clock of the image time stamp and the sleep of the wait. The
-    // sleep handles events meanwhile, blocked in the event dispatcher, which keeps an embedded
-    // web engine running at its pace.
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
-    std::function<void(int ms)> Sleep;
-    // Makes the reverse-geocoding dialog of a batch run (and makes it the current one); set by
-    // the front end that has one (app/AreaCodeDialog.h), unset without a window system.
-    std::function<std::unique_ptr<IAreaCodeLookup>()> MakeAreaCodeLookup;
-
-protected:
-    IFormView& m_view;
+    // ---- what front ends and tests put in ----
+    // The clock of the image time stamp; a test's stands still.
+    void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The sleep of the wait. The model's own handles events meanwhile, blocked in the event
+    // dispatcher, which keeps an embedded web engine running at its pace; a test's counts.
+    void SetSleep(std::function<void(int ms)> sleep) { m_sleep = std::move(sleep); }
+    // What makes the reverse-geocoding dialog of a batch run (and makes it the current one);
+    // set by the front end that has one (app/AreaCodeDialog.h), unset without a window system.
+    void SetAreaCodeLookupMaker(std::function<std::unique_ptr<IAreaCodeLookup>()> make) {
+        m_makeAreaCodeLookup = std::move(make);
+    }
+    // The dialog as a batch run makes it; raises without a maker.
+    std::unique_ptr<IAreaCodeLookup> MakeAreaCodeLookup() const;
+    // After an undo or redo: the status line just set, and the list position of the one spot
+    // whose acceptance in the review queue the step changed (-1 for none). The map editor goes
+    // back to that station when it is in the queue again.
+    void SetHistoryStepShown(std::function<void(const QString& line, int spot)> shown) {
+        m_historyStepShown = std::move(shown);
+    }
 
 private:
     // The map editor starts dot edits.
@@ -313,6 +318,7 @@ private:
     // no dot is being edited, the list has no rows.
     void EmptyTable();
 
+    IFormView& m_view;
     QString m_appDir;
     bool m_dirty = false;
     bool m_processing = false;
@@ -329,6 +335,11 @@ private:
     bool m_repaintOK = false;
     std::optional<QPoint> m_markerAt;
     std::vector<QImage> m_fitImages;
+    TCodeList m_codeList;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    std::function<void(int ms)> m_sleep;
+    std::function<std::unique_ptr<IAreaCodeLookup>()> m_makeAreaCodeLookup;
+    std::function<void(const QString& line, int spot)> m_historyStepShown;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
     std::optional<TTableUpdate> m_update;

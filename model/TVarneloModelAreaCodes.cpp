@@ -49,6 +49,12 @@ QString FailureText(const QString& geocoder, const TLookupOutcome& o) {
 
 // ---- batch area-code assignment ----
 
+std::unique_ptr<IAreaCodeLookup> TVarneloModel::MakeAreaCodeLookup() const {
+    if (!m_makeAreaCodeLookup)
+        throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
+    return m_makeAreaCodeLookup();
+}
+
 void TVarneloModel::RequestStop() {
     const bool first = !m_stop;
     m_stop = true;
@@ -80,8 +86,6 @@ void TVarneloModel::RunAreaCodeBatch() {
     QString geocoder;
     const QString learntFile = AppFile(QStringLiteral("NewCodeList.dat"));
     try {
-        if (!MakeAreaCodeLookup)
-            throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
         dialog = MakeAreaCodeLookup();
         m_lookup = dialog.get();
         dialog->StopRequested = [this] { RequestStop(); };

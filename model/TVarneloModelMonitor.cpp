@@ -47,7 +47,7 @@ bool TVarneloModel::DownloadKyoshinData() {
     try {
         m_kyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
         bool decoded = false;
-        m_images.BaseBitmap = FetchMonitorImage(ImageTime(Clock()), decoded);
+        m_images.BaseBitmap = FetchMonitorImage(ImageTime(m_clock()), decoded);
         if (decoded)
             KeepFitImage(m_images.BaseBitmap);
         RedrawMap(true);
@@ -59,7 +59,7 @@ bool TVarneloModel::DownloadKyoshinData() {
 }
 
 void TVarneloModel::FetchImageAgain() {
-    const QDateTime t = ImageTime(Clock());
+    const QDateTime t = ImageTime(m_clock());
     if (!DownloadKyoshinData())
         return;
     m_view.SetStatusLine(QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
@@ -99,7 +99,7 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
         return false;
     QScopedValueRollback<bool> processing(m_processing, true);
     try {
-        const QDateTime usual = ImageTime(Clock());
+        const QDateTime usual = ImageTime(m_clock());
         bool allDecoded = true;
         for (int k = 1; k < count && int(m_fitImages.size()) < std::min(count, FitImageLimit);
              ++k) {
@@ -176,7 +176,7 @@ bool TVarneloModel::AddDataToList() {
 }
 
 void TVarneloModel::ImportStationLists(TKDataList& list) const {
-    const TCodeIndex codes(CodeList);
+    const TCodeIndex codes(m_codeList);
     for (const TRegistryFile* f : {&KikRegistry, &KnetRegistry}) {
         const QString path = AppFile(f->FileName);
         const QString text = DecodeText(ReadFileBytes(path));

@@ -80,8 +80,8 @@ struct TBatch {
     TBatch() {}
     TVarneloModel& Start(const QList<int32_t>& areaCodes) {
         model = std::make_unique<TVarneloModel>(view, dir.Path());
-        model->Sleep = [this](int) { log.Sleep(); };
-        model->MakeAreaCodeLookup = [this] {
+        model->SetSleep([this](int) { log.Sleep(); });
+        model->SetAreaCodeLookupMaker([this] {
             auto d = std::make_unique<TScriptedLookup>(
                 log,
                 [this](int n, int32_t& a, int32_t& p, TLookupOutcome& o) {
@@ -90,7 +90,7 @@ struct TBatch {
                 [this] { return ready && ready(); });
             dialog = d.get();
             return d;
-        };
+        });
         model->Create();
         for (int i = 0; i < areaCodes.size(); ++i) {
             AddSpot(model->Table(), {.Name = "S" + QString::number(i),

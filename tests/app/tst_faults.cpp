@@ -223,7 +223,7 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     // Each behaves as when the file is missing.
     m.model.Create();
     QCOMPARE(m.view.Messages, QStringList{});
-    QCOMPARE(int(m.model.CodeList.size()), 1747);
+    QCOMPARE(int(m.model.CodeList().size()), 1747);
     QVERIFY(m.model.KyoshinSiteInfo().empty());
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());

@@ -532,7 +532,7 @@ void TstSpotFiles::codeListSources() {
         TFixture f;
         f.dir.Write("NewCodeList.dat", "0,0,139.1234,35.1234\r\n5,5,139.8393,34.7396");
         f.model.Create();
-        QCOMPARE(int(f.model.CodeList.size()), 1749);
+        QCOMPARE(int(f.model.CodeList().size()), 1749);
         int32_t a = 9, p = 9;
         QVERIFY(f.model.LookupCodeList("139.1234", "35.1234", a, p));
         QCOMPARE(a, 0);
@@ -545,7 +545,7 @@ void TstSpotFiles::codeListSources() {
         TFixture f;
         f.dir.Write("NewCodeList.dat", "1,1,1,1\r\nabc,1,139.1234,35.1234\r\n2,2,2,2");
         f.model.Create();
-        QCOMPARE(int(f.model.CodeList.size()), 1748);
+        QCOMPARE(int(f.model.CodeList().size()), 1748);
         QCOMPARE(f.view.Messages,
                  QStringList{"TVarneloForm.LoadCodeList: " + f.dir.File("NewCodeList.dat") +
                              ", line 2: 'abc' is not a valid integer value"});

@@ -403,10 +403,10 @@ void TstUndo::acceptIsAStep() {
     QVERIFY(queued());
     QString line;
     int spot = -2;
-    t.model.HistoryStepShown = [&](const QString& l, int s) {
+    t.model.SetHistoryStepShown([&](const QString& l, int s) {
         line = l;
         spot = s;
-    };
+    });
     t.model.AcceptSpot(rec);
     QVERIFY(t.model.IsReviewed(*rec) && !rec->FitDoubt && !queued());
     QVERIFY(t.model.FDirty());

@@ -53,8 +53,8 @@ struct TWorld {
 
     TVarneloModel& Start() {
         model = std::make_unique<TVarneloModel>(view, dir.Path());
-        model->Clock = [] { return kNow; };
-        model->Sleep = [this](int) { ++sleeps; };
+        model->SetClock([] { return kNow; });
+        model->SetSleep([this](int) { ++sleeps; });
         model->Create();
         view.Reset();
         return *model;

@@ -325,7 +325,7 @@ void TstWindowKeys::areaCodeRunStoppedAtOnce() {
     ShowUncoded(w, 3);
     int stops = 0;
     // A geocoder that says nothing for a minute.
-    w.Model().MakeAreaCodeLookup = [&] { return std::make_unique<TSlowLookup>(60000, stops); };
+    w.Model().SetAreaCodeLookupMaker([&] { return std::make_unique<TSlowLookup>(60000, stops); });
     auto* status = w.Get<QLabel>("StatusLine");
     TModalDriver driver;
     QElapsedTimer stopped;
@@ -370,7 +370,7 @@ void TstWindowKeys::closingDuringAreaCodeRun() {
     TWindow w;
     ShowUncoded(w, 4);
     int stops = 0;
-    w.Model().MakeAreaCodeLookup = [&] { return std::make_unique<TSlowLookup>(50, stops); };
+    w.Model().SetAreaCodeLookupMaker([&] { return std::make_unique<TSlowLookup>(50, stops); });
     TModalDriver driver;
     driver.Answers = {QMessageBox::Ok, yes ? QMessageBox::Yes : QMessageBox::No};
     // Closed in the pause after the first lookup.
