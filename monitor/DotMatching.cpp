@@ -103,6 +103,11 @@ public:
     void Decide(TDotMatching& result);
     // Anchors whose dot no image shows.
     void AnchorsWithoutDot(TDotMatching& result);
+    // A dot that no station takes lies where the station's choice is often wrong although no
+    // single move of the matching comes close: the other explanation moves several stations
+    // at once (a blob of one colour explained another way), or the dot is another station's.
+    // `lit`: for each candidate, whether a station will be switched on at it.
+    bool FreeDotBeside(int s, const std::vector<uint8_t>& lit) const;
 
     int AnchorCount() const { return int(m_anchors.size()); }
 
@@ -258,20 +263,57 @@ void TMatcher::SettleKinds() {
     }
 }
 
+bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
+    const TAssignment& a = m_a;
+    const TAssignment::TStation& st = a.Stations[size_t(s)];
+    const int own = a.StationMatch[size_t(s)] >= 0 && lit[size_t(a.StationMatch[size_t(s)])]
+                        ? a.StationMatch[size_t(s)]
+                        : -1;
+    // The nearest free dot of each kind, in pad steps from the computed pixel.
+    int nearestSure = 99, nearestPossible = 99;
+    for (const TEdge& e : st.Edges) {
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(e.Candidate)];
+        if (e.Candidate == own || lit[size_t(e.Candidate)])
+            continue;
+        const int steps = PadSteps(cand.X - st.BaseX, cand.Y - st.BaseY);
+        const TDotImage::TKind kind = m_dots.Kind(cand.X, cand.Y);
+        if (kind == TDotImage::Forced)
+            nearestSure = std::min(nearestSure, steps);
+        else if (kind == TDotImage::Possible)
+            nearestPossible = std::min(nearestPossible, steps);
+    }
+    // Calibrated on the tuning images: each case is wrong for one station in four to six.
+    if (own < 0)
+        return nearestPossible <= 4 || nearestSure < 99;
+    const TAssignment::TCandidate& mine = a.Candidates[size_t(own)];
+    const bool atComputed = mine.X == st.BaseX && mine.Y == st.BaseY;
+    return (m_dots.Kind(mine.X, mine.Y) == TDotImage::Possible && nearestPossible <= 3) ||
+           (atComputed && nearestSure < 99);
+}
+
 void TMatcher::Decide(TDotMatching& result) {
     TAssignment& a = m_a;
     TMatchPolish polish(a, m_dots, m_trust, m_outsideForced);
     polish.Improve();
     const std::vector<TCost> margin = polish.Margins();
+    const std::vector<TCost> markMargin = polish.Margins(true);
+    // A station goes on at its dot when the fit is sure of it or it is on already.
+    std::vector<uint8_t> lit(a.Candidates.size(), 0);
+    for (size_t s = 0; s < a.Stations.size(); ++s)
+        if (a.StationMatch[s] >= 0 && (margin[s] >= kConfident || a.Stations[s].Spot->Enabled))
+            lit[size_t(a.StationMatch[s])] = 1;
     // Every station goes to its most likely dot; one that another choice nearly as likely
     // would change is marked, and its switch stays as it is.
     for (size_t s = 0; s < a.Stations.size(); ++s) {
         const int c = a.StationMatch[s];
         const TAssignment::TStation& st = a.Stations[s];
         const bool unsure = margin[s] < kConfident;
-        if (margin[s] < kMarkMargin) {
+        TCost mark = markMargin[s];
+        if (mark >= kMarkMargin && FreeDotBeside(int(s), lit))
+            mark = kMarkMargin - 1;
+        if (mark < kMarkMargin) {
             result.Ambiguous.push_back(st.Spot);
-            result.AmbiguousMargins.push_back(margin[s]);
+            result.AmbiguousMargins.push_back(mark);
         }
         if (c < 0) {
             if (!unsure)

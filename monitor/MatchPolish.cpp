@@ -78,33 +78,58 @@ template <typename Visit> void TMatchPolish::ForEachMove(int s, bool displace, V
         Block(m_a.Candidates[size_t(curC)].X, m_a.Candidates[size_t(curC)].Y, -1);
     const TCost base = StationCost(s, curC);
     if (curC >= 0)
-        visit(-1, m_a.Stations[size_t(s)].NotShown - base + leave, -1);
+        visit(-1, m_a.Stations[size_t(s)].NotShown - base + leave, -1, false);
     for (const TEdge& e : m_a.Stations[size_t(s)].Edges) {
         const int c = e.Candidate;
         if (c == curC)
             continue;
         const int owner = m_a.CandidateMatch[size_t(c)];
         if (owner < 0) {
-            visit(c, StationCost(s, c) - base + leave + ExplainDelta(c, 1), -1);
+            visit(c, StationCost(s, c) - base + leave + ExplainDelta(c, 1), -1, false);
             continue;
         }
         if (displace)
             visit(c,
                   StationCost(s, c) + leave - base + m_a.Stations[size_t(owner)].NotShown -
                       StationCost(owner, c),
-                  owner);
+                  owner, true);
         if (curC < 0)
             continue;
         for (const TEdge& f : m_a.Stations[size_t(owner)].Edges)
             if (f.Candidate == curC) {
                 visit(c,
                       StationCost(s, c) + StationCost(owner, curC) - base - StationCost(owner, c),
-                      owner);
+                      owner, false);
                 break;
             }
     }
     if (curC >= 0 && !IsForced(curC))
         Block(m_a.Candidates[size_t(curC)].X, m_a.Candidates[size_t(curC)].Y, 1);
+}
+
+bool TMatchPolish::Favoured(int owner, int rival) const {
+    const TAssignment::TStation& o = m_a.Stations[size_t(owner)];
+    const TAssignment::TStation& r = m_a.Stations[size_t(rival)];
+    if (o.NotShown != r.NotShown)
+        return o.NotShown > r.NotShown;
+    return o.Spot->KMType == kmtKik_net && r.Spot->KMType != kmtKik_net;
+}
+
+void TMatchPolish::BreakTies() {
+    for (int s = 0; s < int(m_a.Stations.size()); ++s) {
+        if (m_a.StationMatch[size_t(s)] >= 0)
+            continue;
+        for (const TEdge& e : m_a.Stations[size_t(s)].Edges) {
+            const int owner = m_a.CandidateMatch[size_t(e.Candidate)];
+            if (owner >= 0 && StationCost(s, e.Candidate) == StationCost(owner, e.Candidate) &&
+                m_a.Stations[size_t(s)].NotShown == m_a.Stations[size_t(owner)].NotShown &&
+                Favoured(s, owner)) {
+                Assign(owner, -1);
+                Assign(s, e.Candidate);
+                break;
+            }
+        }
+    }
 }
 
 void TMatchPolish::Improve() {
@@ -114,7 +139,7 @@ void TMatchPolish::Improve() {
             const int curC = std::max(m_a.StationMatch[size_t(s)], -1);
             TCost best = 0;
             int bestC = -2, partner = -1;
-            ForEachMove(s, false, [&](int c, TCost delta, int other) {
+            ForEachMove(s, false, [&](int c, TCost delta, int other, bool) {
                 if (delta < best) {
                     best = delta;
                     bestC = c;
@@ -135,12 +160,16 @@ void TMatchPolish::Improve() {
         if (!improved)
             break;
     }
+    BreakTies();
 }
 
-std::vector<TCost> TMatchPolish::Margins() {
+std::vector<TCost> TMatchPolish::Margins(bool forMarks) {
     std::vector<TCost> margin(m_a.Stations.size(), kInfinite);
     for (int s = 0; s < int(m_a.Stations.size()); ++s)
-        ForEachMove(s, true, [&](int, TCost delta, int other) {
+        ForEachMove(s, true, [&](int c, TCost delta, int other, bool displaced) {
+            if (forMarks && displaced && StationCost(s, c) == StationCost(other, c) &&
+                Favoured(other, s))
+                return;
             margin[size_t(s)] = std::min(margin[size_t(s)], delta);
             if (other >= 0)
                 margin[size_t(other)] = std::min(margin[size_t(other)], delta);

@@ -25,9 +25,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -310,6 +312,217 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
         << " (goal 0), marked " << marked << "\n";
 }
 
+bool g_why = false;
+bool g_pictures = false;
+
+// With --why: what kind of wrong station each silent one is, and what the images show there.
+QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
+                    const std::vector<QImage>& images) {
+    const int site = model.FKyoshinSite();
+    std::vector<int> wrong;
+    MeasureFit(model.KDataList, truth, site, &wrong);
+    const std::vector<TReviewItem> queue =
+        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
+    std::set<int> listed;
+    for (const TReviewItem& i : queue)
+        listed.insert(i.Index);
+    const TDotImage dots = ReadDots(images);
+    auto key = [](TKMType k, const QString& x, const QString& y) {
+        return QString::number(int(k)) + x + u',' + y;
+    };
+    QHash<QString, const TDotTruth*> dotOf;
+    QHash<qint64, const TDotTruth*> dotAt;
+    for (const TDotTruth& d : truth) {
+        dotOf.insert(key(d.Kind, d.SKeido, d.SIdo), &d);
+        dotAt.insert(qint64(d.Y) * 10000 + d.X, &d);
+    }
+    // Switched-on stations by their pixel in the fit.
+    QHash<qint64, int> onAt;
+    for (int i = 0; i < model.KDataList.Count(); ++i) {
+        const TKDataRec& r = *model.KDataList[i];
+        if (r.Active && r.Enabled)
+            onAt.insert(
+                qint64(r.YPos + r.OffY + DisplayRowShift(r, site)) * 10000 + r.XPos + r.OffX, i);
+    }
+    const char* kinds[] = {"none", "overlap", "possible", "sure"};
+    QMap<QString, int> hist;
+    QString lines;
+    for (int w : wrong) {
+        const bool silent = !listed.count(w);
+        const TKDataRec& r = *model.KDataList[w];
+        const int shift = DisplayRowShift(r, site);
+        const int px = r.XPos + r.OffX, py = r.YPos + r.OffY + shift;
+        const int cx = r.XPos, cy = r.YPos + shift;
+        const TDotTruth* d = dotOf.value(key(r.KMType, r.SKeido, r.SIdo));
+        QString k;
+        if (!d) {
+            const TDotTruth* there = dotAt.value(qint64(py) * 10000 + px);
+            k = QStringLiteral("on, not shown, on %1 (%2)")
+                    .arg(there ? "another's dot" : "a stray", kinds[dots.Kind(px, py)]);
+        } else {
+            const int ddx = d->X - px, ddy = d->Y - py;
+            const bool atComputed = r.OffX == 0 && r.OffY == 0;
+            const int owner = onAt.value(qint64(d->Y) * 10000 + d->X, -1);
+            const bool reach = std::abs(d->X - cx) <= 2 && std::abs(d->Y - cy) <= 2;
+            const QString dotState =
+                QStringLiteral("its dot %1, %2")
+                    .arg(kinds[dots.Kind(d->X, d->Y)], !reach       ? QStringLiteral("out of reach")
+                                                       : owner >= 0 ? QStringLiteral("taken")
+                                                                    : QStringLiteral("free"));
+            if (ddx == 0 && ddy == 0)
+                k = QStringLiteral("off at its dot; ") + dotState;
+            else {
+                const int far = std::max(std::abs(ddx), std::abs(ddy));
+                k = QStringLiteral("%1 %2 %3 px off; %4")
+                        .arg(r.Enabled ? "on" : "off", atComputed ? "at computed," : "moved,")
+                        .arg(far)
+                        .arg(dotState);
+                if (r.Enabled)
+                    k += QStringLiteral("; sits on %1 (%2)")
+                             .arg(dotAt.value(qint64(py) * 10000 + px) ? "another's dot"
+                                                                       : "no true dot",
+                                  kinds[dots.Kind(px, py)]);
+            }
+        }
+        hist[(silent ? QStringLiteral("silent: ") : QStringLiteral("listed: ")) + k] += 1;
+        if (silent)
+            lines += QStringLiteral("      %1 %2 risk %3 sure %4: %5\n")
+                         .arg(r.Code)
+                         .arg(w)
+                         .arg(r.FitRisk)
+                         .arg(r.FitSure)
+                         .arg(k);
+        if (silent && g_pictures) {
+            // The neighbourhood: colours of the first image by letter, candidates by kind
+            // (o overlap, p possible, S sure), true dots (T), this station's computed pixel (c)
+            // and its fitted one (f), other switched-on stations (n).
+            const QImage& im = images.front();
+            QHash<QRgb, QChar> letter;
+            const QRgb bg = im.pixel(im.width() - 1, 0);
+            for (int y = cy - 5; y <= cy + 5; ++y) {
+                QString a, b;
+                for (int x = cx - 6; x <= cx + 6; ++x) {
+                    const bool in = x >= 0 && y >= 0 && x < im.width() && y < im.height();
+                    const QRgb c = in ? im.pixel(x, y) : bg;
+                    QChar ch = u'.';
+                    if (c != bg) {
+                        if (!letter.contains(c))
+                            letter.insert(c, QChar(char16_t(u'A' + letter.size())));
+                        ch = letter.value(c);
+                    }
+                    a += ch;
+                    QChar m = u' ';
+                    const char kc[] = " opS";
+                    if (dots.Kind(x, y) != TDotImage::None)
+                        m = QChar(kc[dots.Kind(x, y)]);
+                    if (onAt.contains(qint64(y) * 10000 + x))
+                        m = u'n';
+                    if (dotAt.contains(qint64(y) * 10000 + x))
+                        m = m == u' ' ? u'T' : m.toUpper() == u'N' ? u'N' : u'T';
+                    if (x == cx && y == cy)
+                        m = u'c';
+                    if (x == px && y == py)
+                        m = u'f';
+                    b += m;
+                }
+                lines += QStringLiteral("        %1   %2\n").arg(a, b);
+            }
+        }
+    }
+    QString out = QStringLiteral("\n");
+    for (auto it = hist.begin(); it != hist.end(); ++it)
+        out += QStringLiteral("    %1  %2\n").arg(it.value(), 3).arg(it.key());
+    return out + lines;
+}
+
+QString g_dump;
+QString g_caseName;
+
+// With --dump FILE: one line per active station with what the fit and the images show around
+// it, and whether it is wrong, for calibrating the marks.
+void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
+                  const std::vector<QImage>& images) {
+    const int site = model.FKyoshinSite();
+    std::vector<int> wrongList;
+    MeasureFit(model.KDataList, truth, site, &wrongList);
+    const std::set<int> wrong(wrongList.begin(), wrongList.end());
+    const std::vector<TReviewItem> queue =
+        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
+    std::map<int, int> listed;
+    for (const TReviewItem& i : queue)
+        listed[i.Index] = int(i.Reason) + 1;
+    const TDotImage dots = ReadDots(images);
+    QHash<qint64, int> onAt;
+    auto cell = [](int x, int y) { return qint64(y) * 10000 + x; };
+    const TKDataList& list = model.KDataList;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKDataRec& r = *list[i];
+        if (r.Active && r.Enabled)
+            onAt.insert(cell(r.XPos + r.OffX, r.YPos + r.OffY + DisplayRowShift(r, site)), i);
+    }
+    // Computed pixels of the active stations, for rivals.
+    QMultiHash<qint64, int> computedAt;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKDataRec& r = *list[i];
+        if (r.Active)
+            computedAt.insert(cell(r.XPos, r.YPos + DisplayRowShift(r, site)), i);
+    }
+    QFile f(g_dump);
+    f.open(QIODevice::Append);
+    QTextStream out(&f);
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKDataRec& r = *list[i];
+        if (!r.Active)
+            continue;
+        const int shift = DisplayRowShift(r, site);
+        const int cx = r.XPos, cy = r.YPos + shift;
+        const int px = cx + r.OffX, py = cy + r.OffY;
+        const int ownSteps = Steps(r.OffX, r.OffY);
+        // Free candidates in reach, best by kind.
+        int freeSteps[4] = {99, 99, 99, 99}, freeCount[4] = {0, 0, 0, 0};
+        int farForced = 99; // a free sure dot just beyond reach
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int x = cx + dx, y = cy + dy;
+                const int k = dots.Kind(x, y);
+                if (k == TDotImage::None || onAt.contains(cell(x, y)) ||
+                    (r.Enabled && x == px && y == py))
+                    continue;
+                if (std::abs(dx) <= 2 && std::abs(dy) <= 2) {
+                    freeSteps[k] = std::min(freeSteps[k], Steps(dx, dy));
+                    ++freeCount[k];
+                } else if (k == TDotImage::Forced) {
+                    farForced = std::min(farForced, std::abs(dx) + std::abs(dy));
+                }
+            }
+        // Rivals for its dot: other active stations that reach it, switched off, and how near.
+        int rivalOff = 99, rivalOn = 99, rivals = 0;
+        const int tx = r.Enabled ? px : cx, ty = r.Enabled ? py : cy;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                for (auto it = computedAt.constFind(cell(tx + dx, ty + dy));
+                     it != computedAt.constEnd() && it.key() == cell(tx + dx, ty + dy); ++it) {
+                    if (it.value() == i)
+                        continue;
+                    ++rivals;
+                    const TKDataRec& o = *list[it.value()];
+                    const int st = Steps(dx, dy);
+                    if (o.Enabled)
+                        rivalOn = std::min(rivalOn, st);
+                    else
+                        rivalOff = std::min(rivalOff, st);
+                }
+        out << g_caseName << ',' << i << ',' << r.Code << ',' << int(r.KMType) << ','
+            << wrong.count(i) << ',' << (listed.count(i) ? listed[i] : 0) << ',' << r.FitDoubt
+            << ',' << int(r.FitRisk) << ',' << r.FitSure << ',' << r.Enabled << ',' << ownSteps
+            << ',' << (r.Enabled ? int(dots.Kind(px, py)) : -1) << ','
+            << (r.Enabled ? dots.Uniformity(px, py) : -1) << ',' << freeSteps[1] << ','
+            << freeSteps[2] << ',' << freeSteps[3] << ',' << freeCount[1] << ',' << freeCount[2]
+            << ',' << freeCount[3] << ',' << farForced << ',' << rivals << ',' << rivalOff << ','
+            << rivalOn << ',' << int(dots.Kind(cx, cy)) << '\n';
+    }
+}
+
 // A new table fitted to `images` (saved into `dir`), with its figures against `truth`.
 QString FreshFit(const QString& dir, const std::vector<QImage>& images,
                  const std::vector<TDotTruth>& truth, int site) {
@@ -322,7 +535,13 @@ QString FreshFit(const QString& dir, const std::vector<QImage>& images,
     for (size_t i = 1; i < images.size(); ++i)
         model->AddFitImage(dir + QStringLiteral("/image%1.png").arg(i));
     const auto [before, ms, fit] = TimedFit(*model, truth);
-    return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth);
+    QString why;
+    if (g_why)
+        why = SilentKinds(*model, truth, images);
+    if (!g_dump.isEmpty())
+        DumpStations(*model, truth, images);
+    return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth) +
+           why;
 }
 
 // The fit from the images alone: one image of each kind, and six of one quiet period. The
@@ -354,6 +573,7 @@ void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
         std::vector<TDotTruth> truth = all;
         const QImage img = one.QuakeSeed ? MakeQuakeImage(demo, truth, 0.03, one.QuakeSeed)
                                          : MakeVariantImage(demo, truth, one.Variant);
+        g_caseName = QStringLiteral("%1 %2 %3").arg(site).arg(set).arg(one.Kind);
         out << "site " << site << ", " << set << ", one image, " << one.Kind << " ("
             << (one.QuakeSeed ? QStringLiteral("seed %1").arg(one.QuakeSeed) : one.Variant.Name)
             << ", " << truth.size()
@@ -366,6 +586,7 @@ void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
         TSequence q;
         q.Seed = seed;
         const std::vector<QImage> images = MakeSequenceImages(demo, truth, q);
+        g_caseName = QStringLiteral("%1 %2 six%3").arg(site).arg(set).arg(seed);
         out << "site " << site << ", " << set << ", six images (seed " << seed << ", "
             << truth.size()
             << " shown; goal exact >= 97.5, recall >= 98, precision >= 99.2, silent <= 10)\n  "
@@ -656,12 +877,16 @@ int main(int argc, char** argv) {
     QList<int> sites;
     const QStringList args = app.arguments().mid(1);
     const bool limits = args.contains(QStringLiteral("--limits"));
+    g_why = args.contains(QStringLiteral("--why"));
+    g_pictures = args.contains(QStringLiteral("--pictures"));
     QString only;
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--site")
             sites.append(args[i + 1].toInt());
         if (args[i] == "--case")
             only = args[i + 1];
+        if (args[i] == "--dump")
+            g_dump = args[i + 1];
     }
     auto want = [&](const char* c) { return only.isEmpty() || only == QLatin1String(c); };
     if (sites.isEmpty())

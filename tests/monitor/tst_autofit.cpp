@@ -61,6 +61,10 @@ private slots:
     void matching();
     void tiedStationsPlacedAndMarked();
     void sureDotBesidePossibleOne();
+    void pairAtOnePixel_data();
+    void pairAtOnePixel();
+    void freeSureDotBeside_data();
+    void freeSureDotBeside();
     void networkShownRateDecidesContest_data();
     void networkShownRateDecidesContest();
     void sureMovesAndRisks();
@@ -239,6 +243,68 @@ void TstAutoFit::sureDotBesidePossibleOne() {
         QVERIFY2(got != nullptr, qPrintable(spot->Name));
         QCOMPARE(QPoint(got->OffX, got->OffY), offset);
     }
+    // The middle one is marked all the same: the other reading of its blob, a pixel beside
+    // it, goes to no one. The outer ones are not.
+    QVERIFY(IsAmbiguous(m, middle));
+    QVERIFY(!IsAmbiguous(m, left));
+}
+
+void TstAutoFit::pairAtOnePixel_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("K-NET listed first") << int(kmtK_net) << int(kmtKik_net) << false;
+    QTest::newRow("KiK-net listed first") << int(kmtKik_net) << int(kmtK_net) << false;
+    QTest::newRow("one network") << int(kmtK_net) << int(kmtK_net) << true;
+}
+
+void TstAutoFit::pairAtOnePixel() {
+    // Two stations at one pixel and one dot, nothing else near: the image cannot tell them
+    // apart. Of a KiK-net and a K-NET station the dot is the KiK-net's, whatever the list's
+    // order, and that call is no doubt; of two of one network it is a tie. The detection of
+    // the new table switched on the KiK-net station, or the first.
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, marked);
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec a = Station(list, 80, 80);
+    a->KMType = TKMType(first);
+    PKDataRec b = Station(list, 80, 80);
+    b->KMType = TKMType(second);
+    (second == kmtKik_net ? b : a)->Enabled = true;
+    Dot(img, 80, 80);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    QCOMPARE(int(m.Matches.size()), 1);
+    if (!marked)
+        QCOMPARE(m.Matches.front().Spot->KMType, kmtKik_net);
+    QCOMPARE(IsAmbiguous(m, a), marked);
+    QCOMPARE(IsAmbiguous(m, b), marked);
+}
+
+void TstAutoFit::freeSureDotBeside_data() {
+    QTest::addColumn<bool>("second");
+    QTest::newRow("alone on its dot") << false;
+    QTest::newRow("a sure dot beside it that no one takes") << true;
+}
+
+void TstAutoFit::freeSureDotBeside() {
+    // A station on the dot at its pixel is sure of it; a sure dot two pixels off that no
+    // station takes may be its own (the one under it another's): then it is marked.
+    QFETCH(bool, second);
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec s = Station(list, 100, 100);
+    Dot(img, 100, 100);
+    if (second)
+        Dot(img, 102, 102, kSky);
+    const TDotImage dots(img);
+    QCOMPARE(dots.Kind(102, 102), second ? TDotImage::Forced : TDotImage::None);
+    const TDotMatching m = MatchDots(list, dots, 2, false);
+    const TDotMatch* got = MatchOf(m, s);
+    QVERIFY(got && got->Sure);
+    QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(0, 0));
+    QCOMPARE(IsAmbiguous(m, s), second);
 }
 
 void TstAutoFit::networkShownRateDecidesContest_data() {
