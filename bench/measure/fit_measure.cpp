@@ -320,9 +320,9 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
                     const std::vector<QImage>& images) {
     const int site = model.FKyoshinSite();
     std::vector<int> wrong;
-    MeasureFit(model.KDataList, truth, site, &wrong);
+    MeasureFit(model.Table().Spots(), truth, site, &wrong);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
+        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -338,8 +338,8 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     }
     // Switched-on stations by their pixel in the fit.
     QHash<qint64, int> onAt;
-    for (int i = 0; i < model.KDataList.Count(); ++i) {
-        const TKDataRec& r = *model.KDataList[i];
+    for (int i = 0; i < model.Table().Count(); ++i) {
+        const TKDataRec& r = *model.Table()[i];
         if (r.Active && r.Enabled)
             onAt.insert(
                 qint64(r.YPos + r.OffY + DisplayRowShift(r, site)) * 10000 + r.XPos + r.OffX, i);
@@ -349,7 +349,7 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     QString lines;
     for (int w : wrong) {
         const bool silent = !listed.count(w);
-        const TKDataRec& r = *model.KDataList[w];
+        const TKDataRec& r = *model.Table()[w];
         const int shift = DisplayRowShift(r, site);
         const int px = r.XPos + r.OffX, py = r.YPos + r.OffY + shift;
         const int cx = r.XPos, cy = r.YPos + shift;
@@ -444,17 +444,17 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
                   const std::vector<QImage>& images) {
     const int site = model.FKyoshinSite();
     std::vector<int> wrongList;
-    MeasureFit(model.KDataList, truth, site, &wrongList);
+    MeasureFit(model.Table().Spots(), truth, site, &wrongList);
     const std::set<int> wrong(wrongList.begin(), wrongList.end());
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
+        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
     std::map<int, int> listed;
     for (const TReviewItem& i : queue)
         listed[i.Index] = int(i.Reason) + 1;
     const TDotImage dots = ReadDots(images);
     QHash<qint64, int> onAt;
     auto cell = [](int x, int y) { return qint64(y) * 10000 + x; };
-    const TKDataList& list = model.KDataList;
+    const TKDataList& list = model.Table().Spots();
     for (int i = 0; i < list.Count(); ++i) {
         const TKDataRec& r = *list[i];
         if (r.Active && r.Enabled)
