@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -48,6 +50,73 @@ protected:
     }
 };
 
+// The pixels of `area` that `c` alone draws, in the window.
+QRegion Ink(QWidget* window, QWidget* c, const QRect& area) {
+    QImage image(c->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // A see-through effect changes how strong the ink is, not where it is; render() leaves out
+    // what it draws.
+    QGraphicsEffect* effect = c->graphicsEffect();
+    if (effect)
+        effect->setEnabled(false);
+    c->render(&image, QPoint(), QRegion(), {});
+    if (effect)
+        effect->setEnabled(true);
+    const QRect in = area & image.rect();
+    QRegion ink;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+        for (int x = in.left(); x <= in.right(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0)
+                continue;
+            int end = x;
+            while (end < in.right() && qAlpha(image.pixel(end + 1, y)) != 0)
+                ++end;
+            ink += QRect(x, y, end - x + 1, 1);
+            x = end;
+        }
+    return ink.translated(c->mapTo(window, QPoint(0, 0)));
+}
+
+// What of a control the eye sees, in the window: the ink of a label and of a button (check and
+// radio buttons have blank margins that may reach over a neighbour), the whole of any other
+// control. Nothing of what is hidden.
+QRegion Shown(QWidget* window, QWidget* c) {
+    if (!c->isVisible())
+        return {};
+    if (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c))
+        return Ink(window, c, c->rect());
+    return QRect(c->mapTo(window, QPoint(0, 0)), c->size());
+}
+
+// The caption of a group box, in the window.
+QRegion CaptionInk(QWidget* window, QGroupBox* g) {
+    QStyleOptionGroupBox o;
+    o.initFrom(g);
+    o.text = g->title();
+    o.subControls = QStyle::SC_GroupBoxLabel;
+    const QRect label =
+        g->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, g);
+    return Ink(window, g, label);
+}
+
+// The widest counts the top bar shows: every spot of the demo without a code, and all of them
+// to be reviewed.
+void ShowLongestCounts(TWindow& w) {
+    w.form->SetStatusText(QStringLiteral("(残り: 1749)"));
+    w.Get<QLabel>("LabelReview")->setText(QStringLiteral("要確認 1749"));
+}
+
+// A dot being edited, which shows the dot-edit pad.
+void EditADot(TWindow& w) {
+    w.Add("a", 100, 120);
+    w.Show();
+    w.Zoom(90, 100);
+    Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
+    if (!w.Model().DotEditing)
+        qFatal("no dot edited");
+    QApplication::processEvents();
+}
+
 QString TextOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         return b->text();
@@ -67,6 +136,11 @@ private slots:
     void window();
     void layout_data();
     void layout();
+    void layoutLines_data();
+    void layoutLines();
+    void layoutFits_data();
+    void layoutFits();
+    void mapLayout();
     void legendColours_data();
     void legendColours();
     void listColumns();
@@ -140,75 +214,233 @@ void TstVarneloForm::window() {
 
 void TstVarneloForm::layout_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("rect"); // in the window; width -1: position only
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("visible");
-    auto row = [](const char* n, QRect r, const QString& t, bool e = true, bool v = true) {
-        QTest::newRow(n) << QString::fromLatin1(n) << r << t << e << v;
+    auto row = [](const char* n, const QString& t, bool e = true, bool v = true) {
+        QTest::newRow(n) << QString::fromLatin1(n) << t << e << v;
     };
-    row("Button1", {4, 10, 75, 25}, "開始");
-    row("Button9", {130, 10, 75, 25}, "地域コード", false);
-    row("Button13", {210, 10, 75, 25}, "中止", false);
-    row("Button12", {313, 10, 75, 25}, "Trace100", false);
+    row("Button1", "開始");
+    row("Button9", "地域コード", false);
+    row("Button13", "中止", false);
+    row("Button12", "Trace100", false);
     // Buttons that need a table wait for one.
-    row("Button11", {398, 10, 75, 25}, "Check", false);
-    row("Button3", {526, 10, 75, 25}, "一時保存", false);
-    row("Button2", {611, 10, 75, 25}, "データ保存", false);
-    row("BtnAutoFit", {398, 38, 75, 22}, "自動補正", false);
-    row("BtnPrev", {334, 38, 30, 22}, "前へ", false);
-    row("BtnNext", {366, 38, 30, 22}, "次へ", false);
+    row("Button11", "Check", false);
+    row("Button3", "一時保存", false);
+    row("Button2", "データ保存", false);
+    row("BtnAutoFit", "自動補正", false);
+    row("BtnPrev", "前へ", false);
+    row("BtnNext", "次へ", false);
     // Until a table is made, the status line says how to begin.
-    row("StatusLine", {0, 469, 700, 20}, TVarneloForm::StartHelp);
-    row("Label8", {130, 34, -1, -1}, "");
-    row("Label3", {7, 50, -1, -1}, "■Kik-net On");
-    row("Label4", {94, 50, -1, -1}, "■Kik-net Off");
-    row("Label5", {182, 50, -1, -1}, "■K-net On");
-    row("Label7", {270, 50, -1, -1}, "■K-net Off");
-    row("Panel2", {0, 65, 356, 404}, "");
-    row("PaintBox1", {2, 67, 352, 400}, "");
-    row("Label6", {62, 78, -1, -1}, "点編集", true, false);
-    row("BtnDotEditUp", {32, 73, 24, 24}, "↑", true, false);
-    row("BtnDotEditLeft", {8, 97, 24, 24}, "←", true, false);
-    row("Button8", {32, 97, 24, 24}, "終", true, false);
-    row("BtnDotEditRight", {56, 97, 24, 24}, "→", true, false);
-    row("BtnDotEditDown", {32, 121, 24, 24}, "↓", true, false);
-    row("Button5", {292, 433, 51, 25}, "拡大");
-    row("GroupBox1", {366, 65, 325, 73}, "座標変換");
-    // Wider than the layout they come from, for the fit's four decimals.
-    row("EditX0", {398, 81, 64, 21}, "128.6");
-    row("EditY0", {398, 108, 64, 21}, "30.0");
-    row("EditX1", {488, 81, 64, 21}, "145.9");
-    row("EditY1", {488, 108, 64, 21}, "46.3");
-    row("EditOffX", {594, 81, 32, 21}, "0");
-    row("EditOffY", {594, 108, 32, 21}, "-2");
-    row("Button6", {630, 105, 56, 25}, "再計算");
-    row("GroupBox2", {366, 144, 325, 42}, "強震モニタ サイト");
-    row("KMSite1", {382, 160, -1, -1}, "#1");
-    row("KMSite2", {454, 160, -1, -1}, "#2");
-    row("KMSite3", {525, 160, -1, -1}, "新強震モニタ");
-    row("Button4", {630, 157, 56, 25}, "再取得");
-    row("GroupBox3", {366, 192, 325, 66}, "描画");
-    row("Button7", {630, 225, 56, 25}, "再描画");
-    row("ListView1", {366, 273, 325, 193}, "");
+    row("StatusLine", TVarneloForm::StartHelp);
+    row("Label8", "");
+    row("Label3", "■Kik-net On");
+    row("Label4", "■Kik-net Off");
+    row("Label5", "■K-net On");
+    row("Label7", "■K-net Off");
+    row("Panel2", "");
+    row("PaintBox1", "");
+    row("Label6", "点編集", true, false);
+    row("BtnDotEditUp", "↑", true, false);
+    row("BtnDotEditLeft", "←", true, false);
+    row("Button8", "終", true, false);
+    row("BtnDotEditRight", "→", true, false);
+    row("BtnDotEditDown", "↓", true, false);
+    row("Button5", "拡大");
+    row("GroupBox1", "座標変換");
+    row("EditX0", "128.6");
+    row("EditY0", "30.0");
+    row("EditX1", "145.9");
+    row("EditY1", "46.3");
+    row("EditOffX", "0");
+    row("EditOffY", "-2");
+    row("Button6", "再計算");
+    row("GroupBox2", "強震モニタ サイト");
+    row("KMSite1", "#1");
+    row("KMSite2", "#2");
+    row("KMSite3", "新強震モニタ");
+    row("Button4", "再取得");
+    row("GroupBox3", "描画");
+    row("Button7", "再描画");
+    row("ListView1", "");
 }
 
 void TstVarneloForm::layout() {
     QFETCH(QString, name);
-    QFETCH(QRect, rect);
     QFETCH(QString, text);
     QFETCH(bool, enabled);
     QFETCH(bool, visible);
     TWindow w;
     QWidget* c = w.form->findChild<QWidget*>(name);
     QVERIFY(c);
-    const QPoint at = c->mapTo(w.form.get(), QPoint(0, 0));
-    QCOMPARE(at, rect.topLeft());
-    if (rect.width() >= 0)
-        QCOMPARE(c->size(), rect.size());
     QCOMPARE(TextOf(c), text);
     QCOMPARE(c->isEnabled(), enabled);
     QCOMPARE(c->isVisible(), visible);
+    // The caption is shown whole.
+    if (auto* b = qobject_cast<QAbstractButton*>(c))
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(), qPrintable(name));
+    if (qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c))
+        QVERIFY2(c->sizeHint().width() <= c->width(), qPrintable(name));
+}
+
+void TstVarneloForm::layoutLines_data() {
+    // Controls as the eye reads them: across, left to right on one line; down, top to bottom in
+    // one column. Captions of the calibration boxes are named by their text.
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<QStringList>("controls");
+    auto across = [](const char* n, const QStringList& c) { QTest::newRow(n) << true << c; };
+    auto down = [](const char* n, const QStringList& c) { QTest::newRow(n) << false << c; };
+    across("top bar buttons",
+           {"Button1", "Button9", "Button13", "Button12", "Button11", "Button3", "Button2"});
+    across("top bar, second line", {"Label8", "LabelReview", "BtnPrev", "BtnNext", "BtnAutoFit",
+                                    "BtnUndo", "BtnRedo", "BtnMore"});
+    across("legend", {"Label3", "Label4", "Label5", "Label7"});
+    down("window", {"Button9", "Label8", "Label4", "Panel2", "StatusLine"});
+    down("top bar into the right side", {"Button11", "BtnAutoFit", "GroupBox1"});
+    across("map beside the right side", {"Panel2", "GroupBox1"});
+    across("map beside the list", {"Panel2", "ListView1"});
+    down("right side", {"GroupBox1", "GroupBox2", "GroupBox3", "ListView1", "StatusLine"});
+    across("calibration, first line", {"X0:", "EditX0", "X1:", "EditX1", "OFF_X:", "EditOffX"});
+    across("calibration, second line",
+           {"Y0:", "EditY0", "Y1:", "EditY1", "OFF_Y:", "EditOffY", "Button6"});
+    down("calibration, X0 over Y0", {"EditX0", "EditY0"});
+    down("calibration, X1 over Y1", {"EditX1", "EditY1"});
+    down("calibration, OFF_X over OFF_Y", {"EditOffX", "EditOffY"});
+    across("sites", {"KMSite1", "KMSite2", "KMSite3", "Button4"});
+    across("drawing, Kik-net", {"Label1", "CheckBox1", "CheckBox2", "CheckBox7", "CheckBox3"});
+    across("drawing, K-net", {"Label2", "CheckBox5", "CheckBox4", "CheckBox6", "Button7"});
+    down("drawing, network names", {"Label1", "Label2"});
+    down("drawing, Enabled", {"CheckBox1", "CheckBox5"});
+    down("drawing, OnColor", {"CheckBox2", "CheckBox4"});
+    down("drawing, Off", {"CheckBox7", "CheckBox6"});
+    // The dot-edit pad is a cross around "終".
+    across("dot edit, left to right", {"BtnDotEditLeft", "Button8", "BtnDotEditRight"});
+    down("dot edit, up to down", {"BtnDotEditUp", "Button8", "BtnDotEditDown"});
+    across("dot edit, caption beside the pad", {"BtnDotEditUp", "Label6"});
+}
+
+void TstVarneloForm::layoutLines() {
+    QFETCH(bool, across);
+    QFETCH(QStringList, controls);
+    TWindow w;
+    EditADot(w);
+    ShowLongestCounts(w);
+    QList<QRect> rects;
+    for (const QString& name : controls) {
+        QWidget* c = w.form->findChild<QWidget*>(name);
+        if (!c) {
+            const QList<QLabel*> labels = w.form->findChildren<QLabel*>();
+            for (QLabel* l : labels)
+                if (l->text() == name)
+                    c = l;
+        }
+        QVERIFY2(c, qPrintable(name));
+        rects << Shown(w.form.get(), c).boundingRect();
+    }
+    for (int i = 1; i < rects.size(); ++i) {
+        const QRect& a = rects[i - 1];
+        const QRect& b = rects[i];
+        const QString pair = controls[i - 1] + " then " + controls[i];
+        if (across) {
+            QVERIFY2(a.right() < b.left(), qPrintable(pair));
+            QVERIFY2(a.top() <= b.bottom() && b.top() <= a.bottom(),
+                     qPrintable(pair + ": not level"));
+        } else {
+            QVERIFY2(a.bottom() < b.top(), qPrintable(pair));
+            QVERIFY2(a.left() <= b.right() && b.left() <= a.right(),
+                     qPrintable(pair + ": not in one column"));
+        }
+    }
+}
+
+void TstVarneloForm::layoutFits_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("at the start") << false;
+    QTest::newRow("a dot being edited") << true;
+}
+
+void TstVarneloForm::layoutFits() {
+    QFETCH(bool, editing);
+    TWindow w;
+    if (editing)
+        EditADot(w);
+    ShowLongestCounts(w);
+    QWidget* form = w.form.get();
+    auto within = [](QWidget* c, const char* kind) {
+        for (QWidget* p = c->parentWidget(); p; p = p->parentWidget())
+            if (p->inherits(kind))
+                return true;
+        return false;
+    };
+    auto nameOf = [](QWidget* c) {
+        return c->objectName().isEmpty() ? TextOf(c) : c->objectName();
+    };
+    // Every control of the window.
+    QList<QWidget*> controls;
+    const QList<QWidget*> all = form->findChildren<QWidget*>();
+    for (QWidget* c : all) {
+        if (c->window() != form || within(c, "QAbstractItemView") || within(c, "QLineEdit"))
+            continue;
+        const QString name = c->objectName();
+        if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLabel*>(c) ||
+            qobject_cast<QLineEdit*>(c) || qobject_cast<QGroupBox*>(c) ||
+            qobject_cast<QAbstractItemView*>(c) || name == "Panel1" || name == "Panel2" ||
+            name == "PaintBox1")
+            controls << c;
+    }
+    QVERIFY(controls.size() > 40);
+    QList<QRegion> shown;
+    for (QWidget* c : controls)
+        shown << Shown(form, c);
+    for (int i = 0; i < controls.size(); ++i) {
+        QWidget* c = controls[i];
+        if (shown[i].isEmpty())
+            continue; // hidden, or an empty label
+        // In the window at its first size, and in the group or panel it belongs to, clear of
+        // the group's caption.
+        const QString name = nameOf(c);
+        const QRect box = shown[i].boundingRect();
+        QVERIFY2(form->rect().contains(box), qPrintable(name + " outside the window"));
+        QWidget* parent = c->parentWidget();
+        const QRect room(parent->mapTo(form, QPoint(0, 0)), parent->size());
+        QVERIFY2(room.contains(box), qPrintable(name + " outside " + nameOf(parent)));
+        if (auto* g = qobject_cast<QGroupBox*>(parent))
+            QVERIFY2(!CaptionInk(form, g).intersects(shown[i]),
+                     qPrintable(name + " over the caption"));
+    }
+    // No two overlap, but for a group and what it holds, and the map's own controls, which lie
+    // over the map view.
+    QWidget* map = w.map;
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            if ((a == map || b == map) && a->parentWidget() == b->parentWidget())
+                continue;
+            QVERIFY2(!shown[i].intersects(shown[j]), qPrintable(nameOf(a) + " over " + nameOf(b)));
+        }
+}
+
+void TstVarneloForm::mapLayout() {
+    TWindow w;
+    // The map shows its image pixel for pixel, and fills its panel.
+    QCOMPARE(w.map->size(), QSize(352, 400));
+    auto* panel = w.Get<QFrame>("Panel2");
+    QCOMPARE(w.map->geometry(), panel->contentsRect());
+    // The dot-edit pad lies over the map's upper left corner, "拡大" in its lower right one.
+    const QRect upperLeft(w.map->geometry().topLeft(), w.map->size() / 2);
+    for (const char* name : {"Label6", "BtnDotEditUp", "BtnDotEditLeft", "Button8",
+                             "BtnDotEditRight", "BtnDotEditDown"}) {
+        QWidget* c = w.Get<QWidget>(name);
+        QCOMPARE(c->parentWidget(), panel);
+        QVERIFY2(upperLeft.contains(c->geometry()), name);
+    }
+    QWidget* zoom = w.Get("Button5");
+    QCOMPARE(zoom->parentWidget(), panel);
+    const QRect lowerRight(w.map->geometry().center(), w.map->geometry().bottomRight());
+    QVERIFY(lowerRight.contains(zoom->geometry()));
 }
 
 void TstVarneloForm::legendColours_data() {
