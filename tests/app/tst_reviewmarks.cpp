@@ -42,7 +42,7 @@ void Review(TVarneloModel& m, int settled) {
         m.EndDotEdit();
     }
     m.BeginDotEdit(m.Table()[queue[size_t(settled)].Index]);
-    QVERIFY(m.MoveEditingDot(m.EditingRec->OffX < 2 ? 1 : -1, 0));
+    QVERIFY(m.MoveEditingDot(m.EditingRec()->OffX < 2 ? 1 : -1, 0));
     m.EndDotEdit();
     m.Table()[queue[size_t(settled) + 1].Index]->ReviewMarks = rmNewStation;
 }
@@ -132,8 +132,8 @@ void TstReviewMarks::survivesRestart() {
     const std::vector<TKept> kept = Kept(m);
     r.Save(table);
     // The table's own file is exactly what it is without the marks.
-    QCOMPARE(r.first.dir.Read(table), table == "Kansokuten.tmp" ? MakeTempFile(m.Table().Spots())
-                                                                : MakeDataFile(m.Table().Spots()));
+    QCOMPARE(r.first.dir.Read(table),
+             table == "Kansokuten.tmp" ? MakeTempFile(m.Table().Spots()) : MakeDataFile(m.Table()));
     QVERIFY(r.first.dir.Exists(table + ".review"));
 
     r.Start(table);
