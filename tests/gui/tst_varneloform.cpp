@@ -112,7 +112,7 @@ void EditADot(TWindow& w) {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
-    if (!w.Model().DotEditing)
+    if (!w.Model().DotEditing())
         qFatal("no dot edited");
     QApplication::processEvents();
 }
