@@ -132,8 +132,8 @@ void TstReviewMarks::survivesRestart() {
     const std::vector<TKept> kept = Kept(m);
     r.Save(table);
     // The table's own file is exactly what it is without the marks.
-    QCOMPARE(r.first.dir.Read(table),
-             table == "Kansokuten.tmp" ? MakeTempFile(m.Table().Spots()) : MakeDataFile(m.Table().Spots()));
+    QCOMPARE(r.first.dir.Read(table), table == "Kansokuten.tmp" ? MakeTempFile(m.Table().Spots())
+                                                                : MakeDataFile(m.Table().Spots()));
     QVERIFY(r.first.dir.Exists(table + ".review"));
 
     r.Start(table);
