@@ -158,9 +158,9 @@ void TVarneloForm::ShowReviewCount() {
 }
 
 void TVarneloForm::KeepEditedDotInSight() {
-    const TKDataRec* rec = m_model.EditingRec;
+    const TKDataRec* rec = m_model.EditingRec();
     const TMapViewState& v = m_editor.View;
-    if (!m_model.DotEditing || !rec || !v.Large)
+    if (!m_model.DotEditing() || !rec || !v.Large)
         return;
     const int x = v.ViewX(rec->XPos + rec->OffX) + v.Zoom() / 2;
     const int y = v.ViewY(rec->YPos + rec->OffY + DisplayRowShift(*rec, m_model.FKyoshinSite())) +
@@ -369,7 +369,8 @@ bool TVarneloForm::eventFilter(QObject* watched, QEvent* event) {
         FitListColumns();
     } else if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_model.DotEditing) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !m_model.DotEditing()) {
             m_editor.EditSelectedRow();
             return true;
         }

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     Press(map, at, Qt::LeftButton, Qt::ShiftModifier);
     form.findChild<QAbstractButton*>(QStringLiteral("BtnDotEditRight"))->click();
     QApplication::processEvents();
-    if (!model.DotEditing) {
+    if (!model.DotEditing()) {
         Err() << "dot editing did not start" << Qt::endl;
         return 1;
     }
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     editor.AcceptEditing();
     form.findChild<QAbstractButton*>(QStringLiteral("BtnDotEditLeft"))->click();
     QApplication::processEvents();
-    if (!model.DotEditing) {
+    if (!model.DotEditing()) {
         Err() << "the review queue is empty" << Qt::endl;
         return 1;
     }
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         resumed.Editor().StepReview(true);
         QApplication::processEvents();
-        if (!resumed.Model().DotEditing) {
+        if (!resumed.Model().DotEditing()) {
             Err() << "the resumed table has no queue" << Qt::endl;
             return 1;
         }
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
     updated.ShowUpdateReport();
     QApplication::processEvents();
     TUpdateReportForm* report = updated.UpdateReportForm();
-    if (!report || !updated.Model().DotEditing) {
+    if (!report || !updated.Model().DotEditing()) {
         Err() << "the update showed no report or no station to look at" << Qt::endl;
         return 1;
     }

@@ -78,7 +78,7 @@ PKDataRec TMapEditor::Pick(int x, int y) {
 
 void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
                                     int x, int y) {
-    if (m_model.DotEditing)
+    if (m_model.DotEditing())
         return;
     try {
         if (!View.Large) {
@@ -117,7 +117,7 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
 
 void TMapEditor::PaintBox1MouseMove(Qt::MouseButtons buttons, int x, int y) {
     m_hover = QPoint(View.ShownX(x), View.ShownY(y));
-    if (m_model.DotEditing || View.Dragging || !View.Moving)
+    if (m_model.DotEditing() || View.Dragging || !View.Moving)
         return;
     QScopedValueRollback<bool> dragging(View.Dragging, true);
     try {
@@ -129,7 +129,7 @@ void TMapEditor::PaintBox1MouseMove(Qt::MouseButtons buttons, int x, int y) {
 }
 
 void TMapEditor::PaintBox1MouseUp() {
-    if (!m_model.DotEditing && View.Large)
+    if (!m_model.DotEditing() && View.Large)
         View.Moving = false;
 }
 
@@ -183,10 +183,10 @@ void TMapEditor::ShowEditingLine(const TKDataRec& rec, const QString& before) {
 }
 
 void TMapEditor::StartDotEditing(int x, int y) {
-    if (m_model.DotEditing)
+    if (m_model.DotEditing())
         return;
     try {
-        m_model.EditingRec = nullptr;
+        m_model.EndDotEdit();
         const PKDataRec rec = Pick(x, y);
         if (!rec)
             return;
@@ -214,8 +214,8 @@ int TMapEditor::CheckKNetPoint(int x, int y) {
 }
 
 bool TMapEditor::CanMoveDot(int dx, int dy) const {
-    const TKDataRec* rec = m_model.EditingRec;
-    if (!m_model.DotEditing || !rec)
+    const TKDataRec* rec = m_model.EditingRec();
+    if (!m_model.DotEditing() || !rec)
         return false;
     return (dx > 0 && rec->OffX < 2) || (dx < 0 && rec->OffX > -2) || (dy > 0 && rec->OffY < 2) ||
            (dy < 0 && rec->OffY > -2);
@@ -227,7 +227,7 @@ void TMapEditor::MoveDot(int dx, int dy) {
     m_model.RedrawMap(true);
     // The move settles the station: its "c" and the queue's count change.
     m_view.RefreshList();
-    ShowEditingLine(*m_model.EditingRec);
+    ShowEditingLine(*m_model.EditingRec());
 }
 
 void TMapEditor::EndEditing() {
@@ -238,8 +238,8 @@ void TMapEditor::EndEditing() {
 
 void TMapEditor::Button8Click() {
     // Ended on a station of the queue: the next step forward comes back to it.
-    const TKDataRec* rec = m_model.EditingRec;
-    const bool paused = m_model.DotEditing && rec && rec->Index == m_reviewCurrent;
+    const TKDataRec* rec = m_model.EditingRec();
+    const bool paused = m_model.DotEditing() && rec && rec->Index == m_reviewCurrent;
     const QString name = rec ? SpotName(*rec) : QString();
     EndEditing();
     m_model.RedrawMap(true);
@@ -251,7 +251,7 @@ void TMapEditor::Button8Click() {
 }
 
 bool TMapEditor::Button5Click() {
-    if (m_model.DotEditing)
+    if (m_model.DotEditing())
         return false;
     if (!View.Large) {
         const int row = m_view.SelectedRow();
@@ -282,7 +282,7 @@ void TMapEditor::ListView1DblClick() {
         const QPoint p = ImagePixel(*m_model.KDataList[row]);
         View.CentreOn(p.x(), p.y());
     }
-    m_model.SpotSelected = true;
+    m_model.MarkSelectedSpot();
     m_model.RedrawMap(true);
 }
 
@@ -301,7 +301,7 @@ void TMapEditor::StepReview(bool forward) {
         }
         m_reviewPaused = false;
         if (place < 0) {
-            if (m_model.DotEditing)
+            if (m_model.DotEditing())
                 Button8Click();
             m_view.SetStatusLine(QStringLiteral("要確認の観測点はありません"));
             return;
@@ -313,8 +313,8 @@ void TMapEditor::StepReview(bool forward) {
 }
 
 void TMapEditor::EditInZoom(PKDataRec rec, bool change) {
-    const bool again = m_model.DotEditing && m_model.EditingRec == rec;
-    if (m_model.DotEditing && !again) {
+    const bool again = m_model.DotEditing() && m_model.EditingRec() == rec;
+    if (m_model.DotEditing() && !again) {
         m_model.EndDotEdit();
         // The row just left may show a new "c" ("✓" once accepted).
         m_view.RefreshList();
@@ -341,7 +341,8 @@ void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
 
 void TMapEditor::EditSelectedRow() {
     const int row = m_view.SelectedRow();
-    if (m_model.FProcessing() || m_model.DotEditing || row < 0 || row >= m_model.KDataList.Count())
+    if (m_model.FProcessing() || m_model.DotEditing() || row < 0 ||
+        row >= m_model.KDataList.Count())
         return;
     try {
         const PKDataRec rec = m_model.KDataList[row];
@@ -379,17 +380,17 @@ void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
 }
 
 void TMapEditor::AcceptEditing() {
-    const PKDataRec rec = m_model.EditingRec;
-    if (!m_model.DotEditing || !rec)
+    const PKDataRec rec = m_model.EditingRec();
+    if (!m_model.DotEditing() || !rec)
         return;
     m_model.AcceptSpot(rec);
     const bool fromQueue = rec->Index == m_reviewCurrent;
     if (fromQueue) {
         StepReview(true);
-        if (m_model.DotEditing && m_model.EditingRec != rec)
+        if (m_model.DotEditing() && m_model.EditingRec() != rec)
             return;
     }
-    if (m_model.DotEditing)
+    if (m_model.DotEditing())
         Button8Click();
     m_view.SetStatusLine(
         QStringLiteral("%1 を確認しました").arg(SpotName(*rec)) +
@@ -397,8 +398,8 @@ void TMapEditor::AcceptEditing() {
 }
 
 void TMapEditor::SwitchEditing() {
-    const PKDataRec rec = m_model.EditingRec;
-    if (!m_model.DotEditing || !rec)
+    const PKDataRec rec = m_model.EditingRec();
+    if (!m_model.DotEditing() || !rec)
         return;
     m_model.SwitchSpot(rec);
     m_model.MarkChanged();

@@ -20,10 +20,10 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    m_dirty = DotEditing = SpotSelected = m_stop = m_processing = false;
+    m_dirty = m_dotEditing = m_spotSelected = m_stop = m_processing = false;
     m_table.SetT100Proccessed(false);
     m_table.SetNoneAreaCodeCount(0);
-    EditingRec = nullptr;
+    m_editingRec = nullptr;
     m_repaintOK = false;
     m_siteButton = 2;
     m_kyoshinSite = 2;
@@ -60,7 +60,7 @@ void TVarneloModel::Destroy() {
 
 void TVarneloModel::EmptyTable() {
     m_history.Clear();
-    EditingRec = nullptr;
+    m_editingRec = nullptr;
     // The list lets go of its rows while the records still exist.
     m_view.SpotListEmptied();
     m_table.Reset();
@@ -177,8 +177,8 @@ void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
 
 void TVarneloModel::RecordsGoing() {
     // The records are new after the step: no edit, row or mark may point at the old ones.
-    DotEditing = false;
-    EditingRec = nullptr;
+    m_dotEditing = false;
+    m_editingRec = nullptr;
     m_view.ShowDotEditPad(false);
     m_view.SpotListEmptied();
 }

@@ -164,6 +164,12 @@ public:
     // never beyond two pixels from its computed position; true when it moved.
     bool MoveEditingDot(int dx, int dy);
     void EndDotEdit();
+    // A dot is being moved, and whose (null before the first BeginDotEdit and after the end).
+    bool DotEditing() const { return m_dotEditing; }
+    PKDataRec EditingRec() const { return m_editingRec; }
+    // The next redraw rings the spot of the selected row once (a double-click in the list).
+    void MarkSelectedSpot() { m_spotSelected = true; }
+    bool SpotSelected() const { return m_spotSelected; }
 
     // The stations that still need a look (the review queue), in the order of its steps.
     std::vector<TReviewItem> ReviewItems() const;
@@ -237,9 +243,6 @@ public:
 
     // State of the window.
     TKDataList& KDataList = m_table.Spots();
-    bool DotEditing = false;
-    bool SpotSelected = false;
-    PKDataRec EditingRec = nullptr;
 
     // ---- what front ends and tests put in ----
     // The clock of the image time stamp; a test's stands still.
@@ -262,8 +265,6 @@ public:
     }
 
 private:
-    // The map editor starts dot edits.
-    friend class TMapEditor;
     // What the history tells of its steps.
     bool StepsBlocked() const override { return m_processing; }
     void UnsavedChanged(bool unsaved) override { m_dirty = unsaved; }
@@ -324,6 +325,9 @@ private:
     bool m_dirty = false;
     bool m_processing = false;
     bool m_stop = false;
+    bool m_dotEditing = false;
+    PKDataRec m_editingRec = nullptr;
+    bool m_spotSelected = false;
     int m_siteButton = 2;
     int32_t m_kyoshinSite = 2;
     std::vector<std::unique_ptr<TKyoshinSpotRec>> m_kyoshinSiteInfo;

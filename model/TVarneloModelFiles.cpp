@@ -63,7 +63,7 @@ void TVarneloModel::SaveData() {
 
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
                                  const QString& errorPrefix, bool skipHeader) {
-    if (DotEditing)
+    if (m_dotEditing)
         return false;
     m_history.Clear();
     const QString path = AppFile(fileName);
@@ -234,7 +234,7 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
 }
 
 bool TVarneloModel::ImportPublicTable(const QString& file) {
-    if (m_processing || DotEditing)
+    if (m_processing || m_dotEditing)
         return false;
     bool done = false;
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {

@@ -14,7 +14,7 @@
 #include <QScopedValueRollback>
 
 void TVarneloModel::AutoFit() {
-    if (m_processing || DotEditing || KDataList.IsEmpty())
+    if (m_processing || m_dotEditing || KDataList.IsEmpty())
         return;
     // The whole fit is one undo step.
     RunUndoable(QStringLiteral("自動補正"), [this] {

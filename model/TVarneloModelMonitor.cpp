@@ -217,11 +217,11 @@ void TVarneloModel::RedrawMap(bool repaint) {
         m_images.CopyBaseToDisplay();
         m_images.MakeDisplayBitmapSL();
         try {
-            const bool marking = SpotSelected;
+            const bool marking = m_spotSelected;
             const int row = m_view.SelectedRow();
             m_markerAt.reset();
-            m_images.DrawSpots(KDataList, m_drawOptions, m_kyoshinSite, DotEditing, EditingRec,
-                               SpotSelected, row);
+            m_images.DrawSpots(KDataList, m_drawOptions, m_kyoshinSite, m_dotEditing, m_editingRec,
+                               m_spotSelected, row);
             if (marking && row >= 0 && row < KDataList.Count())
                 m_markerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);
         } catch (const std::exception& e) {
@@ -253,12 +253,12 @@ void TVarneloModel::SwitchSpots(const std::function<void()>& edit) {
 }
 
 void TVarneloModel::BeginDotEdit(PKDataRec rec) {
-    EditingRec = rec;
-    DotEditing = true;
+    m_editingRec = rec;
+    m_dotEditing = true;
 }
 
 bool TVarneloModel::MoveEditingDot(int dx, int dy) {
-    if (!EditingRec)
+    if (!m_editingRec)
         return false;
     // An offset read from a file may lie outside the pad's range: it only moves back.
     auto step = [](int32_t& offset, int d) {
@@ -270,19 +270,19 @@ bool TVarneloModel::MoveEditingDot(int dx, int dy) {
     bool moved = false;
     // One press is one undo step.
     RunUndoable(QStringLiteral("点の移動"), [&] {
-        const bool movedX = step(EditingRec->OffX, dx);
-        const bool movedY = step(EditingRec->OffY, dy);
+        const bool movedX = step(m_editingRec->OffX, dx);
+        const bool movedY = step(m_editingRec->OffY, dy);
         moved = movedX || movedY;
         if (moved) {
-            EditingRec->PixelSource = psOperator;
-            EditingRec->FitDoubt = false;
-            EditingRec->ReviewMarks = 0;
+            m_editingRec->PixelSource = psOperator;
+            m_editingRec->FitDoubt = false;
+            m_editingRec->ReviewMarks = 0;
         }
     });
     return moved;
 }
 
 void TVarneloModel::EndDotEdit() {
-    DotEditing = false;
-    EditingRec = nullptr;
+    m_dotEditing = false;
+    m_editingRec = nullptr;
 }

@@ -58,7 +58,7 @@ bool TVarneloModel::UpdateDat() {
 }
 
 std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
-    if (DotEditing)
+    if (m_dotEditing)
         return std::nullopt;
     const QString path = AppFile(QStringLiteral("Kansokuten.dat"));
     if (!IsFile(path)) {

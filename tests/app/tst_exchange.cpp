@@ -267,7 +267,7 @@ void TstExchange::busyDoesNothing() {
     }));
     QVERIFY(!imported);
     QVERIFY(!exported);
-    d.model.DotEditing = true;
+    d.model.BeginDotEdit(d.model.KDataList[0]);
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QVERIFY(d.model.ExportPublicTable(d.dir.File("out.json")));
     QCOMPARE(d.view.Messages.size(), 1);

@@ -98,7 +98,7 @@ private slots:
         QString done = "none";
         if (w.editor.View.Moving)
             done = "drag";
-        else if (w.model.DotEditing)
+        else if (w.model.DotEditing())
             done = "edit";
         else if (!spot->Enabled)
             done = "switch";
@@ -119,7 +119,7 @@ private slots:
             w.editor.PaintBox1MouseDown(b, Qt::NoModifier, 80, 120);
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ShiftModifier, 80, 120);
         QVERIFY(w.model.KDataList[1]->Enabled);
-        QVERIFY(!w.model.DotEditing && !w.editor.View.Moving && !w.model.FDirty());
+        QVERIFY(!w.model.DotEditing() && !w.editor.View.Moving && !w.model.FDirty());
         w.editor.View.Large = true;
         w.model.BeginDotEdit(w.model.KDataList[0]);
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 80, 120);
@@ -168,7 +168,7 @@ private slots:
                                     120);
         QCOMPARE(w.view.Errors.size(), 1);
         QVERIFY2(w.view.Errors[0].startsWith(prefix), qPrintable(w.view.Errors[0]));
-        QVERIFY(!w.model.FDirty() && !w.model.DotEditing);
+        QVERIFY(!w.model.FDirty() && !w.model.DotEditing());
         QVERIFY(w.model.KDataList[1]->Enabled);
         QVERIFY(w.view.SelectedRows.isEmpty());
     }
@@ -220,12 +220,12 @@ private slots:
     void endOfEditing() {
         TEditorWorld w;
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ShiftModifier, 80, 120);
-        QCOMPARE(w.model.EditingRec, w.model.KDataList[1]);
+        QCOMPARE(w.model.EditingRec(), w.model.KDataList[1]);
         w.editor.BtnDotEditRightClick();
         w.model.SaveWork();
         QVERIFY(!w.model.FDirty());
         w.editor.Button8Click();
-        QVERIFY(!w.model.DotEditing && !w.model.EditingRec);
+        QVERIFY(!w.model.DotEditing() && !w.model.EditingRec());
         QCOMPARE(w.view.Pad, QList<bool>({true, false}));
         QCOMPARE(w.model.KDataList[1]->OffX, 1);
         QVERIFY(!w.model.FDirty());
@@ -260,7 +260,7 @@ private slots:
         w.view.Selected = 1;
         w.editor.ListView1DblClick();
         QCOMPARE(w.view.Repaints, 1);
-        QVERIFY(!w.model.SpotSelected); // drawn and used up by the redraw
+        QVERIFY(!w.model.SpotSelected()); // drawn and used up by the redraw
         QCOMPARE(w.model.Images().DisplayBitmap.pixel(18, 28) & 0xFFFFFF, 0xFF0000u);
     }
 

@@ -42,7 +42,7 @@ void Review(TVarneloModel& m, int settled) {
         m.EndDotEdit();
     }
     m.BeginDotEdit(m.KDataList[queue[size_t(settled)].Index]);
-    QVERIFY(m.MoveEditingDot(m.EditingRec->OffX < 2 ? 1 : -1, 0));
+    QVERIFY(m.MoveEditingDot(m.EditingRec()->OffX < 2 ? 1 : -1, 0));
     m.EndDotEdit();
     m.KDataList[queue[size_t(settled) + 1].Index]->ReviewMarks = rmNewStation;
 }

@@ -283,7 +283,7 @@ void TstSpotFiles::saveTempWhileEditing() {
     f.model.SaveWork();
     QVERIFY(f.view.Errors.isEmpty());
     QVERIFY(!f.model.FDirty());
-    QVERIFY(f.model.DotEditing);
+    QVERIFY(f.model.DotEditing());
     const QByteArray line = f.dir.Read("Kansokuten.tmp").split('\n').value(1);
     QVERIFY2(line.endsWith(",-41,79,0,1,255\r"), line.constData());
     f.model.SaveData();
@@ -382,9 +382,11 @@ void TstSpotFiles::missingFiles() {
     QCOMPARE(f.view.Messages, (QStringList{"Kansokuten.tmp ファイルがありません",
                                            "Kansokuten.dat ファイルがありません"}));
     f.dir.Write("Kansokuten.tmp", "1,1,1,1,n,p,0,0,1,1,1,1,0,0,255");
-    f.model.DotEditing = true;
+    // While a dot is edited the table stays.
+    f.Fill(2);
+    f.model.BeginDotEdit(f.model.KDataList[1]);
     QVERIFY(!f.model.LoadTemp());
-    QCOMPARE(f.model.KDataList.Count(), 0);
+    QCOMPARE(f.model.KDataList.Count(), 2);
 }
 
 void TstSpotFiles::failedLoadLeavesNoRows() {

@@ -371,13 +371,13 @@ void TstWorkflows::badSelectedRowIsReported() {
     QVERIFY(m.CreateDat());
     w.view.Reset();
     w.view.Selected = 99;
-    m.SpotSelected = true;
+    m.MarkSelectedSpot();
     m.RedrawMap(true);
     QCOMPARE(w.view.Errors.size(), 1);
     QVERIFY(w.view.Errors[0].startsWith("TVarneloForm.DrawSpots: "));
     QVERIFY(m.Repaint_OK());
     QCOMPARE(w.view.Repaints, 1);
-    QVERIFY(!m.SpotSelected);
+    QVERIFY(!m.SpotSelected());
 }
 
 void TstWorkflows::corruptImageEndsWhite() {

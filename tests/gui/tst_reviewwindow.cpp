@@ -120,7 +120,7 @@ void TstReviewWindow::savesWhileEditing() {
     w.Fill();
     // The queue edits a dot all the time.
     w.Key(Qt::Key_F3);
-    QVERIFY(w.Model().DotEditing);
+    QVERIFY(w.Model().DotEditing());
     w.Key(Qt::Key_Right);
     QCOMPARE(w.doubt->OffX, 1);
     TModalDriver driver; // データ保存 asks, as Trace100 was not imported
@@ -135,7 +135,7 @@ void TstReviewWindow::savesWhileEditing() {
     QVERIFY2(w.Status().startsWith(file + " に 4 点を保存しました"), qPrintable(w.Status()));
     QVERIFY(!w.Model().FDirty());
     // The editing goes on.
-    QVERIFY(w.Model().DotEditing);
+    QVERIFY(w.Model().DotEditing());
     w.Key(Qt::Key_Right);
     QCOMPARE(w.doubt->OffX, 2);
 }
@@ -165,18 +165,18 @@ void TstReviewWindow::undoOfEnterGoesBack() {
     w.Open();
     w.Fill();
     w.Key(Qt::Key_F3);
-    QCOMPARE(w.Model().EditingRec, w.doubt);
+    QCOMPARE(w.Model().EditingRec(), w.doubt);
     w.Key(Qt::Key_Return);
-    QCOMPARE(w.Model().EditingRec, w.moved);
+    QCOMPARE(w.Model().EditingRec(), w.moved);
     w.Key(Qt::Key_Return);
-    QCOMPARE(w.Model().EditingRec, w.shared);
+    QCOMPARE(w.Model().EditingRec(), w.shared);
     QVERIFY(w.Model().IsReviewed(*w.moved));
     QCOMPARE(w.Mark(w.moved), QStringLiteral("✓"));
 
     // Ctrl+Z: the last Enter is taken back, and the queue is on that station again.
     w.Key(Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(!w.Model().IsReviewed(*w.moved));
-    QCOMPARE(w.Model().EditingRec, w.moved);
+    QCOMPARE(w.Model().EditingRec(), w.moved);
     QCOMPARE(w.form->SelectedRow(), w.moved->Index);
     QCOMPARE(w.Mark(w.moved), QStringLiteral("!"));
     QVERIFY2(w.Status().startsWith("元に戻しました: 確認 (東京都moved) — 要確認 1/"),
@@ -184,16 +184,16 @@ void TstReviewWindow::undoOfEnterGoesBack() {
     // Once more: the doubt is back, and so is the station.
     w.Key(Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(w.doubt->FitDoubt);
-    QCOMPARE(w.Model().EditingRec, w.doubt);
+    QCOMPARE(w.Model().EditingRec(), w.doubt);
     QVERIFY2(w.Status().contains("要確認 1/4: 東京都doubt"), qPrintable(w.Status()));
     // Enter accepts it again and goes on from there.
     w.Key(Qt::Key_Return);
-    QCOMPARE(w.Model().EditingRec, w.moved);
+    QCOMPARE(w.Model().EditingRec(), w.moved);
     // A redo after that finds no step: the accept replaced it.
     QVERIFY(!w.Model().CanRedo());
     // A redo of an undone Enter accepts the station again where the queue now is.
     w.Key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(w.Model().EditingRec, w.doubt);
+    QCOMPARE(w.Model().EditingRec(), w.doubt);
     w.Key(Qt::Key_Y, Qt::ControlModifier);
     QVERIFY(w.Model().IsReviewed(*w.doubt));
     QVERIFY2(w.Status().startsWith("やり直しました: 確認 (東京都doubt)"), qPrintable(w.Status()));
@@ -219,12 +219,12 @@ void TstReviewWindow::statusLineFollows() {
              qPrintable(w.Status()));
     // Esc ends the editing, and the line no longer gives the editing keys.
     w.Key(Qt::Key_Escape);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QCOMPARE(w.Status(),
              QStringLiteral("東京都doubt の点編集を終えました。要確認 残り 4 (F3 で次へ)"));
     // A switch undone by Ctrl+Z is not reported as done.
     w.Key(Qt::Key_F3);
-    QCOMPARE(w.Model().EditingRec, w.doubt);
+    QCOMPARE(w.Model().EditingRec(), w.doubt);
     w.Key(Qt::Key_Space);
     QVERIFY(!w.doubt->Enabled);
     w.Key(Qt::Key_Z, Qt::ControlModifier);

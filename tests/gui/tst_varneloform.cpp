@@ -112,7 +112,7 @@ void EditADot(TWindow& w) {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
-    if (!w.Model().DotEditing)
+    if (!w.Model().DotEditing())
         qFatal("no dot edited");
     QApplication::processEvents();
 }
@@ -669,7 +669,7 @@ void TstVarneloForm::standardViewClickZooms() {
     Click(w.map, QPoint(5, 9), Qt::LeftButton, Qt::ShiftModifier);
     Click(w.map, QPoint(5, 9), Qt::LeftButton, Qt::ControlModifier);
     QVERIFY(spot->Enabled);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QCOMPARE(w.SelectedRow(), -1);
     QVERIFY(!w.form->Editor().View.Large);
     QVERIFY(!w.Model().FDirty());
@@ -787,8 +787,8 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
-    QVERIFY(w.Model().DotEditing);
-    QCOMPARE(w.Model().EditingRec, spot);
+    QVERIFY(w.Model().DotEditing());
+    QCOMPARE(w.Model().EditingRec(), spot);
     QVERIFY(w.Model().FDirty());
     QCOMPARE(w.SelectedRow(), 0);
     for (const char* name :
@@ -826,8 +826,8 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
     QCOMPARE(list->model()->index(0, 5).data().toString(), QStringLiteral("!"));
 
     w.Get("Button8")->click();
-    QVERIFY(!w.Model().DotEditing);
-    QVERIFY(!w.Model().EditingRec);
+    QVERIFY(!w.Model().DotEditing());
+    QVERIFY(!w.Model().EditingRec());
     QVERIFY(!w.Get("Button8")->isVisible());
     QVERIFY(!w.Get<QLabel>("Label6")->isVisible());
     QCOMPARE(spot->OffX, 1);
@@ -843,7 +843,7 @@ void TstVarneloForm::mapAndZoomStillDuringDotEditing() {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
-    QVERIFY(w.Model().DotEditing);
+    QVERIFY(w.Model().DotEditing());
     Click(w.map, w.At(104, 124), Qt::RightButton);
     Click(w.map, w.At(104, 124), Qt::LeftButton, Qt::ControlModifier);
     Click(w.map, w.At(104, 124), Qt::LeftButton, Qt::ShiftModifier);
@@ -853,7 +853,7 @@ void TstVarneloForm::mapAndZoomStillDuringDotEditing() {
     auto* zoom = w.Get("Button5");
     zoom->click();
     QVERIFY(other->Enabled);
-    QCOMPARE(w.Model().EditingRec, edited);
+    QCOMPARE(w.Model().EditingRec(), edited);
     QCOMPARE(w.SelectedRow(), 0);
     QCOMPARE(w.form->Editor().View.DispX, 90);
     QCOMPARE(w.form->Editor().View.DispY, 100);
@@ -903,7 +903,7 @@ void TstVarneloForm::doubleClickShowsMarkerOnce() {
     QCOMPARE(w.SelectedRow(), 1);
     // The marker's red diagonal at the spot.
     QCOMPARE(w.Model().Images().DisplayBitmap.pixel(198, 148) & 0xFFFFFF, 0xFF0000u);
-    QVERIFY(!w.Model().SpotSelected);
+    QVERIFY(!w.Model().SpotSelected());
     w.Get("Button7")->click();
     QCOMPARE(w.Model().Images().DisplayBitmap, plain);
 }
@@ -1061,7 +1061,7 @@ void TstVarneloForm::undoRedoEachEdit_data() {
         [](TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec) {
             driver.OnDialog = [](QDialog* d) { d->accept(); };
             Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
-            QVERIFY(w.Model().DotEditing);
+            QVERIFY(w.Model().DotEditing());
             w.Get("BtnDotEditRight")->click();
             w.Get("BtnDotEditRight")->click();
             w.Get("Button8")->click();
@@ -1397,8 +1397,8 @@ void TstVarneloForm::reviewQueueByKeys() {
     QVERIFY(v.Large);
     QCOMPARE(w.Get("Button5")->text(), QStringLiteral("標準"));
     QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(101 - 44, 120 - 50));
-    QVERIFY(w.Model().DotEditing);
-    QCOMPARE(w.Model().EditingRec, moved);
+    QVERIFY(w.Model().DotEditing());
+    QCOMPARE(w.Model().EditingRec(), moved);
     QVERIFY2(status->text().startsWith(QStringLiteral("要確認 1/4: 東京都moved")),
              qPrintable(status->text()));
     // The arrow keys move the dot; Enter accepts it and goes on to the next.
@@ -1408,7 +1408,7 @@ void TstVarneloForm::reviewQueueByKeys() {
     QCOMPARE(moved->OffX, 1);
     Key(w.form.get(), Qt::Key_Return);
     QVERIFY(w.Model().IsReviewed(*moved));
-    QCOMPARE(w.Model().EditingRec, twinA);
+    QCOMPARE(w.Model().EditingRec(), twinA);
     QCOMPARE(count->text(), QStringLiteral("要確認 3"));
     // The list's "c" of an accepted station no longer shows "!".
     auto* list = w.Get<QTreeView>("ListView1");
@@ -1419,23 +1419,23 @@ void TstVarneloForm::reviewQueueByKeys() {
     QCOMPARE(count->text(), QStringLiteral("要確認 1"));
     // N goes on (twinB left the queue with twinA), P and Shift+F3 go back.
     Key(w.form.get(), Qt::Key_N);
-    QCOMPARE(w.Model().EditingRec, nodot);
+    QCOMPARE(w.Model().EditingRec(), nodot);
     Key(w.form.get(), Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(w.Model().EditingRec, nodot);
+    QCOMPARE(w.Model().EditingRec(), nodot);
     Key(w.form.get(), Qt::Key_Return);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QCOMPARE(count->text(), QStringLiteral("要確認 0"));
     QCOMPARE(status->text(),
              QStringLiteral("東京都nodot を確認しました。要確認の観測点はもうありません"));
     Key(w.form.get(), Qt::Key_F3);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QCOMPARE(status->text(), QStringLiteral("要確認の観測点はありません"));
     QVERIFY(plain->Enabled && twinB->Enabled);
     // Esc ends an editing like "終".
     Click(w.map, w.At(20, 20), Qt::LeftButton, Qt::ShiftModifier);
-    QVERIFY(w.Model().DotEditing);
+    QVERIFY(w.Model().DotEditing());
     Key(w.form.get(), Qt::Key_Escape);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QVERIFY(!w.Get("Button8")->isVisible());
 }
 
@@ -1483,22 +1483,22 @@ void TstVarneloForm::enterOnRowStartsEditing() {
     const TMapViewState& v = w.form->Editor().View;
     QVERIFY(v.Large);
     QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(156, 100));
-    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[1]);
+    QCOMPARE(w.Model().EditingRec(), w.Model().KDataList[1]);
     QVERIFY(w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("点編集: 東京都b (")));
     Key(w.form.get(), Qt::Key_Right);
     QCOMPARE(w.Model().KDataList[1]->OffX, 1);
     Key(w.form.get(), Qt::Key_Escape);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QCOMPARE(w.form->focusWidget(), list);
     // A station of the queue is visited as the queue does, so Enter then goes on from it.
     list->setCurrentIndex(list->model()->index(0, 0));
     Key(w.form.get(), Qt::Key_Return);
-    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[0]);
+    QCOMPARE(w.Model().EditingRec(), w.Model().KDataList[0]);
     QVERIFY2(
         w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("要確認 1/1: 東京都a (")),
         qPrintable(w.Get<QLabel>("StatusLine")->text()));
     Key(w.form.get(), Qt::Key_Return);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QCOMPARE(w.form->Editor().ReviewCount(), 0);
     list->setCurrentIndex(list->model()->index(1, 0));
     // A double click marks the station on the map.
@@ -1522,7 +1522,7 @@ void TstVarneloForm::arrowPadGreysAtLimit() {
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(101, 118), Qt::LeftButton, Qt::ShiftModifier);
-    QVERIFY(w.Model().DotEditing);
+    QVERIFY(w.Model().DotEditing());
     QVERIFY(!w.Get("BtnDotEditUp")->isEnabled());
     QVERIFY(w.Get("BtnDotEditDown")->isEnabled());
     QVERIFY(w.Get("BtnDotEditRight")->isEnabled());
@@ -1620,7 +1620,7 @@ void TstVarneloForm::windowGrows() {
     QVERIFY(w.form->rect().contains(line));
     w.Model().KDataList[39]->OffY = 1;
     w.form->Editor().StepReview(true);
-    QCOMPARE(w.Model().EditingRec, w.Model().KDataList[39]);
+    QCOMPARE(w.Model().EditingRec(), w.Model().KDataList[39]);
     QVERIFY(w.Get<QScrollArea>("ScrollArea")->verticalScrollBar()->value() > 0);
 }
 
@@ -1682,11 +1682,11 @@ void TstVarneloForm::demoSettledByKeyboard() {
     // F3 goes to the first station; Enter accepts each and goes on, until none is left.
     Activate(&form);
     QTest::keyClick(&form, Qt::Key_F3);
-    QVERIFY(m.DotEditing);
+    QVERIFY(m.DotEditing());
     int presses = 0;
-    while (m.DotEditing && presses <= queued) {
-        QVERIFY(m.EditingRec);
-        QCOMPARE(form.SelectedRow(), m.EditingRec->Index);
+    while (m.DotEditing() && presses <= queued) {
+        QVERIFY(m.EditingRec());
+        QCOMPARE(form.SelectedRow(), m.EditingRec()->Index);
         QTest::keyClick(&form, Qt::Key_Return);
         ++presses;
     }

@@ -119,26 +119,26 @@ void TstWindowKeys::escapeThenF3ComesBack() {
     QCOMPARE(w.form->Editor().ReviewCount(), 3);
     auto* list = w.Get<QTreeView>("ListView1");
     Key(w.form.get(), Qt::Key_F3);
-    QCOMPARE(w.Model().EditingRec, a);
+    QCOMPARE(w.Model().EditingRec(), a);
     // Esc pauses on a: the keyboard is in the list, on its row, and F3 comes back to it.
     Key(w.form.get(), Qt::Key_Escape);
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
     QCOMPARE(w.form->focusWidget(), list);
     QCOMPARE(list->currentIndex().row(), 0);
     Key(w.form.get(), Qt::Key_F3);
-    QCOMPARE(w.Model().EditingRec, a);
+    QCOMPARE(w.Model().EditingRec(), a);
     Key(w.form.get(), Qt::Key_Return);
-    QCOMPARE(w.Model().EditingRec, b);
+    QCOMPARE(w.Model().EditingRec(), b);
     // "終" pauses as Esc does; then N comes back, and F3 after that goes on.
     w.Get("Button8")->click();
     Key(w.form.get(), Qt::Key_N);
-    QCOMPARE(w.Model().EditingRec, b);
+    QCOMPARE(w.Model().EditingRec(), b);
     Key(w.form.get(), Qt::Key_F3);
-    QCOMPARE(w.Model().EditingRec, c);
+    QCOMPARE(w.Model().EditingRec(), c);
     // Back from a pause goes to the one before.
     Key(w.form.get(), Qt::Key_Escape);
     Key(w.form.get(), Qt::Key_F3, Qt::ShiftModifier);
-    QCOMPARE(w.Model().EditingRec, b);
+    QCOMPARE(w.Model().EditingRec(), b);
     // A pause on a station outside the queue changes nothing of the queue's way.
     Key(w.form.get(), Qt::Key_Escape);
     QCOMPARE(w.form->Editor().ReviewCount(), 2);
@@ -414,20 +414,20 @@ void TstWindowKeys::rowAndDotInSightOnSmallScreen() {
                         scroll->viewport()->size());
     Key(w.form.get(), Qt::Key_F3);
     for (int step = 0; step < 60; ++step) {
-        QVERIFY(w.Model().DotEditing);
-        const int row = w.Model().EditingRec->Index;
+        QVERIFY(w.Model().DotEditing());
+        const int row = w.Model().EditingRec()->Index;
         QCOMPARE(w.SelectedRow(), row);
         const QRect r = list->visualRect(list->model()->index(row, 0));
         const QRect rowRect(list->viewport()->mapTo(w.form.get(), r.topLeft()), r.size());
         QVERIFY2(inSight.contains(rowRect), qPrintable(QString("row %1").arg(row)));
         QVERIFY(list->viewport()->rect().contains(r));
         const TMapViewState& v = w.form->Editor().View;
-        const TKDataRec& rec = *w.Model().EditingRec;
+        const TKDataRec& rec = *w.Model().EditingRec();
         const QPoint dot = w.map->mapTo(w.form.get(), QPoint(v.ViewX(rec.XPos), v.ViewY(rec.YPos)));
         QVERIFY2(inSight.contains(dot), qPrintable(QString("dot of row %1").arg(row)));
         Key(w.form.get(), Qt::Key_Return);
     }
-    QVERIFY(!w.Model().DotEditing);
+    QVERIFY(!w.Model().DotEditing());
 }
 
 void TstWindowKeys::largerWindowScalesTheMap_data() {
