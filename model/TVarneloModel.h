@@ -242,7 +242,6 @@ public:
     const TSpotTable& Table() const { return m_table; }
 
     // State of the window.
-    TKDataList& KDataList = m_table.Spots();
 
     // ---- what front ends and tests put in ----
     // The clock of the image time stamp; a test's stands still.

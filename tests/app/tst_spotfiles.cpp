@@ -38,7 +38,7 @@ struct TFixture {
     TVarneloModel model{view, dir.Path()};
     void Fill(int n) {
         for (int i = 0; i < n; ++i)
-            AddSpot(model.KDataList, MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
+            AddSpot(model.Table(), MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
     }
 };
 
@@ -75,23 +75,23 @@ private slots:
 
 void TstSpotFiles::saveDataWritesExactBytes() {
     TFixture f;
-    AddSpot(f.model.KDataList, {.Active = true,
-                                .Enabled = true,
-                                .OnColor = true,
-                                .KMType = kmtK_net,
-                                .Name = "札幌",
-                                .Prefecture = "北海道",
-                                .AreaCode = 100,
-                                .PrefCode = 1,
-                                .Keido = 141.35f,
-                                .Ido = 43.06f,
-                                .SKeido = "141.3500",
-                                .SIdo = "43.0600",
-                                .XPos = 259,
-                                .YPos = 78,
-                                .OffX = 0,
-                                .OffY = -1,
-                                .T100Index = 255});
+    AddSpot(f.model.Table(), {.Active = true,
+                              .Enabled = true,
+                              .OnColor = true,
+                              .KMType = kmtK_net,
+                              .Name = "札幌",
+                              .Prefecture = "北海道",
+                              .AreaCode = 100,
+                              .PrefCode = 1,
+                              .Keido = 141.35f,
+                              .Ido = 43.06f,
+                              .SKeido = "141.3500",
+                              .SIdo = "43.0600",
+                              .XPos = 259,
+                              .YPos = 78,
+                              .OffX = 0,
+                              .OffY = -1,
+                              .T100Index = 255});
     f.model.Table().SetT100Proccessed(true);
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
@@ -132,15 +132,15 @@ void TstSpotFiles::roundTrip() {
     TFixture g;
     g.dir.Write(file, bytes);
     QVERIFY(data ? g.model.LoadData() : g.model.LoadTemp());
-    QCOMPARE(g.model.KDataList.Count(), 6);
+    QCOMPARE(g.model.Table().Count(), 6);
     for (int i = 0; i < 6; ++i) {
-        TKDataRec expected = *f.model.KDataList[i];
+        TKDataRec expected = *f.model.Table()[i];
         if (!keepsOnColor)
             expected.OnColor = false;
         expected.PixelSource = psLoaded; // in memory only: the pixel came from the file
         if (i == 1)
             expected.Name = name1;
-        QCOMPARE(*g.model.KDataList[i], expected);
+        QCOMPARE(*g.model.Table()[i], expected);
     }
     QVERIFY(g.model.Table().T100Proccessed()); // spot 2 has index 17
     QCOMPARE(g.view.RowCounts, QList<int>{6});
@@ -276,7 +276,7 @@ void TstSpotFiles::saveTempWhileEditing() {
     // Both saves write the dot being edited with its offsets as they are.
     TFixture f;
     f.Fill(2);
-    f.model.BeginDotEdit(f.model.KDataList[1]);
+    f.model.BeginDotEdit(f.model.Table()[1]);
     // From (-1, 1) to (0, 1), at pixel (-41, 79).
     QVERIFY(f.model.MoveEditingDot(1, 0));
     QVERIFY(f.model.FDirty());
@@ -351,11 +351,11 @@ void TstSpotFiles::loadCases() {
     TFixture f;
     f.dir.Write(file, bytes);
     QCOMPARE(file == "Kansokuten.dat" ? f.model.LoadData() : f.model.LoadTemp(), ok);
-    QCOMPARE(f.model.KDataList.Count(), spots);
+    QCOMPARE(f.model.Table().Count(), spots);
     QCOMPARE(f.view.Messages,
              message.isEmpty() ? QStringList{} : QStringList{message.arg(f.dir.File(file))});
     for (int i = 0; i < spots; ++i)
-        QCOMPARE(f.model.KDataList[i]->Index, i);
+        QCOMPARE(f.model.Table()[i]->Index, i);
     // A failed or empty load leaves the list view and the button alone.
     QCOMPARE(f.view.RowCounts, ok ? QList<int>{spots} : QList<int>{});
     QCOMPARE(f.view.Buttons.contains(TFormButton::Trace100), ok);
@@ -367,8 +367,8 @@ void TstSpotFiles::workFileKeepsFlags() {
     TFixture f;
     f.dir.Write("Kansokuten.tmp", Sjis("1,0,1,1,鳥海,p,0,0,141.3500,43.0600,-18,491,2,-2,255"));
     QVERIFY(f.model.LoadTemp());
-    QCOMPARE(f.model.KDataList.Count(), 1);
-    const TKDataRec& r = *f.model.KDataList[0];
+    QCOMPARE(f.model.Table().Count(), 1);
+    const TKDataRec& r = *f.model.Table()[0];
     QVERIFY(r.Active && !r.Enabled && r.OnColor);
     QCOMPARE(r.Name, QStringLiteral("鳥海"));
     QCOMPARE(r.XPos, -18);
@@ -384,9 +384,9 @@ void TstSpotFiles::missingFiles() {
     f.dir.Write("Kansokuten.tmp", "1,1,1,1,n,p,0,0,1,1,1,1,0,0,255");
     // While a dot is edited the table stays.
     f.Fill(2);
-    f.model.BeginDotEdit(f.model.KDataList[1]);
+    f.model.BeginDotEdit(f.model.Table()[1]);
     QVERIFY(!f.model.LoadTemp());
-    QCOMPARE(f.model.KDataList.Count(), 2);
+    QCOMPARE(f.model.Table().Count(), 2);
 }
 
 void TstSpotFiles::failedLoadLeavesNoRows() {
@@ -398,16 +398,16 @@ void TstSpotFiles::failedLoadLeavesNoRows() {
     // A bad second row, after a first that carries a Trace100 index.
     f.dir.Write("Kansokuten.tmp", "1,1,1,2,A,p,1,13,139.0000,35.0000,10,10,0,0,1\r\nbad");
     QVERIFY(!f.model.LoadTemp());
-    QCOMPARE(f.model.KDataList.Count(), 0);
+    QCOMPARE(f.model.Table().Count(), 0);
     QVERIFY(!f.model.Table().T100Proccessed());
     // Nothing invisible is left to be saved over the good table ...
     f.model.SaveData();
     QCOMPARE(f.dir.Read("Kansokuten.dat"), good);
     // ... nor added to by the next load.
     QVERIFY(f.model.LoadData());
-    QCOMPARE(f.model.KDataList.Count(), 2);
-    QCOMPARE(f.model.KDataList[0]->Name, QString("A"));
-    QCOMPARE(f.model.KDataList[1]->Index, 1);
+    QCOMPARE(f.model.Table().Count(), 2);
+    QCOMPARE(f.model.Table()[0]->Name, QString("A"));
+    QCOMPARE(f.model.Table()[1]->Index, 1);
 }
 
 namespace {
@@ -415,15 +415,14 @@ namespace {
 QStringList Trace100For(TVarneloModel& model) {
     QStringList rows;
     for (int i = 0; i < 100; ++i) {
-        const PKDataRec r =
-            AddSpot(model.KDataList,
-                    {.Active = true,
-                     .KMType = i % 2 ? kmtKik_net : kmtK_net,
-                     .Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i),
-                     .Prefecture = QStringLiteral("秋田県"),
-                     .SKeido = QStringLiteral("140.%1").arg(1000 + i),
-                     .SIdo = QStringLiteral("39.%1").arg(1000 + i),
-                     .T100Index = 255});
+        const PKDataRec r = AddSpot(
+            model.Table(), {.Active = true,
+                            .KMType = i % 2 ? kmtKik_net : kmtK_net,
+                            .Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i),
+                            .Prefecture = QStringLiteral("秋田県"),
+                            .SKeido = QStringLiteral("140.%1").arg(1000 + i),
+                            .SIdo = QStringLiteral("39.%1").arg(1000 + i),
+                            .T100Index = 255});
         rows << QStringLiteral("%1,%2,%3,%4,%5,%6,CODE")
                     .arg(99 - i)
                     .arg(int(r->KMType))
@@ -446,8 +445,8 @@ void TstSpotFiles::trace100Complete() {
     QVERIFY(!f.model.FProcessing());
     // The import is a step of the history: closing before a save asks.
     QVERIFY(f.model.FDirty());
-    QCOMPARE(f.model.KDataList[0]->T100Index, 99); // 烏海 in the table finds 鳥海
-    QCOMPARE(f.model.KDataList[99]->T100Index, 0);
+    QCOMPARE(f.model.Table()[0]->T100Index, 99); // 烏海 in the table finds 鳥海
+    QCOMPARE(f.model.Table()[99]->T100Index, 0);
     // With every code known the save asks nothing.
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
@@ -507,8 +506,8 @@ void TstSpotFiles::trace100BadRowKeepsEarlier() {
     QCOMPARE(f.view.Messages,
              QStringList{"TVarneloForm.Button12Click: " + f.dir.File("Trace100.dat") +
                          ", line 4: '   ' is not a valid integer value"});
-    QCOMPARE(f.model.KDataList[2]->T100Index, 97);
-    QCOMPARE(f.model.KDataList[4]->T100Index, 255);
+    QCOMPARE(f.model.Table()[2]->T100Index, 97);
+    QCOMPARE(f.model.Table()[4]->T100Index, 255);
     QVERIFY(!f.model.Table().T100Proccessed());
     QVERIFY(f.view.Enabled(TFormButton::Trace100));
     QVERIFY(!f.model.FProcessing());
