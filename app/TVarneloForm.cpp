@@ -77,7 +77,7 @@ TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
     setFont(ProgramFont());
     BuildContent();
 
-    m_listModel = new TSpotListModel(m_model.KDataList, this);
+    m_listModel = new TSpotListModel(m_model.Table().Spots(), this);
     m_listModel->Reviewed = [this](const TKDataRec& rec) { return m_model.IsReviewed(rec); };
     // A row is read while it is painted: report a failure after the paint, not inside it.
     m_listModel->OnError = [this](const QString& text) {
@@ -123,12 +123,12 @@ QFont TVarneloForm::ProgramFont() {
 void TVarneloForm::CreateDialogs() {
     if (!m_selectSpotForm) {
         m_selectSpotForm = new TSelectSpotForm(
-            m_model.KDataList, [this] { return int(m_model.FKyoshinSite()); }, this);
+            m_model.Table().Spots(), [this] { return int(m_model.FKyoshinSite()); }, this);
         m_editor.Picker = m_selectSpotForm;
     }
     if (!m_duplicateSpotsForm) {
         // Parented to the window, so it outlives the spots it may point to until they are freed.
-        m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.KDataList, this);
+        m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.Table().Spots(), this);
         // A switch in the check is one undo step, which marks the table changed.
         m_duplicateSpotsForm->RunEdit = [this](const std::function<void()>& edit) {
             m_model.SwitchSpots(edit);

@@ -137,8 +137,8 @@ void TVarneloForm::ShowUpdateReport() {
         m_updateReportForm->setWindowFlag(Qt::Tool);
         // A station of the report: its row in the list, and the zoomed view on it.
         m_updateReportForm->Locate = [this](const QString& code) {
-            for (int i = 0; i < m_model.KDataList.Count(); ++i)
-                if (m_model.KDataList[i]->Code == code) {
+            for (int i = 0; i < m_model.Table().Count(); ++i)
+                if (m_model.Table()[i]->Code == code) {
                     SelectRow(i);
                     m_editor.ListView1DblClick();
                     return;

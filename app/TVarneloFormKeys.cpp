@@ -150,7 +150,7 @@ void TVarneloForm::BuildReviewControls(QWidget* bar) {
 void TVarneloForm::ShowReviewCount() {
     if (!LabelReview)
         return;
-    if (m_model.KDataList.IsEmpty()) {
+    if (m_model.Table().IsEmpty()) {
         LabelReview->clear();
         return;
     }
@@ -198,7 +198,7 @@ void TVarneloForm::KeepSelectedRowInSight() {
 }
 
 void TVarneloForm::ShowDuplicateResult() {
-    const size_t n = TDuplicateGroups(m_model.KDataList).Groups().size();
+    const size_t n = TDuplicateGroups(m_model.Table().Spots()).Groups().size();
     SetStatusLine(n == 0 ? QStringLiteral("重複チェック: 重複はありません")
                          : QStringLiteral("重複チェック: 重複する画素 %1 か所").arg(n));
 }
@@ -423,7 +423,7 @@ void TVarneloForm::FitListColumns() {
         others += header->sectionSize(c);
     const QFontMetrics fm(ListView1->font());
     int names = fm.horizontalAdvance(ListView1->model()->headerData(0, Qt::Horizontal).toString());
-    for (auto* s : m_model.KDataList)
+    for (auto* s : m_model.Table())
         names = std::max(names, fm.horizontalAdvance(s->Prefecture + s->Name));
     // The icon and the cell's margins.
     names += ListView1->iconSize().width() + 16;

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
     TVarneloModel& model = form.Model();
     TMapEditor& editor = form.Editor();
-    const PKDataRec spot = SpotToEdit(model.KDataList, model.FKyoshinSite());
+    const PKDataRec spot = SpotToEdit(model.Table().Spots(), model.FKyoshinSite());
     if (!spot) {
         Err() << "no spot to zoom on" << Qt::endl;
         return 1;
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     // further north, two that are gone today.
     TKDataList lastMonth;
     int row = 0, moved = 0;
-    for (auto* r : model.KDataList) {
+    for (auto* r : model.Table()) {
         TKDataRec s = *r;
         if (++row % 150 == 0)
             continue;

@@ -58,13 +58,13 @@ void RunCheck(benchmark::State& state, const TKDataList& list) {
 }
 
 void BM_DuplicateCheck(benchmark::State& state) {
-    RunCheck(state, TDemoTable::Get().model->KDataList);
+    RunCheck(state, TDemoTable::Get().model->Table().Spots());
 }
 BENCHMARK(BM_DuplicateCheck)->Unit(benchmark::kMicrosecond);
 
 // Every station switched on, as before detection thins them out: many shared pixels.
 void BM_DuplicateCheckAllOn(benchmark::State& state) {
-    TKDataList& list = TDemoTable::Get().model->KDataList;
+    TKDataList& list = TDemoTable::Get().model->Table().Spots();
     std::vector<bool> saved;
     for (auto* s : list) {
         saved.push_back(s->Enabled);

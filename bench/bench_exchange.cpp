@@ -40,23 +40,23 @@ void BM_UndoStepOfOneSwitch(benchmark::State& state) {
     TVarneloModel& m = demo.model;
     int i = 0;
     for (auto _ : state) {
-        PKDataRec r = m.KDataList[i++ % m.KDataList.Count()];
+        PKDataRec r = m.Table()[i++ % m.Table().Count()];
         m.RunUndoable(QStringLiteral("switch"), [r] { r->Enabled = !r->Enabled; });
     }
-    state.counters["spots"] = m.KDataList.Count();
+    state.counters["spots"] = m.Table().Count();
 }
 BENCHMARK(BM_UndoStepOfOneSwitch)->Unit(benchmark::kMicrosecond);
 
 void BM_ImportPublicTable(benchmark::State& state) {
     TDemoLists demo;
     const QString file = demo.dir.filePath("intensity-points.json");
-    for (auto* r : demo.model.KDataList)
+    for (auto* r : demo.model.Table())
         r->Enabled = true;
-    ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList);
+    ExportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots());
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ImportPublicTableFile(file, demo.dir.path(), demo.model.KDataList));
-    state.counters["spots"] = demo.model.KDataList.Count();
+            ImportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots()));
+    state.counters["spots"] = demo.model.Table().Count();
 }
 BENCHMARK(BM_ImportPublicTable)->Unit(benchmark::kMillisecond);
 
@@ -64,17 +64,17 @@ BENCHMARK(BM_ImportPublicTable)->Unit(benchmark::kMillisecond);
 void BM_ExportPublicTableOverFile(benchmark::State& state) {
     TDemoLists demo;
     const QString file = demo.dir.filePath("intensity-points.json");
-    for (auto* r : demo.model.KDataList)
+    for (auto* r : demo.model.Table())
         r->Enabled = true;
-    ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList);
+    ExportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots());
     int i = 0;
     for (auto _ : state) {
         // One pixel changes each time, so that every run writes a different file.
-        demo.model.KDataList[i++ % demo.model.KDataList.Count()]->XPos ^= 1;
+        demo.model.Table()[i++ % demo.model.Table().Count()]->XPos ^= 1;
         benchmark::DoNotOptimize(
-            ExportPublicTableFile(file, demo.dir.path(), demo.model.KDataList));
+            ExportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots()));
     }
-    state.counters["spots"] = demo.model.KDataList.Count();
+    state.counters["spots"] = demo.model.Table().Count();
 }
 BENCHMARK(BM_ExportPublicTableOverFile)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -24,13 +24,13 @@ struct TFitDemo {
         MakeFitDir(dir.path(), DemoServerDir() + "/map/acmap_s.png");
         model.Create();
         model.CreateDat();
-        for (auto* r : model.KDataList)
+        for (auto* r : model.Table())
             made.push_back(*r);
         boxes = model.Table().CalibrationTexts();
     }
     void Restore() {
-        for (int i = 0; i < model.KDataList.Count(); ++i)
-            *model.KDataList[i] = made[size_t(i)];
+        for (int i = 0; i < model.Table().Count(); ++i)
+            *model.Table()[i] = made[size_t(i)];
         model.SetCalibrationTexts(boxes);
         model.Recalc();
     }
@@ -43,14 +43,14 @@ void RunFits(benchmark::State& state, TFitDemo& demo) {
         demo.Restore();
         state.ResumeTiming();
         demo.model.AutoFit();
-        benchmark::DoNotOptimize(demo.model.KDataList[0]->OffX);
+        benchmark::DoNotOptimize(demo.model.Table()[0]->OffX);
     }
 }
 
 void BM_AutoFit(benchmark::State& state) {
     TFitDemo demo;
     RunFits(state, demo);
-    state.counters["spots"] = demo.model.KDataList.Count();
+    state.counters["spots"] = demo.model.Table().Count();
 }
 BENCHMARK(BM_AutoFit)->Unit(benchmark::kMillisecond);
 
@@ -77,7 +77,7 @@ void BM_MatchDots(benchmark::State& state) {
     const TDotImage dots(demo.model.Images().BaseBitmap);
     for (auto _ : state) {
         const TDotMatching m =
-            MatchDots(demo.model.KDataList, dots, demo.model.FKyoshinSite(), false);
+            MatchDots(demo.model.Table().Spots(), dots, demo.model.FKyoshinSite(), false);
         benchmark::DoNotOptimize(m.Matches.size());
     }
 }
@@ -98,7 +98,7 @@ void BM_FitCalibration(benchmark::State& state) {
     const TDotImage dots(demo.model.Images().BaseBitmap);
     for (auto _ : state) {
         const TCalibrationFit f =
-            FitCalibration(demo.model.KDataList, dots, demo.boxes, demo.model.FKyoshinSite());
+            FitCalibration(demo.model.Table().Spots(), dots, demo.boxes, demo.model.FKyoshinSite());
         benchmark::DoNotOptimize(f.Score);
     }
 }

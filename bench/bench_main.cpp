@@ -73,9 +73,9 @@ void BM_NewTableRoad(benchmark::State& state) {
         m.RedrawMap(false);
         m.CheckSpotList();
         m.RedrawMap(true);
-        benchmark::DoNotOptimize(m.KDataList.Count());
+        benchmark::DoNotOptimize(m.Table().Count());
     }
-    state.counters["spots"] = m.KDataList.Count();
+    state.counters["spots"] = m.Table().Count();
 }
 BENCHMARK(BM_NewTableRoad)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +87,7 @@ void BM_RedrawMap(benchmark::State& state) {
         m.RedrawMap(true);
         benchmark::DoNotOptimize(m.Images().DisplayBitmap.constBits());
     }
-    state.counters["spots"] = m.KDataList.Count();
+    state.counters["spots"] = m.Table().Count();
 }
 BENCHMARK(BM_RedrawMap);
 
@@ -107,11 +107,11 @@ void BM_LoadData(benchmark::State& state) {
     demo.MakeTable();
     demo.model->SaveData();
     for (auto _ : state) {
-        demo.model->KDataList.Clear();
+        demo.model->Table().Reset();
         demo.model->LoadData();
-        benchmark::DoNotOptimize(demo.model->KDataList.Count());
+        benchmark::DoNotOptimize(demo.model->Table().Count());
     }
-    state.counters["spots"] = demo.model->KDataList.Count();
+    state.counters["spots"] = demo.model->Table().Count();
 }
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMicrosecond);
 

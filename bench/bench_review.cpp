@@ -27,7 +27,7 @@ struct TFittedDemo {
 
 void BM_ReviewQueue(benchmark::State& state) {
     static TFittedDemo demo;
-    if (demo.model->KDataList.IsEmpty()) {
+    if (demo.model->Table().IsEmpty()) {
         state.SkipWithError("the demo table was not made");
         return;
     }

@@ -27,7 +27,7 @@ struct TUpdateDemo {
         model.Create();
         model.CreateDat();
         int i = 0;
-        for (auto* r : model.KDataList) {
+        for (auto* r : model.Table()) {
             today.Add(std::make_unique<TKDataRec>(*r));
             if (++i % 10 != 0)
                 lastMonth.Add(std::make_unique<TKDataRec>(*r));
@@ -48,7 +48,7 @@ void BM_UpdateDat(benchmark::State& state) {
         state.ResumeTiming();
         if (!model->UpdateDat())
             state.SkipWithError("the update failed");
-        benchmark::DoNotOptimize(model->KDataList.Count());
+        benchmark::DoNotOptimize(model->Table().Count());
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();

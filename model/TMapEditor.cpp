@@ -62,7 +62,7 @@ PKDataRec TMapEditor::Pick(int x, int y) {
     if (Picker->SetXY(x, y) == 0) {
         // A click a pixel or two beside a station means that station.
         const auto nearest =
-            NearestSpotPixel(m_model.KDataList, x, y, m_model.FKyoshinSite(), PickRadius);
+            NearestSpotPixel(m_model.Table().Spots(), x, y, m_model.FKyoshinSite(), PickRadius);
         if (!nearest) {
             m_view.SetStatusLine(QStringLiteral("(%1, %2) から %3 画素以内に観測点はありません")
                                      .arg(x)
@@ -255,13 +255,13 @@ bool TMapEditor::Button5Click() {
         return false;
     if (!View.Large) {
         const int row = m_view.SelectedRow();
-        if (row >= 0 && row < m_model.KDataList.Count()) {
-            const QPoint p = ImagePixel(*m_model.KDataList[row]);
+        if (row >= 0 && row < m_model.Table().Count()) {
+            const QPoint p = ImagePixel(*m_model.Table()[row]);
             View.CentreOn(p.x(), p.y());
         } else if (m_hover) {
             View.CentreOn(m_hover->x(), m_hover->y());
-        } else if (!m_model.KDataList.IsEmpty()) {
-            const QPoint o = BusiestPart(m_model.KDataList, m_model.FKyoshinSite(),
+        } else if (!m_model.Table().IsEmpty()) {
+            const QPoint o = BusiestPart(m_model.Table().Spots(), m_model.FKyoshinSite(),
                                          View.SourceWidth(), View.SourceHeight());
             View.DispX = o.x();
             View.DispY = o.y();
@@ -278,8 +278,8 @@ void TMapEditor::ListView1DblClick() {
     const int row = m_view.SelectedRow();
     if (row < 0)
         return;
-    if (row < m_model.KDataList.Count()) {
-        const QPoint p = ImagePixel(*m_model.KDataList[row]);
+    if (row < m_model.Table().Count()) {
+        const QPoint p = ImagePixel(*m_model.Table()[row]);
         View.CentreOn(p.x(), p.y());
     }
     m_model.MarkSelectedSpot();
@@ -332,7 +332,7 @@ void TMapEditor::EditInZoom(PKDataRec rec, bool change) {
 void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
                              const QString& before) {
     const TReviewItem item = queue[size_t(place)];
-    const PKDataRec rec = m_model.KDataList[item.Index];
+    const PKDataRec rec = m_model.Table()[item.Index];
     m_reviewCurrent = item.Index;
     m_reviewRank = place;
     EditInZoom(rec, before.isEmpty());
@@ -341,11 +341,10 @@ void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
 
 void TMapEditor::EditSelectedRow() {
     const int row = m_view.SelectedRow();
-    if (m_model.FProcessing() || m_model.DotEditing() || row < 0 ||
-        row >= m_model.KDataList.Count())
+    if (m_model.FProcessing() || m_model.DotEditing() || row < 0 || row >= m_model.Table().Count())
         return;
     try {
-        const PKDataRec rec = m_model.KDataList[row];
+        const PKDataRec rec = m_model.Table()[row];
         // A station of the queue is edited as the queue would, so Enter goes on from it.
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
         const auto at = std::find_if(queue.begin(), queue.end(),
@@ -363,7 +362,7 @@ void TMapEditor::EditSelectedRow() {
 }
 
 void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
-    if (spot < 0 || spot >= m_model.KDataList.Count())
+    if (spot < 0 || spot >= m_model.Table().Count())
         return;
     try {
         // An undone accept puts the station back into the queue: the queue goes back to it.

@@ -167,9 +167,9 @@ void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
     // An edit of the spots names the one station it changed; a step that replaced the table
     // (the update) has none.
     const auto* edit = dynamic_cast<const TSpotEditCommand*>(step);
-    const int spot = edit && edit->Focus() < KDataList.Count() ? edit->Focus() : -1;
+    const int spot = edit && edit->Focus() < m_table.Count() ? edit->Focus() : -1;
     if (spot >= 0)
-        line += QStringLiteral(" (") + StationName(*KDataList[spot]) + QStringLiteral(")");
+        line += QStringLiteral(" (") + StationName(*m_table[spot]) + QStringLiteral(")");
     m_view.SetStatusLine(line);
     if (m_historyStepShown)
         m_historyStepShown(line, edit && edit->ChangesAcceptance() ? spot : -1);
@@ -208,7 +208,7 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) 
 }
 
 void TVarneloModel::ShowTableButtons() {
-    const bool table = !KDataList.IsEmpty();
+    const bool table = !m_table.IsEmpty();
     for (TFormButton b :
          {TFormButton::Check, TFormButton::SaveTemp, TFormButton::SaveData, TFormButton::AutoFit})
         m_view.SetButtonEnabled(b, table);
@@ -224,12 +224,12 @@ void TVarneloModel::AcceptSpot(PKDataRec rec) {
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    return ReviewQueue(KDataList, m_images.BaseBitmap, m_kyoshinSite, m_table.Reviewed());
+    return ReviewQueue(m_table.Spots(), m_images.BaseBitmap, m_kyoshinSite, m_table.Reviewed());
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {
     QString name = rec.Prefecture + rec.Name;
-    const bool shared = std::any_of(KDataList.begin(), KDataList.end(), [&](const auto& s) {
+    const bool shared = std::any_of(m_table.begin(), m_table.end(), [&](const auto& s) {
         return &*s != &rec && s->Name == rec.Name && s->Prefecture == rec.Prefecture;
     });
     if (!shared)
@@ -269,12 +269,12 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
         } else {
             started = true;
             further();
-            m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
+            m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
             ShowNoneAreaCodeCount();
             if (m_table.NoneAreaCodeCount() > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
             QString line = QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
-                               .arg(Grouped(KDataList.Count()))
+                               .arg(Grouped(m_table.Count()))
                                .arg(ReviewItems().size());
             if (!m_reviewMarksNote.isEmpty())
                 line += QStringLiteral("、") + m_reviewMarksNote;

@@ -71,7 +71,7 @@ void TVarneloModel::AssignAreaCodes() {
 }
 
 void TVarneloModel::RunAreaCodeBatch() {
-    if (KDataList.IsEmpty() || m_processing)
+    if (m_table.IsEmpty() || m_processing)
         return;
     // Released before the redraw below, as the batch is over by then.
     std::optional<QScopedValueRollback<bool>> processing(std::in_place, m_processing, true);
@@ -112,11 +112,11 @@ void TVarneloModel::RunAreaCodeBatch() {
             });
             dialog->ShowPause(0);
         };
-        const int total = CountNoneAreaCode(KDataList);
+        const int total = CountNoneAreaCode(m_table.Spots());
         int visited = 0;
         int n = 0;
         bool ended = false;
-        for (auto* rec : KDataList) {
+        for (auto* rec : m_table) {
             if (rec->AreaCode != 0)
                 continue;
             const QString name = StationName(*rec);
@@ -132,7 +132,7 @@ void TVarneloModel::RunAreaCodeBatch() {
                 counts.FailedInARow = 0;
                 learnt.push_back({rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode});
                 m_dirty = true;
-                m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
+                m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
                 ShowNoneAreaCodeCount();
                 break;
             case TLookupOutcome::loNotFound:
@@ -184,7 +184,7 @@ void TVarneloModel::RunAreaCodeBatch() {
         ShowError(QStringLiteral("TVarneloForm.Button9Click: "), e);
         redraw = true;
     }
-    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
     ShowNoneAreaCodeCount();
     m_view.SetButtonEnabled(TFormButton::AreaCode, m_table.NoneAreaCodeCount() > 0);
     m_view.SetButtonEnabled(TFormButton::Stop, false);

@@ -39,7 +39,7 @@ void TVarneloModel::SaveData() {
     if (m_processing)
         return;
     // With no table there is nothing to save, so nothing to ask either.
-    if (KDataList.IsEmpty())
+    if (m_table.IsEmpty())
         return;
     if (!TableWhole(QStringLiteral("TVarneloForm.Button2Click: ")))
         return;
@@ -49,7 +49,7 @@ void TVarneloModel::SaveData() {
         return;
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
-        SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(KDataList));
+        SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(m_table.Spots()));
         m_dirty = false;
         m_history.MarkSaved();
     } catch (const std::exception& e) {
@@ -58,7 +58,7 @@ void TVarneloModel::SaveData() {
     }
     WriteUpdateReport(
         QStringLiteral("TVarneloForm.Button2Click: "),
-        QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(Grouped(KDataList.Count())));
+        QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(Grouped(m_table.Count())));
 }
 
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
@@ -81,13 +81,13 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         }
         if (!rows)
             return false;
-        KDataList.Reserve(KDataList.Count() + int(rows->size()));
+        m_table.Reserve(m_table.Count() + int(rows->size()));
         for (auto& rec : *rows) {
-            rec->Index = KDataList.Count();
+            rec->Index = m_table.Count();
             rec->PixelSource = psLoaded;
             if (rec->T100Index != 255)
                 m_table.SetT100Proccessed(true);
-            KDataList.Add(std::move(rec));
+            m_table.Add(std::move(rec));
         }
         RestoreReviewMarks(fileName, bytes);
     } catch (const std::exception& e) {
@@ -98,7 +98,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         ShowError(errorPrefix, e);
         return false;
     }
-    m_view.SetListRowCount(KDataList.Count());
+    m_view.SetListRowCount(m_table.Count());
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     return true;
 }
@@ -107,7 +107,7 @@ void TVarneloModel::SaveTableFile(const QString& fileName, const QByteArray& byt
     WriteFileAtomic(AppFile(fileName), bytes);
     // Only beside a table that was written: its marks name these very bytes.
     WriteTextFile(AppFile(ReviewMarksFileName(fileName)),
-                  MakeReviewMarksLines(bytes, KDataList,
+                  MakeReviewMarksLines(bytes, m_table.Spots(),
                                        [this](const TKDataRec& rec) { return IsReviewed(rec); }));
 }
 
@@ -120,7 +120,7 @@ void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray
     std::optional<std::vector<TReviewState>> marks;
     try {
         // The whole table was read, so the load must not fail for the marks.
-        marks = ReadReviewMarks(ReadTextFile(path), tableBytes, KDataList);
+        marks = ReadReviewMarks(ReadTextFile(path), tableBytes, m_table.Spots());
     } catch (const std::exception&) {
     }
     if (!marks) {
@@ -128,8 +128,8 @@ void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray
         return;
     }
     int accepted = 0;
-    for (int i = 0; i < KDataList.Count(); ++i) {
-        TKDataRec& rec = *KDataList[i];
+    for (int i = 0; i < m_table.Count(); ++i) {
+        TKDataRec& rec = *m_table[i];
         const TReviewState& m = (*marks)[size_t(i)];
         rec.PixelSource = m.PixelSource;
         rec.FitDoubt = m.FitDoubt;
@@ -154,10 +154,10 @@ bool TVarneloModel::LoadData() {
 void TVarneloModel::SaveTemp() {
     // A dot being edited is saved with its offsets as they are, as "データ保存" saves it: the
     // review queue edits one dot all the time.
-    if (KDataList.IsEmpty() || !TableWhole(QStringLiteral("TVarneloForm.SaveTemp: ")))
+    if (m_table.IsEmpty() || !TableWhole(QStringLiteral("TVarneloForm.SaveTemp: ")))
         return;
     try {
-        SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(KDataList));
+        SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(m_table.Spots()));
         m_dirty = false;
         m_history.MarkSaved();
     } catch (const std::exception& e) {
@@ -166,7 +166,7 @@ void TVarneloModel::SaveTemp() {
     }
     WriteUpdateReport(
         QStringLiteral("TVarneloForm.SaveTemp: "),
-        QStringLiteral("Kansokuten.tmp に %1 点を保存しました").arg(Grouped(KDataList.Count())));
+        QStringLiteral("Kansokuten.tmp に %1 点を保存しました").arg(Grouped(m_table.Count())));
 }
 
 bool TVarneloModel::LoadTemp() {
@@ -201,7 +201,7 @@ void TVarneloModel::RunTrace100Import() {
         if (!lines.isEmpty()) {
             int count = 0;
             try {
-                count = ApplyTrace100Lines(lines, KDataList);
+                count = ApplyTrace100Lines(lines, m_table.Spots());
             } catch (const std::exception& e) {
                 throw ErrorInFile(path, e);
             }
@@ -225,7 +225,7 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
         // Other runs may update the same file: one at a time, each from what the last one left.
         const TFileLock lock(WriteTarget(file), TFileLock::lsFile, m_lockWaitMs,
                              [this](const QString& what) { m_view.SetStatusLine(what); });
-        m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, KDataList));
+        m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, m_table.Spots()));
         return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.ExportPublicTable: "), e);
@@ -240,13 +240,13 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
         QScopedValueRollback<bool> guard(m_processing, true);
         try {
-            QString report = ImportPublicTableFile(file, m_appDir, KDataList);
+            QString report = ImportPublicTableFile(file, m_appDir, m_table.Spots());
             // A stale table shows before the fit: imported pixels that the images contradict.
             try {
                 const std::vector<QImage> images = FitImageSet();
                 int contradicted = 0;
                 for (const TAnchorVerdict& v :
-                     CheckKnownPixels(images, ReadDots(images), KDataList, m_kyoshinSite))
+                     CheckKnownPixels(images, ReadDots(images), m_table.Spots(), m_kyoshinSite))
                     contradicted += v.Spot->PixelSource == psPublicTable;
                 if (contradicted > 0)
                     report += QStringLiteral(", 画像と合わない位置 %1").arg(contradicted);
@@ -268,7 +268,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
 
 bool TVarneloModel::WriteReviewList(const QString& file) {
     try {
-        WriteFileAtomic(file, ReviewListBytes(KDataList, ReviewItems()));
+        WriteFileAtomic(file, ReviewListBytes(m_table.Spots(), ReviewItems()));
         return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.WriteReviewList: "), e);

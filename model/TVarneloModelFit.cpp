@@ -14,7 +14,7 @@
 #include <QScopedValueRollback>
 
 void TVarneloModel::AutoFit() {
-    if (m_processing || m_dotEditing || KDataList.IsEmpty())
+    if (m_processing || m_dotEditing || m_table.IsEmpty())
         return;
     // The whole fit is one undo step.
     RunUndoable(QStringLiteral("自動補正"), [this] {
@@ -32,13 +32,13 @@ void TVarneloModel::RunAutoFit() {
         TFitInput in;
         in.Images = FitImageSet();
         in.Map = m_images.BaseBitmap;
-        in.List = &KDataList;
+        in.List = &m_table.Spots();
         in.Boxes = m_table.CalibrationTexts();
         in.KyoshinSite = m_kyoshinSite;
         in.FromStationLists = m_table.FromStationLists();
         const TFitResult r = FitTable(in);
-        for (int i = 0; i < KDataList.Count(); ++i)
-            *KDataList[i] = r.Spots[size_t(i)];
+        for (int i = 0; i < m_table.Count(); ++i)
+            *m_table[i] = r.Spots[size_t(i)];
         if (r.BoxesChanged) {
             m_table.SetCalibrationTexts(r.Boxes);
             m_table.SetCalibration(r.Calibration);

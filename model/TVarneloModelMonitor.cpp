@@ -164,9 +164,9 @@ bool TVarneloModel::DownloadFromSite() {
 bool TVarneloModel::AddDataToList() {
     try {
         EmptyTable();
-        ImportStationLists(KDataList);
+        ImportStationLists(m_table.Spots());
         m_table.SetFromStationLists(true);
-        m_view.SetListRowCount(KDataList.Count());
+        m_view.SetListRowCount(m_table.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
         return true;
     } catch (const std::exception& e) {
@@ -195,7 +195,7 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
 
 void TVarneloModel::CheckSpotList() {
     try {
-        ::CheckSpotList(KDataList, m_images.DisplayBitmapSL, m_images.RowWidth(),
+        ::CheckSpotList(m_table.Spots(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                         m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
@@ -204,7 +204,7 @@ void TVarneloModel::CheckSpotList() {
 
 void TVarneloModel::CheckSpotList2() {
     try {
-        ::CheckSpotList2(KDataList, m_images.DisplayBitmapSL, m_images.RowWidth(),
+        ::CheckSpotList2(m_table.Spots(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                          m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
@@ -220,10 +220,10 @@ void TVarneloModel::RedrawMap(bool repaint) {
             const bool marking = m_spotSelected;
             const int row = m_view.SelectedRow();
             m_markerAt.reset();
-            m_images.DrawSpots(KDataList, m_drawOptions, m_kyoshinSite, m_dotEditing, m_editingRec,
-                               m_spotSelected, row);
-            if (marking && row >= 0 && row < KDataList.Count())
-                m_markerAt = QPoint(KDataList[row]->XPos, KDataList[row]->YPos);
+            m_images.DrawSpots(m_table.Spots(), m_drawOptions, m_kyoshinSite, m_dotEditing,
+                               m_editingRec, m_spotSelected, row);
+            if (marking && row >= 0 && row < m_table.Count())
+                m_markerAt = QPoint(m_table[row]->XPos, m_table[row]->YPos);
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
         }

@@ -86,14 +86,14 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
 void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
     EmptyTable();
-    KDataList.Reserve(int(lastMonth.size()));
+    m_table.Reserve(int(lastMonth.size()));
     for (auto& rec : lastMonth) {
-        rec->Index = KDataList.Count();
+        rec->Index = m_table.Count();
         rec->PixelSource = psLoaded;
-        KDataList.Add(std::move(rec));
+        m_table.Add(std::move(rec));
     }
-    m_table.SetT100Proccessed(HasTrace100(KDataList));
-    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
+    m_table.SetT100Proccessed(HasTrace100(m_table.Spots()));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
     TTableState before = CaptureState(m_table, false);
 
     // Today's stations are detected as on a new table, on the image as fetched; the carried
@@ -103,7 +103,7 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
         ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
                         m_kyoshinSite);
     }
-    TTableUpdate update = CarryTable(KDataList, today);
+    TTableUpdate update = CarryTable(m_table.Spots(), today);
     for (auto* spot : today)
         if (spot->PixelSource == psCarried)
             spot->OnColor = false;
@@ -116,8 +116,8 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     EmptyTable();
     m_table.Replace(std::move(today));
     m_table.SetFromStationLists(true);
-    m_table.SetT100Proccessed(HasTrace100(KDataList));
-    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(KDataList));
+    m_table.SetT100Proccessed(HasTrace100(m_table.Spots()));
+    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
     m_update = std::move(update);
     m_updateInEffect = true;
     m_history.Push(new TTableReplaceCommand(m_table, *this, QStringLiteral("今日のリストで更新"),
@@ -128,7 +128,7 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
                                                 // last month's was loaded.
                                                 m_table.SetFromStationLists(after);
                                             }));
-    m_view.SetListRowCount(KDataList.Count());
+    m_view.SetListRowCount(m_table.Count());
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     RedrawMap(true);
     m_view.ShowMessage(UpdateSummary());

@@ -108,6 +108,8 @@ public:
     // at once (a blob of one colour explained another way), or the dot is another station's.
     // `lit`: for each candidate, whether a station will be switched on at it.
     bool FreeDotBeside(int s, const std::vector<uint8_t>& lit) const;
+    // A sure dot that no station reaches lies a few pixels beyond the station's reach.
+    bool StrayBeyondReach(const TAssignment::TStation& st) const;
 
     int AnchorCount() const { return int(m_anchors.size()); }
 
@@ -263,6 +265,21 @@ void TMatcher::SettleKinds() {
     }
 }
 
+bool TMatcher::StrayBeyondReach(const TAssignment::TStation& st) const {
+    // Where the boxes are a few pixels off (the third site's southern inset), a station's
+    // dot lies just beyond its reach, a sure dot that no station reaches.
+    constexpr int kNear = kOffsetLimit + 3;
+    for (int dy = -kNear; dy <= kNear; ++dy)
+        for (int dx = -kNear; dx <= kNear; ++dx) {
+            const int x = st.BaseX + dx, y = st.BaseY + dy;
+            if ((std::abs(dx) > kOffsetLimit || std::abs(dy) > kOffsetLimit) &&
+                m_dots.Kind(x, y) == TDotImage::Forced &&
+                m_candidateAt[size_t(y) * m_width + size_t(x)] == kFree)
+                return true;
+        }
+    return false;
+}
+
 bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
     const TAssignment& a = m_a;
     const TAssignment::TStation& st = a.Stations[size_t(s)];
@@ -273,7 +290,8 @@ bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
     int nearestSure = 99, nearestPossible = 99;
     for (const TEdge& e : st.Edges) {
         const TAssignment::TCandidate& cand = a.Candidates[size_t(e.Candidate)];
-        if (e.Candidate == own || lit[size_t(e.Candidate)])
+        // A candidate wholly under the anchors' dots is most likely their overlap.
+        if (e.Candidate == own || lit[size_t(e.Candidate)] || cand.Hidden)
             continue;
         const int steps = PadSteps(cand.X - st.BaseX, cand.Y - st.BaseY);
         const TDotImage::TKind kind = m_dots.Kind(cand.X, cand.Y);
@@ -284,7 +302,7 @@ bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
     }
     // Calibrated on the tuning images: each case is wrong for one station in four to six.
     if (own < 0)
-        return nearestPossible <= 4 || nearestSure < 99;
+        return nearestPossible <= 4 || nearestSure < 99 || StrayBeyondReach(st);
     const TAssignment::TCandidate& mine = a.Candidates[size_t(own)];
     const bool atComputed = mine.X == st.BaseX && mine.Y == st.BaseY;
     return (m_dots.Kind(mine.X, mine.Y) == TDotImage::Possible && nearestPossible <= 3) ||
@@ -295,13 +313,31 @@ void TMatcher::Decide(TDotMatching& result) {
     TAssignment& a = m_a;
     TMatchPolish polish(a, m_dots, m_trust, m_outsideForced);
     polish.Improve();
-    const std::vector<TCost> margin = polish.Margins();
-    const std::vector<TCost> markMargin = polish.Margins(true);
+    std::vector<TCost> margin = polish.Margins();
+    std::vector<TCost> markMargin = polish.Margins(true);
+    for (int s : polish.Decided()) {
+        markMargin[size_t(s)] = std::min<TCost>(markMargin[size_t(s)], 0);
+        margin[size_t(s)] = std::max(margin[size_t(s)], kConfident);
+    }
     // A station goes on at its dot when the fit is sure of it or it is on already.
     std::vector<uint8_t> lit(a.Candidates.size(), 0);
     for (size_t s = 0; s < a.Stations.size(); ++s)
         if (a.StationMatch[s] >= 0 && (margin[s] >= kConfident || a.Stations[s].Spot->Enabled))
             lit[size_t(a.StationMatch[s])] = 1;
+    // Sure dots a pixel from a KiK-net station left off: a K-NET station on one was wrong
+    // more often than not on the tuning images.
+    std::vector<uint8_t> besideKik(a.Candidates.size(), 0);
+    for (size_t t = 0; t < a.Stations.size(); ++t) {
+        const TAssignment::TStation& st = a.Stations[t];
+        if (st.Spot->KMType != kmtKik_net ||
+            (a.StationMatch[t] >= 0 && lit[size_t(a.StationMatch[t])]))
+            continue;
+        for (const TEdge& e : st.Edges) {
+            const TAssignment::TCandidate& cand = a.Candidates[size_t(e.Candidate)];
+            if (PadSteps(cand.X - st.BaseX, cand.Y - st.BaseY) <= 3)
+                besideKik[size_t(e.Candidate)] = 1;
+        }
+    }
     // Every station goes to its most likely dot; one that another choice nearly as likely
     // would change is marked, and its switch stays as it is.
     for (size_t s = 0; s < a.Stations.size(); ++s) {
@@ -309,7 +345,11 @@ void TMatcher::Decide(TDotMatching& result) {
         const TAssignment::TStation& st = a.Stations[s];
         const bool unsure = margin[s] < kConfident;
         TCost mark = markMargin[s];
-        if (mark >= kMarkMargin && FreeDotBeside(int(s), lit))
+        if (mark >= kMarkMargin &&
+            (FreeDotBeside(int(s), lit) ||
+             (c >= 0 && lit[size_t(c)] && besideKik[size_t(c)] && st.Spot->KMType == kmtK_net &&
+              m_dots.Kind(a.Candidates[size_t(c)].X, a.Candidates[size_t(c)].Y) ==
+                  TDotImage::Forced)))
             mark = kMarkMargin - 1;
         if (mark < kMarkMargin) {
             result.Ambiguous.push_back(st.Spot);

@@ -1,6 +1,7 @@
 #include "monitor/MatchPolish.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 TMatchPolish::TMatchPolish(TAssignment& a, const TDotImage& dots, bool trustEnabled,
                            const std::vector<int>& outsideForced)
@@ -132,6 +133,27 @@ void TMatchPolish::BreakTies() {
     }
 }
 
+void TMatchPolish::PreferKik() {
+    for (int t = 0; t < int(m_a.Stations.size()); ++t) {
+        const TAssignment::TStation& st = m_a.Stations[size_t(t)];
+        if (st.Spot->KMType != kmtKik_net || m_a.StationMatch[size_t(t)] >= 0)
+            continue;
+        for (const TEdge& e : st.Edges) {
+            const int owner = m_a.CandidateMatch[size_t(e.Candidate)];
+            const TAssignment::TCandidate& cand = m_a.Candidates[size_t(e.Candidate)];
+            if (owner < 0 || m_a.Stations[size_t(owner)].Spot->KMType != kmtK_net ||
+                st.NotShown < m_a.Stations[size_t(owner)].NotShown || !IsForced(e.Candidate) ||
+                std::abs(cand.X - st.BaseX) > 1 || std::abs(cand.Y - st.BaseY) > 1)
+                continue;
+            Assign(owner, -1);
+            Assign(t, e.Candidate);
+            m_decided.push_back(t);
+            m_decided.push_back(owner);
+            break;
+        }
+    }
+}
+
 void TMatchPolish::Improve() {
     for (int pass = 0; pass < 20; ++pass) {
         bool improved = false;
@@ -161,6 +183,7 @@ void TMatchPolish::Improve() {
             break;
     }
     BreakTies();
+    PreferKik();
 }
 
 std::vector<TCost> TMatchPolish::Margins(bool forMarks) {

@@ -23,6 +23,9 @@ public:
     // cannot tell the two apart, and the networks' rates of showing no dot decide that contest
     // reliably (not once wrong on the test images) when the owner is the favoured one.
     std::vector<TCost> Margins(bool forMarks = false);
+    // Stations whose choice the polish made against the costs, on what the test images
+    // showed: switched as placed all the same, and marked.
+    const std::vector<int>& Decided() const { return m_decided; }
 
 private:
     static constexpr TCost kStray = 60;
@@ -36,6 +39,11 @@ private:
     bool Favoured(int owner, int rival) const;
     // An exact tie between two stations at one pixel goes to the favoured one.
     void BreakTies();
+    // A sure dot a pixel from a KiK-net station that shows none, taken by a K-NET station
+    // (whose network shows no more often): on the tuning images the dot was the KiK-net's in
+    // five of seven such cases (and 13 of 18 on the held-out ones), which the networks' rates
+    // alone do not tell.
+    void PreferKik();
     bool IsForced(int c) const;
     TCost StationCost(int s, int c) const;
     // Change of the explanation when candidate c gains (+1) or loses (-1) its station.
@@ -53,4 +61,5 @@ private:
     size_t m_width;
     // How many chosen dots cover each pixel.
     std::vector<int> m_cover;
+    std::vector<int> m_decided;
 };

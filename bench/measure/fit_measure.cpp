@@ -49,9 +49,9 @@ QString Figures(const TFitFigures& f) {
 // holds come in its first half (the queue puts the likeliest wrong first).
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
-    MeasureFit(model.KDataList, truth, model.FKyoshinSite(), &wrong);
+    MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite(), &wrong);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images().BaseBitmap, model.FKyoshinSite(), {});
+        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, model.FKyoshinSite(), {});
     std::set<int> listed, firstHalf;
     for (size_t i = 0; i < queue.size(); ++i) {
         listed.insert(queue[i].Index);
@@ -142,13 +142,13 @@ struct TTimedFit {
 
 TTimedFit TimedFit(TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     TTimedFit t;
-    for (auto* r : model.KDataList)
+    for (auto* r : model.Table())
         t.Before.push_back(*r);
     QElapsedTimer timer;
     timer.start();
     model.AutoFit();
     t.Ms = timer.elapsed();
-    t.Fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+    t.Fit = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
     return t;
 }
 
@@ -184,11 +184,11 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     model.CreateDat();
     model.ImportPublicTable(dir.filePath("public.json"));
     const QString imported = view.Last;
-    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+    const TFitFigures before = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(model, truth);
     int publicMoved = 0, publicCount = 0;
-    for (int i = 0; i < model.KDataList.Count(); ++i) {
-        const TKDataRec& r = *model.KDataList[i];
+    for (int i = 0; i < model.Table().Count(); ++i) {
+        const TKDataRec& r = *model.Table()[i];
         const TKDataRec& b = kept[size_t(i)];
         if (b.PixelSource != psPublicTable)
             continue;
@@ -231,7 +231,7 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
         QSet<QString> shown;
         for (const TDotTruth& d : truth)
             shown.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo);
-        for (auto* r : model->KDataList)
+        for (auto* r : model->Table())
             if (r->Active && !r->Code.isEmpty() &&
                 !shown.contains(QString::number(int(r->KMType)) + r->SKeido + u',' + r->SIdo))
                 notShown.push_back({r->KMType, r->SKeido, r->SIdo, r->Code, r->XPos,
@@ -244,10 +244,10 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     json.close();
     model->ImportPublicTable(dir.filePath("stale.json"));
     const QString imported = view.Last;
-    const TFitFigures before = MeasureFit(model->KDataList, truth, model->FKyoshinSite());
+    const TFitFigures before = MeasureFit(model->Table().Spots(), truth, model->FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(*model, truth);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model->KDataList, model->Images().BaseBitmap, model->FKyoshinSite(), {});
+        ReviewQueue(model->Table().Spots(), model->Images().BaseBitmap, model->FKyoshinSite(), {});
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -255,8 +255,8 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     QSet<QString> offKeys;
     for (const TDotTruth& d : off)
         offKeys.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo);
-    for (int i = 0; i < model->KDataList.Count(); ++i) {
-        const TKDataRec& r = *model->KDataList[i];
+    for (int i = 0; i < model->Table().Count(); ++i) {
+        const TKDataRec& r = *model->Table()[i];
         if (r.ReviewMarks & rmCentred) {
             ++centred;
             centredListed += listed.count(i) > 0;
@@ -297,8 +297,8 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     const QString importedRight = view2.Last;
     const auto [keptRight, msRight, fitRight] = TimedFit(*right, truth);
     int changed = 0, publicCount = 0, marked = 0;
-    for (int i = 0; i < right->KDataList.Count(); ++i) {
-        const TKDataRec& r = *right->KDataList[i];
+    for (int i = 0; i < right->Table().Count(); ++i) {
+        const TKDataRec& r = *right->Table()[i];
         const TKDataRec& b = keptRight[size_t(i)];
         if (b.PixelSource != psPublicTable)
             continue;
@@ -320,9 +320,9 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
                     const std::vector<QImage>& images) {
     const int site = model.FKyoshinSite();
     std::vector<int> wrong;
-    MeasureFit(model.KDataList, truth, site, &wrong);
+    MeasureFit(model.Table().Spots(), truth, site, &wrong);
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
+        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -338,8 +338,8 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     }
     // Switched-on stations by their pixel in the fit.
     QHash<qint64, int> onAt;
-    for (int i = 0; i < model.KDataList.Count(); ++i) {
-        const TKDataRec& r = *model.KDataList[i];
+    for (int i = 0; i < model.Table().Count(); ++i) {
+        const TKDataRec& r = *model.Table()[i];
         if (r.Active && r.Enabled)
             onAt.insert(
                 qint64(r.YPos + r.OffY + DisplayRowShift(r, site)) * 10000 + r.XPos + r.OffX, i);
@@ -349,7 +349,7 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     QString lines;
     for (int w : wrong) {
         const bool silent = !listed.count(w);
-        const TKDataRec& r = *model.KDataList[w];
+        const TKDataRec& r = *model.Table()[w];
         const int shift = DisplayRowShift(r, site);
         const int px = r.XPos + r.OffX, py = r.YPos + r.OffY + shift;
         const int cx = r.XPos, cy = r.YPos + shift;
@@ -444,17 +444,20 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
                   const std::vector<QImage>& images) {
     const int site = model.FKyoshinSite();
     std::vector<int> wrongList;
-    MeasureFit(model.KDataList, truth, site, &wrongList);
+    MeasureFit(model.Table().Spots(), truth, site, &wrongList);
     const std::set<int> wrong(wrongList.begin(), wrongList.end());
     const std::vector<TReviewItem> queue =
-        ReviewQueue(model.KDataList, model.Images().BaseBitmap, site, {});
+        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
     std::map<int, int> listed;
     for (const TReviewItem& i : queue)
         listed[i.Index] = int(i.Reason) + 1;
     const TDotImage dots = ReadDots(images);
+    QHash<QString, const TDotTruth*> truthOf;
+    for (const TDotTruth& d : truth)
+        truthOf.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo, &d);
     QHash<qint64, int> onAt;
     auto cell = [](int x, int y) { return qint64(y) * 10000 + x; };
-    const TKDataList& list = model.KDataList;
+    const TKDataList& list = model.Table().Spots();
     for (int i = 0; i < list.Count(); ++i) {
         const TKDataRec& r = *list[i];
         if (r.Active && r.Enabled)
@@ -516,10 +519,16 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
             << wrong.count(i) << ',' << (listed.count(i) ? listed[i] : 0) << ',' << r.FitDoubt
             << ',' << int(r.FitRisk) << ',' << r.FitSure << ',' << r.Enabled << ',' << ownSteps
             << ',' << (r.Enabled ? int(dots.Kind(px, py)) : -1) << ','
-            << (r.Enabled ? dots.Uniformity(px, py) : -1) << ',' << freeSteps[1] << ','
-            << freeSteps[2] << ',' << freeSteps[3] << ',' << freeCount[1] << ',' << freeCount[2]
-            << ',' << freeCount[3] << ',' << farForced << ',' << rivals << ',' << rivalOff << ','
-            << rivalOn << ',' << int(dots.Kind(cx, cy)) << '\n';
+            << (r.Enabled ? dots.Uniformity(px, py) : -1) << ',' << int(dots.Kind(px, py)) << ','
+            << (onAt.contains(cell(px, py)) && onAt.value(cell(px, py)) != i) << ',' <<
+            [&] {
+                const TDotTruth* d =
+                    truthOf.value(QString::number(int(r.KMType)) + r.SKeido + u',' + r.SIdo);
+                return d == nullptr ? 0 : d->X == px && d->Y == py ? 2 : 1;
+            }()
+            << ',' << freeSteps[1] << ',' << freeSteps[2] << ',' << freeSteps[3] << ','
+            << freeCount[1] << ',' << freeCount[2] << ',' << freeCount[3] << ',' << farForced << ','
+            << rivals << ',' << rivalOff << ',' << rivalOn << ',' << int(dots.Kind(cx, cy)) << '\n';
     }
 }
 
@@ -614,14 +623,14 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     model.Create();
     model.SetSiteButton(site - 1);
     model.EditData();
-    const TFitFigures loaded = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+    const TFitFigures loaded = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
     // The operator puts every third station that is off its dot onto it, and switches off
     // every third switched-on station that has no dot.
     QHash<QString, const TDotTruth*> dotOf;
     for (const TDotTruth& d : truth)
         dotOf.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo, &d);
     int n = 0, m = 0;
-    for (auto* r : model.KDataList) {
+    for (auto* r : model.Table()) {
         if (!r->Active)
             continue;
         const TDotTruth* d =
@@ -642,11 +651,11 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
             model.SwitchSpot(r);
         }
     }
-    const TFitFigures moved = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+    const TFitFigures moved = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
     const auto [before, ms, fit] = TimedFit(model, truth);
     TOperatorCheck check;
-    for (int i = 0; i < model.KDataList.Count(); ++i) {
-        const TKDataRec& r = *model.KDataList[i];
+    for (int i = 0; i < model.Table().Count(); ++i) {
+        const TKDataRec& r = *model.Table()[i];
         const TKDataRec& b = before[size_t(i)];
         if (b.PixelSource != psOperator)
             continue;
@@ -684,8 +693,8 @@ void ImagesCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         model.AutoFit();
         ms = timer.elapsed();
         message = view.Last;
-        limits = MeasureLimits(model.KDataList, t, model.FKyoshinSite());
-        return MeasureFit(model.KDataList, t, model.FKyoshinSite());
+        limits = MeasureLimits(model.Table().Spots(), t, model.FKyoshinSite());
+        return MeasureFit(model.Table().Spots(), t, model.FKyoshinSite());
     };
     qint64 ms1 = 0, ms6 = 0;
     QString m1, m6;
@@ -772,7 +781,7 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         model.AddDataToList();
         model.ImportTrace100();
         int n = 0;
-        for (auto* r : model.KDataList) {
+        for (auto* r : model.Table()) {
             const TDotTruth* d = dotOf.value(r->Code);
             r->Enabled = d != nullptr;
             if (d) {
@@ -792,7 +801,7 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
             }
             lastMonth.insert(r->Code, *r);
         }
-        WriteFileAtomic(dir.filePath("Kansokuten.dat"), MakeDataFile(model.KDataList));
+        WriteFileAtomic(dir.filePath("Kansokuten.dat"), MakeDataFile(model.Table().Spots()));
     }
 
     TSilentView view;
@@ -821,7 +830,7 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     auto changedCarried = [&]() {
         int changed = 0, carried = 0;
         filled = 0;
-        for (auto* r : model.KDataList) {
+        for (auto* r : model.Table()) {
             if (!lastMonth.contains(r->Code))
                 continue;
             const TKDataRec& l = lastMonth[r->Code];
@@ -838,13 +847,13 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     };
     auto newFigures = [&]() {
         TKDataList fresh;
-        for (auto* r : model.KDataList)
+        for (auto* r : model.Table())
             if (r->ReviewMarks & rmNewStation)
                 fresh.Add(std::make_unique<TKDataRec>(*r));
         return MeasureFit(fresh, truth, model.FKyoshinSite());
     };
     const auto [changedBefore, carried] = changedCarried();
-    const TFitFigures before = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+    const TFitFigures before = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
     const TFitFigures newBefore = newFigures();
     const auto [kept, ms, fit] = TimedFit(model, truth);
     (void)kept;
@@ -932,12 +941,12 @@ int main(int argc, char** argv) {
             model.Create();
             model.SetSiteButton(site - 1);
             model.CreateDat();
-            const TFitFigures road = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+            const TFitFigures road = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
             QElapsedTimer timer;
             timer.start();
             model.AutoFit();
             const qint64 ms = timer.elapsed();
-            const TFitFigures fit = MeasureFit(model.KDataList, truth, model.FKyoshinSite());
+            const TFitFigures fit = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
             const TCalibrationTexts& boxes = model.Table().CalibrationTexts();
             out << "site " << site << ", " << v.Name << " (" << fit.Shown << " shown)\n"
                 << "  road: " << Figures(road) << "\n"
@@ -945,7 +954,7 @@ int main(int argc, char** argv) {
                 << "  " << view.Last << "  boxes " << boxes.X0 << " " << boxes.Y0 << " " << boxes.X1
                 << " " << boxes.Y1 << " " << boxes.OffY << "\n";
             if (limits) {
-                const TLimits l = MeasureLimits(model.KDataList, truth, model.FKyoshinSite());
+                const TLimits l = MeasureLimits(model.Table().Spots(), truth, model.FKyoshinSite());
                 out << "  limits: " << l.Any
                     << " shown stations that the image alone cannot place (out of reach "
                     << l.OutOfReach << ", a not-shown station as near " << l.NotShownRival

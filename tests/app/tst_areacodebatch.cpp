@@ -93,13 +93,13 @@ struct TBatch {
         });
         model->Create();
         for (int i = 0; i < areaCodes.size(); ++i) {
-            AddSpot(model->KDataList, {.Name = "S" + QString::number(i),
-                                       .AreaCode = areaCodes[i],
-                                       .PrefCode = areaCodes[i] == 0 ? 0 : 91,
-                                       .SKeido = "139." + QString::number(i) + "000",
-                                       .SIdo = "35." + QString::number(i) + "000"});
+            AddSpot(model->Table(), {.Name = "S" + QString::number(i),
+                                     .AreaCode = areaCodes[i],
+                                     .PrefCode = areaCodes[i] == 0 ? 0 : 91,
+                                     .SKeido = "139." + QString::number(i) + "000",
+                                     .SIdo = "35." + QString::number(i) + "000"});
         }
-        model->Table().SetNoneAreaCodeCount(CountNoneAreaCode(model->KDataList));
+        model->Table().SetNoneAreaCodeCount(CountNoneAreaCode(model->Table().Spots()));
         view.Reset();
         return *model;
     }
@@ -165,10 +165,10 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
              (QStringList{"show", "sleep 501", Lookup(0), "sleep 121", Lookup(2), "sleep 121",
                           Lookup(3), "sleep 121", Lookup(5), "sleep 121", Lookup(6), "sleep 121",
                           Lookup(7), "sleep 2122", Lookup(8), "sleep 121", "freed"}));
-    QCOMPARE(m.KDataList[0]->AreaCode, 101);
-    QCOMPARE(m.KDataList[1]->AreaCode, -1);
-    QCOMPARE(m.KDataList[8]->AreaCode, 107);
-    QCOMPARE(m.KDataList[8]->PrefCode, 10);
+    QCOMPARE(m.Table()[0]->AreaCode, 101);
+    QCOMPARE(m.Table()[1]->AreaCode, -1);
+    QCOMPARE(m.Table()[8]->AreaCode, 107);
+    QCOMPARE(m.Table()[8]->PrefCode, 10);
     QCOMPARE(b.dir.Read("NewCodeList.dat"),
              QByteArray("461,46,136.1151,34.7677\r\n101,10,139.0000,35.0000\r\n"
                         "102,10,139.2000,35.2000\r\n103,10,139.3000,35.3000\r\n"
@@ -196,8 +196,8 @@ void TstAreaCodeBatch::sevenLookupsArePaced() {
     QCOMPARE(m.UndoStack().count(), 1);
     QCOMPARE(m.UndoStack().text(0), QString("地域コード"));
     m.Undo();
-    QCOMPARE(m.KDataList[0]->AreaCode, 0);
-    QCOMPARE(m.KDataList[8]->AreaCode, 0);
+    QCOMPARE(m.Table()[0]->AreaCode, 0);
+    QCOMPARE(m.Table()[8]->AreaCode, 0);
     QCOMPARE(m.Table().NoneAreaCodeCount(), 7);
 }
 
@@ -214,8 +214,8 @@ void TstAreaCodeBatch::stopKeepsWhatWasLearnt() {
     };
     m.AssignAreaCodes();
     QCOMPARE(b.log.events, (QStringList{"show", "sleep 501", Lookup(0), "sleep 50", "freed"}));
-    QCOMPARE(m.KDataList[0]->AreaCode, 101);
-    QCOMPARE(m.KDataList[1]->AreaCode, 0);
+    QCOMPARE(m.Table()[0]->AreaCode, 101);
+    QCOMPARE(m.Table()[1]->AreaCode, 0);
     // The stopped run keeps its code in the learnt list, and counts again.
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt + "101,10,139.0000,35.0000\r\n");
     QCOMPARE(b.view.StatusTexts, (QStringList{"(残り: 2)", "(残り: 2)"}));
@@ -253,11 +253,11 @@ void TstAreaCodeBatch::uncodedAddressIsNotLearnt() {
     const QByteArray learnt = "0,0,139.0000,35.0000\r\n";
     b.dir.Write("NewCodeList.dat", learnt);
     TVarneloModel& m = b.Start({0});
-    m.KDataList[0]->PrefCode = 46;
+    m.Table()[0]->PrefCode = 46;
     m.AssignAreaCodes();
     // The spot keeps both codes, nothing is learnt, and the old file stays as it was.
-    QCOMPARE(m.KDataList[0]->AreaCode, 0);
-    QCOMPARE(m.KDataList[0]->PrefCode, 46);
+    QCOMPARE(m.Table()[0]->AreaCode, 0);
+    QCOMPARE(m.Table()[0]->PrefCode, 46);
     QVERIFY(!m.FDirty());
     QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
     QCOMPARE(b.view.StatusTexts, QStringList{"(残り: 1)"});
@@ -302,7 +302,7 @@ void TstAreaCodeBatch::failuresAreCounted() {
     TBatch b;
     b.answer = Script(answers);
     TVarneloModel& m = b.Start({0, 0, 0, 0, 0});
-    for (auto* rec : m.KDataList)
+    for (auto* rec : m.Table())
         rec->PrefCode = 46;
     m.AssignAreaCodes();
     QCOMPARE(b.log.Lookups(), lookups);
@@ -315,8 +315,8 @@ void TstAreaCodeBatch::failuresAreCounted() {
         QCOMPARE(b.dir.Read("NewCodeList.dat"), learnt);
     for (int i = 0; i < 5; ++i) {
         const bool found = i < answers.size() && i < lookups && answers[i] == 'f';
-        QCOMPARE(m.KDataList[i]->AreaCode, found ? 101 + i : 0);
-        QCOMPARE(m.KDataList[i]->PrefCode, found ? 10 : 46);
+        QCOMPARE(m.Table()[i]->AreaCode, found ? 101 + i : 0);
+        QCOMPARE(m.Table()[i]->PrefCode, found ? 10 : 46);
     }
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
     QVERIFY(!m.FProcessing());
@@ -375,7 +375,7 @@ void TstAreaCodeBatch::failedLookupEndsTheRun() {
     QCOMPARE(b.log.Lookups(), 2);
     // What the run found before is kept, and the count is shown again.
     QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("5,5,139.0000,35.0000\r\n"));
-    QCOMPARE(m.KDataList[1]->AreaCode, 0);
+    QCOMPARE(m.Table()[1]->AreaCode, 0);
     QCOMPARE(b.view.StatusTexts, (QStringList{"(残り: 2)", "(残り: 2)"}));
     QCOMPARE(b.view.Repaints, 0);
     QVERIFY(b.view.Enabled(TFormButton::AreaCode));
@@ -422,7 +422,7 @@ void TstAreaCodeBatch::learntListThatCannotBeReadStopsFirst() {
     QVERIFY2(b.view.Errors[0].startsWith("TVarneloForm.Button9Click: ") &&
                  b.view.Errors[0].contains(path),
              qPrintable(b.view.Errors[0]));
-    QCOMPARE(m.KDataList[0]->AreaCode, 0);
+    QCOMPARE(m.Table()[0]->AreaCode, 0);
     QVERIFY(!m.FDirty());
     QCOMPARE(QFileInfo(path).isDir(), what == "folder");
     QVERIFY(!m.FProcessing());

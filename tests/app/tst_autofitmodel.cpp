@@ -127,7 +127,7 @@ void TstAutoFitModel::newTable() {
     QVERIFY(m.CreateDat());
     QVERIFY(view.Errors.isEmpty());
     std::vector<TKDataRec> before;
-    for (auto* r : m.KDataList)
+    for (auto* r : m.Table())
         before.push_back(*r);
     const TCalibrationTexts boxes = m.Table().CalibrationTexts();
     view.Reset();
@@ -141,8 +141,8 @@ void TstAutoFitModel::newTable() {
     QVERIFY(view.Repaints >= 1);
     QCOMPARE(view.ListRefreshes, 1);
     QCOMPARE(m.Table().CalibrationTexts().OffX, boxes.OffX);
-    for (int i = 0; i < m.KDataList.Count(); ++i) {
-        const TKDataRec& r = *m.KDataList[i];
+    for (int i = 0; i < m.Table().Count(); ++i) {
+        const TKDataRec& r = *m.Table()[i];
         QCOMPARE(Frozen(r), Frozen(before[size_t(i)]));
         QVERIFY(std::abs(r.OffX) <= 2 && std::abs(r.OffY) <= 2);
         // Suspended stations are recalculated with the rest, and nothing else.
@@ -150,7 +150,7 @@ void TstAutoFitModel::newTable() {
             QVERIFY(r.OffX == before[size_t(i)].OffX && r.OffY == before[size_t(i)].OffY &&
                     r.Enabled == before[size_t(i)].Enabled);
     }
-    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite());
+    const TFitFigures f = MeasureFit(m.Table().Spots(), truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
              qPrintable(QString("exact %1 recall %2 precision %3")
                             .arg(f.ExactRate())
@@ -160,8 +160,8 @@ void TstAutoFitModel::newTable() {
     QCOMPARE(m.UndoStack().count(), 1);
     QCOMPARE(m.UndoStack().text(0), QString("自動補正"));
     m.Undo();
-    for (int i = 0; i < m.KDataList.Count(); ++i)
-        QVERIFY(*m.KDataList[i] == before[size_t(i)]);
+    for (int i = 0; i < m.Table().Count(); ++i)
+        QVERIFY(*m.Table()[i] == before[size_t(i)]);
     QCOMPARE(m.Table().CalibrationTexts().X0, boxes.X0);
 }
 
@@ -185,16 +185,16 @@ void TstAutoFitModel::reeditKeepsPositionsAndBoxes() {
     m.Create();
     QVERIFY(m.EditData());
     std::vector<TKDataRec> before;
-    for (auto* r : m.KDataList)
+    for (auto* r : m.Table())
         before.push_back(*r);
     m.AutoFit();
     QVERIFY(view.Errors.isEmpty());
     QCOMPARE(m.Table().CalibrationTexts().X0, TCalibrationTexts().X0);
     int moved1 = 0;
-    for (int i = 0; i < m.KDataList.Count(); ++i) {
-        QCOMPARE(m.KDataList[i]->XPos, before[size_t(i)].XPos);
-        QCOMPARE(m.KDataList[i]->YPos, before[size_t(i)].YPos);
-        moved1 += m.KDataList[i]->OffX == 1;
+    for (int i = 0; i < m.Table().Count(); ++i) {
+        QCOMPARE(m.Table()[i]->XPos, before[size_t(i)].XPos);
+        QCOMPARE(m.Table()[i]->YPos, before[size_t(i)].YPos);
+        moved1 += m.Table()[i]->OffX == 1;
     }
     // The image sits a pixel right of the table: the offsets take it up.
     QVERIFY2(moved1 > 900, qPrintable(QString::number(moved1)));
@@ -250,7 +250,7 @@ void TstAutoFitModel::importThenFit() {
     TFitWorld w(site);
     w.dir.Write("public.json", PublicTableOf(w.truth, 0.1, 7, w.model->FKyoshinSite()));
     QVERIFY(w.model->ImportPublicTable(w.dir.File("public.json")));
-    const std::vector<TKDataRec> imported = Snapshot(w.model->KDataList);
+    const std::vector<TKDataRec> imported = Snapshot(w.model->Table().Spots());
     int known = 0;
     for (const TKDataRec& r : imported)
         known += r.PixelSource == psPublicTable;
@@ -263,14 +263,14 @@ void TstAutoFitModel::importThenFit() {
         qPrintable(w.view.Messages.value(0)));
     // The boxes come from the imported pixels.
     QVERIFY(w.view.Messages.value(0).endsWith(", 座標変換は固定点から"));
-    for (int i = 0; i < w.model->KDataList.Count(); ++i) {
+    for (int i = 0; i < w.model->Table().Count(); ++i) {
         if (imported[size_t(i)].PixelSource != psPublicTable)
             continue;
-        TKDataRec now = *w.model->KDataList[i];
+        TKDataRec now = *w.model->Table()[i];
         now.OnColor = imported[size_t(i)].OnColor;
         QCOMPARE(now, imported[size_t(i)]);
     }
-    const TFitFigures f = MeasureFit(w.model->KDataList, w.truth, w.model->FKyoshinSite());
+    const TFitFigures f = MeasureFit(w.model->Table().Spots(), w.truth, w.model->FKyoshinSite());
     QVERIFY2(f.ExactRate() >= exact && f.Recall() >= recall && f.Precision() >= precision,
              qPrintable(FiguresText(f)));
 }
@@ -281,7 +281,7 @@ void TstAutoFitModel::staleTableCentred() {
     TFitWorld w;
     TVarneloModel& m = *w.model;
     std::vector<TDotTruth> notShown;
-    for (auto* r : m.KDataList)
+    for (auto* r : m.Table())
         if (r->Active && !r->Code.isEmpty() &&
             std::none_of(w.truth.begin(), w.truth.end(),
                          [&](const TDotTruth& d) { return d.Code == r->Code; }))
@@ -298,19 +298,19 @@ void TstAutoFitModel::staleTableCentred() {
         QRegularExpression(", 画像と合わない位置 (\\d+)$").match(w.view.Messages.value(0));
     QVERIFY2(said.hasMatch(), qPrintable(w.view.Messages.value(0)));
     QVERIFY(said.captured(1).toInt() >= int(off.size()) * 8 / 10);
-    const std::vector<TKDataRec> imported = Snapshot(m.KDataList);
+    const std::vector<TKDataRec> imported = Snapshot(m.Table().Spots());
     w.view.Reset();
     m.AutoFit();
     QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
-    const TFitFigures f = MeasureFit(m.KDataList, w.truth, m.FKyoshinSite());
+    const TFitFigures f = MeasureFit(m.Table().Spots(), w.truth, m.FKyoshinSite());
     // The goal is 99.5 %; the floor is what the fit reaches on this table (README).
     QVERIFY2(f.ExactRate() >= 98.8, qPrintable(FiguresText(f)));
     // Every centred station keeps its pixel's source, moved by the arrow pad's reach at most,
     // and waits in the review queue for the operator under its own reason.
     const std::vector<TReviewItem> queue = m.ReviewItems();
     int centred = 0;
-    for (int i = 0; i < m.KDataList.Count(); ++i) {
-        const TKDataRec& r = *m.KDataList[i];
+    for (int i = 0; i < m.Table().Count(); ++i) {
+        const TKDataRec& r = *m.Table()[i];
         const TKDataRec& b = imported[size_t(i)];
         if (!(r.ReviewMarks & rmCentred)) {
             if (b.PixelSource == psPublicTable && !r.FitDoubt)
@@ -334,10 +334,10 @@ void TstAutoFitModel::staleTableCentred() {
     TFitWorld again;
     QVERIFY(again.model->ImportPublicTable(w.dir.File("mended.json")));
     const TFitFigures mended =
-        MeasureFit(again.model->KDataList, w.truth, again.model->FKyoshinSite());
+        MeasureFit(again.model->Table().Spots(), w.truth, again.model->FKyoshinSite());
     QVERIFY2(mended.Exact >= f.Exact - 2, qPrintable(FiguresText(mended)));
     m.Undo();
-    QVERIFY(Snapshot(m.KDataList) == imported);
+    QVERIFY(Snapshot(m.Table().Spots()) == imported);
 }
 
 void TstAutoFitModel::operatorWorkStays() {
@@ -349,7 +349,7 @@ void TstAutoFitModel::operatorWorkStays() {
     // dot.
     const TDotImage dots(m.Images().BaseBitmap);
     auto alone = [&](const TKDataRec& s) {
-        for (auto* r : m.KDataList)
+        for (auto* r : m.Table())
             if (r != &s && r->Active && std::abs(r->XPos - s.XPos) <= 5 &&
                 std::abs(r->YPos - s.YPos) <= 5)
                 return false;
@@ -360,7 +360,7 @@ void TstAutoFitModel::operatorWorkStays() {
         return dots.IsCandidate(s.XPos, s.YPos);
     };
     PKDataRec off = nullptr, moved = nullptr, on = nullptr;
-    for (auto* r : m.KDataList) {
+    for (auto* r : m.Table()) {
         if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite()) != 0)
             continue;
         if (!off && r->Enabled && r->OffX == 0)
@@ -384,7 +384,7 @@ void TstAutoFitModel::operatorWorkStays() {
     QVERIFY(m.MoveEditingDot(1, 0));
     m.EndDotEdit();
     m.SwitchSpot(on);
-    const std::vector<TKDataRec> before = Snapshot(m.KDataList);
+    const std::vector<TKDataRec> before = Snapshot(m.Table().Spots());
     w.view.Reset();
     m.AutoFit();
     QVERIFY(w.view.Errors.isEmpty());
@@ -423,7 +423,7 @@ void TstAutoFitModel::severalImages() {
              qPrintable(w.view.Messages.value(0)));
     // The goals are 97 % exact, 98 % recall and 99.5 % precision; the floors are what the fit
     // reaches (README).
-    const TFitFigures f = MeasureFit(m.KDataList, truth, m.FKyoshinSite());
+    const TFitFigures f = MeasureFit(m.Table().Spots(), truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= 95.5 && f.Recall() >= 97.2 && f.Precision() >= 99.2,
              qPrintable(FiguresText(f)));
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
@@ -477,13 +477,13 @@ void TstAutoFitModel::refusesNoMap() {
         w = std::make_unique<TFitWorld>(1, &image);
     }
     TVarneloModel& m = *w->model;
-    const std::vector<TKDataRec> before = Snapshot(m.KDataList);
+    const std::vector<TKDataRec> before = Snapshot(m.Table().Spots());
     const TCalibrationTexts boxes = m.Table().CalibrationTexts();
     const bool dirty = m.FDirty();
     m.AutoFit();
     QCOMPARE(w->view.Errors.size(), 1);
     QVERIFY2(w->view.Errors[0].startsWith(message), qPrintable(w->view.Errors[0]));
-    QVERIFY(Snapshot(m.KDataList) == before);
+    QVERIFY(Snapshot(m.Table().Spots()) == before);
     QCOMPARE(m.Table().CalibrationTexts().X0, boxes.X0);
     QCOMPARE(m.FDirty(), dirty);
     QVERIFY(!m.FProcessing());
@@ -496,7 +496,7 @@ void TstAutoFitModel::wildPixels() {
     TFitWorld w;
     TVarneloModel& m = *w.model;
     for (int i = 0; i < 4; ++i) {
-        TKDataRec& r = *m.KDataList[i * 100];
+        TKDataRec& r = *m.Table()[i * 100];
         r.XPos = r.YPos = i % 2 ? INT32_MIN : INT32_MAX;
         r.OffX = r.OffY = i % 2 ? INT32_MIN : INT32_MAX;
         r.Enabled = true;
@@ -504,8 +504,8 @@ void TstAutoFitModel::wildPixels() {
     }
     m.AutoFit();
     QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
-    QCOMPARE(m.KDataList[0]->XPos, INT32_MAX);
-    QCOMPARE(m.KDataList[100]->OffY, INT32_MIN);
+    QCOMPARE(m.Table()[0]->XPos, INT32_MAX);
+    QCOMPARE(m.Table()[100]->OffY, INT32_MIN);
 }
 
 void TstAutoFitModel::storedCalibration() {

@@ -44,9 +44,9 @@ void TstDemo::newTableThenResume() {
     TRecorder view;
     TVarneloModel model(view, dir.Path());
     QVERIFY(model.LoadTemp());
-    QCOMPARE(model.KDataList.Count(), 1749);
+    QCOMPARE(model.Table().Count(), 1749);
     int onColor = 0, enabled = 0, inactive = 0;
-    for (auto* r : model.KDataList) {
+    for (auto* r : model.Table()) {
         onColor += r->OnColor;
         enabled += r->Enabled;
         inactive += !r->Active;

@@ -54,8 +54,8 @@ private slots:
 void TstExchange::exportThenImportIntoFreshTable() {
     TDemo a;
     // Operator's work on the table: offsets, moved pixels, switches both ways.
-    for (int i = 0; i < a.model.KDataList.Count(); ++i) {
-        TKDataRec& r = *a.model.KDataList[i];
+    for (int i = 0; i < a.model.Table().Count(); ++i) {
+        TKDataRec& r = *a.model.Table()[i];
         if (i % 5 == 0) {
             r.OffX = i % 3 - 1;
             r.OffY = (i / 5) % 5 - 2;
@@ -70,9 +70,9 @@ void TstExchange::exportThenImportIntoFreshTable() {
 
     TDemo b;
     int moved = 0;
-    for (int i = 0; i < b.model.KDataList.Count(); ++i) {
-        const TKDataRec& ra = *a.model.KDataList[i];
-        moved += ra.Enabled && PixelOf(ra) != PixelOf(*b.model.KDataList[i]);
+    for (int i = 0; i < b.model.Table().Count(); ++i) {
+        const TKDataRec& ra = *a.model.Table()[i];
+        moved += ra.Enabled && PixelOf(ra) != PixelOf(*b.model.Table()[i]);
     }
     QVERIFY(moved > 100);
     QVERIFY(b.model.ImportPublicTable(a.Json()));
@@ -81,9 +81,9 @@ void TstExchange::exportThenImportIntoFreshTable() {
     QVERIFY2(
         b.view.Messages[0].startsWith(ImportMessage(1749, moved, 0, 0) + ", 画像と合わない位置 "),
         qPrintable(b.view.Messages[0]));
-    for (int i = 0; i < b.model.KDataList.Count(); ++i) {
-        const TKDataRec& ra = *a.model.KDataList[i];
-        const TKDataRec& rb = *b.model.KDataList[i];
+    for (int i = 0; i < b.model.Table().Count(); ++i) {
+        const TKDataRec& ra = *a.model.Table()[i];
+        const TKDataRec& rb = *b.model.Table()[i];
         QCOMPARE(rb.Name, ra.Name);
         QCOMPARE(rb.Enabled, ra.Enabled);
         if (ra.Enabled)
@@ -100,7 +100,7 @@ void TstExchange::importGivesTheRealPixels() {
     const QList<TDotPixel> dots = DotPixels();
     QCOMPARE(dots.size(), 1563);
     d.dir.Write("public.json", DotPixelsJson());
-    const std::vector<TKDataRec> before = Snapshot(d.model.KDataList);
+    const std::vector<TKDataRec> before = Snapshot(d.model.Table().Spots());
     QHash<QString, TDotPixel> byPlace;
     for (const TDotPixel& p : dots)
         byPlace.insert(QString::number(p.Kind) + p.SKeido + p.SIdo, p);
@@ -114,8 +114,8 @@ void TstExchange::importGivesTheRealPixels() {
     // shift, so that on this site their pixels are off their dots.
     QCOMPARE(d.view.Messages,
              QStringList{ImportMessage(1563, moved, 1749 - 1563, 0) + ", 画像と合わない位置 4"});
-    for (int i = 0; i < d.model.KDataList.Count(); ++i) {
-        const TKDataRec& r = *d.model.KDataList[i];
+    for (int i = 0; i < d.model.Table().Count(); ++i) {
+        const TKDataRec& r = *d.model.Table()[i];
         const auto it = byPlace.constFind(QString::number(r.KMType) + r.SKeido + r.SIdo);
         if (it == byPlace.constEnd()) {
             QVERIFY(r == before[size_t(i)]);
@@ -152,13 +152,13 @@ void TstExchange::badFilesChangeNothing() {
     TDemo d;
     if (!bytes.isEmpty())
         d.dir.Write("public.json", bytes);
-    const std::vector<TKDataRec> before = Snapshot(d.model.KDataList);
+    const std::vector<TKDataRec> before = Snapshot(d.model.Table().Spots());
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
     const QString prefix = QStringLiteral("TVarneloForm.ImportPublicTable: ");
     QVERIFY2(d.view.Errors[0].startsWith(prefix) && d.view.Errors[0].contains(message),
              qPrintable(d.view.Errors[0]));
-    QVERIFY(Snapshot(d.model.KDataList) == before);
+    QVERIFY(Snapshot(d.model.Table().Spots()) == before);
     QVERIFY(!d.model.CanUndo());
     QVERIFY(!d.model.FDirty());
     QVERIFY(!d.model.FProcessing());
@@ -202,9 +202,9 @@ void TstExchange::exportOverABadFileKeepsIt() {
 
 void TstExchange::exportReportsUnlistedSpots() {
     TDemo d;
-    d.model.KDataList[0]->SKeido = "100.0000";
-    d.model.KDataList[1]->SIdo = "10.0000";
-    const QString a = d.model.KDataList[0]->Name, b = d.model.KDataList[1]->Name;
+    d.model.Table()[0]->SKeido = "100.0000";
+    d.model.Table()[1]->SIdo = "10.0000";
+    const QString a = d.model.Table()[0]->Name, b = d.model.Table()[1]->Name;
     QVERIFY(d.model.ExportPublicTable(d.Json()));
     QCOMPARE(
         d.view.Messages,
@@ -258,7 +258,7 @@ void TstExchange::exportWaitsForAnotherRunAndSaysSo() {
 void TstExchange::busyDoesNothing() {
     TDemo d;
     d.dir.Write("public.json", DotPixelsJson());
-    const std::vector<TKDataRec> before = Snapshot(d.model.KDataList);
+    const std::vector<TKDataRec> before = Snapshot(d.model.Table().Spots());
     bool imported = true;
     bool exported = true;
     QVERIFY(d.model.RunOperation([&] {
@@ -267,11 +267,11 @@ void TstExchange::busyDoesNothing() {
     }));
     QVERIFY(!imported);
     QVERIFY(!exported);
-    d.model.BeginDotEdit(d.model.KDataList[0]);
+    d.model.BeginDotEdit(d.model.Table()[0]);
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QVERIFY(d.model.ExportPublicTable(d.dir.File("out.json")));
     QCOMPARE(d.view.Messages.size(), 1);
-    QVERIFY(Snapshot(d.model.KDataList) == before);
+    QVERIFY(Snapshot(d.model.Table().Spots()) == before);
 }
 
 void TstExchange::commandLine() {
@@ -336,7 +336,7 @@ void TstExchange::importReadsRegularFilesOnly() {
     } else {
         path = kind;
     }
-    const std::vector<TKDataRec> before = Snapshot(d.model.KDataList);
+    const std::vector<TKDataRec> before = Snapshot(d.model.Table().Spots());
     const bool done = d.model.ImportPublicTable(path);
     if (message.isEmpty()) {
         QVERIFY2(done, qPrintable(d.view.Errors.join('\n')));
@@ -347,13 +347,13 @@ void TstExchange::importReadsRegularFilesOnly() {
     QVERIFY2(d.view.Errors[0].startsWith("TVarneloForm.ImportPublicTable: ") &&
                  d.view.Errors[0].endsWith(message),
              qPrintable(d.view.Errors[0]));
-    QVERIFY(Snapshot(d.model.KDataList) == before);
+    QVERIFY(Snapshot(d.model.Table().Spots()) == before);
 }
 
 void TstExchange::exportKeepsWhatItDoesNotOwn() {
     TDemo d;
     TKDataRec* absh = nullptr;
-    for (auto* r : d.model.KDataList)
+    for (auto* r : d.model.Table())
         if (r->KMType == kmtKik_net && r->SKeido == "142.8444" && r->SIdo == "44.5276")
             absh = r;
     QVERIFY(absh);

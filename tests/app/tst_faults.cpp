@@ -109,15 +109,15 @@ struct TModel {
     // Three spots, complete, so that saving asks nothing.
     void Fill() {
         for (int i = 0; i < 3; ++i) {
-            AddSpot(model.KDataList, {.Active = true,
-                                      .KMType = kmtK_net,
-                                      .Name = QStringLiteral("点%1").arg(i),
-                                      .Prefecture = QStringLiteral("北海道"),
-                                      .AreaCode = 100,
-                                      .PrefCode = 10,
-                                      .SKeido = QStringLiteral("141.3500"),
-                                      .SIdo = QStringLiteral("43.0600"),
-                                      .T100Index = 255});
+            AddSpot(model.Table(), {.Active = true,
+                                    .KMType = kmtK_net,
+                                    .Name = QStringLiteral("点%1").arg(i),
+                                    .Prefecture = QStringLiteral("北海道"),
+                                    .AreaCode = 100,
+                                    .PrefCode = 10,
+                                    .SKeido = QStringLiteral("141.3500"),
+                                    .SIdo = QStringLiteral("43.0600"),
+                                    .T100Index = 255});
         }
         model.Table().SetT100Proccessed(true);
     }
@@ -256,7 +256,7 @@ void TstFaults::junkIniGivesNoSites() {
     QCOMPARE(m.view.Errors.size(), 2);
     QVERIFY2(m.view.Errors[0].startsWith("TVarneloForm.DownloadKyoshinData: "),
              qPrintable(m.view.Errors.join('|')));
-    QCOMPARE(m.model.KDataList.Count(), 1);
+    QCOMPARE(m.model.Table().Count(), 1);
     QVERIFY(!m.model.FProcessing());
 }
 

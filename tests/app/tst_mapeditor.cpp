@@ -47,7 +47,7 @@ struct TEditorWorld {
     TMapRecorder view;
     TVarneloModel model{view, dir.Path()};
     TMapEditor editor{model, view};
-    TFakePicker picker{model.KDataList};
+    TFakePicker picker{model.Table().Spots()};
 
     TEditorWorld() {
         model.Create();
@@ -59,7 +59,7 @@ struct TEditorWorld {
     }
     PKDataRec Add(int x, int y) {
         return AddSpot(
-            model.KDataList,
+            model.Table().Spots(),
             {.Active = true, .Enabled = true, .KMType = kmtK_net, .Ido = 35, .XPos = x, .YPos = y});
     }
 };
@@ -94,7 +94,7 @@ private slots:
         // View (80, 120) is map pixel (20, 30) at origin (0, 0).
         w.editor.PaintBox1MouseDown(Qt::MouseButtons(buttons), Qt::KeyboardModifiers(modifiers), 80,
                                     120);
-        const PKDataRec spot = w.model.KDataList[1];
+        const PKDataRec spot = w.model.Table()[1];
         QString done = "none";
         if (w.editor.View.Moving)
             done = "drag";
@@ -118,13 +118,13 @@ private slots:
         for (auto b : {Qt::LeftButton, Qt::RightButton})
             w.editor.PaintBox1MouseDown(b, Qt::NoModifier, 80, 120);
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ShiftModifier, 80, 120);
-        QVERIFY(w.model.KDataList[1]->Enabled);
+        QVERIFY(w.model.Table()[1]->Enabled);
         QVERIFY(!w.model.DotEditing() && !w.editor.View.Moving && !w.model.FDirty());
         w.editor.View.Large = true;
-        w.model.BeginDotEdit(w.model.KDataList[0]);
+        w.model.BeginDotEdit(w.model.Table()[0]);
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 80, 120);
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::NoModifier, 80, 120);
-        QVERIFY(w.model.KDataList[1]->Enabled);
+        QVERIFY(w.model.Table()[1]->Enabled);
         QVERIFY(!w.editor.View.Moving);
         QVERIFY(!w.editor.Button5Click());
         QVERIFY(w.editor.View.Large);
@@ -136,13 +136,13 @@ private slots:
         w.picker.Ok = false;
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 80, 120);
         QCOMPARE(w.picker.Shown, 1);
-        QVERIFY(w.model.KDataList[1]->Enabled && w.model.KDataList[2]->Enabled);
+        QVERIFY(w.model.Table()[1]->Enabled && w.model.Table()[2]->Enabled);
         QVERIFY(!w.model.FDirty());
         QVERIFY(w.view.SelectedRows.isEmpty());
         QCOMPARE(w.view.Repaints, 0);
         w.picker.Ok = true;
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 80, 120);
-        QVERIFY(!w.model.KDataList[1]->Enabled);
+        QVERIFY(!w.model.Table()[1]->Enabled);
         QCOMPARE(w.view.SelectedRows, QList<int>{1});
         QVERIFY(w.model.FDirty());
     }
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(w.view.Errors.size(), 1);
         QVERIFY2(w.view.Errors[0].startsWith(prefix), qPrintable(w.view.Errors[0]));
         QVERIFY(!w.model.FDirty() && !w.model.DotEditing());
-        QVERIFY(w.model.KDataList[1]->Enabled);
+        QVERIFY(w.model.Table()[1]->Enabled);
         QVERIFY(w.view.SelectedRows.isEmpty());
     }
 
@@ -188,7 +188,7 @@ private slots:
         QFETCH(QList<int>, offsets);
         for (bool vertical : {false, true}) {
             TEditorWorld w;
-            PKDataRec spot = w.model.KDataList[1];
+            PKDataRec spot = w.model.Table()[1];
             (vertical ? spot->OffY : spot->OffX) = start;
             w.model.BeginDotEdit(spot);
             QList<int> got;
@@ -214,20 +214,20 @@ private slots:
         w.editor.BtnDotEditRightClick();
         w.editor.BtnDotEditUpClick();
         QCOMPARE(w.view.Repaints, 0);
-        QCOMPARE(w.model.KDataList[1]->OffX, 0);
+        QCOMPARE(w.model.Table()[1]->OffX, 0);
     }
 
     void endOfEditing() {
         TEditorWorld w;
         w.editor.PaintBox1MouseDown(Qt::LeftButton, Qt::ShiftModifier, 80, 120);
-        QCOMPARE(w.model.EditingRec(), w.model.KDataList[1]);
+        QCOMPARE(w.model.EditingRec(), w.model.Table()[1]);
         w.editor.BtnDotEditRightClick();
         w.model.SaveWork();
         QVERIFY(!w.model.FDirty());
         w.editor.Button8Click();
         QVERIFY(!w.model.DotEditing() && !w.model.EditingRec());
         QCOMPARE(w.view.Pad, QList<bool>({true, false}));
-        QCOMPARE(w.model.KDataList[1]->OffX, 1);
+        QCOMPARE(w.model.Table()[1]->OffX, 1);
         QVERIFY(!w.model.FDirty());
         QVERIFY(w.view.ListRefreshes >= 1);
         // The spot is now found one column right.
@@ -288,14 +288,14 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, named);
         TEditorWorld w;
-        const PKDataRec rec = w.model.KDataList[1];
+        const PKDataRec rec = w.model.Table()[1];
         rec->Name = "尾西";
         rec->Prefecture = "愛知県";
         rec->Code = code;
         rec->KMType = TKMType(kind);
         rec->OffX = 1;
         rec->OffY = 2;
-        const PKDataRec other = w.model.KDataList[0];
+        const PKDataRec other = w.model.Table()[0];
         other->Name = otherName;
         other->Prefecture = "愛知県";
         QCOMPARE(w.model.StationName(*rec), named);

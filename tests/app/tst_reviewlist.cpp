@@ -13,7 +13,7 @@ void FitAndSettle(TVarneloModel& m, int settled) {
     const std::vector<TReviewItem> queue = m.ReviewItems();
     QVERIFY(int(queue.size()) > settled);
     for (int i = 0; i < settled; ++i)
-        m.AcceptSpot(m.KDataList[queue[size_t(i)].Index]);
+        m.AcceptSpot(m.Table()[queue[size_t(i)].Index]);
 }
 
 QString Failed(const TCliRun& r) {
@@ -75,7 +75,7 @@ void TstReviewList::listOfTheQueue() {
     for (size_t i = 0; i < queue.size(); ++i) {
         const QStringList f = lines[int(i) + 1].split('\t');
         QCOMPARE(f.size(), 10);
-        const TKDataRec& s = *t.model.KDataList[queue[i].Index];
+        const TKDataRec& s = *t.model.Table()[queue[i].Index];
         QCOMPARE(f[0], QString::number(i + 1));
         QCOMPARE(f[1], QString::fromLatin1(ReviewReasonWord(queue[i].Reason)));
         QCOMPARE(f[2], QString::number(int(s.KMType)));

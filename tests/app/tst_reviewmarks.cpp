@@ -23,7 +23,7 @@ struct TKept {
 
 std::vector<TKept> Kept(const TVarneloModel& m) {
     std::vector<TKept> kept;
-    for (const TKDataRec* s : m.KDataList)
+    for (const TKDataRec* s : m.Table())
         kept.push_back({s->PixelSource, s->FitDoubt, s->ReviewMarks, m.IsReviewed(*s), s->Code,
                         s->FitSure, s->FitRisk});
     return kept;
@@ -36,15 +36,15 @@ void Review(TVarneloModel& m, int settled) {
     const std::vector<TReviewItem> queue = m.ReviewItems();
     QVERIFY(int(queue.size()) > settled + 2);
     for (int i = 0; i < settled; ++i) {
-        const PKDataRec rec = m.KDataList[queue[size_t(i)].Index];
+        const PKDataRec rec = m.Table()[queue[size_t(i)].Index];
         m.BeginDotEdit(rec);
         m.AcceptSpot(rec);
         m.EndDotEdit();
     }
-    m.BeginDotEdit(m.KDataList[queue[size_t(settled)].Index]);
+    m.BeginDotEdit(m.Table()[queue[size_t(settled)].Index]);
     QVERIFY(m.MoveEditingDot(m.EditingRec()->OffX < 2 ? 1 : -1, 0));
     m.EndDotEdit();
-    m.KDataList[queue[size_t(settled) + 1].Index]->ReviewMarks = rmNewStation;
+    m.Table()[queue[size_t(settled) + 1].Index]->ReviewMarks = rmNewStation;
 }
 
 // Saves the reviewed table to `table` and starts a second run on the same folder from it.
@@ -126,14 +126,14 @@ void TstReviewMarks::survivesRestart() {
     bool riskOrder = false, sureMove = false;
     for (size_t i = 1; i < queue.size(); ++i)
         riskOrder |= queue[i].Reason == TReviewReason::Doubt && queue[i].Index < queue[i - 1].Index;
-    for (const TKDataRec* s : m.KDataList)
+    for (const TKDataRec* s : m.Table())
         sureMove |= s->FitSure && s->PixelSource == psComputed && (s->OffX != 0 || s->OffY != 0);
     QVERIFY(riskOrder && sureMove);
     const std::vector<TKept> kept = Kept(m);
     r.Save(table);
     // The table's own file is exactly what it is without the marks.
-    QCOMPARE(r.first.dir.Read(table),
-             table == "Kansokuten.tmp" ? MakeTempFile(m.KDataList) : MakeDataFile(m.KDataList));
+    QCOMPARE(r.first.dir.Read(table), table == "Kansokuten.tmp" ? MakeTempFile(m.Table().Spots())
+                                                                : MakeDataFile(m.Table().Spots()));
     QVERIFY(r.first.dir.Exists(table + ".review"));
 
     r.Start(table);
@@ -184,7 +184,7 @@ void TstReviewMarks::ignoredWhenNotMatching() {
         dir.Write(table, tableBytes);
     } else if (change == "table replaced") {
         // Another save of the table, whose marks did not reach the disk.
-        m.SwitchSpot(m.KDataList[0]);
+        m.SwitchSpot(m.Table()[0]);
         r.Save(table);
         dir.Write(marksName, marks);
     } else if (change == "marks of other rows") {
@@ -215,7 +215,7 @@ void TstReviewMarks::ignoredWhenNotMatching() {
 
     r.Start(table);
     // The table as read, nothing of the marks.
-    for (const TKDataRec* s : r.second->KDataList) {
+    for (const TKDataRec* s : r.second->Table()) {
         QCOMPARE(s->PixelSource, psLoaded);
         QVERIFY(!s->FitDoubt);
         QCOMPARE(s->ReviewMarks, uint8_t(0));
@@ -256,7 +256,7 @@ void TstReviewMarks::nothingAfterFailedTable() {
 
 void TstReviewMarks::failedMarksKeepDirty() {
     TDemoTable t;
-    t.model.SwitchSpot(t.model.KDataList[0]);
+    t.model.SwitchSpot(t.model.Table()[0]);
     {
         TRefuseRename refuse(".review");
         t.model.SaveWork();
@@ -265,7 +265,7 @@ void TstReviewMarks::failedMarksKeepDirty() {
     QVERIFY2(t.view.Errors[0].startsWith("TVarneloForm.SaveTemp: "), qPrintable(t.view.Errors[0]));
     QVERIFY2(t.view.Errors[0].contains("Kansokuten.tmp.review"), qPrintable(t.view.Errors[0]));
     // The table was written, the review was not: the close question still asks.
-    QCOMPARE(t.dir.Read("Kansokuten.tmp"), MakeTempFile(t.model.KDataList));
+    QCOMPARE(t.dir.Read("Kansokuten.tmp"), MakeTempFile(t.model.Table().Spots()));
     QVERIFY(!t.dir.Exists("Kansokuten.tmp.review"));
     QVERIFY(t.model.FDirty());
 }
@@ -306,7 +306,7 @@ void TstReviewMarks::olderFileLoads() {
     // else; the fit's moves then count as unsure, its doubts as equally risky.
     TDemoTable t;
     t.model.AutoFit();
-    TKDataList& list = t.model.KDataList;
+    TKDataList& list = t.model.Table().Spots();
     const QByteArray table = MakeTempFile(list);
     const auto reviewed = [](const TKDataRec& r) { return r.SIdo.endsWith('5'); };
     QStringList lines = MakeReviewMarksLines(table, list, reviewed);

@@ -38,7 +38,7 @@ struct TFixture {
     TVarneloModel model{view, dir.Path()};
     void Fill(int n) {
         for (int i = 0; i < n; ++i)
-            AddSpot(model.KDataList, MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
+            AddSpot(model.Table(), MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
     }
 };
 
@@ -49,20 +49,20 @@ class TstSpotFiles : public QObject {
     Q_OBJECT
 private slots:
     void saveDataWritesExactBytes();
-    void dataRoundTrip();
-    void tempRoundTripKeepsEverything();
+    void roundTrip_data();
+    void roundTrip();
     void saveDataAsks_data();
     void saveDataAsks();
     void countsAreGrouped_data();
     void countsAreGrouped();
     void saveDataWhileProcessingDoesNothing();
+    void failedSaveKeepsOldFileAndDirty_data();
     void failedSaveKeepsOldFileAndDirty();
     void saveTempSkips();
     void saveTempWhileEditing();
-    void loadDataCases_data();
-    void loadDataCases();
-    void loadTempCases_data();
-    void loadTempCases();
+    void loadCases_data();
+    void loadCases();
+    void workFileKeepsFlags();
     void missingFiles();
     void failedLoadLeavesNoRows();
     void trace100Complete();
@@ -75,23 +75,23 @@ private slots:
 
 void TstSpotFiles::saveDataWritesExactBytes() {
     TFixture f;
-    AddSpot(f.model.KDataList, {.Active = true,
-                                .Enabled = true,
-                                .OnColor = true,
-                                .KMType = kmtK_net,
-                                .Name = "札幌",
-                                .Prefecture = "北海道",
-                                .AreaCode = 100,
-                                .PrefCode = 1,
-                                .Keido = 141.35f,
-                                .Ido = 43.06f,
-                                .SKeido = "141.3500",
-                                .SIdo = "43.0600",
-                                .XPos = 259,
-                                .YPos = 78,
-                                .OffX = 0,
-                                .OffY = -1,
-                                .T100Index = 255});
+    AddSpot(f.model.Table(), {.Active = true,
+                              .Enabled = true,
+                              .OnColor = true,
+                              .KMType = kmtK_net,
+                              .Name = "札幌",
+                              .Prefecture = "北海道",
+                              .AreaCode = 100,
+                              .PrefCode = 1,
+                              .Keido = 141.35f,
+                              .Ido = 43.06f,
+                              .SKeido = "141.3500",
+                              .SIdo = "43.0600",
+                              .XPos = 259,
+                              .YPos = 78,
+                              .OffX = 0,
+                              .OffY = -1,
+                              .T100Index = 255});
     f.model.Table().SetT100Proccessed(true);
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
@@ -100,59 +100,55 @@ void TstSpotFiles::saveDataWritesExactBytes() {
                   "1,1,2,札幌,北海道,100,1,141.3500,43.0600,259,78,0,-1,255\r\n"));
 }
 
-void TstSpotFiles::dataRoundTrip() {
+void TstSpotFiles::roundTrip_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("keepsOnColor");
+    QTest::addColumn<QString>("name1"); // spot 1, 鳥海, as it is read back
+    // The base data file has no OnColor, and its reader takes the name 鳥海 for 烏海.
+    QTest::newRow("base data file") << "Kansokuten.dat" << true << false << "烏海";
+    QTest::newRow("work file") << "Kansokuten.tmp" << false << true << "鳥海";
+}
+
+void TstSpotFiles::roundTrip() {
+    QFETCH(QString, file);
+    QFETCH(bool, header);
+    QFETCH(bool, keepsOnColor);
+    QFETCH(QString, name1);
+    const bool data = file == "Kansokuten.dat";
+    auto save = [data](TVarneloModel& m) { data ? m.SaveData() : m.SaveWork(); };
     TFixture f;
     f.Fill(6);
     f.model.Table().SetT100Proccessed(true);
     f.model.MarkChanged();
-    f.model.SaveData();
+    save(f.model);
     QVERIFY(f.view.Questions.isEmpty());
     QVERIFY(!f.model.FDirty());
     QVERIFY(!f.model.FProcessing());
+    const QByteArray bytes = f.dir.Read(file);
+    QCOMPARE(bytes.startsWith("v5 Kyoshin Monitor Base Data for Zintro\r\n"), header);
+    QVERIFY(bytes.endsWith("\r\n"));
 
     TFixture g;
-    g.dir.Write("Kansokuten.dat", f.dir.Read("Kansokuten.dat"));
-    QVERIFY(g.model.LoadData());
-    QCOMPARE(g.model.KDataList.Count(), 6);
+    g.dir.Write(file, bytes);
+    QVERIFY(data ? g.model.LoadData() : g.model.LoadTemp());
+    QCOMPARE(g.model.Table().Count(), 6);
     for (int i = 0; i < 6; ++i) {
-        TKDataRec expected = *f.model.KDataList[i];
-        expected.OnColor = false;
+        TKDataRec expected = *f.model.Table()[i];
+        if (!keepsOnColor)
+            expected.OnColor = false;
         expected.PixelSource = psLoaded; // in memory only: the pixel came from the file
         if (i == 1)
-            expected.Name = QStringLiteral("烏海");
-        QCOMPARE(*g.model.KDataList[i], expected);
+            expected.Name = name1;
+        QCOMPARE(*g.model.Table()[i], expected);
     }
     QVERIFY(g.model.Table().T100Proccessed()); // spot 2 has index 17
     QCOMPARE(g.view.RowCounts, QList<int>{6});
     QCOMPARE(g.view.Enabled(TFormButton::Trace100), false);
 
-    // Re-edited, the spot named 烏海 is saved as 烏海 again.
-    g.model.SaveData();
-    QCOMPARE(g.dir.Read("Kansokuten.dat"), f.dir.Read("Kansokuten.dat"));
-}
-
-void TstSpotFiles::tempRoundTripKeepsEverything() {
-    TFixture f;
-    f.Fill(6);
-    f.model.MarkChanged();
-    f.model.SaveWork();
-    QVERIFY(!f.model.FDirty());
-    QVERIFY(!f.model.FProcessing());
-    QVERIFY(f.view.Questions.isEmpty());
-    const QByteArray bytes = f.dir.Read("Kansokuten.tmp");
-    QVERIFY(!bytes.startsWith("v5"));
-    QVERIFY(bytes.endsWith("\r\n"));
-
-    TFixture g;
-    g.dir.Write("Kansokuten.tmp", bytes);
-    QVERIFY(g.model.LoadTemp());
-    QCOMPARE(g.model.KDataList.Count(), 6);
-    for (int i = 0; i < 6; ++i) {
-        TKDataRec expected = *f.model.KDataList[i];
-        expected.PixelSource = psLoaded;
-        QCOMPARE(*g.model.KDataList[i], expected);
-    }
-    QCOMPARE(g.model.KDataList[1]->Name, QStringLiteral("鳥海"));
+    // Saved again, the file is what it was: a spot read as 烏海 is written as 烏海 again.
+    save(g.model);
+    QCOMPARE(g.dir.Read(file), bytes);
 }
 
 void TstSpotFiles::saveDataAsks_data() {
@@ -237,30 +233,35 @@ void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
     QVERIFY(held);
 }
 
+void TstSpotFiles::failedSaveKeepsOldFileAndDirty_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("base data file") << "Kansokuten.dat"
+                                    << "TVarneloForm.Button2Click: Cannot create file";
+    QTest::newRow("work file") << "Kansokuten.tmp"
+                               << "TVarneloForm.SaveTemp: Cannot create file";
+}
+
 void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
-    for (const QString& name :
-         {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")}) {
-        TFixture f;
-        f.Fill(3);
-        f.model.Table().SetT100Proccessed(true);
-        f.model.MarkChanged();
-        f.dir.Write(name, "old table\r\n");
-        {
-            TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
-            if (name.endsWith("dat"))
-                f.model.SaveData();
-            else
-                f.model.SaveWork();
-        }
-        QCOMPARE(f.view.Messages.size(), 1);
-        const QString prefix = name.endsWith("dat")
-                                   ? "TVarneloForm.Button2Click: Cannot create file"
-                                   : "TVarneloForm.SaveTemp: Cannot create file";
-        QVERIFY2(f.view.Messages[0].startsWith(prefix), qPrintable(f.view.Messages[0]));
-        QVERIFY(f.model.FDirty());
-        QVERIFY(!f.model.FProcessing());
-        QCOMPARE(f.dir.Read(name), QByteArray("old table\r\n"));
+    QFETCH(QString, file);
+    QFETCH(QString, prefix);
+    TFixture f;
+    f.Fill(3);
+    f.model.Table().SetT100Proccessed(true);
+    f.model.MarkChanged();
+    f.dir.Write(file, "old table\r\n");
+    {
+        TFailingFileWriter disk(TFailingFileWriter::TStep::Rename);
+        if (file.endsWith("dat"))
+            f.model.SaveData();
+        else
+            f.model.SaveWork();
     }
+    QCOMPARE(f.view.Messages.size(), 1);
+    QVERIFY2(f.view.Messages[0].startsWith(prefix), qPrintable(f.view.Messages[0]));
+    QVERIFY(f.model.FDirty());
+    QVERIFY(!f.model.FProcessing());
+    QCOMPARE(f.dir.Read(file), QByteArray("old table\r\n"));
 }
 
 void TstSpotFiles::saveTempSkips() {
@@ -275,7 +276,7 @@ void TstSpotFiles::saveTempWhileEditing() {
     // Both saves write the dot being edited with its offsets as they are.
     TFixture f;
     f.Fill(2);
-    f.model.BeginDotEdit(f.model.KDataList[1]);
+    f.model.BeginDotEdit(f.model.Table()[1]);
     // From (-1, 1) to (0, 1), at pixel (-41, 79).
     QVERIFY(f.model.MoveEditingDot(1, 0));
     QVERIFY(f.model.FDirty());
@@ -290,58 +291,71 @@ void TstSpotFiles::saveTempWhileEditing() {
     QVERIFY(f.dir.Read("Kansokuten.dat").split('\n').value(2).endsWith(",-41,79,0,1,255\r"));
 }
 
-void TstSpotFiles::loadDataCases_data() {
-    QTest::addColumn<QByteArray>("file");
+void TstSpotFiles::loadCases_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("spots");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // %1: the file's path
     QTest::addColumn<bool>("trace100Enabled");
+    const QString dat = "Kansokuten.dat", tmp = "Kansokuten.tmp";
+    auto row = [](const char* name, const QString& file, const QByteArray& bytes, bool ok,
+                  int spots, const QString& message, bool trace100Enabled) {
+        QTest::addRow("%s: %s", file == "Kansokuten.dat" ? "data" : "work", name)
+            << file << bytes << ok << spots << message << trace100Enabled;
+    };
     const QByteArray h = "any header at all\r\n";
     const QByteArray line = "1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,255";
-    QTest::newRow("header only") << h << true << 0 << "" << true;
-    QTest::newRow("empty file") << QByteArray() << false << 0 << "" << false;
-    QTest::newRow("blank lines skipped, lf, no last break")
-        << (QByteArray("h\n\n   \n") + line + "\n \t\n" + line) << true << 2 << "" << true;
-    QTest::newRow("13 fields")
-        << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1\r\n" + line) << false << 0
-        << "TVarneloForm.LoadData: %1, line 3: '' is not a valid integer value" << false;
-    QTest::newRow("bad number")
-        << (h + "1,1,2,n,p,100,1,141.35x,43.0600,259,78,0,-1,255") << false << 0
-        << "TVarneloForm.LoadData: %1, line 2: '141.35x' is not a valid floating point value"
-        << false;
-    QTest::newRow("two signs")
-        << (h + "1,1,2,n,p,--100,1,141.3500,43.0600,259,78,0,-1,255") << false << 0
-        << "TVarneloForm.LoadData: %1, line 2: '--100' is not a valid integer value" << false;
-    QTest::newRow("network kind 300")
-        << (h + line + "\r\n1,1,300,n,p,100,1,141.3500,43.0600,259,78,0,-1,255") << false << 0
-        << "TVarneloForm.LoadData: %1, line 3: '300' is not a valid network kind" << false;
-    QTest::newRow("network kind -1")
-        << (h + "1,1,-1,n,p,100,1,141.3500,43.0600,259,78,0,-1,255") << false << 0
-        << "TVarneloForm.LoadData: %1, line 2: '-1' is not a valid network kind" << false;
-    QTest::newRow("network kind 0")
-        << (h + "1,1,0,n,p,100,1,141.3500,43.0600,259,78,0,-1,255") << true << 1 << "" << true;
-    QTest::newRow("a trace100 index disables the button")
-        << (h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,3\r\n") << true << 2 << ""
-        << false;
-    QTest::newRow("extra fields ignored") << (h + line + ",junk,more") << true << 1 << "" << true;
-    QTest::newRow("utf8 bom") << (QByteArray("\xEF\xBB\xBF") + h + line) << true << 1 << "" << true;
+    row("header only", dat, h, true, 0, "", true);
+    row("empty file", dat, QByteArray(), false, 0, "", false);
+    row("blank lines skipped, lf, no last break", dat,
+        QByteArray("h\n\n   \n") + line + "\n \t\n" + line, true, 2, "", true);
+    row("13 fields", dat, h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1\r\n" + line,
+        false, 0, "TVarneloForm.LoadData: %1, line 3: '' is not a valid integer value", false);
+    row("bad number", dat, h + "1,1,2,n,p,100,1,141.35x,43.0600,259,78,0,-1,255", false, 0,
+        "TVarneloForm.LoadData: %1, line 2: '141.35x' is not a valid floating point value", false);
+    row("two signs", dat, h + "1,1,2,n,p,--100,1,141.3500,43.0600,259,78,0,-1,255", false, 0,
+        "TVarneloForm.LoadData: %1, line 2: '--100' is not a valid integer value", false);
+    row("network kind 300", dat,
+        h + line + "\r\n1,1,300,n,p,100,1,141.3500,43.0600,259,78,0,-1,255", false, 0,
+        "TVarneloForm.LoadData: %1, line 3: '300' is not a valid network kind", false);
+    row("network kind -1", dat, h + "1,1,-1,n,p,100,1,141.3500,43.0600,259,78,0,-1,255", false, 0,
+        "TVarneloForm.LoadData: %1, line 2: '-1' is not a valid network kind", false);
+    row("network kind 0", dat, h + "1,1,0,n,p,100,1,141.3500,43.0600,259,78,0,-1,255", true, 1, "",
+        true);
+    row("a trace100 index disables the button", dat,
+        h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1,3\r\n", true, 2, "", false);
+    row("extra fields ignored", dat, h + line + ",junk,more", true, 1, "", true);
+    row("utf8 bom", dat, QByteArray("\xEF\xBB\xBF") + h + line, true, 1, "", true);
+
+    const QByteArray work = "1,0,1,1,鳥海,p,0,0,141.3500,43.0600,-18,491,2,-2,255";
+    row("blank lines only", tmp, "\r\n  \r\n", true, 0, "", true);
+    row("empty file", tmp, QByteArray(), false, 0, "", false);
+    row("base data header", tmp, "v5 Kyoshin Monitor Base Data for Zintro\r\n", false, 0,
+        "TVarneloForm.LoadTemp: %1, line 1: '' is not a valid integer value", false);
+    row("two lines", tmp, Sjis(work + "\r\n" + work), true, 2, "", true);
+    // A failed load keeps none of the rows it read before the bad one.
+    row("14 fields", tmp, Sjis(work + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4"), false, 0,
+        "TVarneloForm.LoadTemp: %1, line 2: '' is not a valid integer value", false);
+    row("network kind 300", tmp, Sjis(work + "\r\n1,0,1,300,n,p,0,0,141.3500,43.0600,1,2,3,4,255"),
+        false, 0, "TVarneloForm.LoadTemp: %1, line 2: '300' is not a valid network kind", false);
 }
 
-void TstSpotFiles::loadDataCases() {
-    QFETCH(QByteArray, file);
+void TstSpotFiles::loadCases() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
     QFETCH(int, spots);
     QFETCH(QString, message);
     QFETCH(bool, trace100Enabled);
     TFixture f;
-    f.dir.Write("Kansokuten.dat", file);
-    QCOMPARE(f.model.LoadData(), ok);
-    QCOMPARE(f.model.KDataList.Count(), spots);
-    QCOMPARE(f.view.Messages, message.isEmpty()
-                                  ? QStringList{}
-                                  : QStringList{message.arg(f.dir.File("Kansokuten.dat"))});
+    f.dir.Write(file, bytes);
+    QCOMPARE(file == "Kansokuten.dat" ? f.model.LoadData() : f.model.LoadTemp(), ok);
+    QCOMPARE(f.model.Table().Count(), spots);
+    QCOMPARE(f.view.Messages,
+             message.isEmpty() ? QStringList{} : QStringList{message.arg(f.dir.File(file))});
     for (int i = 0; i < spots; ++i)
-        QCOMPARE(f.model.KDataList[i]->Index, i);
+        QCOMPARE(f.model.Table()[i]->Index, i);
     // A failed or empty load leaves the list view and the button alone.
     QCOMPARE(f.view.RowCounts, ok ? QList<int>{spots} : QList<int>{});
     QCOMPARE(f.view.Buttons.contains(TFormButton::Trace100), ok);
@@ -349,46 +363,16 @@ void TstSpotFiles::loadDataCases() {
         QCOMPARE(f.view.Enabled(TFormButton::Trace100), trace100Enabled);
 }
 
-void TstSpotFiles::loadTempCases_data() {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("spots");
-    QTest::addColumn<QString>("message");
-    const QByteArray line = "1,0,1,1,鳥海,p,0,0,141.3500,43.0600,-18,491,2,-2,255";
-    QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << true << 0 << "";
-    QTest::newRow("empty") << QByteArray() << false << 0 << "";
-    QTest::newRow("base data header")
-        << QByteArray("v5 Kyoshin Monitor Base Data for Zintro\r\n") << false << 0
-        << "TVarneloForm.LoadTemp: %1, line 1: '' is not a valid integer value";
-    QTest::newRow("flags") << Sjis(line + "\r\n" + line) << true << 2 << "";
-    // A failed load keeps none of the rows it read before the bad one.
-    QTest::newRow("14 fields")
-        << Sjis(line + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4") << false << 0
-        << "TVarneloForm.LoadTemp: %1, line 2: '' is not a valid integer value";
-    QTest::newRow("network kind 300")
-        << Sjis(line + "\r\n1,0,1,300,n,p,0,0,141.3500,43.0600,1,2,3,4,255") << false << 0
-        << "TVarneloForm.LoadTemp: %1, line 2: '300' is not a valid network kind";
-}
-
-void TstSpotFiles::loadTempCases() {
-    QFETCH(QByteArray, file);
-    QFETCH(bool, ok);
-    QFETCH(int, spots);
-    QFETCH(QString, message);
+void TstSpotFiles::workFileKeepsFlags() {
     TFixture f;
-    f.dir.Write("Kansokuten.tmp", file);
-    QCOMPARE(f.model.LoadTemp(), ok);
-    QCOMPARE(f.model.KDataList.Count(), spots);
-    QCOMPARE(f.view.Messages, message.isEmpty()
-                                  ? QStringList{}
-                                  : QStringList{message.arg(f.dir.File("Kansokuten.tmp"))});
-    if (spots) {
-        const TKDataRec& r = *f.model.KDataList[0];
-        QVERIFY(r.Active && !r.Enabled && r.OnColor);
-        QCOMPARE(r.Name, QStringLiteral("鳥海"));
-        QCOMPARE(r.XPos, -18);
-        QCOMPARE(r.OffY, -2);
-    }
+    f.dir.Write("Kansokuten.tmp", Sjis("1,0,1,1,鳥海,p,0,0,141.3500,43.0600,-18,491,2,-2,255"));
+    QVERIFY(f.model.LoadTemp());
+    QCOMPARE(f.model.Table().Count(), 1);
+    const TKDataRec& r = *f.model.Table()[0];
+    QVERIFY(r.Active && !r.Enabled && r.OnColor);
+    QCOMPARE(r.Name, QStringLiteral("鳥海"));
+    QCOMPARE(r.XPos, -18);
+    QCOMPARE(r.OffY, -2);
 }
 
 void TstSpotFiles::missingFiles() {
@@ -400,9 +384,9 @@ void TstSpotFiles::missingFiles() {
     f.dir.Write("Kansokuten.tmp", "1,1,1,1,n,p,0,0,1,1,1,1,0,0,255");
     // While a dot is edited the table stays.
     f.Fill(2);
-    f.model.BeginDotEdit(f.model.KDataList[1]);
+    f.model.BeginDotEdit(f.model.Table()[1]);
     QVERIFY(!f.model.LoadTemp());
-    QCOMPARE(f.model.KDataList.Count(), 2);
+    QCOMPARE(f.model.Table().Count(), 2);
 }
 
 void TstSpotFiles::failedLoadLeavesNoRows() {
@@ -414,16 +398,16 @@ void TstSpotFiles::failedLoadLeavesNoRows() {
     // A bad second row, after a first that carries a Trace100 index.
     f.dir.Write("Kansokuten.tmp", "1,1,1,2,A,p,1,13,139.0000,35.0000,10,10,0,0,1\r\nbad");
     QVERIFY(!f.model.LoadTemp());
-    QCOMPARE(f.model.KDataList.Count(), 0);
+    QCOMPARE(f.model.Table().Count(), 0);
     QVERIFY(!f.model.Table().T100Proccessed());
     // Nothing invisible is left to be saved over the good table ...
     f.model.SaveData();
     QCOMPARE(f.dir.Read("Kansokuten.dat"), good);
     // ... nor added to by the next load.
     QVERIFY(f.model.LoadData());
-    QCOMPARE(f.model.KDataList.Count(), 2);
-    QCOMPARE(f.model.KDataList[0]->Name, QString("A"));
-    QCOMPARE(f.model.KDataList[1]->Index, 1);
+    QCOMPARE(f.model.Table().Count(), 2);
+    QCOMPARE(f.model.Table()[0]->Name, QString("A"));
+    QCOMPARE(f.model.Table()[1]->Index, 1);
 }
 
 namespace {
@@ -431,15 +415,14 @@ namespace {
 QStringList Trace100For(TVarneloModel& model) {
     QStringList rows;
     for (int i = 0; i < 100; ++i) {
-        const PKDataRec r =
-            AddSpot(model.KDataList,
-                    {.Active = true,
-                     .KMType = i % 2 ? kmtKik_net : kmtK_net,
-                     .Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i),
-                     .Prefecture = QStringLiteral("秋田県"),
-                     .SKeido = QStringLiteral("140.%1").arg(1000 + i),
-                     .SIdo = QStringLiteral("39.%1").arg(1000 + i),
-                     .T100Index = 255});
+        const PKDataRec r = AddSpot(
+            model.Table(), {.Active = true,
+                            .KMType = i % 2 ? kmtKik_net : kmtK_net,
+                            .Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i),
+                            .Prefecture = QStringLiteral("秋田県"),
+                            .SKeido = QStringLiteral("140.%1").arg(1000 + i),
+                            .SIdo = QStringLiteral("39.%1").arg(1000 + i),
+                            .T100Index = 255});
         rows << QStringLiteral("%1,%2,%3,%4,%5,%6,CODE")
                     .arg(99 - i)
                     .arg(int(r->KMType))
@@ -462,8 +445,8 @@ void TstSpotFiles::trace100Complete() {
     QVERIFY(!f.model.FProcessing());
     // The import is a step of the history: closing before a save asks.
     QVERIFY(f.model.FDirty());
-    QCOMPARE(f.model.KDataList[0]->T100Index, 99); // 烏海 in the table finds 鳥海
-    QCOMPARE(f.model.KDataList[99]->T100Index, 0);
+    QCOMPARE(f.model.Table()[0]->T100Index, 99); // 烏海 in the table finds 鳥海
+    QCOMPARE(f.model.Table()[99]->T100Index, 0);
     // With every code known the save asks nothing.
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
@@ -523,8 +506,8 @@ void TstSpotFiles::trace100BadRowKeepsEarlier() {
     QCOMPARE(f.view.Messages,
              QStringList{"TVarneloForm.Button12Click: " + f.dir.File("Trace100.dat") +
                          ", line 4: '   ' is not a valid integer value"});
-    QCOMPARE(f.model.KDataList[2]->T100Index, 97);
-    QCOMPARE(f.model.KDataList[4]->T100Index, 255);
+    QCOMPARE(f.model.Table()[2]->T100Index, 97);
+    QCOMPARE(f.model.Table()[4]->T100Index, 255);
     QVERIFY(!f.model.Table().T100Proccessed());
     QVERIFY(f.view.Enabled(TFormButton::Trace100));
     QVERIFY(!f.model.FProcessing());

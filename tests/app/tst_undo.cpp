@@ -24,20 +24,20 @@ struct TTable {
         for (int i = 0; i < n; ++i) {
             const QString lon = QStringLiteral("139.%1").arg(1000 + i);
             const QString lat = QStringLiteral("35.%1").arg(1000 + i);
-            const PKDataRec r = AddSpot(model.KDataList, {.Active = true,
-                                                          .Enabled = i % 2 == 0,
-                                                          .KMType = i % 3 ? kmtK_net : kmtKik_net,
-                                                          .Name = QStringLiteral("観測点%1").arg(i),
-                                                          .Prefecture = QStringLiteral("県"),
-                                                          .AreaCode = 100 + i,
-                                                          .PrefCode = 10,
-                                                          .Keido = lon.toFloat(),
-                                                          .Ido = lat.toFloat(),
-                                                          .SKeido = lon,
-                                                          .SIdo = lat,
-                                                          .XPos = 10 + i,
-                                                          .YPos = 20 + i,
-                                                          .T100Index = 255});
+            const PKDataRec r = AddSpot(model.Table(), {.Active = true,
+                                                        .Enabled = i % 2 == 0,
+                                                        .KMType = i % 3 ? kmtK_net : kmtKik_net,
+                                                        .Name = QStringLiteral("観測点%1").arg(i),
+                                                        .Prefecture = QStringLiteral("県"),
+                                                        .AreaCode = 100 + i,
+                                                        .PrefCode = 10,
+                                                        .Keido = lon.toFloat(),
+                                                        .Ido = lat.toFloat(),
+                                                        .SKeido = lon,
+                                                        .SIdo = lat,
+                                                        .XPos = 10 + i,
+                                                        .YPos = 20 + i,
+                                                        .T100Index = 255});
             trace << QStringLiteral("%1,%2,%3,県,%4,%5")
                          .arg(i)
                          .arg(int(r->KMType))
@@ -48,8 +48,8 @@ struct TTable {
 
     // One operator edit: spot `i` switched.
     bool Switch(int i) {
-        return model.RunUndoable(
-            "switch", [&] { model.KDataList[i]->Enabled = !model.KDataList[i]->Enabled; });
+        return model.RunUndoable("switch",
+                                 [&] { model.Table()[i]->Enabled = !model.Table()[i]->Enabled; });
     }
 };
 } // namespace
@@ -89,18 +89,18 @@ private slots:
 
 void TstUndo::trace100ImportIsOneStep() {
     TTable t;
-    const auto before = Snapshot(t.model.KDataList);
+    const auto before = Snapshot(t.model.Table().Spots());
     t.model.ImportTrace100();
     QCOMPARE(t.view.Messages, QStringList{"インポート数: 100"});
     QVERIFY(t.model.Table().T100Proccessed());
-    const auto after = Snapshot(t.model.KDataList);
+    const auto after = Snapshot(t.model.Table().Spots());
     QVERIFY(after != before);
     QCOMPARE(t.model.UndoStack().count(), 1);
     QCOMPARE(t.model.UndoStack().undoText(), QString("Trace100"));
 
     t.view.Reset();
     t.model.Undo();
-    QVERIFY(Snapshot(t.model.KDataList) == before);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == before);
     // Without the complete import the save warns again and the button is back.
     QVERIFY(!t.model.Table().T100Proccessed());
     QVERIFY(t.view.Enabled(TFormButton::Trace100));
@@ -108,7 +108,7 @@ void TstUndo::trace100ImportIsOneStep() {
     QCOMPARE(t.view.ListRefreshes, 1);
 
     t.model.Redo();
-    QVERIFY(Snapshot(t.model.KDataList) == after);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == after);
     QVERIFY(t.model.Table().T100Proccessed());
     QVERIFY(!t.view.Enabled(TFormButton::Trace100));
     QCOMPARE(t.view.Repaints, 2);
@@ -119,13 +119,13 @@ void TstUndo::publicImportIsOneStep() {
     TVarneloModel& model = d.model;
     QVERIFY(!model.CanUndo());
     d.dir.Write("public.json", DotPixelsJson());
-    const auto before = Snapshot(model.KDataList);
+    const auto before = Snapshot(model.Table().Spots());
     QVERIFY(model.ImportPublicTable(d.dir.File("public.json")));
-    const auto after = Snapshot(model.KDataList);
+    const auto after = Snapshot(model.Table().Spots());
     QCOMPARE(model.UndoStack().count(), 1);
     QVERIFY(model.FDirty());
     model.Undo();
-    QVERIFY(Snapshot(model.KDataList) == before);
+    QVERIFY(Snapshot(model.Table().Spots()) == before);
     QVERIFY(!model.FDirty());
     // The map shows the state after the step at once.
     QCOMPARE(model.Images().DisplayBitmap, [&] {
@@ -134,14 +134,14 @@ void TstUndo::publicImportIsOneStep() {
         return img;
     }());
     model.Redo();
-    QVERIFY(Snapshot(model.KDataList) == after);
+    QVERIFY(Snapshot(model.Table().Spots()) == after);
     QVERIFY(model.FDirty());
 }
 
 void TstUndo::stepsKeepOnlyTheChangedSpots() {
     TTable t(1749);
     QVERIFY(t.Switch(7));
-    QVERIFY(t.model.RunUndoable("move", [&] { t.model.KDataList[8]->OffX = 1; }));
+    QVERIFY(t.model.RunUndoable("move", [&] { t.model.Table()[8]->OffX = 1; }));
     const auto* a = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(0));
     const auto* b = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(1));
     QVERIFY(a && b);
@@ -158,33 +158,33 @@ void TstUndo::nothingChangedNoStep() {
     QVERIFY(!t.model.CanUndo());
     QVERIFY(!t.model.FDirty());
     // Setting a value to what it was is no change either.
-    QVERIFY(!t.model.RunUndoable("same", [&] { t.model.KDataList[0]->OffX = 0; }));
+    QVERIFY(!t.model.RunUndoable("same", [&] { t.model.Table()[0]->OffX = 0; }));
 }
 
 void TstUndo::moreThanAHundredSteps() {
     TTable t;
-    const auto start = Snapshot(t.model.KDataList);
+    const auto start = Snapshot(t.model.Table().Spots());
     const int steps = 150;
     int runs = 0;
     for (int i = 0; i < steps; ++i)
         QVERIFY(t.model.RunUndoable("move", [&] {
             ++runs;
-            TKDataRec& r = *t.model.KDataList[i % 10];
+            TKDataRec& r = *t.model.Table()[i % 10];
             r.OffX = r.OffX == 2 ? -2 : r.OffX + 1;
         }));
     // Pushing a step does not run the edit again.
     QCOMPARE(runs, steps);
-    const auto end = Snapshot(t.model.KDataList);
+    const auto end = Snapshot(t.model.Table().Spots());
     int undone = 0;
     while (t.model.CanUndo()) {
         t.model.Undo();
         ++undone;
     }
     QCOMPARE(undone, steps);
-    QVERIFY(Snapshot(t.model.KDataList) == start);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == start);
     while (t.model.CanRedo())
         t.model.Redo();
-    QVERIFY(Snapshot(t.model.KDataList) == end);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == end);
     QCOMPARE(t.model.UndoStack().undoLimit(), TEditHistory::Limit);
 }
 
@@ -279,13 +279,13 @@ void TstUndo::historyClearedWhenATableIsMadeOrLoaded() {
 void TstUndo::busyOperationBlocksUndo() {
     TTable t;
     t.Switch(3);
-    const auto after = Snapshot(t.model.KDataList);
+    const auto after = Snapshot(t.model.Table().Spots());
     QVERIFY(t.model.RunOperation([&] { t.model.Undo(); }));
-    QVERIFY(Snapshot(t.model.KDataList) == after);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == after);
     t.model.Undo();
-    QVERIFY(Snapshot(t.model.KDataList) != after);
+    QVERIFY(Snapshot(t.model.Table().Spots()) != after);
     QVERIFY(t.model.RunOperation([&] { t.model.Redo(); }));
-    QVERIFY(Snapshot(t.model.KDataList) != after);
+    QVERIFY(Snapshot(t.model.Table().Spots()) != after);
     QVERIFY(t.model.CanRedo());
 }
 
@@ -296,17 +296,17 @@ void TstUndo::undoDuringAnEditIsIgnored() {
     QVERIFY(t.model.RunUndoable("switch", [&] {
         t.model.Undo();
         t.model.Redo();
-        t.model.KDataList[2]->Enabled = !t.model.KDataList[2]->Enabled;
+        t.model.Table()[2]->Enabled = !t.model.Table()[2]->Enabled;
     }));
     QCOMPARE(t.model.UndoStack().count(), 2);
     const auto* last = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(1));
     QCOMPARE(last->SpotCount(), 1);
-    QVERIFY(t.model.KDataList[1]->Enabled); // spot 1 was off: the first step stands
+    QVERIFY(t.model.Table()[1]->Enabled); // spot 1 was off: the first step stands
 }
 
 void TstUndo::editDuringAnEditJoinsIt() {
     TTable t;
-    const auto before = Snapshot(t.model.KDataList);
+    const auto before = Snapshot(t.model.Table().Spots());
     // A long edit that pumps events, during which the operator presses undo and switches a spot.
     t.Switch(9);
     const int stepsBefore = t.model.UndoStack().count();
@@ -316,31 +316,31 @@ void TstUndo::editDuringAnEditJoinsIt() {
     };
     t.model.RunUndoable("batch", [&] {
         t.model.RunOperation([&] {
-            t.model.KDataList[0]->AreaCode = 999;
+            t.model.Table()[0]->AreaCode = 999;
             t.model.WaitWithMessages(0);
         });
     });
     t.view.OnEvents = nullptr;
     QCOMPARE(t.model.UndoStack().count(), stepsBefore + 1);
-    QCOMPARE(t.model.KDataList[9]->Enabled, !before[9].Enabled); // that undo was ignored
-    QCOMPARE(t.model.KDataList[4]->Enabled, !before[4].Enabled);
+    QCOMPARE(t.model.Table()[9]->Enabled, !before[9].Enabled); // that undo was ignored
+    QCOMPARE(t.model.Table()[4]->Enabled, !before[4].Enabled);
     t.model.Undo();
-    QCOMPARE(t.model.KDataList[0]->AreaCode, before[0].AreaCode);
-    QCOMPARE(t.model.KDataList[4]->Enabled, before[4].Enabled);
+    QCOMPARE(t.model.Table()[0]->AreaCode, before[0].AreaCode);
+    QCOMPARE(t.model.Table()[4]->Enabled, before[4].Enabled);
     t.model.Undo();
-    QVERIFY(Snapshot(t.model.KDataList) == before);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == before);
 }
 
 void TstUndo::calibrationAndCountsAreRestored() {
     TTable t;
     t.model.Table().SetNoneAreaCodeCount(3);
     const TTableFlags before = t.model.Table().Flags();
-    const auto spots = Snapshot(t.model.KDataList);
+    const auto spots = Snapshot(t.model.Table().Spots());
     // An edit like the automatic fit: new calibration, every spot moved, codes found.
     QVERIFY(t.model.RunUndoable("fit", [&] {
         t.model.SetCalibrationText(&TCalibrationTexts::X0, "128.5");
         t.model.Recalc();
-        for (const auto& r : t.model.KDataList)
+        for (const auto& r : t.model.Table())
             ++r->XPos;
         t.model.Table().SetNoneAreaCodeCount(0);
     }));
@@ -349,7 +349,7 @@ void TstUndo::calibrationAndCountsAreRestored() {
     t.model.Undo();
     QVERIFY(t.model.Table().Flags() == before);
     QCOMPARE(t.model.Table().CalibrationTexts().X0, QString("128.6"));
-    QVERIFY(Snapshot(t.model.KDataList) == spots);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == spots);
     QCOMPARE(t.view.CalibrationRefreshes, 1);
     QCOMPARE(t.view.StatusTexts, QStringList{"(残り: 3)"});
     QVERIFY(t.view.Enabled(TFormButton::AreaCode));
@@ -361,14 +361,14 @@ void TstUndo::calibrationAndCountsAreRestored() {
 
 void TstUndo::failedEditIsStillAStep() {
     TTable t;
-    const auto before = Snapshot(t.model.KDataList);
+    const auto before = Snapshot(t.model.Table().Spots());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, t.model.RunUndoable("fails", [&] {
-        t.model.KDataList[1]->OffY = 2;
+        t.model.Table()[1]->OffY = 2;
         throw std::runtime_error("stopped");
     }));
     QVERIFY(t.model.CanUndo());
     t.model.Undo();
-    QVERIFY(Snapshot(t.model.KDataList) == before);
+    QVERIFY(Snapshot(t.model.Table().Spots()) == before);
 }
 
 void TstUndo::editThatReplacesTheSpotsClearsTheHistory() {
@@ -377,7 +377,7 @@ void TstUndo::editThatReplacesTheSpotsClearsTheHistory() {
     t.model.SaveWork();
     QVERIFY(!t.model.FDirty());
     QVERIFY(
-        !t.model.RunUndoable("add", [&] { t.model.KDataList.Add(std::make_unique<TKDataRec>()); }));
+        !t.model.RunUndoable("add", [&] { t.model.Table().Add(std::make_unique<TKDataRec>()); }));
     QVERIFY(!t.model.CanUndo());
     QVERIFY(t.model.FDirty());
 }
@@ -393,7 +393,7 @@ void TstUndo::acceptIsAStep() {
     // undo puts it back, as the table's marks file would keep it.
     QFETCH(bool, doubt);
     TTable t(3);
-    const PKDataRec rec = t.model.KDataList[1];
+    const PKDataRec rec = t.model.Table()[1];
     rec->OffX = 1;
     rec->FitDoubt = doubt;
     const auto queued = [&] {

@@ -36,7 +36,7 @@ struct TUpdateWorld {
         if (!m.CreateDat())
             qFatal("the demo table was not made");
         int on = 0, codes = 0, i = 0;
-        for (auto* r : m.KDataList) {
+        for (auto* r : m.Table()) {
             TKDataRec s = *r;
             s.Code.clear(); // the table file holds no code
             ++i;
@@ -112,7 +112,7 @@ void TstUpdate::carriesTheOperatorsWork() {
     const TTableUpdate* u = m.UpdateReport();
     QVERIFY(u);
     QCOMPARE(std::tuple(u->New, u->Gone, u->Resurveyed, u->Renamed), std::tuple(3, 2, 2, 0));
-    QCOMPARE(u->Carried, m.KDataList.Count() - 5);
+    QCOMPARE(u->Carried, m.Table().Count() - 5);
     QVERIFY(w.view.Messages.join('\n').contains(m.UpdateSummary()));
     QVERIFY(m.UpdateSummary().contains(QStringLiteral("新しい観測点 3 点")));
 
@@ -132,7 +132,7 @@ void TstUpdate::carriesTheOperatorsWork() {
     QCOMPARE(goneNames, w.goneNames);
 
     int carried = 0;
-    for (auto* r : m.KDataList) {
+    for (auto* r : m.Table()) {
         QVERIFY(!r->Code.isEmpty()); // today's lists give every spot its code
         if (w.newKeys.contains(Key(*r))) {
             QCOMPARE(r->ReviewMarks, uint8_t(rmNewStation));
@@ -164,7 +164,7 @@ void TstUpdate::carriesTheOperatorsWork() {
         marked +=
             item.Reason == TReviewReason::NewStation || item.Reason == TReviewReason::Resurveyed;
     int active = 0;
-    for (auto* r : m.KDataList)
+    for (auto* r : m.Table())
         active += r->Active && r->ReviewMarks != 0;
     QCOMPARE(marked, active);
     QVERIFY(marked > 0);
@@ -205,7 +205,7 @@ void TstUpdate::writesNothingButTheReportWithASave() {
     const std::optional<TSpotRows> saved =
         ReadDataFile(w.dir.Read(QStringLiteral("Kansokuten.dat")));
     QVERIFY(saved);
-    QCOMPARE(int(saved->size()), m.KDataList.Count());
+    QCOMPARE(int(saved->size()), m.Table().Count());
 }
 
 void TstUpdate::aReportThatCannotBeWrittenIsReported() {
@@ -233,35 +233,35 @@ void TstUpdate::undoShowsLastMonthsTableAsLoaded() {
         TVarneloModel reedit(view, w.dir.Path());
         reedit.Create();
         QVERIFY(reedit.LoadData());
-        loaded = Snapshot(reedit.KDataList);
+        loaded = Snapshot(reedit.Table().Spots());
     }
     TVarneloModel& m = w.Start();
     QVERIFY(m.UpdateDat());
-    const std::vector<TKDataRec> updated = Snapshot(m.KDataList);
+    const std::vector<TKDataRec> updated = Snapshot(m.Table().Spots());
     const int32_t updatedCount = m.Table().NoneAreaCodeCount();
     QVERIFY(m.CanUndo());
 
     m.Undo();
-    QCOMPARE(Snapshot(m.KDataList), loaded);
+    QCOMPARE(Snapshot(m.Table().Spots()), loaded);
     // The status line says which step went.
     QCOMPARE(w.view.StatusLines.last(), QStringLiteral("元に戻しました: 今日のリストで更新"));
     QVERIFY(!m.FDirty());
     QVERIFY(!m.UpdateReport());
     QVERIFY(!m.CanUndo());
-    QCOMPARE(m.Table().NoneAreaCodeCount(), CountNoneAreaCode(m.KDataList));
+    QCOMPARE(m.Table().NoneAreaCodeCount(), CountNoneAreaCode(m.Table().Spots()));
     // Saving last month's table writes no report of an update it does not hold.
     m.SaveData();
     QVERIFY(!w.dir.Exists(UpdateReportFileName));
 
     m.Redo();
-    QCOMPARE(Snapshot(m.KDataList), updated);
+    QCOMPARE(Snapshot(m.Table().Spots()), updated);
     QCOMPARE(m.Table().NoneAreaCodeCount(), updatedCount);
     QVERIFY(m.FDirty());
     QVERIFY(m.UpdateReport());
     // Edits after the update are steps of their own.
-    const int switched = m.SwitchSpot(m.KDataList[0]);
+    const int switched = m.SwitchSpot(m.Table()[0]);
     m.Undo();
-    QCOMPARE(Snapshot(m.KDataList), updated);
+    QCOMPARE(Snapshot(m.Table().Spots()), updated);
     QCOMPARE(switched, 0);
 }
 
@@ -269,12 +269,12 @@ void TstUpdate::fitKeepsTheCarriedStations() {
     TUpdateWorld w;
     TVarneloModel& m = w.Start();
     QVERIFY(m.UpdateDat());
-    const std::vector<TKDataRec> before = Snapshot(m.KDataList);
+    const std::vector<TKDataRec> before = Snapshot(m.Table().Spots());
     m.AutoFit();
     QVERIFY(w.view.Errors.isEmpty());
     int carried = 0;
-    for (int i = 0; i < m.KDataList.Count(); ++i) {
-        const TKDataRec& r = *m.KDataList[i];
+    for (int i = 0; i < m.Table().Count(); ++i) {
+        const TKDataRec& r = *m.Table()[i];
         const TKDataRec& b = before[size_t(i)];
         if (b.PixelSource != psCarried)
             continue;
@@ -317,7 +317,7 @@ void TstUpdate::badInputChangesNothing() {
     QVERIFY(!m.UpdateDat());
     QCOMPARE(w.view.Errors.size(), 1);
     QVERIFY2(w.view.Errors[0].startsWith(message), qPrintable(w.view.Errors[0]));
-    QVERIFY(m.KDataList.IsEmpty());
+    QVERIFY(m.Table().IsEmpty());
     QVERIFY(!m.UpdateReport());
     QVERIFY(!m.FDirty());
     QVERIFY(!m.CanUndo());
@@ -363,14 +363,14 @@ void TstUpdate::resumedWorkKeepsTheCarriedStations() {
         TVarneloModel& m = w.Start();
         QVERIFY(m.UpdateDat());
         m.SaveWork();
-        updated = Snapshot(m.KDataList);
+        updated = Snapshot(m.Table().Spots());
     }
     TVarneloModel& m = w.Start();
     QVERIFY(m.EditTempData());
-    QCOMPARE(m.KDataList.Count(), int(updated.size()));
-    for (int i = 0; i < m.KDataList.Count(); ++i) {
-        QCOMPARE(m.KDataList[i]->PixelSource, updated[size_t(i)].PixelSource);
-        QCOMPARE(m.KDataList[i]->ReviewMarks, updated[size_t(i)].ReviewMarks);
+    QCOMPARE(m.Table().Count(), int(updated.size()));
+    for (int i = 0; i < m.Table().Count(); ++i) {
+        QCOMPARE(m.Table()[i]->PixelSource, updated[size_t(i)].PixelSource);
+        QCOMPARE(m.Table()[i]->ReviewMarks, updated[size_t(i)].ReviewMarks);
     }
     int waiting = 0;
     for (const TReviewItem& item : m.ReviewItems())

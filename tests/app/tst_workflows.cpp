@@ -98,14 +98,14 @@ void TstWorkflows::newTable() {
     TVarneloModel& m = w.Start();
     QVERIFY(m.CreateDat());
     QCOMPARE(w.view.Messages, QStringList{});
-    QCOMPARE(m.KDataList.Count(), 3);
+    QCOMPARE(m.Table().Count(), 3);
     // Sorted by prefecture: 京都府, 北海道, 東京都.
-    QCOMPARE(m.KDataList[0]->Name, QString("丙"));
-    QCOMPARE(m.KDataList[2]->Name, QString("甲"));
-    QCOMPARE(m.KDataList[2]->Index, 2);
-    const TKDataRec* tokyo = Find(m.KDataList, "甲");
-    const TKDataRec* sapporo = Find(m.KDataList, "乙");
-    const TKDataRec* kyoto = Find(m.KDataList, "丙");
+    QCOMPARE(m.Table()[0]->Name, QString("丙"));
+    QCOMPARE(m.Table()[2]->Name, QString("甲"));
+    QCOMPARE(m.Table()[2]->Index, 2);
+    const TKDataRec* tokyo = Find(m.Table().Spots(), "甲");
+    const TKDataRec* sapporo = Find(m.Table().Spots(), "乙");
+    const TKDataRec* kyoto = Find(m.Table().Spots(), "丙");
     QVERIFY(tokyo->Enabled && tokyo->OnColor);
     QVERIFY(!sapporo->Enabled && sapporo->OnColor);
     QVERIFY(!kyoto->Enabled && !kyoto->OnColor && !kyoto->Active);
@@ -138,7 +138,7 @@ void TstWorkflows::countZeroLeavesAreaCodeDisabled() {
     QVERIFY(m.CreateDat());
     QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 0)"});
     QVERIFY(!w.view.Enabled(TFormButton::AreaCode));
-    QCOMPARE(Find(m.KDataList, "甲")->AreaCode, 350);
+    QCOMPARE(Find(m.Table().Spots(), "甲")->AreaCode, 350);
 }
 
 void TstWorkflows::failedStationDownloadGivesStartBack() {
@@ -161,7 +161,7 @@ void TstWorkflows::failedStationDownloadGivesStartBack() {
     w.dir.Write("server/kyoshin/pubdata/kik/sitedb/sitepub_kik_sj.csv",
                 Sjis("TKYH02,丁,r,35.6,139.6,,,東京都\r\n"));
     QVERIFY(m.CreateDat());
-    QCOMPARE(m.KDataList.Count(), 3);
+    QCOMPARE(m.Table().Count(), 3);
 }
 
 void TstWorkflows::downloadThatIsNoListKeepsOldFile_data() {
@@ -193,7 +193,7 @@ void TstWorkflows::downloadThatIsNoListKeepsOldFile() {
     QVERIFY2(w.view.Errors[0].startsWith("TVarneloForm.DownloadFromSite: The answer "),
              qPrintable(w.view.Errors[0]));
     QCOMPARE(w.dir.Read("sitepub_knet_sj.csv"), old);
-    QVERIFY(m.KDataList.IsEmpty());
+    QVERIFY(m.Table().IsEmpty());
 }
 
 void TstWorkflows::missingIniFailsFetchAndGoesOn() {
@@ -207,9 +207,9 @@ void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     QCOMPARE(w.view.Errors[0],
              QString("TVarneloForm.DownloadKyoshinData: List index out of bounds (2)"));
     QVERIFY(w.view.Errors[1].startsWith("TVarneloForm.CheckSpotList: "));
-    QCOMPARE(m.KDataList.Count(), 3);
+    QCOMPARE(m.Table().Count(), 3);
     QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
-    for (auto* r : m.KDataList)
+    for (auto* r : m.Table())
         QVERIFY(!r->Enabled && !r->OnColor);
 }
 
@@ -228,8 +228,8 @@ void TstWorkflows::resumeAndReedit() {
         TVarneloModel& m = w.Start();
         QVERIFY(m.EditTempData());
         QCOMPARE(w.view.Messages, QStringList{});
-        QCOMPARE(m.KDataList.Count(), 3);
-        QVERIFY(Find(m.KDataList, "乙")->OnColor);
+        QCOMPARE(m.Table().Count(), 3);
+        QVERIFY(Find(m.Table().Spots(), "乙")->OnColor);
         QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
         m.SaveWork();
         QCOMPARE(w.dir.Read("Kansokuten.tmp"), tmp);
@@ -238,12 +238,12 @@ void TstWorkflows::resumeAndReedit() {
         TVarneloModel& m = w.Start();
         QVERIFY(m.EditData());
         QCOMPARE(w.view.Messages, QStringList{});
-        const TKDataRec* sapporo = Find(m.KDataList, "乙");
+        const TKDataRec* sapporo = Find(m.Table().Spots(), "乙");
         // OnColor is not in the base data file; the fresh image gives it back.
         QVERIFY(sapporo->OnColor);
         QVERIFY(!sapporo->Enabled);
-        QVERIFY(Find(m.KDataList, "甲")->Enabled);
-        QVERIFY(!Find(m.KDataList, "丙")->OnColor);
+        QVERIFY(Find(m.Table().Spots(), "甲")->Enabled);
+        QVERIFY(!Find(m.Table().Spots(), "丙")->OnColor);
     }
 }
 
@@ -346,7 +346,7 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
     TVarneloModel& m = w.Start();
     QVERIFY(m.CreateDat());
     TKDataList before;
-    for (auto* r : m.KDataList)
+    for (auto* r : m.Table())
         before.Add(std::make_unique<TKDataRec>(*r));
     // Another site button changes nothing until the next fetch.
     m.SetSiteButton(0);
@@ -362,7 +362,7 @@ void TstWorkflows::refetchAndRecalcMoveNoSpot() {
                  QStringLiteral(" の画像を取得しました (自動補正の画像 %1 枚)")
                      .arg(m.FitImages().size()));
     for (int i = 0; i < before.Count(); ++i)
-        QCOMPARE(*m.KDataList[i], *before[i]);
+        QCOMPARE(*m.Table()[i], *before[i]);
 }
 
 void TstWorkflows::badSelectedRowIsReported() {
@@ -388,7 +388,7 @@ void TstWorkflows::corruptImageEndsWhite() {
     QCOMPARE(w.view.Errors.size(), 1);
     QVERIFY2(w.view.Errors[0].startsWith("CnvPng2Bmp: "), qPrintable(w.view.Errors[0]));
     // The fetch goes on with a white map, so nothing is detected.
-    for (auto* r : m.KDataList)
+    for (auto* r : m.Table())
         QVERIFY(!r->OnColor);
     QCOMPARE(m.Images().BaseBitmap.pixel(0, 0), 0xFFFFFFFFu);
 }

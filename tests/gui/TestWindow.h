@@ -30,23 +30,23 @@ struct TWindow {
     TVarneloModel& Model() { return form->Model(); }
 
     PKDataRec Add(const QString& name, int x, int y, TKMType kind = kmtK_net, bool enabled = true) {
-        return AddSpot(Model().KDataList, {.Active = true,
-                                           .Enabled = enabled,
-                                           .OnColor = true,
-                                           .KMType = kind,
-                                           .Name = name,
-                                           .Prefecture = QStringLiteral("東京都"),
-                                           .Keido = 139.0f,
-                                           .Ido = 35.0f,
-                                           .SKeido = QStringLiteral("139.0000"),
-                                           .SIdo = QStringLiteral("35.0000"),
-                                           .XPos = x,
-                                           .YPos = y,
-                                           .T100Index = 255});
+        return AddSpot(Model().Table(), {.Active = true,
+                                         .Enabled = enabled,
+                                         .OnColor = true,
+                                         .KMType = kind,
+                                         .Name = name,
+                                         .Prefecture = QStringLiteral("東京都"),
+                                         .Keido = 139.0f,
+                                         .Ido = 35.0f,
+                                         .SKeido = QStringLiteral("139.0000"),
+                                         .SIdo = QStringLiteral("35.0000"),
+                                         .XPos = x,
+                                         .YPos = y,
+                                         .T100Index = 255});
     }
     // Shows the spots as a start workflow leaves them.
     void Show() {
-        form->SetListRowCount(Model().KDataList.Count());
+        form->SetListRowCount(Model().Table().Count());
         Model().ShowTableButtons();
         Model().RedrawMap(true);
     }

@@ -291,8 +291,8 @@ void TstDuplicateSpots::switchingMarksTheTableChanged() {
     TTestDir dir;
     TRecorder view;
     TVarneloModel model(view, dir.Path());
-    AddTrio(model.KDataList);
-    TDialog d(model.KDataList);
+    AddTrio(model.Table().Spots());
+    TDialog d(model.Table().Spots());
     d.form.RunEdit = [&](const std::function<void()>& edit) { model.SwitchSpots(edit); };
     d.CheckAndSelect(0, 0);
     d.form.On1Click(); // already on: nothing to save
@@ -420,24 +420,24 @@ void TstDuplicateSpots::demoTable() {
     TVarneloModel model(view, dir.Path());
     model.Create();
     QVERIFY(model.CreateDat());
-    QCOMPARE(model.KDataList.Count(), 1749);
+    QCOMPARE(model.Table().Count(), 1749);
 
     const QFont appFont = QApplication::font();
     QFont font;
     font.setFamilies({"Tahoma", "Noto Sans CJK JP"});
     font.setPixelSize(11);
     QApplication::setFont(font);
-    TDialog d(model.KDataList);
+    TDialog d(model.Table().Spots());
     auto matchesScan = [&] {
         d.Check();
-        const TDuplicateGroups reference = TDuplicateGroups::ByScan(model.KDataList);
+        const TDuplicateGroups reference = TDuplicateGroups::ByScan(model.Table().Spots());
         QVERIFY(!reference.Groups().empty());
         QCOMPARE(d.groups->topLevelItemCount(), int(reference.Groups().size()));
         for (int r = 0; r < d.groups->topLevelItemCount(); ++r) {
             const TDuplicateGroup& g = reference.Groups()[size_t(r)];
             QCOMPARE(Row(d.groups->topLevelItem(r)),
                      QString("%1|%2|%3|%4")
-                         .arg(model.KDataList[g.Spots.front()]->Prefecture)
+                         .arg(model.Table()[g.Spots.front()]->Prefecture)
                          .arg(g.X)
                          .arg(g.Y)
                          .arg(g.Spots.size()));
@@ -454,7 +454,7 @@ void TstDuplicateSpots::demoTable() {
         QVERIFY(d.form.grab().save(shot));
     }
     // Every station switched on: dozens of pixels are shared.
-    for (auto* s : model.KDataList)
+    for (auto* s : model.Table())
         s->Enabled = true;
     matchesScan();
     QVERIFY(d.groups->topLevelItemCount() > 50);

@@ -38,30 +38,30 @@ struct TQueueWindow {
         // A wide blob under each spot: every dot within a pixel of its place is whole.
         QImage image = Model().Images().BaseBitmap;
         image.fill(0xFFFFFFFF);
-        for (const TKDataRec* s : Model().KDataList)
+        for (const TKDataRec* s : Model().Table())
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx)
                     image.setPixel(s->XPos + s->OffX + dx, s->YPos + dy, qRgb(0, 0, 200));
         Model().SetMonitorImage(image);
-        form->SetListRowCount(Model().KDataList.Count());
+        form->SetListRowCount(Model().Table().Count());
         Model().ShowTableButtons();
         Model().RedrawMap(true);
     }
     TVarneloModel& Model() { return form->Model(); }
     PKDataRec Add(const QString& name, int x, int y) {
-        return AddSpot(Model().KDataList, {.Active = true,
-                                           .Enabled = true,
-                                           .OnColor = true,
-                                           .KMType = kmtK_net,
-                                           .Name = name,
-                                           .Prefecture = QStringLiteral("東京都"),
-                                           .AreaCode = 100,
-                                           .Ido = 35,
-                                           .SKeido = QStringLiteral("139.0000"),
-                                           .SIdo = QStringLiteral("35.0000"),
-                                           .XPos = x,
-                                           .YPos = y,
-                                           .T100Index = 255});
+        return AddSpot(Model().Table(), {.Active = true,
+                                         .Enabled = true,
+                                         .OnColor = true,
+                                         .KMType = kmtK_net,
+                                         .Name = name,
+                                         .Prefecture = QStringLiteral("東京都"),
+                                         .AreaCode = 100,
+                                         .Ido = 35,
+                                         .SKeido = QStringLiteral("139.0000"),
+                                         .SIdo = QStringLiteral("35.0000"),
+                                         .XPos = x,
+                                         .YPos = y,
+                                         .T100Index = 255});
     }
     template <class T = QWidget> T* Get(const char* name) {
         T* w = form->findChild<T*>(QLatin1String(name));

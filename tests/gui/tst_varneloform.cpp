@@ -728,7 +728,7 @@ void TstVarneloForm::twoSpotsOpenPicker() {
     QCOMPARE(rows, 2);
     QVERIFY(firstSelected);
     QCOMPARE(captions, QStringList({"first|139.0000/35.0000", "second|139.0000/35.0000"}));
-    const TKDataList& list = w.Model().KDataList;
+    const TKDataList& list = w.Model().Table().Spots();
     QCOMPARE(list[0]->Enabled, row != 0);
     QCOMPARE(list[1]->Enabled, row != 1);
     QVERIFY(list[2]->Enabled);
@@ -1116,7 +1116,7 @@ void TstVarneloForm::undoRedoEachEdit() {
     first->SIdo = QStringLiteral("35.1234");
     w.Show();
     w.Zoom(90, 100);
-    const std::vector<TKDataRec> before = Snapshot(w.Model().KDataList);
+    const std::vector<TKDataRec> before = Snapshot(w.Model().Table().Spots());
     TModalDriver driver;
     auto* undoButton = w.Get("BtnUndo");
     QVERIFY(!undoButton->isEnabled());
@@ -1124,7 +1124,7 @@ void TstVarneloForm::undoRedoEachEdit() {
     edit.Run(w, driver, first, second);
     if (QTest::currentTestFailed())
         return;
-    const std::vector<TKDataRec> after = Snapshot(w.Model().KDataList);
+    const std::vector<TKDataRec> after = Snapshot(w.Model().Table().Spots());
     QVERIFY(after != before);
     QVERIFY(w.Model().FDirty());
     QVERIFY(undoButton->isEnabled());
@@ -1133,7 +1133,7 @@ void TstVarneloForm::undoRedoEachEdit() {
 
     for (int i = 0; i < steps; ++i)
         KeyUndo(w.form.get());
-    QCOMPARE(Snapshot(w.Model().KDataList), before);
+    QCOMPARE(Snapshot(w.Model().Table().Spots()), before);
     QVERIFY(!w.Model().FDirty());
     QVERIFY(!undoButton->isEnabled());
     QVERIFY(w.Get("BtnRedo")->isEnabled());
@@ -1143,7 +1143,7 @@ void TstVarneloForm::undoRedoEachEdit() {
 
     for (int i = 0; i < steps; ++i)
         KeyRedo(w.form.get(), i % 2 == 1);
-    QCOMPARE(Snapshot(w.Model().KDataList), after);
+    QCOMPARE(Snapshot(w.Model().Table().Spots()), after);
     QCOMPARE(w.Model().Images().DisplayBitmap, drawnAfter);
     QVERIFY(w.Model().FDirty());
     // The list shows the redone state too.
@@ -1155,10 +1155,10 @@ void TstVarneloForm::undoRedoEachEdit() {
     // The small buttons step as the keys do.
     for (int i = 0; i < steps; ++i)
         w.Get("BtnUndo")->click();
-    QCOMPARE(Snapshot(w.Model().KDataList), before);
+    QCOMPARE(Snapshot(w.Model().Table().Spots()), before);
     for (int i = 0; i < steps; ++i)
         w.Get("BtnRedo")->click();
-    QCOMPARE(Snapshot(w.Model().KDataList), after);
+    QCOMPARE(Snapshot(w.Model().Table().Spots()), after);
 }
 
 void TstVarneloForm::undoBackToSavedStateAsksNothing() {
@@ -1247,8 +1247,8 @@ void TstVarneloForm::updateOnDemo() {
         TVarneloModel made(view, dir.Path());
         made.Create();
         QVERIFY(made.CreateDat());
-        dropped = made.KDataList[10]->Code;
-        QByteArray dat = MakeDataFile(made.KDataList);
+        dropped = made.Table()[10]->Code;
+        QByteArray dat = MakeDataFile(made.Table().Spots());
         const int line = int(dat.indexOf("\r\n", 0)); // the header
         int from = line;
         for (int i = 0; i < 10; ++i)
@@ -1309,15 +1309,15 @@ void TstVarneloForm::newTableOnDemo() {
     form.findChild<QAction*>("CreateNewData")->trigger();
     QVERIFY2(driver.Texts.isEmpty(), qPrintable(driver.Texts.join("\n")));
     auto* list = form.findChild<QTreeView*>("ListView1");
-    QCOMPARE(list->model()->rowCount(), form.Model().KDataList.Count());
-    QVERIFY(form.Model().KDataList.Count() > 1000);
+    QCOMPARE(list->model()->rowCount(), form.Model().Table().Count());
+    QVERIFY(form.Model().Table().Count() > 1000);
     QVERIFY(!form.findChild<QAbstractButton*>("Button1")->isEnabled());
     QVERIFY(form.findChild<QAbstractButton*>("Button12")->isEnabled());
     QVERIFY(form.findChild<QLabel*>("Label8")->text().startsWith("(残り: "));
     QVERIFY2(form.findChild<QLabel*>("StatusLine")
                  ->text()
                  .startsWith(QStringLiteral("観測点 %1 点、要確認 ")
-                                 .arg(TVarneloModel::Grouped(form.Model().KDataList.Count()))),
+                                 .arg(TVarneloModel::Grouped(form.Model().Table().Count()))),
              qPrintable(form.findChild<QLabel*>("StatusLine")->text()));
     // The map shows the image with the spots.
     const QImage shot = form.findChild<QWidget*>("PaintBox1")->grab().toImage();
@@ -1328,21 +1328,21 @@ void TstVarneloForm::newTableOnDemo() {
     QVERIFY(coloured > 1000);
 
     // The automatic fit: one step, the boxes show the fitted calibration, undo restores both.
-    const std::vector<TKDataRec> built = Snapshot(form.Model().KDataList);
+    const std::vector<TKDataRec> built = Snapshot(form.Model().Table().Spots());
     const QString x0 = form.findChild<QLineEdit*>("EditX0")->text();
     driver.Texts.clear();
     form.findChild<QAbstractButton*>("BtnAutoFit")->click();
     QCOMPARE(driver.Texts.size(), 1);
     QVERIFY2(driver.Texts[0].startsWith("自動補正: "), qPrintable(driver.Texts[0]));
-    QVERIFY(Snapshot(form.Model().KDataList) != built);
+    QVERIFY(Snapshot(form.Model().Table().Spots()) != built);
     QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(),
              form.Model().Table().CalibrationTexts().X0);
-    const std::vector<TKDataRec> fitted = Snapshot(form.Model().KDataList);
+    const std::vector<TKDataRec> fitted = Snapshot(form.Model().Table().Spots());
     KeyUndo(&form);
-    QCOMPARE(Snapshot(form.Model().KDataList), built);
+    QCOMPARE(Snapshot(form.Model().Table().Spots()), built);
     QCOMPARE(form.findChild<QLineEdit*>("EditX0")->text(), x0);
     KeyRedo(&form, false);
-    QCOMPARE(Snapshot(form.Model().KDataList), fitted);
+    QCOMPARE(Snapshot(form.Model().Table().Spots()), fitted);
     driver.Texts.clear();
 
     // Trace100 finds its 100 stations and is then done.
@@ -1353,7 +1353,7 @@ void TstVarneloForm::newTableOnDemo() {
     // The import is one undo step, the button's state with it.
     auto indexed = [&] {
         int n = 0;
-        for (auto* r : form.Model().KDataList)
+        for (auto* r : form.Model().Table())
             n += r->T100Index != 255;
         return n;
     };
@@ -1483,17 +1483,17 @@ void TstVarneloForm::enterOnRowStartsEditing() {
     const TMapViewState& v = w.form->Editor().View;
     QVERIFY(v.Large);
     QCOMPARE(QPoint(v.DispX, v.DispY), QPoint(156, 100));
-    QCOMPARE(w.Model().EditingRec(), w.Model().KDataList[1]);
+    QCOMPARE(w.Model().EditingRec(), w.Model().Table()[1]);
     QVERIFY(w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("点編集: 東京都b (")));
     Key(w.form.get(), Qt::Key_Right);
-    QCOMPARE(w.Model().KDataList[1]->OffX, 1);
+    QCOMPARE(w.Model().Table()[1]->OffX, 1);
     Key(w.form.get(), Qt::Key_Escape);
     QVERIFY(!w.Model().DotEditing());
     QCOMPARE(w.form->focusWidget(), list);
     // A station of the queue is visited as the queue does, so Enter then goes on from it.
     list->setCurrentIndex(list->model()->index(0, 0));
     Key(w.form.get(), Qt::Key_Return);
-    QCOMPARE(w.Model().EditingRec(), w.Model().KDataList[0]);
+    QCOMPARE(w.Model().EditingRec(), w.Model().Table()[0]);
     QVERIFY2(
         w.Get<QLabel>("StatusLine")->text().startsWith(QStringLiteral("要確認 1/1: 東京都a (")),
         qPrintable(w.Get<QLabel>("StatusLine")->text()));
@@ -1618,9 +1618,9 @@ void TstVarneloForm::windowGrows() {
     const QRect line(w.Get<QLabel>("StatusLine")->mapTo(w.form.get(), QPoint(0, 0)),
                      w.Get<QLabel>("StatusLine")->size());
     QVERIFY(w.form->rect().contains(line));
-    w.Model().KDataList[39]->OffY = 1;
+    w.Model().Table()[39]->OffY = 1;
     w.form->Editor().StepReview(true);
-    QCOMPARE(w.Model().EditingRec(), w.Model().KDataList[39]);
+    QCOMPARE(w.Model().EditingRec(), w.Model().Table()[39]);
     QVERIFY(w.Get<QScrollArea>("ScrollArea")->verticalScrollBar()->value() > 0);
 }
 
@@ -1662,14 +1662,14 @@ void TstVarneloForm::demoSettledByKeyboard() {
     auto* list = form.findChild<QTreeView*>("ListView1");
     auto moved = [&] {
         int n = 0;
-        for (auto* s : m.KDataList)
+        for (auto* s : m.Table())
             n += s->Active && list->model()->index(s->Index, 5).data().toString() == "!";
         return n;
     };
     const int before = moved();
     QVERIFY(before > 10);
     int doubts = 0;
-    for (auto* s : m.KDataList)
+    for (auto* s : m.Table())
         doubts += s->Active && s->FitDoubt;
     QVERIFY(doubts > 0);
     QVERIFY(form.findChild<QLabel*>("StatusLine")
@@ -1696,7 +1696,7 @@ void TstVarneloForm::demoSettledByKeyboard() {
         before, doubts, presses);
     // What keeps its "!" is exactly the dots the fit moved while sure of them: no reason to look.
     int sureMoves = 0;
-    for (auto* s : m.KDataList)
+    for (auto* s : m.Table())
         sureMoves += s->Active && s->FitSure && s->PixelSource == psComputed && !m.IsReviewed(*s) &&
                      (s->OffX != 0 || s->OffY != 0);
     QVERIFY(sureMoves > 0);

@@ -186,10 +186,10 @@ void TstWindowKeys::checkShownAtOnce() {
         shownRows = groups->topLevelItemCount();
         noneShown = d->findChild<QLabel*>("LabelNone")->isVisible();
         // Enter runs the check again: a station switched off meanwhile leaves no shared pixel.
-        w.Model().KDataList[1]->Enabled = false;
+        w.Model().Table()[1]->Enabled = false;
         QTest::keyClick(groups, Qt::Key_Return);
         rowsAfterEnter = groups->topLevelItemCount();
-        w.Model().KDataList[1]->Enabled = true;
+        w.Model().Table()[1]->Enabled = true;
         d->accept();
     };
     Key(w.form.get(), Qt::Key_D, Qt::ControlModifier);
@@ -286,11 +286,11 @@ void TstWindowKeys::calibrationBoxMessages() {
     w.form->findChild<QAction*>("CreateNewData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 2);
     QCOMPARE(driver.Texts[1], message);
-    QVERIFY(w.Model().KDataList.Count() == 0);
+    QVERIFY(w.Model().Table().Count() == 0);
     w.form->findChild<QAction*>("UpdateData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 3);
     QCOMPARE(driver.Texts[2], message);
-    QVERIFY(w.Model().KDataList.Count() == 0);
+    QVERIFY(w.Model().Table().Count() == 0);
 }
 
 void TstWindowKeys::messageTitleKeptWhole() {
@@ -392,8 +392,8 @@ void TstWindowKeys::closingDuringAreaCodeRun() {
     QCOMPARE(driver.Texts,
              (QStringList{"地域コード: 見つかった 1、見つからない 0、失敗 0。中止しました",
                           "リストが変更されています。このまま終了しますか"}));
-    QCOMPARE(w.Model().KDataList[0]->AreaCode, 350);
-    QCOMPARE(w.Model().KDataList[1]->AreaCode, 0);
+    QCOMPARE(w.Model().Table()[0]->AreaCode, 350);
+    QCOMPARE(w.Model().Table()[1]->AreaCode, 0);
     QCOMPARE(w.dir.Read("NewCodeList.dat"), QByteArray("350,35,139.0000,35.0000\r\n"));
     QCOMPARE(w.Get<QLabel>("Label8")->text(), QStringLiteral("(残り: 3)"));
     QCOMPARE(stops, 1);

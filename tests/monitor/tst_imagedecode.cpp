@@ -134,12 +134,12 @@ QRgb At(const QImage& image, int x, int y) {
 class TstImageDecode : public QObject {
     Q_OBJECT
 private slots:
-    void pngPixelsComeThrough();
-    void gifTransparentPixelsAreZero();
+    void pixelsComeThrough_data();
+    void pixelsComeThrough();
     void corruptBytesFail_data();
     void corruptBytesFail();
     void gifWithoutTrailerDecodes();
-    void noSniffingOfTheFormat();
+    void errorIsTheLastCalls();
     void setAlphaChannel_data();
     void setAlphaChannel();
     void setAlphaChannelConvertsToArgb32_data();
@@ -147,84 +147,81 @@ private slots:
     void setAlphaChannelOnNullImage();
     void layKeepsColoursAndWhitensBlack_data();
     void layKeepsColoursAndWhitensBlack();
-    void laySmallImageLeavesWhiteBand();
-    void layCutsLargeImage();
-    void layNullImageLeavesWhite();
-    void layRemakesBaseOfWrongSize();
+    void layPutsImageAtTopLeft_data();
+    void layPutsImageAtTopLeft();
     void demoImagesLayTheSame();
 };
 
-void TstImageDecode::pngPixelsComeThrough() {
+void TstImageDecode::pixelsComeThrough_data() {
+    QTest::addColumn<bool>("png");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QRgb>>("decoded"); // the four pixels of a 4 x 1 image
+    QTest::addColumn<QList<QRgb>>("laid");    // and as the base image has them
     QImage source(4, 1, QImage::Format_ARGB32);
     auto* row = reinterpret_cast<QRgb*>(source.scanLine(0));
     row[0] = 0xFF102030;
     row[1] = 0x00000000;
     row[2] = 0x000A141E; // transparent but coloured
     row[3] = 0x80E60000;
-    QImage bmp;
-    QString error;
-    QVERIFY(CnvPng2Bmp(PngBytes(source), bmp, &error));
-    QCOMPARE(bmp.format(), QImage::Format_ARGB32);
-    QCOMPARE(bmp.size(), QSize(4, 1));
-    QCOMPARE(At(bmp, 0, 0), 0xFF102030u);
-    QCOMPARE(At(bmp, 1, 0), 0x00000000u);
     // Transparent is background whatever colour it carries.
-    QCOMPARE(At(bmp, 2, 0), 0x00000000u);
-    QCOMPARE(At(bmp, 3, 0), 0x80E60000u);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-
-    QImage base;
-    LayMonitorImage(base, bmp);
-    QCOMPARE(At(base, 0, 0), 0xFF102030u);
-    QCOMPARE(At(base, 1, 0), 0xFFFFFFFFu);
-    QCOMPARE(At(base, 2, 0), 0xFFFFFFFFu);
-    QCOMPARE(At(base, 3, 0), 0xFFE60000u);
+    QTest::newRow("png") << true << PngBytes(source)
+                         << QList<QRgb>{0xFF102030, 0x00000000, 0x00000000, 0x80E60000}
+                         << QList<QRgb>{0xFF102030, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFE60000};
+    // Transparent index 1 has a red palette entry, which Qt keeps; it must not show.
+    QTest::newRow("gif with a transparent index")
+        << false << MakeGif(4, 1, {0xFF000000, 0xFFFF0000, 0xFF010000, 0xFF00FF00}, {0, 1, 2, 3}, 1)
+        << QList<QRgb>{0xFF000000, 0x00000000, 0xFF010000, 0xFF00FF00}
+        << QList<QRgb>{0xFFFFFFFF, 0xFFFFFFFF, 0xFF010000, 0xFF00FF00};
 }
 
-void TstImageDecode::gifTransparentPixelsAreZero() {
-    // Transparent index 1 has a red palette entry, which Qt keeps; it must not show.
-    const QByteArray gif =
-        MakeGif(4, 1, {0xFF000000, 0xFFFF0000, 0xFF010000, 0xFF00FF00}, {0, 1, 2, 3}, 1);
+void TstImageDecode::pixelsComeThrough() {
+    QFETCH(bool, png);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QRgb>, decoded);
+    QFETCH(QList<QRgb>, laid);
     QImage bmp;
     QString error;
-    QVERIFY(CnvGif2Bmp(gif, bmp, &error));
+    QVERIFY(png ? CnvPng2Bmp(bytes, bmp, &error) : CnvGif2Bmp(bytes, bmp, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(bmp.format(), QImage::Format_ARGB32);
     QCOMPARE(bmp.size(), QSize(4, 1));
-    QCOMPARE(At(bmp, 0, 0), 0xFF000000u);
-    QCOMPARE(At(bmp, 1, 0), 0x00000000u);
-    QCOMPARE(At(bmp, 2, 0), 0xFF010000u);
-    QCOMPARE(At(bmp, 3, 0), 0xFF00FF00u);
-
     QImage base;
     LayMonitorImage(base, bmp);
-    QCOMPARE(At(base, 0, 0), 0xFFFFFFFFu);
-    QCOMPARE(At(base, 1, 0), 0xFFFFFFFFu);
-    QCOMPARE(At(base, 2, 0), 0xFF010000u);
-    QCOMPARE(At(base, 3, 0), 0xFF00FF00u);
+    for (int x = 0; x < 4; ++x) {
+        QCOMPARE(At(bmp, x, 0), decoded[x]);
+        QCOMPARE(At(base, x, 0), laid[x]);
+    }
 }
 
 void TstImageDecode::corruptBytesFail_data() {
     QTest::addColumn<bool>("png");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("says"); // a part of the message; empty: any
     const QByteArray png = PngBytes(Filled(20, 20, 0xFF123456));
     const QByteArray gif = MakeGif(2, 2, {0xFF000000, 0xFFFFFFFF}, {0, 1, 1, 0});
-    QTest::newRow("png empty") << true << QByteArray();
-    QTest::newRow("png garbage") << true << QByteArray("this is no picture at all");
-    QTest::newRow("png header only") << true << png.left(8);
-    QTest::newRow("png bad data") << true << png.left(33) + QByteArray(200, '\x5A');
-    QTest::newRow("png truncated") << true << DemoBytes("acmap_s.png").left(2000);
-    QTest::newRow("gif empty") << false << QByteArray();
-    QTest::newRow("gif garbage") << false << QByteArray("this is no picture at all");
-    QTest::newRow("gif header only") << false << gif.left(13);
+    QTest::newRow("png empty") << true << QByteArray() << "";
+    QTest::newRow("png garbage") << true << QByteArray("this is no picture at all") << "";
+    QTest::newRow("png header only") << true << png.left(8) << "";
+    QTest::newRow("png bad data") << true << png.left(33) + QByteArray(200, '\x5A') << "";
+    QTest::newRow("png truncated") << true << DemoBytes("acmap_s.png").left(2000) << "";
+    QTest::newRow("gif empty") << false << QByteArray() << "";
+    QTest::newRow("gif garbage") << false << QByteArray("this is no picture at all") << "";
+    QTest::newRow("gif header only") << false << gif.left(13) << "";
     // Qt's reader gives back the rows it got of a cut-off GIF without an error.
     const QByteArray demoGif = DemoBytes("acmap_s.gif");
-    QTest::newRow("gif cut at 82 bytes") << false << demoGif.left(82);
-    QTest::newRow("gif cut in the middle") << false << demoGif.left(demoGif.size() / 2);
-    QTest::newRow("gif without its data terminator") << false << demoGif.left(demoGif.size() - 2);
-    QTest::newRow("small gif cut in its data") << false << gif.left(gif.size() - 3);
+    QTest::newRow("gif cut at 82 bytes") << false << demoGif.left(82) << "";
+    QTest::newRow("gif cut in the middle") << false << demoGif.left(demoGif.size() / 2) << "";
+    QTest::newRow("gif without its data terminator")
+        << false << demoGif.left(demoGif.size() - 2) << "";
+    QTest::newRow("small gif cut in its data") << false << gif.left(gif.size() - 3) << "";
     QTest::newRow("png declaring 60000 x 60000")
-        << true << PngDeclaring(PngBytes(Filled(2, 2, 0xFF123456)), 60000, 60000);
-    QTest::newRow("gif declaring 65535 x 65535") << false << GifDeclaring(gif, 65535, 65535);
+        << true << PngDeclaring(PngBytes(Filled(2, 2, 0xFF123456)), 60000, 60000)
+        << "pixels, too many to decode";
+    QTest::newRow("gif declaring 65535 x 65535")
+        << false << GifDeclaring(gif, 65535, 65535) << "pixels, too many to decode";
+    // Each decoder reads its own format only; the site says which one it serves.
+    QTest::newRow("png decoder given a gif") << true << MakeGif(1, 1, {0xFF00FF00}, {0}) << "";
+    QTest::newRow("gif decoder given a png") << false << PngBytes(Filled(4, 4, 0xFF00FF00)) << "";
 }
 
 void TstImageDecode::gifWithoutTrailerDecodes() {
@@ -241,6 +238,7 @@ void TstImageDecode::gifWithoutTrailerDecodes() {
 void TstImageDecode::corruptBytesFail() {
     QFETCH(bool, png);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, says);
     QImage bmp = Filled(5, 5, 0xFFFFFFFF);
     QString error;
     const bool ok = png ? CnvPng2Bmp(bytes, bmp, &error) : CnvGif2Bmp(bytes, bmp, &error);
@@ -249,22 +247,15 @@ void TstImageDecode::corruptBytesFail() {
     const QString prefix = png ? QStringLiteral("CnvPng2Bmp: ") : QStringLiteral("CnvGif2Bmp: ");
     QVERIFY2(error.startsWith(prefix), qPrintable(error));
     QVERIFY(error.size() > prefix.size());
-    if (QString(QTest::currentDataTag()).contains("declaring"))
-        QVERIFY2(error.contains("pixels, too many to decode"), qPrintable(error));
+    QVERIFY2(error.contains(says), qPrintable(error));
 }
 
-void TstImageDecode::noSniffingOfTheFormat() {
-    QString error;
-    QImage bmp = Filled(5, 5, 0xFFFFFFFF);
-    QVERIFY(!CnvGif2Bmp(PngBytes(Filled(4, 4, 0xFF00FF00)), bmp, &error));
-    QVERIFY(bmp.isNull());
-    QVERIFY2(error.startsWith(QStringLiteral("CnvGif2Bmp: ")), qPrintable(error));
-
-    bmp = Filled(5, 5, 0xFFFFFFFF);
-    QVERIFY(!CnvPng2Bmp(MakeGif(1, 1, {0xFF00FF00}, {0}), bmp, &error));
-    QVERIFY(bmp.isNull());
-    QVERIFY2(error.startsWith(QStringLiteral("CnvPng2Bmp: ")), qPrintable(error));
+void TstImageDecode::errorIsTheLastCalls() {
     // The text is the last call's: a good decode empties it.
+    QString error;
+    QImage bmp;
+    QVERIFY(!CnvPng2Bmp(QByteArray("no picture"), bmp, &error));
+    QVERIFY(!error.isEmpty());
     QVERIFY(CnvPng2Bmp(PngBytes(Filled(4, 4, 0xFF00FF00)), bmp, &error));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -352,46 +343,43 @@ void TstImageDecode::layKeepsColoursAndWhitensBlack() {
     QCOMPARE(At(base, MapWidth - 1, 0), 0xFFFFFFFFu);
 }
 
-void TstImageDecode::laySmallImageLeavesWhiteBand() {
-    QImage base(MapWidth, MapHeight, QImage::Format_ARGB32);
-    base.fill(0u);
-    LayMonitorImage(base, Filled(300, 300, 0xFF00FF00));
+void TstImageDecode::layPutsImageAtTopLeft_data() {
+    QTest::addColumn<QSize>("decoded"); // 0 x 0: no image
+    QTest::addColumn<QImage>("base");   // as it was before
+    const QImage map = Filled(MapWidth, MapHeight, 0u);
+    QTest::newRow("smaller image leaves a white band") << QSize(300, 300) << map;
+    QTest::newRow("larger image is cut") << QSize(MapWidth + 50, MapHeight + 30) << map;
+    QTest::newRow("no image leaves white")
+        << QSize(0, 0) << Filled(MapWidth, MapHeight, 0x00123456);
+    QTest::newRow("no base yet") << QSize(1, 1) << QImage();
+    QTest::newRow("base of another size") << QSize(20, 20) << Filled(10, 10, 0u);
+}
+
+void TstImageDecode::layPutsImageAtTopLeft() {
+    QFETCH(QSize, decoded);
+    QFETCH(QImage, base);
+    // Every pixel its own colour, none of them black.
+    auto colour = [](int x, int y) { return qRgb(1 + x % 250, 1 + y % 250, 1 + (x + y) / 250); };
+    QImage image;
+    if (!decoded.isEmpty()) {
+        image = QImage(decoded, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, colour(x, y));
+    }
+    LayMonitorImage(base, image);
     QCOMPARE(base.size(), QSize(MapWidth, MapHeight));
+    QCOMPARE(base.format(), QImage::Format_ARGB32);
     for (int y = 0; y < MapHeight; ++y)
         for (int x = 0; x < MapWidth; ++x) {
-            const QRgb expected = (x < 300 && y < 300) ? 0xFF00FF00 : 0xFFFFFFFF;
+            const QRgb expected =
+                x < decoded.width() && y < decoded.height() ? colour(x, y) : 0xFFFFFFFF;
             if (At(base, x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3")
                                      .arg(x)
                                      .arg(y)
                                      .arg(At(base, x, y), 8, 16, QLatin1Char('0'))));
         }
-}
-
-void TstImageDecode::layCutsLargeImage() {
-    QImage decoded = Filled(MapWidth + 50, MapHeight + 30, 0xFF0000FF);
-    reinterpret_cast<QRgb*>(decoded.scanLine(MapHeight - 1))[MapWidth - 1] = 0xFF00FF00;
-    QImage base = Filled(MapWidth, MapHeight, 0u);
-    LayMonitorImage(base, decoded);
-    QCOMPARE(base.size(), QSize(MapWidth, MapHeight));
-    QCOMPARE(At(base, 0, 0), 0xFF0000FFu);
-    QCOMPARE(At(base, MapWidth - 1, MapHeight - 1), 0xFF00FF00u);
-    QCOMPARE(At(base, MapWidth - 2, MapHeight - 1), 0xFF0000FFu);
-}
-
-void TstImageDecode::layNullImageLeavesWhite() {
-    QImage base = Filled(MapWidth, MapHeight, 0x00123456);
-    LayMonitorImage(base, QImage());
-    QCOMPARE(base, Filled(MapWidth, MapHeight, 0xFFFFFFFF));
-}
-
-void TstImageDecode::layRemakesBaseOfWrongSize() {
-    QImage base;
-    LayMonitorImage(base, Filled(1, 1, 0xFF0000FF));
-    QCOMPARE(base.size(), QSize(MapWidth, MapHeight));
-    QCOMPARE(base.format(), QImage::Format_ARGB32);
-    QCOMPARE(At(base, 0, 0), 0xFF0000FFu);
-    QCOMPARE(At(base, 1, 0), 0xFFFFFFFFu);
 }
 
 void TstImageDecode::demoImagesLayTheSame() {

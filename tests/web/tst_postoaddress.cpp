@@ -370,11 +370,11 @@ void TstPosToAddress::silentGeocoderStoppedAtOnce() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (int i = 0; i < 2; ++i)
-        AddSpot(form.Model().KDataList, {.Active = true,
-                                         .Name = "S" + QString::number(i),
-                                         .Prefecture = "東京都",
-                                         .SKeido = "139.7000",
-                                         .SIdo = "35.7000"});
+        AddSpot(form.Model().Table(), {.Active = true,
+                                       .Name = "S" + QString::number(i),
+                                       .Prefecture = "東京都",
+                                       .SKeido = "139.7000",
+                                       .SIdo = "35.7000"});
     form.SetListRowCount(2);
     form.Model().ShowTableButtons();
     form.Model().Table().SetNoneAreaCodeCount(2);
