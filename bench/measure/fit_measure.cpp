@@ -542,14 +542,17 @@ QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDot
     for (const TDotTruth& d : truth)
         centres.insert({d.X, d.Y});
     int sure = 0, possible = 0, missed = 0, falseSure = 0, falsePossible = 0;
-    std::vector<QPoint> wrong;
+    // Misread dots, the worst first: missed, false sure, true ones read as possible.
+    std::vector<QPoint> wrong, unsure;
     for (const auto& [x, y] : centres) {
         const TDotImage::TKind k = dots.Kind(x, y);
         sure += k == TDotImage::Forced;
         possible += k == TDotImage::Possible;
         missed += k < TDotImage::Possible;
-        if (k != TDotImage::Forced)
+        if (k < TDotImage::Possible)
             wrong.push_back(QPoint(x, y));
+        else if (k == TDotImage::Possible)
+            unsure.push_back(QPoint(x, y));
     }
     for (int y = 0; y < dots.Height(); ++y)
         for (int x = 0; x < dots.Width(); ++x) {
@@ -561,6 +564,7 @@ QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDot
             if (k == TDotImage::Forced)
                 wrong.push_back(QPoint(x, y));
         }
+    wrong.insert(wrong.end(), unsure.begin(), unsure.end());
     QString text = QStringLiteral("reading: of %1 true dots %2 sure, %3 possible, %4 missed; false "
                                   "sure %5, false possible %6")
                        .arg(centres.size())
@@ -573,7 +577,7 @@ QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDot
     // the truth (T), and the reading (S sure, p possible, o overlap; lower case t a true dot
     // read as possible, x one missed, ! a false sure one).
     for (int n = 0; n < g_blobs && n < int(wrong.size()); ++n) {
-        const QPoint c = wrong[size_t(n * int(wrong.size()) / std::max(g_blobs, 1))];
+        const QPoint c = wrong[size_t(n)];
         text += QStringLiteral("\n    around %1,%2:\n").arg(c.x()).arg(c.y());
         QHash<QRgb, QChar> letter;
         std::vector<QString> rows(11);
