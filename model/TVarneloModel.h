@@ -241,8 +241,6 @@ public:
     TSpotTable& Table() { return m_table; }
     const TSpotTable& Table() const { return m_table; }
 
-    // State of the window.
-
     // ---- what front ends and tests put in ----
     // The clock of the image time stamp; a test's stands still.
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }

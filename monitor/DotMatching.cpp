@@ -290,7 +290,8 @@ bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
     int nearestSure = 99, nearestPossible = 99;
     for (const TEdge& e : st.Edges) {
         const TAssignment::TCandidate& cand = a.Candidates[size_t(e.Candidate)];
-        if (e.Candidate == own || lit[size_t(e.Candidate)])
+        // A candidate wholly under the anchors' dots is most likely their overlap.
+        if (e.Candidate == own || lit[size_t(e.Candidate)] || cand.Hidden)
             continue;
         const int steps = PadSteps(cand.X - st.BaseX, cand.Y - st.BaseY);
         const TDotImage::TKind kind = m_dots.Kind(cand.X, cand.Y);

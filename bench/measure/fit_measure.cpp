@@ -452,6 +452,9 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
     for (const TReviewItem& i : queue)
         listed[i.Index] = int(i.Reason) + 1;
     const TDotImage dots = ReadDots(images);
+    QHash<QString, const TDotTruth*> truthOf;
+    for (const TDotTruth& d : truth)
+        truthOf.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo, &d);
     QHash<qint64, int> onAt;
     auto cell = [](int x, int y) { return qint64(y) * 10000 + x; };
     const TKDataList& list = model.Table().Spots();
@@ -516,10 +519,16 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
             << wrong.count(i) << ',' << (listed.count(i) ? listed[i] : 0) << ',' << r.FitDoubt
             << ',' << int(r.FitRisk) << ',' << r.FitSure << ',' << r.Enabled << ',' << ownSteps
             << ',' << (r.Enabled ? int(dots.Kind(px, py)) : -1) << ','
-            << (r.Enabled ? dots.Uniformity(px, py) : -1) << ',' << freeSteps[1] << ','
-            << freeSteps[2] << ',' << freeSteps[3] << ',' << freeCount[1] << ',' << freeCount[2]
-            << ',' << freeCount[3] << ',' << farForced << ',' << rivals << ',' << rivalOff << ','
-            << rivalOn << ',' << int(dots.Kind(cx, cy)) << '\n';
+            << (r.Enabled ? dots.Uniformity(px, py) : -1) << ',' << int(dots.Kind(px, py)) << ','
+            << (onAt.contains(cell(px, py)) && onAt.value(cell(px, py)) != i) << ',' <<
+            [&] {
+                const TDotTruth* d =
+                    truthOf.value(QString::number(int(r.KMType)) + r.SKeido + u',' + r.SIdo);
+                return d == nullptr ? 0 : d->X == px && d->Y == py ? 2 : 1;
+            }()
+            << ',' << freeSteps[1] << ',' << freeSteps[2] << ',' << freeSteps[3] << ','
+            << freeCount[1] << ',' << freeCount[2] << ',' << freeCount[3] << ',' << farForced << ','
+            << rivals << ',' << rivalOff << ',' << rivalOn << ',' << int(dots.Kind(cx, cy)) << '\n';
     }
 }
 
