@@ -65,6 +65,9 @@ private slots:
     void pairAtOnePixel();
     void freeSureDotBeside_data();
     void freeSureDotBeside();
+    void kikNetBesideKnetDot();
+    void strayBeyondReach_data();
+    void strayBeyondReach();
     void networkShownRateDecidesContest_data();
     void networkShownRateDecidesContest();
     void sureMovesAndRisks();
@@ -305,6 +308,48 @@ void TstAutoFit::freeSureDotBeside() {
     QVERIFY(got && got->Sure);
     QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(0, 0));
     QCOMPARE(IsAmbiguous(m, s), second);
+}
+
+void TstAutoFit::kikNetBesideKnetDot() {
+    // A K-NET station right on a dot, a KiK-net one a pixel beside it, both networks alike
+    // on this image: the dot goes to the KiK-net station, switched on, the K-NET one is not
+    // shown; both are marked, as the costs alone say otherwise.
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec knet = Station(list, 120, 120);
+    knet->KMType = kmtK_net;
+    PKDataRec kik = Station(list, 121, 120);
+    Dot(img, 120, 120);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    const TDotMatch* got = MatchOf(m, kik);
+    QVERIFY(got != nullptr);
+    QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(-1, 0));
+    QVERIFY(got->Sure);
+    QVERIFY(MatchOf(m, knet) == nullptr);
+    QVERIFY(std::find(m.NotShown.begin(), m.NotShown.end(), knet) != m.NotShown.end());
+    QVERIFY(IsAmbiguous(m, kik) && IsAmbiguous(m, knet));
+}
+
+void TstAutoFit::strayBeyondReach_data() {
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("three pixels") << 3 << true;
+    QTest::newRow("five pixels") << 5 << true;
+    QTest::newRow("six pixels") << 6 << false;
+}
+
+void TstAutoFit::strayBeyondReach() {
+    // A station with no dot in reach shows none, surely; a sure dot that no station reaches
+    // a few pixels beyond its reach may be its own all the same (boxes a few pixels off).
+    QFETCH(int, distance);
+    QFETCH(bool, marked);
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec s = Station(list, 150, 150);
+    Dot(img, 150 + distance, 150);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    QVERIFY(std::find(m.NotShown.begin(), m.NotShown.end(), s) != m.NotShown.end());
+    QCOMPARE(IsAmbiguous(m, s), marked);
 }
 
 void TstAutoFit::networkShownRateDecidesContest_data() {
