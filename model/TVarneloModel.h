@@ -79,6 +79,7 @@ public:
     // Where the station lists are downloaded from: Kyoshin.ini's server, else the public one
     // (MakeKyoshinSiteInfo sets it again).
     void SetStationListBaseURL(const QString& url) { m_stationListBaseURL = url; }
+    // Fetches the image of the checked site onto the map.
     bool DownloadKyoshinData();
     // "再取得": fetches the image again and says so on the status line.
     void FetchImageAgain();
