@@ -126,6 +126,8 @@ private:
     // Dots explained without a station to place: the anchors' and the sure ones that no
     // station reaches.
     std::vector<int> m_outsideForced;
+    // Candidates within an anchor's reach (empty without anchors).
+    std::vector<uint8_t> m_anchorReach;
     TAssignment m_a;
 };
 
@@ -140,6 +142,12 @@ void TMatcher::Build(TKDataList& list) {
             continue;
         m_anchors.push_back(spot);
         const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        if (m_anchorReach.empty())
+            m_anchorReach.assign(candidateAt.size(), 0);
+        for (int dy = -kOffsetLimit; dy <= kOffsetLimit; ++dy)
+            for (int dx = -kOffsetLimit; dx <= kOffsetLimit; ++dx)
+                if (dots.IsCandidate(p.BaseX + dx, p.BaseY + dy))
+                    m_anchorReach[size_t(p.BaseY + dy) * width + size_t(p.BaseX + dx)] = 1;
         if (spot->Enabled && dots.IsCandidate(p.X, p.Y))
             candidateAt[size_t(p.Y) * width + size_t(p.X)] = kTaken;
     }
@@ -267,14 +275,16 @@ void TMatcher::SettleKinds() {
 
 bool TMatcher::StrayBeyondReach(const TAssignment::TStation& st) const {
     // Where the boxes are a few pixels off (the third site's southern inset), a station's
-    // dot lies just beyond its reach, a sure dot that no station reaches.
+    // dot lies just beyond its reach, a sure dot that no station reaches. One in an anchor's
+    // reach is most likely the anchor's (a known pixel a little off).
     constexpr int kNear = kOffsetLimit + 3;
     for (int dy = -kNear; dy <= kNear; ++dy)
         for (int dx = -kNear; dx <= kNear; ++dx) {
             const int x = st.BaseX + dx, y = st.BaseY + dy;
             if ((std::abs(dx) > kOffsetLimit || std::abs(dy) > kOffsetLimit) &&
                 m_dots.Kind(x, y) == TDotImage::Forced &&
-                m_candidateAt[size_t(y) * m_width + size_t(x)] == kFree)
+                m_candidateAt[size_t(y) * m_width + size_t(x)] == kFree &&
+                (m_anchorReach.empty() || !m_anchorReach[size_t(y) * m_width + size_t(x)]))
                 return true;
         }
     return false;

@@ -456,12 +456,16 @@ void TstAutoFitModel::refusesNoMap_data() {
     QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
     red.fill(0xFFFF0000);
     QTest::newRow("noise") << noise << false
-                           << "TVarneloForm.AutoFit: the image cannot be a monitor map: ";
+                           << "TVarneloForm.AutoFit: the image cannot be a monitor map: 99 % of "
+                              "its pixels differ from the background, so it is no monitor map of "
+                              "dots";
     QTest::newRow("one colour") << red << false
                                 << "TVarneloForm.AutoFit: the image cannot be a monitor map: it "
                                    "shows 0 dots, too few for a monitor map";
-    QTest::newRow("noise second") << noise << true
-                                  << "TVarneloForm.AutoFit: image 2 of 2 cannot be a monitor map: ";
+    QTest::newRow("noise second")
+        << noise << true
+        << "TVarneloForm.AutoFit: image 2 of 2 cannot be a monitor map: 99 % of its pixels differ "
+           "from the background, so it is no monitor map of dots";
 }
 
 void TstAutoFitModel::refusesNoMap() {

@@ -130,6 +130,13 @@ void TstDemo::arguments_data() {
         << QStringList{"new", "--export-json"} << 2 << "--export-json needs a file";
     QTest::newRow("13 fit images") << QStringList{"new", "--fit", "--fit-images", "13"} << 2
                                    << "--fit-images takes a number from 1 to 12";
+    QStringList thirteen{"reedit", "--fit", "--fit-images", "2"};
+    for (int i = 0; i < 11; ++i)
+        thirteen << "--fit-image" << QStringLiteral("img%1.png").arg(i);
+    QTest::newRow("13 fit images, counted with the start image")
+        << thirteen << 2
+        << "varnelo-cli: --fit reads at most 12 images: the start image, 1 more of the site and 11 "
+           "--fit-image files are 13";
     QTest::newRow("fit image without the fit") << QStringList{"new", "--fit-image", "a.png"} << 2
                                                << "--fit-image and --fit-images go with --fit";
     QTest::newRow("--dir that is no folder")

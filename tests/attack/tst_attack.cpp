@@ -1,9 +1,12 @@
 // The attack replayed: varnelo-cli against bad files, hostile answers on 127.0.0.1, locks held
 // by others, concurrent runs and kill -9, as one table. Most rows run it in this process; those
 // about processes (kill -9, runs at once, a shell's pipe, the installed layout) start it. Each row
-// gives the run, its exit status and a pattern of its messages, and the files that must be byte for
-// byte as they were (or what they must hold) afterwards. The cases that once failed and those that
-// held are both here, so that a later change cannot bring a fault back.
+// gives the run, its exit status, what its report must name (the file, folder, argument, station
+// or address, and the step that reports), and the files that must be byte for byte as they were
+// (or what they must hold) afterwards. The wording of a message is tested where it is made (core,
+// monitor, the model, the cli's argument table); only what the cli alone says after a failed step
+// or about its raw arguments is worded here. The cases that once failed and those that held are
+// both here, so that a later change cannot bring a fault back.
 
 #include "CliRun.h"
 #include "DemoData.h"
@@ -249,7 +252,9 @@ void TstAttack::replay_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QStringList>("args"); // {dir} the program folder, {dir2} a second one
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message"); // a pattern that stderr must hold
+    // A pattern that stderr must hold; {dir} and {dir2} stand for the folders. A failed run must
+    // report something in any case.
+    QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("unchanged");
     QTest::addColumn<QString>("after"); // a further check of the files
     const QString out = "{dir}/out.json";
@@ -260,22 +265,17 @@ void TstAttack::replay_data() {
     // Saves and exports replace only regular files, and write the real file behind a link.
     QTest::newRow("export onto a pipe")
         << "fifo out" << exportTo << 1
-        << R"(Cannot create file "[^"]*/out\.json"\. It is a pipe \(FIFO\), not a regular file)"
-        << all << "out.json is a pipe";
+        << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/out\.json")" << all
+        << "out.json is a pipe";
     QTest::newRow("export onto a link to /dev/null")
-        << "null link out" << exportTo << 1
-        << R"(out\.json"\. It is a character device, not a regular file)" << all
+        << "null link out" << exportTo << 1 << R"("{dir}/out\.json")" << all
         << "out.json links to /dev/null";
     QTest::newRow("export onto a folder")
-        << "folder out" << exportTo << 1 << R"(out\.json"\. It is a folder, not a regular file)"
-        << all << "";
+        << "folder out" << exportTo << 1 << R"("{dir}/out\.json")" << all << "";
     QTest::newRow("export into a process substitution")
-        << "process substitution" << QStringList() << 1
-        << R"(Cannot create file "/dev/fd/\d+"\. It is a pipe \(FIFO\), not a regular file)" << all
-        << "";
+        << "process substitution" << QStringList() << 1 << R"("/dev/fd/\d+")" << all << "";
     QTest::newRow("export through a link")
-        << "linked out" << exportTo << 0 << "エクスポート数: 1749" << all
-        << "out.json links to real/out.json, 1749";
+        << "linked out" << exportTo << 0 << "" << all << "out.json links to real/out.json, 1749";
     QTest::newRow("save through a link")
         << "linked table" << newTable << 0 << "" << kLists
         << "Kansokuten.dat links to real/Kansokuten.dat, the new table";
@@ -283,36 +283,28 @@ void TstAttack::replay_data() {
     // A downloaded list is stored only when every row imports and decodes.
     QTest::newRow("list with a row of letters")
         << "bad row" << newTable << 1
-        << "TVarneloForm.DownloadFromSite: The answer for sitepub_knet_sj.csv does not import: "
-           "line 500: 'abc0000' is not a valid floating point value"
+        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*sitepub_knet_sj\.csv[^\n]*line 500: 'abc0000')"
         << all << "";
     QTest::newRow("list in UTF-8")
-        << "utf-8 list" << newTable << 1
-        << "The answer for sitepub_knet_sj.csv does not import: line 1: the text is UTF-8, not "
-           "Shift_JIS"
+        << "utf-8 list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
         << all << "";
     QTest::newRow("a byte that is no Shift_JIS in the list")
-        << "bad byte in list" << newTable << 1
-        << "The answer for sitepub_knet_sj.csv does not import: line 3: a byte that is no "
-           "Shift_JIS character"
-        << all << "";
+        << "bad byte in list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 3: )" << all
+        << "";
     // Each list holds its own network.
     QTest::newRow("K-NET answer of KiK-net rows")
         << "swapped network" << newTable << 1
-        << "The answer for sitepub_knet_sj.csv does not import: line 1: the row is a station of "
-           "KiK-net, in the list of K-NET"
-        << all << "";
+        << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*KiK-net[^\n]*K-NET)" << all << "";
 
     // One run at a time per program folder and per shared file.
     QTest::newRow("a second run on a folder in use")
         << "folder locked" << newTable << 1
-        << R"(varnelo-cli: The program folder "[^"]+" is in use by another run of Varnelo \(tst_attack, process \d+ on [^)]+\)\. Nothing was done\.)"
-        << all << "";
+        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*\(tst_attack, process \d+ on )" << all << "";
     QTest::newRow("the lock of a killed run")
         << "stale folder lock" << newTable << 0 << "" << kLists << "no lock left";
     QTest::newRow("export while another run changes the file")
         << "out locked" << exportTo << 1
-        << R"(out\.json" is being changed by another run of Varnelo \(tst_attack, process \d+)"
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("two exports into one file at once, five times")
         << "parallel exports" << QStringList() << 0 << "" << all << "";
@@ -325,48 +317,44 @@ void TstAttack::replay_data() {
     QTest::newRow("a name that Shift_JIS lacks")
         << "bad byte in work file" << QStringList{"--dir", "{dir}", "resume", "--save", "--yes"}
         << 1
-        << R"(TVarneloForm.SaveTemp: the station "[^"]*" \([^)]*\): The character '.' \(U\+fffd\) cannot be written in Shift_JIS)"
+        << R"(^TVarneloForm\.SaveTemp: [^\n]*\(その他, K-NET, 139\.9183, 34\.5956\)[^\n]*U\+fffd)"
         << QStringList{"Kansokuten.dat", "sitepub_knet_sj.csv", "sitepub_kik_sj.csv"}
         << "Kansokuten.tmp as set up";
     // A folder of one's own without Kyoshin.ini says nothing at the start; the fetch says that
     // there is no site.
-    QTest::newRow("Kyoshin.ini missing")
-        << "no ini" << QStringList{"--dir", "{dir}", "reedit"} << 1
-        << R"(^TVarneloForm.DownloadKyoshinData: List index out of bounds \(2\)\n)" << all << "";
+    QTest::newRow("Kyoshin.ini missing") << "no ini" << QStringList{"--dir", "{dir}", "reedit"} << 1
+                                         << R"(^TVarneloForm\.DownloadKyoshinData: )" << all << "";
     QTest::newRow("--dir names a pipe")
-        << "dir fifo" << QStringList{"--dir", "{dir}/fifo", "reedit"} << 2
-        << "'[^']*/fifo' is not a directory" << all << "";
+        << "dir fifo" << QStringList{"--dir", "{dir}/fifo", "reedit"} << 2 << "'{dir}/fifo'" << all
+        << "";
     QTest::newRow("--dir names a link loop")
-        << "dir loop" << QStringList{"--dir", "{dir}/loop", "reedit"} << 2
-        << "'[^']*/loop' is not a directory" << all << "";
+        << "dir loop" << QStringList{"--dir", "{dir}/loop", "reedit"} << 2 << "'{dir}/loop'" << all
+        << "";
 
     // An installed program without its shipped files says that it has no Kyoshin.ini.
     QTest::newRow("installed, shipped files missing")
         << "installed" << QStringList{"reedit"} << 1
-        << R"(varnelo-cli: Kyoshin.ini is not in the program folder [^\n]*/xdg/varnelo, and the shipped files are missing \(no folder [^\n]*/inst/share/varnelo\): there are no monitor sites)"
+        << R"(^varnelo-cli: Kyoshin\.ini [^\n]*{dir}/xdg/varnelo[^\n]*{dir}/inst/share/varnelo)"
         << all << "";
     // This held: the data folder refuses what stands in its place.
     for (const char* what : {"a pipe", "a file", "a link loop"})
         QTest::addRow("installed, %s as data folder", what)
             << QStringLiteral("installed, %1 as data folder").arg(what) << QStringList{"reedit"}
-            << 1 << R"(varnelo-cli: cannot create the program folder '[^']*/xdg/varnelo')" << all
-            << "";
+            << 1 << "^varnelo-cli: [^\\n]*'{dir}/xdg/varnelo'" << all << "";
 
     // The fit refuses an image that cannot be a monitor map, and changes nothing.
     const QStringList fitAndSave{"--dir", "{dir}", "reedit", "--fit", "--save", "--yes"};
     QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1
-                                  << "TVarneloForm.AutoFit: the image cannot be a monitor map: "
-                                     "\\d+ % of its pixels differ from the background"
-                                  << all << "";
+                                  << "^TVarneloForm\\.AutoFit: " << all << "";
     QTest::newRow("fit on one colour")
-        << "one-colour map" << fitAndSave << 1
-        << "TVarneloForm.AutoFit: the image cannot be a monitor map: " << all << "";
+        << "one-colour map" << fitAndSave << 1 << "^TVarneloForm\\.AutoFit: " << all << "";
 
     // This held: bad JSON changes nothing and names what is wrong.
     QTest::newRow("public table of the wrong shape")
         << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
                                      "{dir}/bad.json", "--save", "--yes"}
-        << 1 << "TVarneloForm.ImportPublicTable: .*code" << all << "";
+        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/bad\.json: element 0: [^\n]*"code")"
+        << all << "";
 
     // The public table's import reads regular files of at most 32 MB and refuses dots off the
     // map; its export keeps every byte it does not own.
@@ -374,36 +362,33 @@ void TstAttack::replay_data() {
                                     "{dir}/in.json", "--save", "--yes"};
     QTest::newRow("import of /dev/zero")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--import-json", "/dev/zero"} << 1
-        << R"("/dev/zero" is not a regular file\.)" << all << "";
+        << R"(^TVarneloForm\.ImportPublicTable: "/dev/zero")" << all << "";
     QTest::newRow("import of a pipe without a writer")
-        << "fifo in" << importAndSave << 1 << R"(in\.json" is not a regular file\.)" << all << "";
+        << "fifo in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of 100 MB")
-        << "huge in" << importAndSave << 1 << R"(in\.json" is larger than 33554432 bytes\.)" << all
-        << "";
+        << "huge in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of a pixel that wraps")
         << "wrapping pixel" << importAndSave << 1
-        << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\), more than 32 pixels outside the 352 x 400 map)"
-        << all << "";
+        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(4294967294, 0\))" << all << "";
     // The fit after it is not run: nothing runs after a failed step.
     QTest::newRow("import of a pixel that wraps, then the fit")
         << "wrapping pixel"
         << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json", "--fit"} << 1
-        << R"(element 0: member "point" puts the dot of AIC001 at \(4294967294, 0\).*\n)"
-           "varnelo-cli: --fit was not run, because an earlier step reported an error"
+        << R"(AIC001 at \(4294967294, 0\).*\n)"
+           "varnelo-cli: --fit was not run, because an earlier step reported an error\n$"
         << all << "";
     QTest::newRow("import of a pixel off the map")
         << "off-map pixel" << importAndSave << 1
-        << R"(element 0: member "point" puts the dot of AIC001 at \(100000, -5\))" << all << "";
+        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(100000, -5\))" << all << "";
     QTest::newRow("export over members it does not own")
-        << "foreign members" << exportTo << 0 << "エクスポート数: 1749" << all
-        << "out.json keeps its own members";
+        << "foreign members" << exportTo << 0 << "" << all << "out.json keeps its own members";
 
     // After the first failed step nothing more is written, the shared file least of all.
     QTest::newRow("export after the image failed")
         << "no image, shared out"
         << QStringList{"--dir", "{dir}", "new", "--save", "--yes", "--export-json", out} << 1
-        << "TVarneloForm.DownloadKyoshinData: [\\s\\S]*\n"
-           "varnelo-cli: nothing was saved, because an earlier step reported an error\n"
+        << "^TVarneloForm\\.DownloadKyoshinData: [\\s\\S]*\n"
+           "varnelo-cli: nothing was saved[^\\n]*\n"
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
     QTest::newRow("fit and export after a refused import")
@@ -411,7 +396,7 @@ void TstAttack::replay_data() {
         << QStringList{"--dir",         "{dir}", "reedit",        "--import-json",
                        "{dir}/in.json", "--fit", "--export-json", out}
         << 1
-        << "member \"point\" puts the dot of AIC001 at \\(100000, -5\\).*\n"
+        << "AIC001 at \\(100000, -5\\).*\n"
            "varnelo-cli: --fit was not run, because an earlier step reported an error\n"
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
@@ -421,56 +406,50 @@ void TstAttack::replay_data() {
     const QStringList fitImage{"--dir",       "{dir}",         "reedit", "--fit",
                                "--fit-image", "{dir}/img.png", "--save", "--yes"};
     QTest::newRow("fit image: a pipe without a writer")
-        << "fifo image" << fitImage << 1
-        << R"(TVarneloForm\.AddFitImage: "[^"]*/img\.png" is not a regular file\.)" << all << "";
+        << "fifo image" << fitImage << 1 << R"(^TVarneloForm\.AddFitImage: "{dir}/img\.png")" << all
+        << "";
     QTest::newRow("fit image: 2 GB of nothing")
         << "sparse image" << fitImage << 1
-        << R"(TVarneloForm\.AddFitImage: The file "[^"]*/img\.png" is larger than 33554432 bytes\.)"
-        << all << "";
+        << R"(^TVarneloForm\.AddFitImage: [^\n]*"{dir}/img\.png")" << all << "";
     QStringList thirteen{"--dir", "{dir}", "reedit", "--fit", "--fit-images", "2"};
     for (int i = 0; i < 11; ++i)
         thirteen << "--fit-image" << QStringLiteral("{dir}/img%1.png").arg(i);
     QTest::newRow("fit: 13 images")
-        << "" << thirteen << 2
-        << "--fit reads at most 12 images: the start image, 1 more of the site and 11 --fit-image "
-           "files are 13"
-        << all << "";
+        << "" << thirteen << 2 << "^varnelo-cli: --fit [^\\n]*13" << all << "";
 
     // What the export writes, the import reads: no file over the read limit, no dot off the map.
     QTest::newRow("export that would pass the read limit")
         << "nearly 32 MiB out" << exportTo << 1
-        << R"(out\.json: the updated table does not read back \(it would be \d+ bytes, more than the 33554432 that an import reads\); the file is left as it was)"
+        << R"(^TVarneloForm\.ExportPublicTable: {dir}/out\.json: )"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("export of an offset of 99999")
         << "far offset, shared out" << exportTo << 1
-        << R"(out\.json: the updated table does not read back \(element \d+: member "point" puts the dot of \w+ at \(\d+, \d+\), more than 32 pixels outside the 352 x 400 map\))"
+        << R"(^TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 at \(100219, 277\))"
         << (all + QStringList{"out.json"}) << "";
 
     // Locks are made new, never through a link, and never over a file that is not one.
     QTest::newRow("folder lock: a link to a file of the user")
         << "lock links to notes" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
-        << R"(The program folder "[^"]+" cannot be locked: the lock file [^ ]+/\.varnelo\.lock is a link, which is left as it is\. Nothing was done\.)"
+        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*{dir}/\.varnelo\.lock )"
         << (all + QStringList{"notes.txt"}) << ".varnelo.lock links to notes.txt";
     QTest::newRow("folder lock: a second name of a file of the user")
         << "lock is a second name of notes" << QStringList{"--dir", "{dir}", "reedit", "--save"}
-        << 1 << R"(\.varnelo\.lock is not one of Varnelo \(it has other links\))"
-        << (all + QStringList{"notes.txt", ".varnelo.lock"}) << "";
+        << 1 << R"({dir}/\.varnelo\.lock )" << (all + QStringList{"notes.txt", ".varnelo.lock"})
+        << "";
     QTest::newRow("export lock: a link out of the folder to nowhere")
         << "export lock links to nowhere" << exportTo << 1
-        << R"(out\.json" cannot be locked: the lock file [^ ]+/\.out\.json\.varnelo-lock is a link)"
+        << R"(^TVarneloForm\.ExportPublicTable: "{dir}/out\.json"[^\n]*{dir}/\.out\.json\.varnelo-lock )"
         << all << "nothing made in the second folder";
     // ... and what is not one of them stays as it is.
     QTest::newRow("a pipe at the folder lock")
         << "fifo lock" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
-        << R"(\.varnelo\.lock is not one of Varnelo \(it is no regular file\))" << all
-        << ".varnelo.lock is a pipe";
+        << R"({dir}/\.varnelo\.lock )" << all << ".varnelo.lock is a pipe";
     QTest::newRow("a read-only file of another program at the folder lock")
         << "read-only lock" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
-        << R"(\.varnelo\.lock is not one of Varnelo \(it holds something else\))"
-        << (all + QStringList{".varnelo.lock"}) << "";
+        << R"({dir}/\.varnelo\.lock )" << (all + QStringList{".varnelo.lock"}) << "";
     QTest::newRow("the user's notes by the old name of the export's lock")
-        << "notes at out.json.lock" << exportTo << 0 << "エクスポート数: 1749"
-        << (all + QStringList{"out.json.lock"}) << "";
+        << "notes at out.json.lock" << exportTo << 0 << "" << (all + QStringList{"out.json.lock"})
+        << "";
     // The start removes only what the program alone names so.
     QTest::newRow("the user's hidden backups at the start")
         << "hidden backups" << QStringList{"--dir", "{dir}", "reedit"} << 0 << ""
@@ -480,60 +459,59 @@ void TstAttack::replay_data() {
     // Saves keep what the user set: mode, links, owner, the umask; a read-only table stays.
     QTest::newRow("save over a read-only table")
         << "read-only table" << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"} << 1
-        << R"(TVarneloForm\.Button2Click: Cannot create file "[^"]+/Kansokuten\.dat"\. It is read-only; nothing was written\.)"
+        << R"(^TVarneloForm\.Button2Click: [^\n]*"{dir}/Kansokuten\.dat")"
         << (kLists + QStringList{"Kansokuten.dat"}) << "";
     QTest::newRow("save of a table with a second name")
         << "hard-linked table" << newTable << 0 << "" << kLists
         << "copy.dat is still Kansokuten.dat";
     QTest::newRow("export under umask 077")
-        << "umask 077" << exportTo << 0 << "エクスポート数: 1749" << all << "out.json is 0600";
+        << "umask 077" << exportTo << 0 << "" << all << "out.json is 0600";
     if (::geteuid() == 0)
         QTest::newRow("save of a table of another owner")
             << "foreign owner" << newTable << 0 << "" << kLists << "Kansokuten.dat keeps its owner";
     // What a killed run left outside the program folder goes with the next write there.
     QTest::newRow("export beside what a killed export left")
         << "left in the second folder"
-        << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir2}/out.json"} << 0
-        << "エクスポート数: 1749" << all << "the second folder holds out.json alone";
+        << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir2}/out.json"} << 0 << ""
+        << all << "the second folder holds out.json alone";
     QTest::newRow("save through a link beside what a killed save left")
         << "left beside the linked table" << newTable << 0 << "" << kLists
         << "real holds Kansokuten.dat alone";
     // A name of the program's own is no target, and the export's lock is never the folder's.
     QTest::newRow("export to .varnelo in the folder")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir}/.varnelo"} << 0
-        << "エクスポート数: 1749" << all << "";
+        << "" << all << "";
     QTest::newRow("export onto the folder lock")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir}/.varnelo.lock"}
-        << 1 << "Its name is one that Varnelo keeps for its own temporary files and locks" << all
-        << "";
+        << 1 << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/\.varnelo\.lock")" << all << "";
     // The wait for another run's export handles events, and the run then gives up.
     QTest::newRow("export waits for another run without freezing")
-        << "out locked, ticking" << exportTo << 1 << "is being changed by another run of Varnelo"
+        << "out locked, ticking" << exportTo << 1
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
         << (all + QStringList{"out.json"}) << "events ran during the wait";
     // Messages and files as they should be: a long name, JSON as JSON has it, CR LF kept.
     QTest::newRow("export to a name of 255 bytes")
         << ""
         << QStringList{"--dir", "{dir}", "reedit", "--export-json",
                        "{dir}/" + QString(250, u'n') + ".json"}
-        << 0 << "エクスポート数: 1749" << all << "";
+        << 0 << "" << all << "";
     QTest::newRow("import of a raw control character in a string")
         << "control character in"
         << QStringList{"--dir",         "{dir}",  "reedit", "--import-json",
                        "{dir}/in.json", "--save", "--yes"}
-        << 1 << R"(in\.json: not valid JSON at line 1, column \d+: a control character in a string)"
+        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/in\.json: [^\n]*line 1, column 32)"
         << all << "";
     QTest::newRow("import of 1e-400")
         << "tiny number in"
-        << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json"} << 0
-        << "インポート: 一致 1," << all << "";
+        << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json"} << 0 << ""
+        << all << "";
     QTest::newRow("export into a file of CR LF lines")
-        << "crlf out" << exportTo << 0 << "エクスポート数: 1749" << all
-        << "out.json has CR LF lines only";
+        << "crlf out" << exportTo << 0 << "" << all << "out.json has CR LF lines only";
     QTest::newRow("a geocoder of 3 MB")
         << "long geocoder"
         << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
-        << R"(TVarneloForm\.Button9Click: [^\n]*Kyoshin\.ini: \[AreaCode\] Geocoder= is \d+ characters long; an address of at most 2048 is read\n)"
-           "varnelo-cli: nothing was saved, because an earlier step reported an error"
+        << R"(\nTVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
+           "varnelo-cli: nothing was saved"
         << all << "";
     // A name that is not UTF-8 would be written under another name: it is refused.
     QTest::newRow("export to a name that is not UTF-8")
@@ -541,32 +519,39 @@ void TstAttack::replay_data() {
         << R"(varnelo-cli: argument 5 \(.*out-\x{fffd}\.json\) is not UTF-8; names of files must be)"
         << all << "nothing but the folder's files";
     // Past the file size limit the run says so and ends as usual.
-    QTest::newRow("ulimit -f 30") << "ulimit" << QStringList() << 1 << "File too large" << all
-                                  << "no lock left";
+    QTest::newRow("ulimit -f 30")
+        << "ulimit" << QStringList() << 1
+        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*"{dir}/sitepub_knet_sj\.csv")" << all
+        << "no lock left";
 
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
         << "form token" << newTable << 0 << "" << all << "two lists through the form";
     QTest::newRow("form: a web page, and no fixed paths")
         << "form html" << newTable << 1
-        << R"(sitepub_knet_sj\.csv could not be fetched\. Through the form at http://127\.0\.0\.1:\d+/ja/stationlist/: The answer is "text/html", not a Shift_JIS CSV file\. From http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv: HTTP/1\.1 404)"
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/html"[^\n]*http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv: HTTP/1\.1 404)"
         << all << "";
     QTest::newRow("form: UTF-8 labelled Shift_JIS")
         << "form utf-8" << newTable << 1
-        << "Through the form at [^ ]+: The answer for sitepub_knet_sj.csv does not import: line "
-           "1: the text is UTF-8, not Shift_JIS\\."
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
         << all << "";
     // These held: the form's limits.
     QTest::newRow("form: column names only")
-        << "form header only" << newTable << 1 << "no row has a latitude and a longitude" << all
-        << "";
+        << "form header only" << newTable << 1
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: )"
+        << all << "";
     QTest::newRow("form: labelled UTF-8")
         << "form utf-8 label" << newTable << 1
-        << R"(The answer is "text/csv; charset=utf-8", not a Shift_JIS CSV file\.)" << all << "";
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/csv; charset=utf-8")" << all
+        << "";
     QTest::newRow("form: a 40 MB answer")
-        << "form huge" << newTable << 1 << "is larger than 33554432 bytes" << all << "";
+        << "form huge" << newTable << 1
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/download/stationlist/")"
+        << all << "";
     QTest::newRow("form: a redirect loop")
-        << "form redirect loop" << newTable << 1 << "[Rr]edirect" << all << "";
+        << "form redirect loop" << newTable << 1
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/")"
+        << all << "";
 }
 
 void TstAttack::replay() {
@@ -874,8 +859,19 @@ void TstAttack::replay() {
             r.err = run.err;
         }
         QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
-        if (!message.isEmpty())
-            QVERIFY2(QRegularExpression(message).match(r.err).hasMatch(), qPrintable(r.err));
+        if (code != 0)
+            QVERIFY2(!r.err.trimmed().isEmpty(), "a failed run that says nothing");
+        QString pattern = message;
+        pattern.replace("{dir2}", QRegularExpression::escape(dir2.Path()))
+            .replace("{dir}", QRegularExpression::escape(dir.Path()));
+        QVERIFY2(QRegularExpression(pattern).match(r.err).hasMatch(), qPrintable(r.err));
+        // An export that ran wrote every station of the table.
+        const qsizetype to = args.indexOf("--export-json");
+        if (code == 0 && to >= 0) {
+            QFile exported(Expand({args.value(to + 1)}, names).value(0));
+            QVERIFY2(exported.open(QIODevice::ReadOnly), qPrintable(exported.fileName()));
+            QCOMPARE(JsonStations(exported.readAll()), kDemoStations);
+        }
     }
     held.reset();
 

@@ -335,21 +335,31 @@ void TstAutoFit::kikNetBesideKnetDot() {
 
 void TstAutoFit::strayBeyondReach_data() {
     QTest::addColumn<int>("distance");
+    QTest::addColumn<bool>("anchor");
     QTest::addColumn<bool>("marked");
-    QTest::newRow("three pixels") << 3 << true;
-    QTest::newRow("five pixels") << 5 << true;
-    QTest::newRow("six pixels") << 6 << false;
+    QTest::newRow("three pixels") << 3 << false << true;
+    QTest::newRow("five pixels") << 5 << false << true;
+    QTest::newRow("six pixels") << 6 << false << false;
+    QTest::newRow("in an anchor's reach") << 4 << true << false;
 }
 
 void TstAutoFit::strayBeyondReach() {
     // A station with no dot in reach shows none, surely; a sure dot that no station reaches
-    // a few pixels beyond its reach may be its own all the same (boxes a few pixels off).
+    // a few pixels beyond its reach may be its own all the same (boxes a few pixels off),
+    // unless a known pixel's reach holds it.
     QFETCH(int, distance);
+    QFETCH(bool, anchor);
     QFETCH(bool, marked);
     QImage img = Blank();
     TKDataList list;
     PKDataRec s = Station(list, 150, 150);
     Dot(img, 150 + distance, 150);
+    if (anchor) {
+        PKDataRec known = Station(list, 152 + distance, 150);
+        known->PixelSource = psPublicTable;
+        known->Enabled = true;
+        Dot(img, 152 + distance, 150, kSky);
+    }
     const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
     QVERIFY(std::find(m.NotShown.begin(), m.NotShown.end(), s) != m.NotShown.end());
     QCOMPARE(IsAmbiguous(m, s), marked);

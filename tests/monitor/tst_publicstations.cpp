@@ -1,9 +1,13 @@
 #include "TestDir.h"
+#include "core/Errors.h"
+#include "core/PublicTable.h"
 #include "core/TextFile.h"
 #include "monitor/PublicStations.h"
 #include "monitor/Registry.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -72,6 +76,8 @@ private slots:
     void importReportsOtherNames();
     void exportNewFile();
     void exportUpdatesExistingFile();
+    void exportThatWouldNotReadBack_data();
+    void exportThatWouldNotReadBack();
 };
 
 void TstPublicStations::findCodes_data() {
@@ -263,6 +269,56 @@ void TstPublicStations::exportUpdatesExistingFile() {
              (QJsonObject{{"x", 100}, {"y", 200}}));
     QCOMPARE(objects[2].toObject()["code"], QJsonValue("HKD001"));
     QVERIFY(objects[2].toObject()["point"].isNull());
+}
+
+void TstPublicStations::exportThatWouldNotReadBack_data() {
+    QTest::addColumn<int>("offX");
+    QTest::addColumn<bool>("full"); // the file a few bytes short of what an import reads
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a dot off the map")
+        << 99999 << false
+        << "element 1: member \"point\" puts the dot of ABSH01 at (100099, 200), more than 32 "
+           "pixels outside the 352 x 400 map";
+    QTest::newRow("past the read limit")
+        << 0 << true
+        << QStringLiteral("it would be %1 bytes, more than the 33554432 that an import reads");
+}
+
+void TstPublicStations::exportThatWouldNotReadBack() {
+    QFETCH(int, offX);
+    QFETCH(bool, full);
+    QFETCH(QString, why);
+    TTestDir dir;
+    WriteTextFile(dir.File("sitepub_kik_sj.csv"), kKikLines);
+    // A station of someone else's, with a member of its own.
+    QJsonObject other = Obj("k_NET", "FAR001", 40.0, 140.0, QJsonValue());
+    other["pad"] = QString();
+    QByteArray before = QJsonDocument(QJsonArray{other}).toJson();
+    if (full) {
+        other["pad"] = QString(int(MaxPublicTableBytes - before.size() - 10), u'x');
+        before = QJsonDocument(QJsonArray{other}).toJson();
+    }
+    QVERIFY(dir.Write("out.json", before));
+    TKDataList list;
+    list.Add(Spot(kmtKik_net, "雄武", "142.8444", "44.5276"));
+    list[0]->Enabled = true;
+    list[0]->OffX = offX;
+    QString message;
+    try {
+        ExportPublicTableFile(dir.File("out.json"), dir.Path(), list);
+    } catch (const EVarnelo& e) {
+        message = e.Message();
+    }
+    if (why.contains("%1")) {
+        const QRegularExpression size(QStringLiteral("it would be (\\d+) bytes"));
+        why = why.arg(size.match(message).captured(1));
+        QVERIFY2(size.match(message).captured(1).toLongLong() > MaxPublicTableBytes,
+                 qPrintable(message));
+    }
+    QCOMPARE(message, QStringLiteral("%1: the updated table does not read back (%2); the file is "
+                                     "left as it was")
+                          .arg(dir.File("out.json"), why));
+    QVERIFY(dir.Read("out.json") == before);
 }
 
 QTEST_GUILESS_MAIN(TstPublicStations)
