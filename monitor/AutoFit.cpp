@@ -85,37 +85,10 @@ TDotImage ReadAroundAnchors(const std::vector<QImage>& images, TDotImage dots,
     return ReadDots(images, known);
 }
 
-// On a table made from the station lists: the boxes from the anchors, else searched on the
-// images; every spot but the anchors recomputed, and those that moved detected afresh on
-// the map.
-void FitBoxes(const TFitInput& in, const TDotImage& dots, TKDataList& list, TFitResult& r) {
-    TCalibrationFit fit = CalibrationFromAnchors(list, dots, in.Boxes, in.KyoshinSite);
-    r.BoxesFromAnchors = fit.Anchors > 0;
-    if (!r.BoxesFromAnchors)
-        fit = FitCalibration(list, dots, in.Boxes, in.KyoshinSite);
-    if (fit.Score <= fit.StartScore)
-        return;
-    TCalibration cal;
-    ::Recalc(fit.Texts, cal);
-    r.BoxesChanged = true;
-    r.Boxes = fit.Texts;
-    r.Calibration = cal;
-    // Spots that moved are detected afresh, on the image as fetched; the others keep their
-    // flags, which may hold the operator's clicks.
-    std::vector<bool> changed(size_t(list.Count()));
+// Spots that moved are detected afresh, on the image as fetched; the others keep their flags,
+// which may hold the operator's clicks.
+void DetectAfresh(const TFitInput& in, TKDataList& list, const std::vector<bool>& changed) {
     std::vector<std::pair<bool, bool>> flags(changed.size());
-    for (int i = 0; i < list.Count(); ++i) {
-        TKDataRec& spot = *list[i];
-        // A carried spot keeps its pixel even when suspended today.
-        if ((spot.Active || spot.PixelSource == psCarried) && IsAnchor(spot, dots, in.KyoshinSite))
-            continue;
-        TKDataRec moved = spot;
-        CalcPos(moved, cal, fit.Texts.OffY);
-        changed[size_t(i)] = moved.XPos != spot.XPos || moved.YPos != spot.YPos;
-        r.Recalculated += changed[size_t(i)];
-        spot.XPos = moved.XPos;
-        spot.YPos = moved.YPos;
-    }
     for (int i = 0; i < list.Count(); ++i) {
         TKDataRec& spot = *list[i];
         flags[size_t(i)] = {spot.OnColor, spot.Enabled};
@@ -131,6 +104,86 @@ void FitBoxes(const TFitInput& in, const TDotImage& dots, TKDataList& list, TFit
     for (int i = 0; i < list.Count(); ++i)
         if (!changed[size_t(i)])
             std::tie(list[i]->OnColor, list[i]->Enabled) = flags[size_t(i)];
+}
+
+// Fewer spots of a group on dots than this say nothing about its shift.
+constexpr int kFewestShifted = 5;
+
+// On a table made from the station lists: the boxes from the anchors, else searched on the
+// images; every spot but the anchors recomputed, and those that moved detected afresh on
+// the map.
+// Returns which spots it recomputed to another pixel.
+std::vector<bool> FitBoxes(const TFitInput& in, const TDotImage& dots, TKDataList& list,
+                           TFitResult& r) {
+    TCalibrationFit fit = CalibrationFromAnchors(list, dots, in.Boxes, in.KyoshinSite);
+    r.BoxesFromAnchors = fit.Anchors > 0;
+    if (!r.BoxesFromAnchors)
+        fit = FitCalibration(list, dots, in.Boxes, in.KyoshinSite);
+    std::vector<bool> changed(size_t(list.Count()));
+    if (fit.Score <= fit.StartScore)
+        return changed;
+    TCalibration cal;
+    ::Recalc(fit.Texts, cal);
+    r.BoxesChanged = true;
+    r.Boxes = fit.Texts;
+    r.Calibration = cal;
+    for (int i = 0; i < list.Count(); ++i) {
+        TKDataRec& spot = *list[i];
+        // A carried spot keeps its pixel even when suspended today.
+        if ((spot.Active || spot.PixelSource == psCarried) && IsAnchor(spot, dots, in.KyoshinSite))
+            continue;
+        TKDataRec moved = spot;
+        CalcPos(moved, cal, fit.Texts.OffY);
+        changed[size_t(i)] = moved.XPos != spot.XPos || moved.YPos != spot.YPos;
+        r.Recalculated += changed[size_t(i)];
+        spot.XPos = moved.XPos;
+        spot.YPos = moved.YPos;
+    }
+    DetectAfresh(in, list, changed);
+    return changed;
+}
+
+// The spots that the site draws some rows lower (the third site's south) are a group of their
+// own: where the images show their dots where they would be without that shift (out of the
+// offsets' reach), the group's computed pixels move up by it. Only spots that are computed (not
+// anchors) move.
+// `recalculated`: the spots that the boxes moved already.
+void FitShiftedRows(const TFitInput& in, const TDotImage& dots, TKDataList& list,
+                    const std::vector<bool>& recalculated, TFitResult& r) {
+    std::vector<TKDataRec*> group;
+    int shift = 0;
+    for (auto* spot : list)
+        if (spot->Active && DisplayRowShift(*spot, in.KyoshinSite) != 0 &&
+            !IsAnchor(*spot, dots, in.KyoshinSite)) {
+            group.push_back(spot);
+            shift = DisplayRowShift(*spot, in.KyoshinSite);
+        }
+    // Spots of the group with a sure dot within the offsets' reach, moved by dy.
+    auto inReach = [&](int dy) {
+        int n = 0;
+        for (const TKDataRec* spot : group) {
+            const TImagePixel p = PixelOf(*spot, dots, in.KyoshinSite);
+            bool found = false;
+            for (int y = -kOffsetLimit; y <= kOffsetLimit && !found; ++y)
+                for (int x = -kOffsetLimit; x <= kOffsetLimit && !found; ++x)
+                    found = dots.Kind(p.BaseX + x, p.BaseY + dy + y) == TDotImage::Forced;
+            n += found;
+        }
+        return n;
+    };
+    const int kept = inReach(0), undone = inReach(-shift);
+    if (group.empty() || undone < kFewestShifted || undone < 2 * kept)
+        return;
+    std::vector<bool> changed(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        TKDataRec& spot = *list[i];
+        if (std::find(group.begin(), group.end(), &spot) == group.end())
+            continue;
+        spot.YPos -= shift;
+        changed[size_t(i)] = true;
+        r.Recalculated += !recalculated[size_t(i)];
+    }
+    DetectAfresh(in, list, changed);
 }
 
 // The matching's decisions, made on the spots.
@@ -196,8 +249,10 @@ TFitResult FitTable(const TFitInput& in) {
     }
     CentreKnownPixels(in.Images, dots, list, in.KyoshinSite, r);
     dots = ReadAroundAnchors(in.Images, std::move(dots), list, in.KyoshinSite);
-    if (in.FromStationLists)
-        FitBoxes(in, dots, list, r);
+    if (in.FromStationLists) {
+        const std::vector<bool> recalculated = FitBoxes(in, dots, list, r);
+        FitShiftedRows(in, dots, list, recalculated, r);
+    }
     ApplyMatching(MatchDots(list, dots, in.KyoshinSite, !in.FromStationLists), in.FromStationLists,
                   r);
     r.Spots.reserve(size_t(list.Count()));

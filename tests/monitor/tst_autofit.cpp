@@ -72,6 +72,8 @@ private slots:
     void networkShownRateDecidesContest();
     void sureMovesAndRisks();
     void calibrationFollowsMovedImage();
+    void southernRowsFollowTheImage_data();
+    void southernRowsFollowTheImage();
     void noMap_data();
     void noMap();
     void imagesReadAsOne();
@@ -494,6 +496,80 @@ void TstAutoFit::calibrationFollowsMovedImage() {
     const TCalibrationFit again = FitCalibration(list, dots, fit.Texts, 0);
     QCOMPARE(again.Score, again.StartScore);
     QCOMPARE(again.Texts.X0, fit.Texts.X0);
+}
+
+void TstAutoFit::southernRowsFollowTheImage_data() {
+    QTest::addColumn<int>("southern");
+    QTest::addColumn<int>("drawnAt"); // rows below the computed pixel that the image draws at
+    QTest::addColumn<int>("moved");   // rows the fit moves the group by
+    QTest::newRow("drawn without the shift") << 6 << 0 << -4;
+    QTest::newRow("drawn with it") << 6 << 4 << 0;
+    QTest::newRow("too few to tell") << 4 << 0 << 0;
+}
+
+void TstAutoFit::southernRowsFollowTheImage() {
+    // A new table on the third site: northern stations on their dots, K-NET stations of the
+    // southern islands (in the inset, drawn four rows lower on this site), and an operator's
+    // southern station on the dot where the shift puts it.
+    QFETCH(int, southern);
+    QFETCH(int, drawnAt);
+    QFETCH(int, moved);
+    const TCalibrationTexts boxes;
+    TCalibration cal;
+    Recalc(boxes, cal);
+    QImage img = Blank();
+    TKDataList list;
+    auto add = [&](double lon, double lat) {
+        auto r = std::make_unique<TKDataRec>();
+        r->Active = true;
+        r->KMType = kmtK_net;
+        r->Keido = float(lon);
+        r->Ido = float(lat);
+        r->PixelSource = psComputed;
+        CalcPos(*r, cal, boxes.OffY);
+        r->Index = list.Count();
+        return list.Add(std::move(r));
+    };
+    for (int i = 0; i < 20; ++i)
+        for (double lat : {36.0, 37.0, 38.0}) {
+            const PKDataRec s = add(136.0 + 0.3 * i, lat);
+            Dot(img, s->XPos, s->YPos);
+        }
+    std::vector<PKDataRec> south;
+    for (int i = 0; i < southern; ++i) {
+        south.push_back(add(127.5 + 0.3 * i, 26.5));
+        Dot(img, south.back()->XPos, south.back()->YPos + drawnAt);
+    }
+    const PKDataRec operatorSpot = add(127.5, 27.5);
+    operatorSpot->PixelSource = psOperator;
+    operatorSpot->Enabled = true;
+    Dot(img, operatorSpot->XPos, operatorSpot->YPos + 4);
+    QCOMPARE(DisplayRowShift(*south.front(), 2), 4);
+
+    TFitInput in;
+    in.Images = {img};
+    in.Map = img;
+    in.List = &list;
+    in.Boxes = boxes;
+    in.KyoshinSite = 2;
+    in.FromStationLists = true;
+    const TFitResult r = FitTable(in);
+    QVERIFY(!r.BoxesChanged);
+    QCOMPARE(r.Recalculated, moved != 0 ? southern : 0);
+    for (PKDataRec s : south) {
+        const TKDataRec& after = r.Spots[size_t(s->Index)];
+        QCOMPARE(after.XPos, s->XPos);
+        QCOMPARE(after.YPos, s->YPos + moved);
+        if (drawnAt == moved + 4) {
+            // On its dot, switched on, nothing to look at.
+            QCOMPARE(QPoint(after.OffX, after.OffY), QPoint(0, 0));
+            QVERIFY(after.Enabled && !after.FitDoubt);
+        }
+    }
+    const TKDataRec& op = r.Spots[size_t(operatorSpot->Index)];
+    QCOMPARE(QPoint(op.XPos, op.YPos), QPoint(operatorSpot->XPos, operatorSpot->YPos));
+    for (int i = 0; i < 60; ++i)
+        QCOMPARE(r.Spots[size_t(i)].YPos, list[i]->YPos);
 }
 
 void TstAutoFit::noMap_data() {
