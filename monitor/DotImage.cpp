@@ -170,7 +170,7 @@ public:
     TPartSearch(std::vector<std::vector<int>> ways, std::vector<int> candidateOf)
         : m_ways(std::move(ways)), m_candidateOf(std::move(candidateOf)),
           m_explains(m_candidateOf.size()), m_barred(m_candidateOf.size(), 0),
-          m_mark(m_candidateOf.size(), 0), m_width(m_candidateOf.size(), 0),
+          m_mark(m_candidateOf.size(), 0), m_explained(m_candidateOf.size(), 0),
           m_parent(m_candidateOf.size(), 0) {
         for (size_t i = 0; i < m_ways.size(); ++i)
             for (int w : m_ways[i])
@@ -265,9 +265,9 @@ private:
                     int n = 0;
                     for (int i : m_explains[size_t(w)])
                         n += m_open[size_t(i)];
-                    m_width[size_t(w)] = n;
+                    m_explained[size_t(w)] = n;
                 }
-                widest = std::max(widest, m_width[size_t(w)]);
+                widest = std::max(widest, m_explained[size_t(w)]);
             }
             share += 1.0 / widest;
         }
@@ -436,7 +436,7 @@ private:
     std::vector<std::vector<int>> m_explains;
     std::vector<uint8_t> m_barred, m_open;
     // Per way: the stamp of the bound that last counted it, and what it explains then.
-    std::vector<int> m_mark, m_width, m_parent;
+    std::vector<int> m_mark, m_explained, m_parent;
     int m_stamp = 1;
     TResult m_result;
     long m_work = 0;
@@ -452,7 +452,7 @@ class TCoverSearch {
 public:
     TCoverSearch(int width, const std::vector<int>& pixels, const std::vector<int>& centres,
                  const std::vector<QRgb>& colour)
-        : m_width(width), m_centres(centres) {
+        : m_centres(centres) {
         std::unordered_map<int, int> index;
         for (size_t c = 0; c < centres.size(); ++c)
             index[centres[c]] = int(c);
@@ -656,7 +656,6 @@ private:
         }
     }
 
-    int m_width;
     std::vector<int> m_centres, m_candidateOf;
     std::vector<std::vector<int>> m_ways;
 };
