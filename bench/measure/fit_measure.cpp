@@ -1,8 +1,11 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
-//   varnelo-fit-measure [--site 1|2|3 ...] [--limits]
+//   varnelo-fit-measure [--site 1|2|3 ...] [--limits] [--why [--pictures]] [--blobs N] [--oracle]
 //                       [--case variants|import|reedit|images|stale|update|goals|tuning|heldout]
 // (default: sites 1 and 3, every case)
+// The goals cases also give the reading of the images against the true dots; --blobs N draws
+// the first N dots it misreads, --oracle draws each one-image case's dots in colours of their
+// own (how far the matching gets when the colours leave nothing to guess).
 // --limits also counts the shown stations that no reading of the image alone can place:
 // their dot is out of reach, or the image would look the same if another station owned it.
 // import: a public table of the dots with 10 % of the stations left out, imported, then
@@ -573,9 +576,9 @@ QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDot
                        .arg(missed)
                        .arg(falseSure)
                        .arg(falsePossible);
-    // Each misread dot's neighbourhood: per image the colours by letter (. background), then
-    // the truth (T), and the reading (S sure, p possible, o overlap; lower case t a true dot
-    // read as possible, x one missed, ! a false sure one).
+    // Each misread dot's neighbourhood: the truth (T) and the reading (p possible, o overlap;
+    // t a true dot read as possible, x one missed, ! a false sure one), then per image the
+    // colours by letter (. background).
     for (int n = 0; n < g_blobs && n < int(wrong.size()); ++n) {
         const QPoint c = wrong[size_t(n)];
         text += QStringLiteral("\n    around %1,%2:\n").arg(c.x()).arg(c.y());
@@ -583,8 +586,9 @@ QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDot
         std::vector<QString> rows(11);
         for (const QImage& im : images) {
             const QRgb bg = im.pixel(im.width() - 1, 0);
-            for (int y = c.y() - 5; y <= c.y() + 5; ++y) {
-                QString& row = rows[size_t(y - c.y() + 5)];
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const int y = c.y() - 5 + int(k);
+                QString& row = rows[k];
                 for (int x = c.x() - 6; x <= c.x() + 6; ++x) {
                     const QRgb v = im.rect().contains(x, y) ? im.pixel(x, y) : bg;
                     if (v != bg && !letter.contains(v))
@@ -594,8 +598,9 @@ QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDot
                 row += QStringLiteral("  ");
             }
         }
-        for (int y = c.y() - 5; y <= c.y() + 5; ++y) {
-            QString& row = rows[size_t(y - c.y() + 5)];
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const int y = c.y() - 5 + int(r);
+            QString row;
             for (int x = c.x() - 6; x <= c.x() + 6; ++x) {
                 const bool t = centres.count({x, y}) != 0;
                 const TDotImage::TKind k = dots.Kind(x, y);
@@ -612,7 +617,7 @@ QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDot
                     m = u'o';
                 row += m;
             }
-            text += QStringLiteral("      ") + row + u'\n';
+            text += QStringLiteral("      ") + row + QStringLiteral("  ") + rows[r] + u'\n';
         }
     }
     return text;
@@ -637,6 +642,24 @@ QString FreshFit(const QString& dir, const std::vector<QImage>& images,
         DumpStations(*model, truth, images);
     return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth) +
            QStringLiteral("\n    ") + ReadingFigures(images, truth) + why;
+}
+
+bool g_oracle = false;
+
+// With --oracle: the true dots of a one-image case drawn again, each in a colour of its own
+// and without strays, so that the reading is all but perfect: how far the matching gets then.
+QImage OracleImage(QSize size, const std::vector<TDotTruth>& truth) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(0);
+    unsigned n = 0;
+    for (const TDotTruth& d : truth) {
+        const QRgb colour = 0xFF000000u | ((++n * 2654435761u) & 0xFFFFFFu) | 1u;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.rect().contains(d.X + dx, d.Y + dy))
+                    img.setPixel(d.X + dx, d.Y + dy, colour);
+    }
+    return img;
 }
 
 // The fit from the images alone: one image of each kind, and six of one quiet period. The
@@ -666,8 +689,10 @@ void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     for (const TOne& one : ones) {
         QTemporaryDir dir;
         std::vector<TDotTruth> truth = all;
-        const QImage img = one.QuakeSeed ? MakeQuakeImage(demo, truth, 0.03, one.QuakeSeed)
-                                         : MakeVariantImage(demo, truth, one.Variant);
+        QImage img = one.QuakeSeed ? MakeQuakeImage(demo, truth, 0.03, one.QuakeSeed)
+                                   : MakeVariantImage(demo, truth, one.Variant);
+        if (g_oracle)
+            img = OracleImage(img.size(), truth);
         g_caseName = QStringLiteral("%1 %2 %3").arg(site).arg(set).arg(one.Kind);
         out << "site " << site << ", " << set << ", one image, " << one.Kind << " ("
             << (one.QuakeSeed ? QStringLiteral("seed %1").arg(one.QuakeSeed) : one.Variant.Name)
@@ -974,6 +999,7 @@ int main(int argc, char** argv) {
     const bool limits = args.contains(QStringLiteral("--limits"));
     g_why = args.contains(QStringLiteral("--why"));
     g_pictures = args.contains(QStringLiteral("--pictures"));
+    g_oracle = args.contains(QStringLiteral("--oracle"));
     QString only;
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--site")
