@@ -60,6 +60,7 @@ private slots:
     void candidateKinds();
     void matching();
     void tiedStationsPlacedAndMarked();
+    void mayShowNoneGoesToItsLikelyDot();
     void sureDotBesidePossibleOne();
     void pairAtOnePixel_data();
     void pairAtOnePixel();
@@ -224,6 +225,32 @@ void TstAutoFit::tiedStationsPlacedAndMarked() {
     const TDotMatch* kept = MatchOf(trusted, a);
     QVERIFY(kept != nullptr);
     QCOMPARE(QPoint(kept->OffX, kept->OffY), QPoint(-1, -1));
+}
+
+void TstAutoFit::mayShowNoneGoesToItsLikelyDot() {
+    // Two stations a pixel either side of one dot: one of them gets it, the other may show no
+    // dot. Where its dot would be if it showed one is that dot all the same: it goes there,
+    // not switched on, and both are marked. Beside a dot a station is sure of, a station that
+    // may show none stays where it is.
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec a = Station(list, 99, 100);
+    PKDataRec b = Station(list, 101, 100);
+    Dot(img, 100, 100);
+    PKDataRec owner = Station(list, 200, 100);
+    PKDataRec beside = Station(list, 202, 100);
+    Dot(img, 200, 100);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    for (PKDataRec s : {a, b}) {
+        QVERIFY(IsAmbiguous(m, s));
+        const TDotMatch* d = MatchOf(m, s);
+        QVERIFY(d != nullptr);
+        QVERIFY(!d->Sure);
+        QCOMPARE(QPoint(s->XPos + d->OffX, s->YPos + d->OffY), QPoint(100, 100));
+    }
+    const TDotMatch* o = MatchOf(m, owner);
+    QVERIFY(o != nullptr && o->Sure);
+    QCOMPARE(MatchOf(m, beside), nullptr);
 }
 
 void TstAutoFit::sureDotBesidePossibleOne() {
