@@ -26,10 +26,16 @@ TDotImage ReadDots(const std::vector<QImage>& images, const std::vector<QPoint>&
 std::vector<TAnchorVerdict> CheckKnownPixels(const std::vector<QImage>& images,
                                              const TDotImage& dots, TKDataList& list,
                                              int kyoshinSite) {
-    const std::vector<QPoint> sure = SureAnchorDots(list, dots, kyoshinSite);
-    if (sure.empty())
+    std::vector<QPoint> claimed;
+    for (auto* spot : list)
+        if (spot->Active && spot->Enabled && IsAnchor(*spot, dots, kyoshinSite)) {
+            const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+            if (dots.IsCandidate(p.X, p.Y))
+                claimed.push_back(QPoint(p.X, p.Y));
+        }
+    if (claimed.empty())
         return CheckAnchors(list, dots, kyoshinSite);
-    return CheckAnchors(list, ReadDots(images, sure), kyoshinSite);
+    return CheckAnchors(list, ReadDots(images, claimed), kyoshinSite);
 }
 
 namespace {

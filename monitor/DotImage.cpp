@@ -1,8 +1,9 @@
 #include "monitor/DotImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <iterator>
 #include <unordered_map>
 
 TDotImage::TDotImage(const QImage& source, const std::vector<QPoint>& known) {
@@ -157,163 +158,507 @@ QString TDotImage::NoMapReason() const {
 
 namespace {
 
-// The fewest dots that cover every pixel of a blob which some candidate covers, found by
-// branch and bound on the least covered pixel. Records which candidates are in every such
-// cover and which in some. Gives up (false) on blobs too tangled to search in time.
+// The pixels of one part of a blob and the ways of explaining them, in numbers of their own:
+// a way is a candidate in one colour, and explains the pixels of its block in that colour (a
+// dot has one colour; two ways of one candidate are two dots at one place). The fewest ways
+// that explain every pixel, found by branch and bound on the least explained pixel; where a
+// choice leaves pixels that share no way, each group is searched on its own. Records which
+// candidates are in every such explanation and which in some. Gives up (false) when the part
+// is too tangled to search in time.
+class TPartSearch {
+public:
+    TPartSearch(std::vector<std::vector<int>> ways, std::vector<int> candidateOf)
+        : m_ways(std::move(ways)), m_candidateOf(std::move(candidateOf)),
+          m_explains(m_candidateOf.size()), m_barred(m_candidateOf.size(), 0),
+          m_mark(m_candidateOf.size(), 0), m_width(m_candidateOf.size(), 0),
+          m_parent(m_candidateOf.size(), 0) {
+        for (size_t i = 0; i < m_ways.size(); ++i)
+            for (int w : m_ways[i])
+                m_explains[size_t(w)].push_back(int(i));
+        m_open.assign(m_ways.size(), 1);
+    }
+
+    bool Run() {
+        std::vector<int> pixels(m_ways.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = int(i);
+        // The bound is most often the count: searched within it first, wider only if need be.
+        for (int limit = LowerBound(pixels); m_work <= kWorkLimit; ++limit) {
+            m_result = Solve(pixels, limit);
+            if (m_result.Cost < kNone || limit >= int(m_candidateOf.size()))
+                break;
+        }
+        return m_work <= kWorkLimit && m_result.Cost < kNone;
+    }
+    int Cost() const { return m_result.Cost; }
+    bool InEvery(int c) const {
+        return std::binary_search(m_result.All.begin(), m_result.All.end(), c);
+    }
+    bool InSome(int c) const {
+        return std::binary_search(m_result.Some.begin(), m_result.Some.end(), c);
+    }
+
+private:
+    // Pixel visits; a few parts of the densest areas take the plain rule instead.
+    static constexpr long kWorkLimit = 150000;
+    static constexpr int kNone = 1 << 20;
+
+    struct TResult {
+        int Cost = 0;
+        std::vector<int> All, Some; // candidates, sorted
+    };
+
+    static void Merge(std::vector<int>& into, const std::vector<int>& more) {
+        std::vector<int> both;
+        std::set_union(into.begin(), into.end(), more.begin(), more.end(),
+                       std::back_inserter(both));
+        into = std::move(both);
+    }
+    static void Keep(std::vector<int>& into, const std::vector<int>& more) {
+        std::vector<int> both;
+        std::set_intersection(into.begin(), into.end(), more.begin(), more.end(),
+                              std::back_inserter(both));
+        into = std::move(both);
+    }
+
+    int OpenWays(int pixel, int* last = nullptr) const {
+        int open = 0;
+        for (int w : m_ways[size_t(pixel)])
+            if (!m_barred[size_t(w)]) {
+                ++open;
+                if (last)
+                    *last = w;
+            }
+        return open;
+    }
+
+    // Two bounds on the ways that `pixels` need. Pixels that share no open way need a way
+    // each (those with the fewest ways first). And a way that explains n of the pixels
+    // counts 1/n for each of them, so every pixel needs at least 1/n of the widest way over
+    // it: the sum bounds every explanation (it is the whole count where each dot shows whole).
+    int LowerBound(const std::vector<int>& pixels) {
+        std::vector<std::pair<int, int>> order;
+        order.reserve(pixels.size());
+        for (int p : pixels)
+            order.push_back({OpenWays(p), p});
+        std::sort(order.begin(), order.end());
+        int apart = 0;
+        for (const auto& [open, p] : order) {
+            bool alone = true;
+            for (int w : m_ways[size_t(p)])
+                alone = alone && (m_barred[size_t(w)] || m_mark[size_t(w)] != m_stamp);
+            if (!alone)
+                continue;
+            ++apart;
+            for (int w : m_ways[size_t(p)])
+                m_mark[size_t(w)] = m_stamp;
+        }
+        ++m_stamp;
+        double share = 0;
+        for (int p : pixels) {
+            int widest = 1;
+            for (int w : m_ways[size_t(p)]) {
+                if (m_barred[size_t(w)])
+                    continue;
+                if (m_mark[size_t(w)] != m_stamp) {
+                    m_mark[size_t(w)] = m_stamp;
+                    int n = 0;
+                    for (int i : m_explains[size_t(w)])
+                        n += m_open[size_t(i)];
+                    m_width[size_t(w)] = n;
+                }
+                widest = std::max(widest, m_width[size_t(w)]);
+            }
+            share += 1.0 / widest;
+        }
+        ++m_stamp;
+        return std::max(apart, int(std::ceil(share - 1e-9)));
+    }
+
+    // Leaves the pixels of `pixels` that `w` does not explain.
+    void Explain(std::vector<int>& pixels, int w) {
+        for (int i : m_explains[size_t(w)])
+            m_open[size_t(i)] = 0;
+        pixels.erase(
+            std::remove_if(pixels.begin(), pixels.end(), [&](int p) { return !m_open[size_t(p)]; }),
+            pixels.end());
+    }
+    void Reopen(const std::vector<int>& pixels) {
+        for (int p : pixels)
+            m_open[size_t(p)] = 1;
+    }
+
+    int Root(int w) {
+        while (m_parent[size_t(w)] != w)
+            w = m_parent[size_t(w)] = m_parent[size_t(m_parent[size_t(w)])];
+        return w;
+    }
+
+    // The fewest ways, at most `limit`, that explain `pixels` (kNone when there are none).
+    TResult Solve(std::vector<int> pixels, int limit) {
+        TResult r;
+        m_work += long(pixels.size());
+        if (m_work > kWorkLimit || limit < 0) {
+            r.Cost = kNone;
+            return r;
+        }
+        const std::vector<int> given = pixels;
+        // A pixel that one way alone can still explain takes it.
+        for (bool again = true; again && !pixels.empty();) {
+            again = false;
+            for (int p : pixels) {
+                int only = -1;
+                const int open = OpenWays(p, &only);
+                if (open > 1)
+                    continue;
+                if (open == 0 || ++r.Cost > limit) {
+                    Reopen(given);
+                    r.Cost = kNone;
+                    return r;
+                }
+                r.All.push_back(m_candidateOf[size_t(only)]);
+                Explain(pixels, only);
+                again = true;
+                break;
+            }
+        }
+        std::sort(r.All.begin(), r.All.end());
+        r.All.erase(std::unique(r.All.begin(), r.All.end()), r.All.end());
+        r.Some = r.All;
+        if (pixels.empty()) {
+            Reopen(given);
+            return r;
+        }
+        // Groups of pixels that share no open way.
+        for (int p : pixels)
+            for (int w : m_ways[size_t(p)])
+                m_parent[size_t(w)] = w;
+        for (int p : pixels) {
+            int first = -1;
+            for (int w : m_ways[size_t(p)])
+                if (!m_barred[size_t(w)]) {
+                    if (first < 0)
+                        first = Root(w);
+                    else
+                        m_parent[size_t(Root(w))] = first;
+                }
+        }
+        std::vector<std::vector<int>> groups;
+        {
+            std::unordered_map<int, size_t> groupOf;
+            for (int p : pixels) {
+                int first = -1;
+                OpenWays(p, &first);
+                const int root = Root(first);
+                const auto [it, fresh] = groupOf.emplace(root, groups.size());
+                if (fresh)
+                    groups.emplace_back();
+                groups[it->second].push_back(p);
+            }
+        }
+        if (groups.size() > 1) {
+            std::vector<int> bounds;
+            int rest = 0;
+            for (const std::vector<int>& g : groups) {
+                bounds.push_back(LowerBound(g));
+                rest += bounds.back();
+            }
+            for (size_t k = 0; k < groups.size() && r.Cost < kNone; ++k) {
+                rest -= bounds[k];
+                const TResult g = Solve(groups[k], limit - r.Cost - rest);
+                if (g.Cost >= kNone) {
+                    r.Cost = kNone;
+                    break;
+                }
+                r.Cost += g.Cost;
+                Merge(r.All, g.All);
+                Merge(r.Some, g.Some);
+            }
+            Reopen(given);
+            return r;
+        }
+        if (r.Cost + LowerBound(pixels) > limit) {
+            Reopen(given);
+            r.Cost = kNone;
+            return r;
+        }
+        int pick = -1, fewest = kNone;
+        for (int p : pixels) {
+            const int open = OpenWays(p);
+            if (open < fewest) {
+                fewest = open;
+                pick = p;
+            }
+        }
+        // Each explanation once: the branch of a way bars the ways tried before it.
+        TResult best;
+        best.Cost = kNone;
+        int bound = limit - r.Cost;
+        std::vector<int> barred;
+        for (int w : m_ways[size_t(pick)]) {
+            if (m_barred[size_t(w)])
+                continue;
+            std::vector<int> rest = pixels;
+            Explain(rest, w);
+            TResult b = Solve(rest, bound - 1);
+            Reopen(pixels);
+            m_barred[size_t(w)] = 1;
+            barred.push_back(w);
+            if (b.Cost >= kNone)
+                continue;
+            b.Cost += 1;
+            const int c = m_candidateOf[size_t(w)];
+            Merge(b.All, {c});
+            Merge(b.Some, {c});
+            if (b.Cost < best.Cost) {
+                best = std::move(b);
+                bound = best.Cost;
+            } else if (b.Cost == best.Cost) {
+                Keep(best.All, b.All);
+                Merge(best.Some, b.Some);
+            }
+        }
+        for (int w : barred)
+            m_barred[size_t(w)] = 0;
+        Reopen(given);
+        if (best.Cost >= kNone) {
+            r.Cost = kNone;
+            return r;
+        }
+        r.Cost += best.Cost;
+        Merge(r.All, best.All);
+        Merge(r.Some, best.Some);
+        return r;
+    }
+
+    std::vector<std::vector<int>> m_ways;
+    std::vector<int> m_candidateOf;
+    std::vector<std::vector<int>> m_explains;
+    std::vector<uint8_t> m_barred, m_open;
+    // Per way: the stamp of the bound that last counted it, and what it explains then.
+    std::vector<int> m_mark, m_width, m_parent;
+    int m_stamp = 1;
+    TResult m_result;
+    long m_work = 0;
+};
+
+// The fewest dots that explain every pixel of a blob which some candidate covers. A dot has
+// one colour and shows it where no dot drawn later covers it, so each pixel is explained by
+// a candidate over it in the pixel's own colour; the candidate's pixels of other colours are
+// left to the dots drawn over it. A candidate that alone may explain a pixel is in every
+// explanation; the pixels it leaves fall apart into parts that share no candidate, and each
+// part is searched on its own, so that even the blobs of the densest areas are read whole.
 class TCoverSearch {
 public:
-    // A pixel is explained by a dot of its own colour (the dot drawn last over it); only
-    // where no candidate of that colour reaches it does any covering candidate do.
     TCoverSearch(int width, const std::vector<int>& pixels, const std::vector<int>& centres,
                  const std::vector<QRgb>& colour)
         : m_width(width), m_centres(centres) {
+        std::unordered_map<int, int> index;
         for (size_t c = 0; c < centres.size(); ++c)
-            m_index[centres[c]] = int(c);
+            index[centres[c]] = int(c);
+        // The ways of each candidate, by colour.
+        std::vector<std::vector<std::pair<QRgb, int>>> waysOf(centres.size());
+        auto way = [&](int c, QRgb rgb) {
+            for (const auto& [known, w] : waysOf[size_t(c)])
+                if (known == rgb)
+                    return w;
+            const int w = int(m_candidateOf.size());
+            m_candidateOf.push_back(c);
+            waysOf[size_t(c)].push_back({rgb, w});
+            return w;
+        };
         for (int p : pixels) {
             std::vector<int> by;
             const int x = p % width, y = p / width;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
-                    const auto it = m_index.find((y + dy) * width + x + dx);
-                    if (it != m_index.end())
-                        by.push_back(it->second);
+                    const auto it = index.find((y + dy) * width + x + dx);
+                    if (it != index.end())
+                        by.push_back(way(it->second, colour[size_t(p)]));
                 }
             if (by.empty())
                 continue;
-            std::vector<int> same;
-            for (int c : by)
-                if (colour[size_t(centres[size_t(c)])] == colour[size_t(p)])
-                    same.push_back(c);
-            if (!same.empty())
-                by = std::move(same);
-            m_pixelOf[p] = int(m_coveredBy.size());
-            m_pixels.push_back(p);
-            m_coveredBy.push_back(std::move(by));
-        }
-        m_blocks.resize(centres.size());
-        for (size_t c = 0; c < centres.size(); ++c) {
-            const int x = centres[c] % width, y = centres[c] / width;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int i = m_pixelOf.at((y + dy) * width + x + dx);
-                    const std::vector<int>& by = m_coveredBy[size_t(i)];
-                    if (std::find(by.begin(), by.end(), int(c)) != by.end())
-                        m_blocks[c].push_back(i);
-                }
+            m_ways.push_back(std::move(by));
         }
     }
 
-    // `known`: candidates that are dots for sure, in every explanation.
-    bool Run(const std::vector<int>& known) {
-        m_cover.assign(m_pixels.size(), 0);
-        m_best = int(m_centres.size()) + 1;
-        m_inAll.assign(m_centres.size(), 1);
-        m_inSome.assign(m_centres.size(), 0);
-        m_barredFlag.assign(m_centres.size(), 0);
+    // The kind of each candidate; `known` are dots for sure, in every explanation.
+    std::vector<TDotImage::TKind> Run(const std::vector<int>& known) {
+        const size_t n = m_centres.size();
+        std::vector<TDotImage::TKind> kind(n, TDotImage::Overlap);
+        // A known dot is there in one of its colours: a pixel of its own that some way of it
+        // must explain.
+        std::vector<std::vector<int>> elements = m_ways;
         for (int c : known) {
-            m_chosen.push_back(c);
-            Add(c, 1);
+            kind[size_t(c)] = TDotImage::Forced;
+            std::vector<int> own;
+            for (size_t w = 0; w < m_candidateOf.size(); ++w)
+                if (m_candidateOf[w] == c)
+                    own.push_back(int(w));
+            elements.push_back(std::move(own));
         }
-        Search();
-        return m_work <= kWorkLimit;
+        std::vector<uint8_t> sureWay(m_candidateOf.size(), 0);
+        for (const std::vector<int>& by : elements)
+            if (by.size() == 1) {
+                sureWay[size_t(by.front())] = 1;
+                kind[size_t(m_candidateOf[size_t(by.front())])] = TDotImage::Forced;
+            }
+        // The pixels no sure way explains, joined into parts by the candidates they share.
+        std::vector<int> parent(n);
+        for (size_t c = 0; c < n; ++c)
+            parent[c] = int(c);
+        auto root = [&](int c) {
+            while (parent[size_t(c)] != c)
+                c = parent[size_t(c)] = parent[size_t(parent[size_t(c)])];
+            return c;
+        };
+        std::vector<size_t> open;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const std::vector<int>& by = elements[i];
+            bool explained = false;
+            for (int w : by)
+                explained = explained || sureWay[size_t(w)];
+            if (explained)
+                continue;
+            open.push_back(i);
+            for (int w : by)
+                parent[size_t(root(m_candidateOf[size_t(w)]))] =
+                    root(m_candidateOf[size_t(by.front())]);
+        }
+        std::unordered_map<int, std::vector<size_t>> parts;
+        for (size_t i : open)
+            parts[root(m_candidateOf[size_t(elements[i].front())])].push_back(i);
+        std::vector<int> localWay(m_candidateOf.size(), -1), localCandidate(n, -1);
+        for (auto& [r, members] : parts) {
+            std::vector<int> candidates, ways, candidateOf;
+            std::vector<std::vector<int>> waysOf;
+            for (size_t i : members) {
+                std::vector<int> by;
+                for (int w : elements[i]) {
+                    if (localWay[size_t(w)] < 0) {
+                        const int c = m_candidateOf[size_t(w)];
+                        if (localCandidate[size_t(c)] < 0) {
+                            localCandidate[size_t(c)] = int(candidates.size());
+                            candidates.push_back(c);
+                        }
+                        localWay[size_t(w)] = int(ways.size());
+                        ways.push_back(w);
+                        candidateOf.push_back(localCandidate[size_t(c)]);
+                    }
+                    by.push_back(localWay[size_t(w)]);
+                }
+                waysOf.push_back(std::move(by));
+            }
+            TPartSearch search(std::move(waysOf), std::move(candidateOf));
+            const bool done = search.Run();
+            // Too tangled: every candidate of the part may be a dot.
+            for (size_t c = 0; c < candidates.size(); ++c) {
+                TDotImage::TKind& k = kind[size_t(candidates[c])];
+                if (k != TDotImage::Forced)
+                    k = !done                    ? TDotImage::Possible
+                        : search.InEvery(int(c)) ? TDotImage::Forced
+                        : search.InSome(int(c))  ? TDotImage::Possible
+                                                 : TDotImage::Overlap;
+            }
+            for (int w : ways)
+                localWay[size_t(w)] = -1;
+            for (int c : candidates)
+                localCandidate[size_t(c)] = -1;
+        }
+        CheckKnown(known, elements, kind);
+        return kind;
     }
-    bool InEvery(size_t c) const { return m_inAll[c]; }
-    bool InSome(size_t c) const { return m_inSome[c]; }
 
 private:
-    // Pixel visits; a few blobs of the densest areas take the plain rule instead.
-    static constexpr long kWorkLimit = 150000;
-
-    // Uncovered pixels at least 3 apart need a dot each; counting stops past `enough`.
-    int LowerBound(int enough) const {
-        std::vector<int> picked;
-        for (size_t i = 0; i < m_pixels.size(); ++i) {
-            if (m_cover[i])
-                continue;
-            const int x = m_pixels[i] % m_width, y = m_pixels[i] / m_width;
-            bool apart = true;
-            for (int q : picked)
-                apart = apart && (std::abs(q % m_width - x) >= 3 || std::abs(q / m_width - y) >= 3);
-            if (apart) {
-                picked.push_back(m_pixels[i]);
-                if (int(picked.size()) > enough)
-                    break;
+    // The fewest ways that explain `members` of `elements` (-1 when the search gives up).
+    int Fewest(const std::vector<std::vector<int>>& elements, const std::vector<size_t>& members) {
+        std::unordered_map<int, int> local;
+        std::vector<int> candidateOf;
+        std::vector<std::vector<int>> ways;
+        for (size_t i : members) {
+            std::vector<int> by;
+            for (int w : elements[i]) {
+                const auto [it, fresh] = local.emplace(w, int(candidateOf.size()));
+                if (fresh)
+                    candidateOf.push_back(m_candidateOf[size_t(w)]);
+                by.push_back(it->second);
             }
+            ways.push_back(std::move(by));
         }
-        return int(picked.size());
+        TPartSearch search(std::move(ways), std::move(candidateOf));
+        return search.Run() ? search.Cost() : -1;
     }
 
-    void Add(int c, int by) {
-        for (int i : m_blocks[size_t(c)])
-            m_cover[size_t(i)] += by;
-    }
-
-    void Search() {
-        m_work += long(m_pixels.size());
-        if (m_work > kWorkLimit)
+    // A known dot is borne out (stays Forced) unless the other dots, known or not, explain
+    // the image as well without it: then it is an overlap, and its pixel most likely wrong.
+    void CheckKnown(const std::vector<int>& known, const std::vector<std::vector<int>>& elements,
+                    std::vector<TDotImage::TKind>& kind) {
+        if (known.empty())
             return;
-        const int depth = int(m_chosen.size());
-        if (depth + LowerBound(m_best - depth) > m_best)
-            return;
-        int pick = -1, fewest = 10;
-        for (size_t i = 0; i < m_pixels.size(); ++i) {
-            if (m_cover[i])
-                continue;
-            int open = 0;
-            for (int c : m_coveredBy[i])
-                open += !m_barredFlag[size_t(c)];
-            if (open == 0)
-                return;
-            if (open < fewest) {
-                fewest = open;
-                pick = int(i);
+        const size_t pixels = m_ways.size();
+        std::vector<std::vector<size_t>> elementsOf(m_candidateOf.size());
+        std::vector<int> alone(m_candidateOf.size(), 0), aloneOnPixel(m_candidateOf.size(), 0);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            for (int w : elements[i])
+                elementsOf[size_t(w)].push_back(i);
+            if (elements[i].size() == 1) {
+                ++alone[size_t(elements[i].front())];
+                aloneOnPixel[size_t(elements[i].front())] += i < pixels;
             }
         }
-        if (pick < 0) {
-            if (depth < m_best) {
-                m_best = depth;
-                std::fill(m_inAll.begin(), m_inAll.end(), 0);
-                std::fill(m_inSome.begin(), m_inSome.end(), 0);
-                for (int c : m_chosen)
-                    m_inAll[size_t(c)] = 1;
-            } else {
-                std::vector<uint8_t> here(m_centres.size(), 0);
-                for (int c : m_chosen)
-                    here[size_t(c)] = 1;
-                for (size_t c = 0; c < here.size(); ++c)
-                    m_inAll[c] = m_inAll[c] && here[c];
-            }
-            for (int c : m_chosen)
-                m_inSome[size_t(c)] = 1;
-            return;
-        }
-        // Each cover once: the branch of a candidate bars the candidates tried before it.
-        const size_t barredBefore = m_barred.size();
-        for (int c : m_coveredBy[size_t(pick)]) {
-            if (m_barredFlag[size_t(c)])
+        std::vector<uint8_t> seen(elements.size(), 0);
+        for (size_t k = 0; k < known.size(); ++k) {
+            const size_t own = pixels + k;
+            const std::vector<int>& ways = elements[own];
+            bool needed = false;
+            for (int w : ways)
+                needed = needed || aloneOnPixel[size_t(w)] > 0;
+            if (needed)
                 continue;
-            m_chosen.push_back(c);
-            Add(c, 1);
-            Search();
-            Add(c, -1);
-            m_chosen.pop_back();
-            m_barred.push_back(c);
-            m_barredFlag[size_t(c)] = 1;
-        }
-        while (m_barred.size() > barredBefore) {
-            m_barredFlag[size_t(m_barred.back())] = 0;
-            m_barred.pop_back();
+            // The pixels that this dot's ways reach and no sure way of the others explains,
+            // with all that the search would join to them.
+            auto sure = [&](int w) {
+                return alone[size_t(w)] - (ways.size() == 1 && ways.front() == w) > 0;
+            };
+            auto open = [&](size_t i) {
+                for (int w : elements[i])
+                    if (sure(w))
+                        return false;
+                return true;
+            };
+            std::vector<size_t> region;
+            seen[own] = 1;
+            for (int w : ways)
+                for (size_t i : elementsOf[size_t(w)])
+                    if (!seen[i] && open(i)) {
+                        seen[i] = 1;
+                        region.push_back(i);
+                    }
+            for (size_t r = 0; r < region.size(); ++r)
+                for (int w : elements[region[r]])
+                    for (size_t i : elementsOf[size_t(w)])
+                        if (!seen[i] && open(i)) {
+                            seen[i] = 1;
+                            region.push_back(i);
+                        }
+            for (size_t i : region)
+                seen[i] = 0;
+            seen[own] = 0;
+            if (region.empty()) {
+                kind[size_t(known[k])] = TDotImage::Overlap;
+                continue;
+            }
+            const int without = Fewest(elements, region);
+            region.push_back(own);
+            const int with = Fewest(elements, region);
+            if (without >= 0 && with >= 0 && without < with)
+                kind[size_t(known[k])] = TDotImage::Overlap;
         }
     }
 
     int m_width;
-    std::vector<int> m_centres, m_pixels;
-    std::unordered_map<int, int> m_index, m_pixelOf;
-    std::vector<std::vector<int>> m_coveredBy, m_blocks;
-    std::vector<int> m_cover, m_chosen, m_barred;
-    std::vector<uint8_t> m_inAll, m_inSome, m_barredFlag;
-    int m_best = 0;
-    long m_work = 0;
+    std::vector<int> m_centres, m_candidateOf;
+    std::vector<std::vector<int>> m_ways;
 };
 
 } // namespace
@@ -328,19 +673,16 @@ void TDotImage::ClassifyBlob(const std::vector<int>& pixels, const std::vector<i
         if (!known.empty() && known[size_t(centres[c])])
             knownHere.push_back(int(c));
     // A blob larger than any cluster of stations (an image in one colour, say) is not
-    // searched: its bound alone would cost more than the whole fit.
-    constexpr size_t kSearchPixels = 4000;
-    std::optional<TCoverSearch> search;
-    if (pixels.size() <= kSearchPixels)
-        search.emplace(m_width, pixels, centres, colour);
-    if (search && search->Run(knownHere)) {
+    // searched: its parts alone would cost more than the whole fit.
+    constexpr size_t kSearchPixels = 20000;
+    if (pixels.size() <= kSearchPixels) {
+        const std::vector<TKind> kind =
+            TCoverSearch(m_width, pixels, centres, colour).Run(knownHere);
         for (size_t c = 0; c < centres.size(); ++c)
-            m_kind[size_t(centres[c])] = search->InEvery(c)  ? Forced
-                                         : search->InSome(c) ? Possible
-                                                             : Overlap;
+            m_kind[size_t(centres[c])] = kind[c];
         return;
     }
-    // Too tangled: a candidate that alone covers some pixel is a dot; one whose block lies
+    // Too large: a candidate that alone covers some pixel is a dot; one whose block lies
     // wholly under such dots is most likely an overlap.
     std::vector<uint8_t> forced(centres.size(), 0);
     std::unordered_map<int, int> index;

@@ -532,6 +532,92 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
     }
 }
 
+int g_blobs = 0; // with --blobs N: up to N misread dots per case, drawn as text
+
+// The reading of the images against the true dots: true dots read as sure, possible or
+// missed (no candidate, or one explained away), and candidates read as dots that are none.
+QString ReadingFigures(const std::vector<QImage>& images, const std::vector<TDotTruth>& truth) {
+    const TDotImage dots = ReadDots(images);
+    std::set<std::pair<int, int>> centres;
+    for (const TDotTruth& d : truth)
+        centres.insert({d.X, d.Y});
+    int sure = 0, possible = 0, missed = 0, falseSure = 0, falsePossible = 0;
+    // Misread dots, the worst first: missed, false sure, true ones read as possible.
+    std::vector<QPoint> wrong, unsure;
+    for (const auto& [x, y] : centres) {
+        const TDotImage::TKind k = dots.Kind(x, y);
+        sure += k == TDotImage::Forced;
+        possible += k == TDotImage::Possible;
+        missed += k < TDotImage::Possible;
+        if (k < TDotImage::Possible)
+            wrong.push_back(QPoint(x, y));
+        else if (k == TDotImage::Possible)
+            unsure.push_back(QPoint(x, y));
+    }
+    for (int y = 0; y < dots.Height(); ++y)
+        for (int x = 0; x < dots.Width(); ++x) {
+            const TDotImage::TKind k = dots.Kind(x, y);
+            if (k < TDotImage::Possible || centres.count({x, y}))
+                continue;
+            falseSure += k == TDotImage::Forced;
+            falsePossible += k == TDotImage::Possible;
+            if (k == TDotImage::Forced)
+                wrong.push_back(QPoint(x, y));
+        }
+    wrong.insert(wrong.end(), unsure.begin(), unsure.end());
+    QString text = QStringLiteral("reading: of %1 true dots %2 sure, %3 possible, %4 missed; false "
+                                  "sure %5, false possible %6")
+                       .arg(centres.size())
+                       .arg(sure)
+                       .arg(possible)
+                       .arg(missed)
+                       .arg(falseSure)
+                       .arg(falsePossible);
+    // Each misread dot's neighbourhood: per image the colours by letter (. background), then
+    // the truth (T), and the reading (S sure, p possible, o overlap; lower case t a true dot
+    // read as possible, x one missed, ! a false sure one).
+    for (int n = 0; n < g_blobs && n < int(wrong.size()); ++n) {
+        const QPoint c = wrong[size_t(n)];
+        text += QStringLiteral("\n    around %1,%2:\n").arg(c.x()).arg(c.y());
+        QHash<QRgb, QChar> letter;
+        std::vector<QString> rows(11);
+        for (const QImage& im : images) {
+            const QRgb bg = im.pixel(im.width() - 1, 0);
+            for (int y = c.y() - 5; y <= c.y() + 5; ++y) {
+                QString& row = rows[size_t(y - c.y() + 5)];
+                for (int x = c.x() - 6; x <= c.x() + 6; ++x) {
+                    const QRgb v = im.rect().contains(x, y) ? im.pixel(x, y) : bg;
+                    if (v != bg && !letter.contains(v))
+                        letter.insert(v, QChar(char16_t(u'A' + letter.size())));
+                    row += v == bg ? QChar(u'.') : letter.value(v);
+                }
+                row += QStringLiteral("  ");
+            }
+        }
+        for (int y = c.y() - 5; y <= c.y() + 5; ++y) {
+            QString& row = rows[size_t(y - c.y() + 5)];
+            for (int x = c.x() - 6; x <= c.x() + 6; ++x) {
+                const bool t = centres.count({x, y}) != 0;
+                const TDotImage::TKind k = dots.Kind(x, y);
+                QChar m = t ? QChar(u'T') : QChar(u' ');
+                if (t && k == TDotImage::Possible)
+                    m = u't';
+                else if (t && k < TDotImage::Possible)
+                    m = u'x';
+                else if (!t && k == TDotImage::Forced)
+                    m = u'!';
+                else if (!t && k == TDotImage::Possible)
+                    m = u'p';
+                else if (!t && k == TDotImage::Overlap)
+                    m = u'o';
+                row += m;
+            }
+            text += QStringLiteral("      ") + row + u'\n';
+        }
+    }
+    return text;
+}
+
 // A new table fitted to `images` (saved into `dir`), with its figures against `truth`.
 QString FreshFit(const QString& dir, const std::vector<QImage>& images,
                  const std::vector<TDotTruth>& truth, int site) {
@@ -550,7 +636,7 @@ QString FreshFit(const QString& dir, const std::vector<QImage>& images,
     if (!g_dump.isEmpty())
         DumpStations(*model, truth, images);
     return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth) +
-           why;
+           QStringLiteral("\n    ") + ReadingFigures(images, truth) + why;
 }
 
 // The fit from the images alone: one image of each kind, and six of one quiet period. The
@@ -896,6 +982,8 @@ int main(int argc, char** argv) {
             only = args[i + 1];
         if (args[i] == "--dump")
             g_dump = args[i + 1];
+        if (args[i] == "--blobs")
+            g_blobs = args[i + 1].toInt();
     }
     auto want = [&](const char* c) { return only.isEmpty() || only == QLatin1String(c); };
     if (sites.isEmpty())

@@ -79,6 +79,9 @@ private slots:
     void noMap();
     void imagesReadAsOne();
     void knownDotsExplainTheRest();
+    void readingOfBlobs_data();
+    void readingOfBlobs();
+    void denseBlobReadWhole();
     void anchorsKeepTheirDots();
     void absentAnchor_data();
     void absentAnchor();
@@ -678,6 +681,68 @@ void TstAutoFit::knownDotsExplainTheRest() {
     QCOMPARE(known.Kind(23, 30), TDotImage::Overlap);
     const TDotImage far(row, {QPoint(100, 100)});
     QCOMPARE(far.Kind(22, 30), TDotImage::Possible);
+}
+
+void TstAutoFit::readingOfBlobs_data() {
+    // Dots drawn in order ("x,y" in blue, "x,y,s" in sky), dots known to be there, and the
+    // kinds expected ("x,y,K": S sure, p possible, o overlap, - no candidate).
+    QTest::addColumn<QString>("drawn");
+    QTest::addColumn<QString>("known");
+    QTest::addColumn<QString>("kinds");
+    // The middle dot's centre lies under the last one: its own colour, not its centre's,
+    // places it, and the block whose centre shows that colour is the overlap.
+    QTest::newRow("centre under a later dot") << "30,30 30,33,s 31,34"
+                                              << ""
+                                              << "30,30,S 30,33,S 31,34,S 30,32,o 30,31,o";
+    // Two known dots a pixel apart that one dot explains: the pixel no image needs is the
+    // known dot that is not borne out.
+    QTest::newRow("known dot explained by the others") << "40,40 42,40"
+                                                       << "40,40 41,40 42,40"
+                                                       << "40,40,S 41,40,o 42,40,S";
+    // One of three dots in a row of one colour known a pixel aside: the image allows it.
+    QTest::newRow("known dot the image allows") << "40,40 42,40 44,40"
+                                                << "41,40"
+                                                << "41,40,S 40,40,S 44,40,S 42,40,o 43,40,o";
+}
+
+void TstAutoFit::readingOfBlobs() {
+    QFETCH(QString, drawn);
+    QFETCH(QString, known);
+    QFETCH(QString, kinds);
+    QImage img = Blank();
+    for (const QString& d : drawn.split(u' ')) {
+        const QStringList f = d.split(u',');
+        Dot(img, f[0].toInt(), f[1].toInt(), f.size() > 2 ? kSky : kBlue);
+    }
+    std::vector<QPoint> knownDots;
+    for (const QString& k : known.split(u' ', Qt::SkipEmptyParts))
+        knownDots.push_back(QPoint(k.section(u',', 0, 0).toInt(), k.section(u',', 1, 1).toInt()));
+    const TDotImage dots(img, knownDots);
+    for (const QString& k : kinds.split(u' ')) {
+        const QStringList f = k.split(u',');
+        const int i = QStringLiteral("-opS").indexOf(f[2]);
+        QVERIFY2(dots.Kind(f[0].toInt(), f[1].toInt()) == TDotImage::TKind(i), qPrintable(k));
+    }
+}
+
+void TstAutoFit::denseBlobReadWhole() {
+    // A town of 12 x 6 dots side by side in two colours, as one blob: every dot is sure, the
+    // blocks between them are overlaps.
+    QImage img = Blank();
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 12; ++i)
+            Dot(img, 101 + 3 * i, 101 + 3 * j, (i + j) % 2 ? kSky : kBlue);
+    const TDotImage dots(img);
+    int sure = 0, overlap = 0;
+    for (int y = 100; y < 100 + 18; ++y)
+        for (int x = 100; x < 100 + 36; ++x) {
+            const bool centre = (x - 101) % 3 == 0 && (y - 101) % 3 == 0;
+            const TDotImage::TKind k = dots.Kind(x, y);
+            sure += centre && k == TDotImage::Forced;
+            overlap += !centre && k <= TDotImage::Overlap;
+        }
+    QCOMPARE(sure, 12 * 6);
+    QCOMPARE(overlap, 36 * 18 - 12 * 6);
 }
 
 void TstAutoFit::anchorsKeepTheirDots() {
