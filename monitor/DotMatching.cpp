@@ -338,13 +338,15 @@ bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
         else if (kind == TDotImage::Possible)
             nearestPossible = std::min(nearestPossible, steps);
     }
-    // Calibrated on the tuning images: each case is wrong for one station in four to six.
+    // Calibrated on the tuning images: each case is wrong for one station in four to six. A
+    // KiK-net station on the dot at its computed pixel was right nine times in ten with a free
+    // sure dot beside it (its network shows more often): no mark for that.
     if (own < 0)
         return nearestPossible <= 4 || nearestSure < 99 || StrayBeyondReach(st);
     const TAssignment::TCandidate& mine = a.Candidates[size_t(own)];
     const bool atComputed = mine.X == st.BaseX && mine.Y == st.BaseY;
     return (m_dots.Kind(mine.X, mine.Y) == TDotImage::Possible && nearestPossible <= 3) ||
-           (atComputed && nearestSure < 99);
+           (atComputed && nearestSure < 99 && st.Spot->KMType != kmtKik_net);
 }
 
 void TMatcher::Decide(TDotMatching& result) {

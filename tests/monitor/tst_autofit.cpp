@@ -319,17 +319,25 @@ void TstAutoFit::pairAtOnePixel() {
 
 void TstAutoFit::freeSureDotBeside_data() {
     QTest::addColumn<bool>("second");
-    QTest::newRow("alone on its dot") << false;
-    QTest::newRow("a sure dot beside it that no one takes") << true;
+    QTest::addColumn<int>("network");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("alone on its dot") << false << int(kmtK_net) << false;
+    QTest::newRow("a sure dot beside it that no one takes") << true << int(kmtK_net) << true;
+    // A KiK-net station's own dot under it was right nine times in ten.
+    QTest::newRow("the same beside a KiK-net station") << true << int(kmtKik_net) << false;
 }
 
 void TstAutoFit::freeSureDotBeside() {
     // A station on the dot at its pixel is sure of it; a sure dot two pixels off that no
-    // station takes may be its own (the one under it another's): then it is marked.
+    // station takes may be its own (the one under it another's): then a K-NET station is
+    // marked.
     QFETCH(bool, second);
+    QFETCH(int, network);
+    QFETCH(bool, marked);
     QImage img = Blank();
     TKDataList list;
     PKDataRec s = Station(list, 100, 100);
+    s->KMType = TKMType(network);
     Dot(img, 100, 100);
     if (second)
         Dot(img, 102, 102, kSky);
@@ -339,7 +347,7 @@ void TstAutoFit::freeSureDotBeside() {
     const TDotMatch* got = MatchOf(m, s);
     QVERIFY(got && got->Sure);
     QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(0, 0));
-    QCOMPARE(IsAmbiguous(m, s), second);
+    QCOMPARE(IsAmbiguous(m, s), marked);
 }
 
 void TstAutoFit::kikNetBesideKnetDot() {
