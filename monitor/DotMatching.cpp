@@ -108,6 +108,11 @@ public:
     // at once (a blob of one colour explained another way), or the dot is another station's.
     // `lit`: for each candidate, whether a station will be switched on at it.
     bool FreeDotBeside(int s, const std::vector<uint8_t>& lit) const;
+    // For a station that may show no dot: the sure dot that would be its own if it showed one,
+    // the nearest that no station switched on takes (a doubtful station may have it), when one
+    // alone is nearest; else null. Its place counts only when it does show one, and then
+    // that dot was right more often than its computed pixel on the tuning images.
+    const TEdge* FreeSureDot(int s, const std::vector<uint8_t>& lit) const;
     // A sure dot that no station reaches lies a few pixels beyond the station's reach.
     bool StrayBeyondReach(const TAssignment::TStation& st) const;
 
@@ -290,6 +295,29 @@ bool TMatcher::StrayBeyondReach(const TAssignment::TStation& st) const {
     return false;
 }
 
+const TEdge* TMatcher::FreeSureDot(int s, const std::vector<uint8_t>& lit) const {
+    const TAssignment& a = m_a;
+    const TEdge* best = nullptr;
+    TCost bestCost = kInfinite;
+    bool tie = false;
+    for (const TEdge& e : a.Stations[size_t(s)].Edges) {
+        const TAssignment::TCandidate& cand = a.Candidates[size_t(e.Candidate)];
+        if (lit[size_t(e.Candidate)] || cand.Hidden ||
+            m_dots.Kind(cand.X, cand.Y) != TDotImage::Forced)
+            continue;
+        const TCost cost = a.Cost(s, e);
+        if (cost < bestCost) {
+            best = &e;
+            bestCost = cost;
+            tie = false;
+        } else if (cost == bestCost) {
+            tie = true;
+        }
+    }
+    // One at its own pixel needs no move.
+    return tie || (best && best->Dx == 0 && best->Dy == 0) ? nullptr : best;
+}
+
 bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
     const TAssignment& a = m_a;
     const TAssignment::TStation& st = a.Stations[size_t(s)];
@@ -310,13 +338,15 @@ bool TMatcher::FreeDotBeside(int s, const std::vector<uint8_t>& lit) const {
         else if (kind == TDotImage::Possible)
             nearestPossible = std::min(nearestPossible, steps);
     }
-    // Calibrated on the tuning images: each case is wrong for one station in four to six.
+    // Calibrated on the tuning images: each case is wrong for one station in four to six. A
+    // KiK-net station on the dot at its computed pixel was right nine times in ten with a free
+    // sure dot beside it (its network shows more often): no mark for that.
     if (own < 0)
         return nearestPossible <= 4 || nearestSure < 99 || StrayBeyondReach(st);
     const TAssignment::TCandidate& mine = a.Candidates[size_t(own)];
     const bool atComputed = mine.X == st.BaseX && mine.Y == st.BaseY;
     return (m_dots.Kind(mine.X, mine.Y) == TDotImage::Possible && nearestPossible <= 3) ||
-           (atComputed && nearestSure < 99);
+           (atComputed && nearestSure < 99 && st.Spot->KMType != kmtKik_net);
 }
 
 void TMatcher::Decide(TDotMatching& result) {
@@ -368,6 +398,9 @@ void TMatcher::Decide(TDotMatching& result) {
         if (c < 0) {
             if (!unsure)
                 result.NotShown.push_back(st.Spot);
+            else if (const TEdge* e = FreeSureDot(int(s), lit))
+                result.Matches.push_back({st.Spot, a.Candidates[size_t(e->Candidate)].X - st.BaseX,
+                                          a.Candidates[size_t(e->Candidate)].Y - st.BaseY, false});
             continue;
         }
         const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];

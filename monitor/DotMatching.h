@@ -49,7 +49,9 @@ bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // Explains the image as the dots of the active stations (each within the +-2 of its offsets,
 // measured from its image pixel without offsets), stray dots and stations not shown, and
-// matches dots to stations globally: no dot goes to two stations. Deterministic. With
+// matches dots to stations globally: no dot goes to two stations. A station that may show no
+// dot is placed, not switched, on the sure dot nearest it that no one switched on takes, even
+// when a doubtful station has it. Deterministic. With
 // `trustEnabled`, a station switched on keeps its pixel unless the image clearly says
 // otherwise (a loaded table's state may be the operator's); without it, as on a table just
 // made, where detection only saw a full block at the computed pixel, its state counts for

@@ -735,21 +735,21 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     model.SetSiteButton(site - 1);
     model.EditData();
     const TFitFigures loaded = MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite());
-    // The operator puts every third station that is off its dot onto it, and switches off
-    // every third switched-on station that has no dot.
+    // The operator puts the stations off their dots onto them, and switches off the switched-on
+    // stations that have no dot, each for one station in three by its place in the list (so
+    // that which ones does not hang on how many the fit got right).
     QHash<QString, const TDotTruth*> dotOf;
     for (const TDotTruth& d : truth)
         dotOf.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo, &d);
-    int n = 0, m = 0;
-    for (auto* r : model.Table()) {
-        if (!r->Active)
+    for (int i = 0; i < model.Table().Count(); ++i) {
+        TKDataRec* r = model.Table()[i];
+        if (!r->Active || i % 3 != 0)
             continue;
         const TDotTruth* d =
             dotOf.value(QString::number(int(r->KMType)) + r->SKeido + u',' + r->SIdo);
         const int shift = DisplayRowShift(*r, model.FKyoshinSite());
         if (d && (r->XPos + r->OffX != d->X || r->YPos + r->OffY + shift != d->Y) &&
-            std::abs(d->X - r->XPos) <= 2 && std::abs(d->Y - r->YPos - shift) <= 2 &&
-            n++ % 3 == 0) {
+            std::abs(d->X - r->XPos) <= 2 && std::abs(d->Y - r->YPos - shift) <= 2) {
             model.BeginDotEdit(r);
             for (int k = 0; k < 4; ++k)
                 model.MoveEditingDot((d->X > r->XPos + r->OffX) - (d->X < r->XPos + r->OffX),
@@ -758,7 +758,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
             model.EndDotEdit();
             if (!r->Enabled)
                 model.SwitchSpot(r);
-        } else if (!d && r->Enabled && m++ % 3 == 0) {
+        } else if (!d && r->Enabled) {
             model.SwitchSpot(r);
         }
     }

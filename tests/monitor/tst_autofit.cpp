@@ -60,6 +60,7 @@ private slots:
     void candidateKinds();
     void matching();
     void tiedStationsPlacedAndMarked();
+    void mayShowNoneGoesToItsLikelyDot();
     void sureDotBesidePossibleOne();
     void pairAtOnePixel_data();
     void pairAtOnePixel();
@@ -229,6 +230,32 @@ void TstAutoFit::tiedStationsPlacedAndMarked() {
     QCOMPARE(QPoint(kept->OffX, kept->OffY), QPoint(-1, -1));
 }
 
+void TstAutoFit::mayShowNoneGoesToItsLikelyDot() {
+    // Two stations a pixel either side of one dot: one of them gets it, the other may show no
+    // dot. Where its dot would be if it showed one is that dot all the same: it goes there,
+    // not switched on, and both are marked. Beside a dot a station is sure of, a station that
+    // may show none stays where it is.
+    QImage img = Blank();
+    TKDataList list;
+    PKDataRec a = Station(list, 99, 100);
+    PKDataRec b = Station(list, 101, 100);
+    Dot(img, 100, 100);
+    PKDataRec owner = Station(list, 200, 100);
+    PKDataRec beside = Station(list, 202, 100);
+    Dot(img, 200, 100);
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    for (PKDataRec s : {a, b}) {
+        QVERIFY(IsAmbiguous(m, s));
+        const TDotMatch* d = MatchOf(m, s);
+        QVERIFY(d != nullptr);
+        QVERIFY(!d->Sure);
+        QCOMPARE(QPoint(s->XPos + d->OffX, s->YPos + d->OffY), QPoint(100, 100));
+    }
+    const TDotMatch* o = MatchOf(m, owner);
+    QVERIFY(o != nullptr && o->Sure);
+    QCOMPARE(MatchOf(m, beside), nullptr);
+}
+
 void TstAutoFit::sureDotBesidePossibleOne() {
     // Three dots in a row, two pixels apart: the middle one may sit a pixel either way, the
     // outer two must be where they are. A station one pixel beside the right one takes it
@@ -292,17 +319,25 @@ void TstAutoFit::pairAtOnePixel() {
 
 void TstAutoFit::freeSureDotBeside_data() {
     QTest::addColumn<bool>("second");
-    QTest::newRow("alone on its dot") << false;
-    QTest::newRow("a sure dot beside it that no one takes") << true;
+    QTest::addColumn<int>("network");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("alone on its dot") << false << int(kmtK_net) << false;
+    QTest::newRow("a sure dot beside it that no one takes") << true << int(kmtK_net) << true;
+    // A KiK-net station's own dot under it was right nine times in ten.
+    QTest::newRow("the same beside a KiK-net station") << true << int(kmtKik_net) << false;
 }
 
 void TstAutoFit::freeSureDotBeside() {
     // A station on the dot at its pixel is sure of it; a sure dot two pixels off that no
-    // station takes may be its own (the one under it another's): then it is marked.
+    // station takes may be its own (the one under it another's): then a K-NET station is
+    // marked.
     QFETCH(bool, second);
+    QFETCH(int, network);
+    QFETCH(bool, marked);
     QImage img = Blank();
     TKDataList list;
     PKDataRec s = Station(list, 100, 100);
+    s->KMType = TKMType(network);
     Dot(img, 100, 100);
     if (second)
         Dot(img, 102, 102, kSky);
@@ -312,7 +347,7 @@ void TstAutoFit::freeSureDotBeside() {
     const TDotMatch* got = MatchOf(m, s);
     QVERIFY(got && got->Sure);
     QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(0, 0));
-    QCOMPARE(IsAmbiguous(m, s), second);
+    QCOMPARE(IsAmbiguous(m, s), marked);
 }
 
 void TstAutoFit::kikNetBesideKnetDot() {
