@@ -115,7 +115,7 @@ TDotImage::TDotImage(const std::vector<TDotImage>& images) {
     m_seen.assign(cells, 0);
     const int enough = m_images >= 3 ? 2 : 1;
     for (size_t c = 0; c < cells; ++c) {
-        int seen = 0;
+        int seen = 0, dotLike = 0;
         bool forced = false, overlap = false;
         uint8_t uniform = 0, set = 0;
         for (const TDotImage& i : images) {
@@ -125,12 +125,17 @@ TDotImage::TDotImage(const std::vector<TDotImage>& images) {
             seen += i.m_seen[c];
             forced = forced || i.m_kind[c] == Forced;
             overlap = overlap || i.m_kind[c] == Overlap;
+            dotLike += i.m_kind[c] >= Possible;
             uniform = std::max(uniform, i.m_uniform[c]);
         }
         // The dots are the same on every image, so an explanation holds on all of them: a
         // candidate that some image needs is a dot, one that some image explains without it
-        // is an overlap.
-        const uint8_t kind = forced ? Forced : overlap ? Overlap : Possible;
+        // is an overlap. But a block that only one image of several reads as a dot is a stray
+        // of that moment, drawn where the others' dots leave a whole block set.
+        const uint8_t kind = dotLike < enough ? Overlap
+                             : forced         ? Forced
+                             : overlap        ? Overlap
+                                              : Possible;
         m_set[c] = set;
         m_seen[c] = uint8_t(std::min(seen, 255));
         if (seen >= enough) {

@@ -655,9 +655,17 @@ void TstAutoFit::imagesReadAsOne() {
     Dot(apart, 120, 120);
     QImage third = apart;
     Dot(third, 60, 60);
+    // Two dots side by side on every image, and on one of them a stray over the block
+    // between them, which only that image reads as a dot.
+    for (QImage* i : {&same, &apart, &third}) {
+        Dot(*i, 200, 100);
+        Dot(*i, 203, 100);
+    }
+    Dot(apart, 201, 100, kSky);
     std::vector<TDotImage> images;
     for (const QImage& i : {same, apart, third})
         images.emplace_back(i);
+    QCOMPARE(images[1].Kind(201, 100), TDotImage::Forced);
     QCOMPARE(images[0].Kind(22, 20), TDotImage::Possible);
     const TDotImage all(images);
     QCOMPARE(all.ImageCount(), 3);
@@ -669,6 +677,9 @@ void TstAutoFit::imagesReadAsOne() {
     QCOMPARE(all.Seen(80, 80), 1);
     QCOMPARE(all.Kind(60, 60), TDotImage::None);
     QCOMPARE(all.Kind(120, 120), TDotImage::Forced);
+    QCOMPARE(all.Kind(201, 100), TDotImage::Overlap);
+    QCOMPARE(all.Kind(200, 100), TDotImage::Forced);
+    QCOMPARE(all.Kind(203, 100), TDotImage::Forced);
     // Of two images, a dot on either counts.
     const TDotImage two(std::vector<TDotImage>{TDotImage(same), TDotImage(apart)});
     QCOMPARE(two.Kind(80, 80), TDotImage::Forced);
