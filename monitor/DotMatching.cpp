@@ -378,6 +378,30 @@ void TMatcher::Decide(TDotMatching& result) {
                 besideKik[size_t(e.Candidate)] = 1;
         }
     }
+    // A KiK-net station and K-NET stations at one pixel, one sure dot for them all: the dot was
+    // the KiK-net station's far more often than the networks' rates on one image say (where
+    // both networks have a station, the public table draws the KiK-net one). It goes on,
+    // marked.
+    std::vector<uint8_t> pairOn(a.Stations.size(), 0);
+    for (size_t s = 0; s < a.Stations.size(); ++s) {
+        const TAssignment::TStation& st = a.Stations[s];
+        const int c = a.StationMatch[s];
+        if (st.Spot->KMType != kmtKik_net || c < 0 || lit[size_t(c)] || margin[s] >= kConfident ||
+            m_dots.Kind(a.Candidates[size_t(c)].X, a.Candidates[size_t(c)].Y) !=
+                TDotImage::Forced ||
+            a.Candidates[size_t(c)].Uniformity < 9)
+            continue;
+        bool rival = false, other = false;
+        for (size_t t = 0; t < a.Stations.size(); ++t) {
+            if (t == s || a.Stations[t].BaseX != st.BaseX || a.Stations[t].BaseY != st.BaseY)
+                continue;
+            if (a.Stations[t].Spot->KMType == kmtK_net)
+                rival = true;
+            else
+                other = true;
+        }
+        pairOn[s] = rival && !other;
+    }
     // Every station goes to its most likely dot; one that another choice nearly as likely
     // would change is marked, and its switch stays as it is.
     for (size_t s = 0; s < a.Stations.size(); ++s) {
@@ -404,7 +428,8 @@ void TMatcher::Decide(TDotMatching& result) {
             continue;
         }
         const TAssignment::TCandidate& cand = a.Candidates[size_t(c)];
-        result.Matches.push_back({st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY, !unsure});
+        result.Matches.push_back(
+            {st.Spot, cand.X - st.BaseX, cand.Y - st.BaseY, !unsure || pairOn[s] != 0});
     }
 }
 

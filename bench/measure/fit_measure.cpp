@@ -438,6 +438,119 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     return out + lines;
 }
 
+bool g_misses = false;
+
+// With --misses: every shown station left off and every station on that shows no dot, with
+// what each image reads at the dot and which other stations reach it.
+QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
+               const std::vector<QImage>& images) {
+    const int site = model.FKyoshinSite();
+    const TKDataList& list = model.Table().Spots();
+    const TDotImage dots = ReadDots(images);
+    std::vector<TDotImage> each;
+    for (const QImage& im : images)
+        each.push_back(ReadDots({im}));
+    auto key = [](TKMType k, const QString& x, const QString& y) {
+        return QString::number(int(k)) + x + u',' + y;
+    };
+    QHash<QString, const TDotTruth*> dotOf;
+    for (const TDotTruth& d : truth)
+        dotOf.insert(key(d.Kind, d.SKeido, d.SIdo), &d);
+    const std::vector<TReviewItem> queue = ReviewQueue(list, model.Images().BaseBitmap, site, {});
+    std::set<int> listed;
+    for (const TReviewItem& i : queue)
+        listed.insert(i.Index);
+    auto perImage = [&](int x, int y) {
+        QString k;
+        for (const TDotImage& e : each)
+            k += QChar(" opS"[e.Kind(x, y)]);
+        QString c;
+        QHash<QRgb, QChar> letter;
+        for (const QImage& im : images) {
+            const QRgb bg = im.pixel(im.width() - 1, 0);
+            const QRgb v = im.rect().contains(x, y) ? im.pixel(x, y) : bg;
+            if (v != bg && !letter.contains(v))
+                letter.insert(v, QChar(char16_t(u'A' + letter.size())));
+            c += v == bg ? QChar(u'.') : letter.value(v);
+        }
+        return QStringLiteral("[%1|%2] %3 seen %4 u%5")
+            .arg(k, c)
+            .arg(QChar(" opS"[dots.Kind(x, y)]))
+            .arg(dots.Seen(x, y))
+            .arg(dots.Uniformity(x, y));
+    };
+    auto others = [&](int self, int x, int y) {
+        QString o;
+        for (int j = 0; j < list.Count(); ++j) {
+            const TKDataRec& r = *list[j];
+            if (j == self || !r.Active)
+                continue;
+            const int cx = r.XPos, cy = r.YPos + DisplayRowShift(r, site);
+            if (std::abs(x - cx) > 2 || std::abs(y - cy) > 2)
+                continue;
+            const TDotTruth* d = dotOf.value(key(r.KMType, r.SKeido, r.SIdo));
+            const bool onIt = r.Enabled && cx + r.OffX == x && cy + r.OffY == y;
+            o += QStringLiteral(" {%1 k%2 %3,%4 %5%6%7}")
+                     .arg(r.Code)
+                     .arg(int(r.KMType))
+                     .arg(x - cx)
+                     .arg(y - cy)
+                     .arg(!d ? QStringLiteral("notshown")
+                          : d->X == x && d->Y == y
+                              ? QStringLiteral("OWNS")
+                              : QStringLiteral("shown@%1,%2").arg(d->X - cx).arg(d->Y - cy))
+                     .arg(r.Enabled ? QStringLiteral(" on") : QStringLiteral(" off"))
+                     .arg(onIt         ? QStringLiteral("-here")
+                          : r.FitDoubt ? QStringLiteral("!")
+                                       : QString());
+        }
+        return o;
+    };
+    QString out = QStringLiteral("\n");
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKDataRec& r = *list[i];
+        if (!r.Active)
+            continue;
+        const TDotTruth* d = dotOf.value(key(r.KMType, r.SKeido, r.SIdo));
+        const int cx = r.XPos, cy = r.YPos + DisplayRowShift(r, site);
+        const int px = cx + r.OffX, py = cy + r.OffY;
+        QString kind;
+        int x = 0, y = 0;
+        if (d && !r.Enabled) {
+            kind = QStringLiteral("OFF");
+            x = d->X;
+            y = d->Y;
+        } else if (!d && r.Enabled) {
+            kind = QStringLiteral("ON ");
+            x = px;
+            y = py;
+        } else if (d && (d->X != px || d->Y != py)) {
+            kind = QStringLiteral("AT ");
+            x = d->X;
+            y = d->Y;
+        } else if (!r.Enabled && r.FitDoubt && dots.Kind(px, py) >= TDotImage::Possible) {
+            // Left off on a dot, and shows none.
+            kind = QStringLiteral("NS ");
+            x = px;
+            y = py;
+        } else {
+            continue;
+        }
+        out += QStringLiteral("    %1 %2 k%3 %4%5 risk %6 dot %7,%8 placed %9,%10 %11:%12\n")
+                   .arg(kind, r.Code)
+                   .arg(int(r.KMType))
+                   .arg(r.FitDoubt ? QStringLiteral("!") : QStringLiteral("-"),
+                        listed.count(i) ? QStringLiteral("L") : QStringLiteral("-"))
+                   .arg(r.FitRisk)
+                   .arg(x - cx)
+                   .arg(y - cy)
+                   .arg(r.OffX)
+                   .arg(r.OffY)
+                   .arg(perImage(x, y), others(i, x, y));
+    }
+    return out;
+}
+
 QString g_dump;
 QString g_caseName;
 
@@ -640,6 +753,8 @@ QString FreshFit(const QString& dir, const std::vector<QImage>& images,
         why = SilentKinds(*model, truth, images);
     if (!g_dump.isEmpty())
         DumpStations(*model, truth, images);
+    if (g_misses && images.size() > 1)
+        why += Misses(*model, truth, images);
     return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth) +
            QStringLiteral("\n    ") + ReadingFigures(images, truth) + why;
 }
@@ -1000,6 +1115,7 @@ int main(int argc, char** argv) {
     g_why = args.contains(QStringLiteral("--why"));
     g_pictures = args.contains(QStringLiteral("--pictures"));
     g_oracle = args.contains(QStringLiteral("--oracle"));
+    g_misses = args.contains(QStringLiteral("--misses"));
     QString only;
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--site")

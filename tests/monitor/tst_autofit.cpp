@@ -64,6 +64,8 @@ private slots:
     void sureDotBesidePossibleOne();
     void pairAtOnePixel_data();
     void pairAtOnePixel();
+    void kikNetOfPairGoesOn_data();
+    void kikNetOfPairGoesOn();
     void freeSureDotBeside_data();
     void freeSureDotBeside();
     void kikNetBesideKnetDot();
@@ -315,6 +317,52 @@ void TstAutoFit::pairAtOnePixel() {
         QCOMPARE(m.Matches.front().Spot->KMType, kmtKik_net);
     QCOMPARE(IsAmbiguous(m, a), marked);
     QCOMPARE(IsAmbiguous(m, b), marked);
+}
+
+void TstAutoFit::kikNetOfPairGoesOn_data() {
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("crowded");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("KiK-net and K-NET") << int(kmtK_net) << false << true;
+    QTest::newRow("two KiK-net") << int(kmtKik_net) << false << false;
+    QTest::newRow("a neighbour's dot over the pair's") << int(kmtK_net) << true << false;
+}
+
+void TstAutoFit::kikNetOfPairGoesOn() {
+    // Both networks show their dots equally often on this image, so a KiK-net and a K-NET
+    // station at one pixel with one sure dot are a near tie; the KiK-net one goes on all the
+    // same, marked. Not so for two of one network, nor where a dot drawn later covers part of
+    // the pair's.
+    QFETCH(int, second);
+    QFETCH(bool, crowded);
+    QFETCH(bool, on);
+    QImage img = Blank();
+    TKDataList list;
+    for (int i = 0; i < 20; ++i) {
+        Station(list, 20 + 10 * i, 300)->KMType = kmtKik_net;
+        Dot(img, 20 + 10 * i, 300);
+        Station(list, 20 + 10 * i, 330)->KMType = kmtK_net;
+        Dot(img, 20 + 10 * i, 330);
+    }
+    PKDataRec kik = Station(list, 100, 100);
+    PKDataRec other = Station(list, 100, 100);
+    other->KMType = TKMType(second);
+    Dot(img, 100, 100);
+    if (crowded) {
+        Station(list, 103, 100)->KMType = kmtK_net;
+        Dot(img, 102, 100, kSky);
+    }
+    const TDotMatching m = MatchDots(list, TDotImage(img), 2, false);
+    const TDotMatch* got = MatchOf(m, kik);
+    const TDotMatch* rival = MatchOf(m, other);
+    if (on) {
+        QVERIFY(got != nullptr);
+        QCOMPARE(QPoint(got->OffX, got->OffY), QPoint(0, 0));
+    }
+    QCOMPARE(got != nullptr && got->Sure, on);
+    QVERIFY(rival == nullptr || !rival->Sure);
+    QVERIFY(IsAmbiguous(m, kik));
+    QVERIFY(IsAmbiguous(m, other));
 }
 
 void TstAutoFit::freeSureDotBeside_data() {
