@@ -448,6 +448,7 @@ QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
     const TKDataList& list = model.Table().Spots();
     const TDotImage dots = ReadDots(images);
     std::vector<TDotImage> each;
+    each.reserve(images.size());
     for (const QImage& im : images)
         each.push_back(ReadDots({im}));
     auto key = [](TKMType k, const QString& x, const QString& y) {
