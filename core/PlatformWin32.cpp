@@ -41,7 +41,8 @@ bool DeletePending() {
     static const auto getStatus = reinterpret_cast<TGetStatus>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
     constexpr LONG kStatusDeletePending = LONG(0xC0000056);
-    return getStatus && GetLastError() == ERROR_ACCESS_DENIED && getStatus() == kStatusDeletePending;
+    return getStatus && GetLastError() == ERROR_ACCESS_DENIED &&
+           getStatus() == kStatusDeletePending;
 }
 
 DWORD Rights(TAccess access) {
@@ -73,8 +74,7 @@ bool IsLinkHandle(HANDLE h) {
 }
 
 HANDLE Open(const QString& path, DWORD rights, DWORD disposition, DWORD flags) {
-    return CreateFileW(Name(path).c_str(), rights, kShareAll, nullptr, disposition, flags,
-                       nullptr);
+    return CreateFileW(Name(path).c_str(), rights, kShareAll, nullptr, disposition, flags, nullptr);
 }
 
 // The part of a file that a lock covers: one byte far past any end, so that a lock never
@@ -95,8 +95,8 @@ QString ErrorText(TError error) {
     const DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, DWORD(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString out = n ? QString::fromWCharArray(text, int(n)).trimmed()
-                    : QStringLiteral("Error %1").arg(error);
+    QString out =
+        n ? QString::fromWCharArray(text, int(n)).trimmed() : QStringLiteral("Error %1").arg(error);
     if (text)
         LocalFree(text);
     // A reason stands inside the program's own sentence, as strerror's do.
@@ -245,9 +245,9 @@ bool StatusOf(const TFile& file, TFileStatus& status) {
 }
 
 bool StatusAt(const QString& path, bool followLinks, TFileStatus& status) {
-    const HANDLE h = Open(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS |
-                              (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
+    const HANDLE h =
+        Open(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+             FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT));
     if (h == INVALID_HANDLE_VALUE) {
         if (DeletePending())
             SetLastError(ERROR_FILE_NOT_FOUND);
@@ -357,6 +357,11 @@ bool ReplaceFile(const QString& from, const QString& to) {
     // No file there yet: the temporary gets its name, on the disk before the call returns.
     return MoveFileExW(src.c_str(), dst.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void ReadyToReplace(TFile& file) {
+    // ReplaceFileW opens the replacement sharing nothing.
+    file.Close();
 }
 
 namespace {
