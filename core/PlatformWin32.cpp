@@ -268,8 +268,18 @@ bool MayWrite(const QString& path) {
     return GetLastError() != ERROR_ACCESS_DENIED;
 }
 
-bool TakeOver(const TFile& /*file*/, const TFileStatus& /*old*/) {
-    // ReplaceFileW gives the replacement the old file's attributes and rights.
+bool TakeOver(const TFile& file, const TFileStatus& old) {
+    // ReplaceFileW gives the replacement the old file's rights and attributes; the attributes
+    // are set here too, as wine's ReplaceFileW leaves them behind. (A read-only file is never
+    // replaced.)
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if ((old.Mode & kKept) == 0)
+        return true;
+    // Times of 0 stay as they are.
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = old.Mode & kKept;
+    SetFileInformationByHandle(H(file), FileBasicInfo, &info, sizeof info);
     return true;
 }
 
@@ -347,6 +357,14 @@ bool RemoveFile(const QString& path) {
 
 bool ReplaceFile(const QString& from, const QString& to) {
     const std::wstring src = Name(from), dst = Name(to);
+    // A file that another program holds open without leave to delete it cannot be replaced;
+    // asked first, as ReplaceFileW may leave a file of its own in the folder when it fails so.
+    const HANDLE probe = CreateFileW(dst.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+        return false;
+    if (probe != INVALID_HANDLE_VALUE)
+        CloseHandle(probe);
     // Over a file that is there: it keeps its attributes, rights and creation time.
     if (ReplaceFileW(dst.c_str(), src.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                      nullptr))
