@@ -203,10 +203,14 @@ void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     // Without a Kyoshin.ini the station lists come from the public server; point them here.
     m.SetStationListBaseURL(QUrl::fromLocalFile(w.dir.File("server")).toString());
     QVERIFY(m.CreateDat());
-    QCOMPARE(w.view.Errors.size(), 2);
-    QCOMPARE(w.view.Errors[0],
-             QString("TVarneloForm.DownloadKyoshinData: List index out of bounds (2)"));
-    QVERIFY(w.view.Errors[1].startsWith("TVarneloForm.CheckSpotList: "));
+    // One message for the one cause: the fetch's, with what it means for the table; the
+    // detection waits for an image instead of failing on none.
+    QCOMPARE(w.view.Errors.size(), 1);
+    QVERIFY2(
+        w.view.Errors[0].startsWith(
+            "TVarneloForm.DownloadKyoshinData: List index out of bounds (2)\n\n画像がないため"),
+        qPrintable(w.view.Errors[0]));
+    QVERIFY(m.DetectionPending());
     QCOMPARE(m.Table().Count(), 3);
     QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
     for (auto* r : m.Table())

@@ -217,11 +217,10 @@ void TstRegistry::headerLineOfTheDownloadPage() {
     const QString oldHeader =
         "コード,観測点名,ローマ字,緯度,経度,標高,種別,都道府県,a,b,c,d,e,f\r\n";
     TKDataList old;
-    QVERIFY_THROWS_EXCEPTION(EVarnelo, ImportRegistryText(oldHeader +
-                                                              "HKD001,乙,r,43.06,141.35,,,北海道 "
-                                                              "札幌市\r\n",
-                                                          kmtK_net, DefaultCalibration(), "-2",
-                                                          {}, old));
+    QVERIFY_THROWS_EXCEPTION(EVarnelo,
+                             ImportRegistryText(oldHeader + "HKD001,乙,r,43.06,141.35,,,北海道 "
+                                                            "札幌市\r\n",
+                                                kmtK_net, DefaultCalibration(), "-2", {}, old));
     QCOMPARE(old.Count(), 0);
 }
 
