@@ -89,6 +89,9 @@ public:
     // A start fetched no image, so its detection waits for one (FetchImageAgain); until then
     // the table is incomplete.
     bool DetectionPending() const { return bool(m_pendingDetection); }
+    // Making or opening the table did not finish (DetectionPending, or a step that failed):
+    // it is shown, but reaches no file.
+    bool TableIncomplete() const { return TableWhole() != TOutcome::Done; }
     // Station registries.
     bool DownloadFromSite();
     bool AddDataToList();

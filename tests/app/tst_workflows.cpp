@@ -74,6 +74,7 @@ class TstWorkflows : public QObject {
     Q_OBJECT
 private slots:
     void newTable();
+    void newTableTakesTheBoxesAsShown();
     void countZeroLeavesAreaCodeDisabled();
     void failedStationDownloadGivesStartBack();
     void missingIniFailsFetchAndGoesOn();
@@ -128,6 +129,18 @@ void TstWorkflows::newTable() {
     // Nothing was edited: the window closes without a question.
     QVERIFY(m.CanClose());
     QVERIFY(w.view.Questions.isEmpty());
+}
+
+void TstWorkflows::newTableTakesTheBoxesAsShown() {
+    TWorld w;
+    TVarneloModel& m = w.Start();
+    // X0 typed, no "再計算": the stations go where the boxes say, not where the last one did.
+    m.SetCalibrationText(&TCalibrationTexts::X0, "129.6");
+    QVERIFY(m.CreateDat());
+    const TKDataRec* tokyo = Find(m.Table().Spots(), "甲");
+    // (139.7 - 129.6) * 352 / (145.9 - 129.6) = 218.1; with 128.6 it would be 225.
+    QCOMPARE(tokyo->XPos, 218);
+    QCOMPARE(m.Table().Calibration().OrgKeido, 129.6f);
 }
 
 void TstWorkflows::countZeroLeavesAreaCodeDisabled() {

@@ -252,45 +252,67 @@ void TstWindowKeys::calibrationBoxKeys() {
 void TstWindowKeys::calibrationBoxMessages_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
+    // Empty: "再計算" takes the boxes, as it does not read this one.
+    QTest::addColumn<QString>("recalcMessage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty")
-        << "EditX0"
-        << ""
-        << "座標変換の「X0:」の「」は数ではありません。128.6 のように入れてください。";
-    QTest::newRow("a sign alone")
+    const QString number =
+        "座標変換の「X0:」の「」は数ではありません。128.6 のように入れてください。";
+    const QString east = "座標変換の「X1:」は「X0:」より大きくしてください (地図の東端の経度)。";
+    const QString north = "座標変換の「Y1:」は「Y0:」より大きくしてください (地図の北端の緯度)。";
+    QTest::newRow("empty") << "EditX0"
+                           << "" << number << number;
+    QTest::newRow("no width") << "EditX1"
+                              << "128.6" << east << east;
+    QTest::newRow("east below west") << "EditX1"
+                                     << "120" << east << east;
+    QTest::newRow("north below south") << "EditY1"
+                                       << "29.5" << north << north;
+    // Only the station import reads OFF_Y, and nothing reads OFF_X.
+    QTest::newRow("a sign alone in OFF_Y")
         << "EditOffY"
         << "-"
+        << ""
         << "座標変換の「OFF_Y:」の「-」は整数ではありません。-2 のように入れてください。";
-    QTest::newRow("no width") << "EditX1"
-                              << "128.6"
-                              << "座標変換の「X0:」と「X1:」が同じ値です。地図の両端の経度を入れ"
-                                 "てください。";
 }
 
 void TstWindowKeys::calibrationBoxMessages() {
     QFETCH(QString, box);
     QFETCH(QString, text);
+    QFETCH(QString, recalcMessage);
     QFETCH(QString, message);
     TWindow w;
     const TCalibration before = w.Model().Table().Calibration();
     auto* edit = w.Get<QLineEdit>(qPrintable(box));
     edit->setText(text);
     TModalDriver driver;
-    // "再計算", "新規" and the update all say what is wrong, and none goes on.
+    auto* status = w.Get<QLabel>("StatusLine");
+    // "再計算" says what is wrong and goes not on, or says what it did.
     Key(w.form.get(), Qt::Key_R, Qt::ControlModifier);
+    if (recalcMessage.isEmpty()) {
+        QVERIFY2(w.form->StatusLineText().startsWith("座標変換を再計算しました: 経度 128.6 - "
+                                                     "145.9、緯度 30.0 - 46.3"),
+                 qPrintable(w.form->StatusLineText()));
+        QCOMPARE(status->toolTip(), w.form->StatusLineText());
+        QVERIFY(driver.Texts.isEmpty());
+    } else {
+        QTRY_COMPARE(driver.Texts.size(), 1);
+        QCOMPARE(driver.Texts[0], recalcMessage);
+        QCOMPARE(w.Model().Table().Calibration().CNVKeido, before.CNVKeido);
+        QCOMPARE(w.Model().Table().Calibration().OrgKeido, before.OrgKeido);
+        QVERIFY(w.form->focusWidget() == edit);
+        driver.Texts.clear();
+    }
+    // "新規" and the update place stations with the boxes: neither goes on.
+    w.form->findChild<QAction*>("CreateNewData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 1);
     QCOMPARE(driver.Texts[0], message);
-    QCOMPARE(w.Model().Table().Calibration().CNVKeido, before.CNVKeido);
-    QCOMPARE(w.Model().Table().Calibration().OrgKeido, before.OrgKeido);
-    QVERIFY(w.form->focusWidget() == edit || box == "EditX1");
-    w.form->findChild<QAction*>("CreateNewData")->trigger();
+    QVERIFY(w.form->focusWidget() == edit);
+    QVERIFY(w.Model().Table().Count() == 0);
+    w.form->findChild<QAction*>("UpdateData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 2);
     QCOMPARE(driver.Texts[1], message);
     QVERIFY(w.Model().Table().Count() == 0);
-    w.form->findChild<QAction*>("UpdateData")->trigger();
-    QTRY_COMPARE(driver.Texts.size(), 3);
-    QCOMPARE(driver.Texts[2], message);
-    QVERIFY(w.Model().Table().Count() == 0);
+    QVERIFY(w.Get("Button1")->isEnabled());
 }
 
 void TstWindowKeys::messageTitleKeptWhole() {
