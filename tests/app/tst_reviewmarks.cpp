@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-#include <cstring>
-
 namespace {
 // What the review keeps of a spot besides the table's fields.
 struct TKept {
@@ -75,14 +73,13 @@ public:
     ~TRefuseRename() override { SetFileWriter(m_previous); }
     TRefuseRename(const TRefuseRename&) = delete;
     TRefuseRename& operator=(const TRefuseRename&) = delete;
-    long Write(int fd, const char* data, size_t size) override {
-        return SystemFileWriter().Write(fd, data, size);
+    long Write(const Platform::TFile& file, const char* data, size_t size) override {
+        return SystemFileWriter().Write(file, data, size);
     }
-    int Rename(const char* from, const char* to) override {
+    int Rename(const QString& from, const QString& to) override {
         ++Renames;
-        const size_t n = std::strlen(to), k = std::strlen(m_suffix);
-        if (n >= k && std::strcmp(to + n - k, m_suffix) == 0) {
-            errno = ENOSPC;
+        if (to.endsWith(QLatin1StringView(m_suffix))) {
+            Platform::SetLastError(Platform::ErrorOf(Platform::TErrorKind::DiskFull));
             return -1;
         }
         return SystemFileWriter().Rename(from, to);
