@@ -4,6 +4,7 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -101,10 +102,7 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-struct TModel {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model{view, dir.Path()};
+struct TModel : TModelFixture {
 
     // Three spots, complete, so that saving asks nothing.
     void Fill() {

@@ -16,6 +16,7 @@
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -94,6 +95,41 @@ QMap<QString, QByteArray> Files(const QString& root) {
             files.insert(base.relativeFilePath(path), f.readAll());
     }
     return files;
+}
+
+// What a snapshot keeps of a file: its size and a hash of its first bytes. No input is read
+// beyond 32 MB, so the first 64 MB and the size tell any change a run could make, and a file
+// of gigabytes is not read whole.
+struct TFileStamp {
+    qint64 size = -1;
+    QByteArray hash;
+    bool operator==(const TFileStamp&) const = default;
+};
+constexpr qint64 kStampedBytes = 64LL * 1024 * 1024;
+
+// Every regular file under the folder, by relative path, as its stamp.
+QMap<QString, TFileStamp> Stamps(const QString& root) {
+    QMap<QString, TFileStamp> stamps;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isFile() || it.fileInfo().isSymLink())
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (qint64 read = 0; read < kStampedBytes;) {
+            const QByteArray chunk = f.read(qMin(kStampedBytes - read, qint64(1) << 20));
+            if (chunk.isEmpty())
+                break;
+            hash.addData(chunk);
+            read += chunk.size();
+        }
+        stamps.insert(base.relativeFilePath(path), {f.size(), hash.result()});
+    }
+    return stamps;
 }
 
 int JsonStations(const QByteArray& bytes) {
@@ -753,7 +789,7 @@ void TstAttack::replay() {
                "\r\nFormURL=" + m_server.Web.Url("/ja/stationlist/").toUtf8() + "\r\n";
         dir.Write("Kyoshin.ini", ini);
     }
-    const QMap<QString, QByteArray> before = Files(dir.Path());
+    const QMap<QString, TFileStamp> before = Stamps(dir.Path());
 
     if (setup == "parallel exports") {
         // Each folder knows the codes of one network only, so each run writes its own stations
@@ -875,7 +911,7 @@ void TstAttack::replay() {
     }
     held.reset();
 
-    const QMap<QString, QByteArray> now = Files(dir.Path());
+    const QMap<QString, TFileStamp> now = Stamps(dir.Path());
     for (const QString& f : unchanged)
         QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
     // No temporary file and no lock is left behind.
