@@ -3,6 +3,7 @@
 #include "app/AreaCodeDialog.h"
 #include "app/TCliView.h"
 #include "core/Errors.h"
+#include "core/Platform.h"
 #include "model/ProgramDir.h"
 #include "model/TVarneloModel.h"
 
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextStream>
-
-#include <unistd.h>
 
 const char* const TVarneloCli::Usage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit|update [--site 1|2|3] [--fit] [--trace100] "
@@ -243,15 +242,17 @@ int TVarneloCli::Run(const QStringList& args) {
         m_err.flush();
         return 1;
     }
+#if VARNELO_HAVE_WEBENGINE
     // Chromium stops the whole program when it finds itself root with its sandbox on. main()
     // starts it without one as root; a caller that made its application otherwise is refused.
-    if (a.AreaCodes && geteuid() == 0 &&
+    if (a.AreaCodes && Platform::IsSuperuser() &&
         !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
         m_err << "varnelo-cli: --areacodes runs a web engine, whose sandbox does not start as "
                  "root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox to run it without one\n";
         m_err.flush();
         return 1;
     }
+#endif
     const int code = RunCommand(a, dir);
     m_out.flush();
     m_err.flush();

@@ -310,7 +310,7 @@ private:
     void ImportStationLists(TKDataList& list) const;
     // The steps of UpdateDat (model/TVarneloModelUpdate.cpp).
     std::optional<TSpotRows> ReadLastMonth();
-    void ApplyUpdate(TSpotRows lastMonth, TKDataList& today);
+    void ApplyUpdate(TSpotRows lastMonth, const TKDataList& today);
     // After a save: writes the update's report beside the table when an update is in effect,
     // and shows `savedLine` on the status line, with the report's name when it was written.
     void WriteUpdateReport(const QString& errorPrefix, const QString& savedLine);

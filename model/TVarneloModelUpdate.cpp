@@ -5,33 +5,10 @@
 #include "core/Errors.h"
 #include "core/TextFile.h"
 #include "model/TTableReplaceCommand.h"
-#include "monitor/Detection.h"
+#include "monitor/UpdateTable.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
-
-namespace {
-
-bool HasTrace100(const TKDataList& list) {
-    return std::any_of(list.begin(), list.end(),
-                       [](const TKDataRec* r) { return r->T100Index != 255; });
-}
-
-// The rows of a clean copy of `image`, which detection may write into.
-struct TScratch {
-    QImage Image;
-    std::vector<QRgb*> Rows;
-    explicit TScratch(const QImage& image) : Image(image.copy()) {
-        Rows.resize(size_t(Image.height()));
-        for (int y = 0; y < Image.height(); ++y)
-            Rows[size_t(y)] = reinterpret_cast<QRgb*>(Image.scanLine(y));
-    }
-    QRgb Background() const { return Rows.empty() ? 0 : Rows[0][Image.width() - 1]; }
-};
-
-} // namespace
 
 bool TVarneloModel::UpdateDat() {
     m_update.reset();
@@ -86,7 +63,7 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
     }
 }
 
-void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
+void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
     EmptyTable();
     m_table.Reserve(int(lastMonth.size()));
@@ -99,29 +76,17 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
     TTableState before = CaptureState(m_table, false);
 
-    // Today's stations are detected as on a new table, on the image as fetched; the carried
-    // ones then keep last month's switch and get the colour at their own pixel.
-    {
-        TScratch scratch(m_images.BaseBitmap);
-        ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                        m_kyoshinSite);
-    }
-    TTableUpdate update = CarryTable(m_table.Spots(), today);
-    for (auto* spot : today)
-        if (spot->PixelSource == psCarried)
-            spot->OnColor = false;
-    {
-        TScratch scratch(m_images.BaseBitmap);
-        ::CheckSpotList2(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                         m_kyoshinSite);
-    }
+    TUpdateResult updated = UpdateTable({.LastMonth = &m_table.Spots(),
+                                         .Today = &today,
+                                         .Image = m_images.BaseBitmap,
+                                         .KyoshinSite = m_kyoshinSite});
 
     EmptyTable();
-    m_table.Replace(std::move(today));
+    m_table.Replace(std::move(updated.Spots));
     m_table.SetFromStationLists(true);
-    m_table.SetT100Proccessed(HasTrace100(m_table.Spots()));
-    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
-    m_update = std::move(update);
+    m_table.SetT100Proccessed(updated.T100Proccessed);
+    m_table.SetNoneAreaCodeCount(updated.NoneAreaCodeCount);
+    m_update = std::move(updated.Report);
     m_updateInEffect = true;
     m_history.Push(new TTableReplaceCommand(m_table, *this, QStringLiteral("今日のリストで更新"),
                                             std::move(before), CaptureState(m_table, false),
