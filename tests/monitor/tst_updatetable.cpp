@@ -125,8 +125,8 @@ void TstUpdateTable::threeStations() {
     TKDataList todayBefore;
     FillToday(todayBefore);
 
-    const TUpdateResult r = UpdateTable(
-        {.LastMonth = &lastMonth, .Today = &today, .Image = image, .KyoshinSite = 0});
+    const TUpdateResult r =
+        UpdateTable({.LastMonth = &lastMonth, .Today = &today, .Image = image, .KyoshinSite = 0});
 
     QCOMPARE(r.Spots.Count(), 3);
     const TKDataRec& sapporo = *r.Spots[0];
