@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -148,7 +149,14 @@ void TVarneloForm::ShowUpdateReport() {
                 }
         };
     }
+    const bool first = !m_updateReportForm->isVisible();
     m_updateReportForm->Show(*update, m_model.UpdateSummary());
+    // Beside the window, so that the map and the list stay in sight.
+    if (first && screen()) {
+        const QSize frame = m_updateReportForm->frameGeometry().size();
+        m_updateReportForm->move(
+            TUpdateReportForm::PlaceBeside(frameGeometry(), frame, screen()->availableGeometry()));
+    }
 }
 
 void TVarneloForm::RefreshCalibration() {

@@ -97,9 +97,8 @@ void TVarneloModel::LoadStoredCalibration() {
         texts.Y1 = ini.Read(kCalibrationSection, QStringLiteral("Y1"), texts.Y1);
         texts.OffY = ini.Read(kCalibrationSection, QStringLiteral("OFF_Y"), texts.OffY);
         // Only values that make a calibration; else the defaults stay.
-        TCalibration check;
-        ::Recalc(texts, check);
-        StrToInt(texts.OffY);
+        if (const auto problem = CheckCalibrationBoxes(texts, true))
+            throw EVarnelo(problem->Text);
         m_table.SetCalibrationTexts(texts);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.FormCreate: ") + path + QStringLiteral(": "), e);
