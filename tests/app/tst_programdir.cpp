@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QtTest>
 
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace {
 // An installed tree in a temporary folder: <root>/bin (the executable's folder) and
@@ -275,6 +277,9 @@ void TstProgramDir::missingIniIsTold() {
 }
 
 void TstProgramDir::failedCopyGivesTheReason() {
+#ifdef _WIN32
+    QSKIP("Windows has no file size limit of the process to make a copy fail with");
+#else
     TInstalled t;
     QString message;
     {
@@ -300,6 +305,7 @@ void TstProgramDir::failedCopyGivesTheReason() {
                                      "too large")
                           .arg(from, to));
     QVERIFY(!QFileInfo::exists(to));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TstProgramDir)
