@@ -7,6 +7,9 @@
 #include "model/TTableReplaceCommand.h"
 #include "monitor/UpdateTable.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 bool TVarneloModel::UpdateDat() {
     m_update.reset();
     m_updateInEffect = false;
@@ -38,12 +41,12 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
     if (m_dotEditing)
         return std::nullopt;
     const QString path = AppFile(QStringLiteral("Kansokuten.dat"));
-    if (!IsFile(path)) {
+    if (NothingAt(path)) {
         m_view.ShowError(QStringLiteral("Kansokuten.dat ファイルがありません"));
         return std::nullopt;
     }
     try {
-        const QByteArray bytes = ReadFileBytes(path);
+        const QByteArray bytes = ReadSpotFileBytes(path);
         std::optional<TSpotRows> rows;
         try {
             rows = ReadDataFile(bytes);
@@ -116,6 +119,21 @@ QString TVarneloModel::UpdateSummary() const {
         .arg(Grouped(u->New))
         .arg(Grouped(u->Gone))
         .arg(UpdateReportFileName);
+}
+
+void TVarneloModel::RemoveUpdateReport(const QString& errorPrefix) {
+    const QString path = AppFile(UpdateReportFileName);
+    if (NothingAt(path))
+        return;
+    // A link goes, not the file it names: that one may be another table's report.
+    if (!QFileInfo(path).isSymLink() && !IsFile(path))
+        return;
+    QFile report(path);
+    if (!report.remove())
+        ShowError(errorPrefix,
+                  EVarnelo(QStringLiteral("%1 is the report of an earlier update, not of this "
+                                          "table, and cannot be removed: %2")
+                               .arg(path, report.errorString())));
 }
 
 void TVarneloModel::WriteUpdateReport(const QString& errorPrefix, const QString& savedLine) {
