@@ -107,7 +107,8 @@ void TstWindowSays::keysActInTheOrderPressed() {
         // What was saved is the switched table; the undo came after it.
         QVERIFY(w.Model().Table()[0]->Enabled != switched[0].Enabled);
         // The work file's second field is Enabled.
-        const QList<QByteArray> fields = w.dir.Read("Kansokuten.tmp").split('\n').value(0).split(',');
+        const QList<QByteArray> fields =
+            w.dir.Read("Kansokuten.tmp").split('\n').value(0).split(',');
         QCOMPARE(fields.value(1) != "0", switched[0].Enabled);
         QVERIFY(w.Model().FDirty());
     }
