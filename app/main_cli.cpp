@@ -2,21 +2,19 @@
 
 #include "app/TVarneloCli.h"
 #include "app/WebEngineSandbox.h"
+#include "core/Platform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Past the file size limit (ulimit -f) a write fails and says so, rather than the run
     // ending at once with its lock and temporaries left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    Platform::IgnoreFileSizeSignal();
     // The reverse-geocoding dialog needs widgets and a web engine.
     bool areacodes = false;
     for (int i = 1; i < argc; ++i)
@@ -25,9 +23,11 @@ int main(int argc, char** argv) {
     if (areacodes) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
+#if VARNELO_HAVE_WEBENGINE
+        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(Platform::IsSuperuser());
         if (!sandbox.isEmpty())
             QTextStream(stderr) << "varnelo-cli: " << sandbox << "\n";
+#endif
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
     } else {
