@@ -1,7 +1,9 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
 #include "app/TVarneloCli.h"
+#if VARNELO_HAVE_WEBENGINE
 #include "app/WebEngineSandbox.h"
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,12 +19,16 @@ int main(int argc, char** argv) {
     // Past the file size limit (ulimit -f) a write fails and says so, rather than the run
     // ending at once with its lock and temporaries left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    // The reverse-geocoding dialog needs widgets and a web engine.
+    // The reverse-geocoding dialog needs widgets and a web engine; the direct lookup neither.
     bool areacodes = false;
-    for (int i = 1; i < argc; ++i)
+    bool direct = false;
+    for (int i = 1; i < argc; ++i) {
         areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
+        direct = direct || qstrcmp(argv[i], "--areacodes-direct") == 0;
+    }
     std::unique_ptr<QCoreApplication> app;
-    if (areacodes) {
+#if VARNELO_HAVE_WEBENGINE
+    if (areacodes && !direct) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
@@ -30,9 +36,12 @@ int main(int argc, char** argv) {
             QTextStream(stderr) << "varnelo-cli: " << sandbox << "\n";
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
     }
+#else
+    (void)areacodes, (void)direct;
+#endif
+    if (!app)
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -1,7 +1,9 @@
 // varnelo: the main window of the station table editor.
 
 #include "app/TVarneloForm.h"
+#if VARNELO_HAVE_WEBENGINE
 #include "app/WebEngineSandbox.h"
+#endif
 #include "core/Errors.h"
 #include "core/FileLock.h"
 #include "model/ProgramDir.h"
@@ -47,11 +49,13 @@ int main(int argc, char** argv) {
                                "varnelo-cli works without one\n";
         return 1;
     }
+#if VARNELO_HAVE_WEBENGINE
     const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
     if (!sandbox.isEmpty())
         QTextStream(stderr) << "varnelo: " << sandbox << "\n";
     // The area-code dialog's web engine shares the window's graphics contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     QApplication app(argc, argv);
     TVarneloForm::InitApplication();
     // The menu entry and the icon theme know the program by its id.
