@@ -25,8 +25,7 @@ void UseAreaCodeLookup(TVarneloModel& model, IFormView& view, bool direct) {
     }
     model.SetAreaCodeLookupMaker([&model, &view, window]() -> std::unique_ptr<IAreaCodeLookup> {
         return std::make_unique<TDirectLookupDialog>(
-            window, model.AppDir(), GeocoderOf(model.AppFile(QStringLiteral("Kyoshin.ini"))),
-            view);
+            window, model.AppDir(), GeocoderOf(model.AppFile(QStringLiteral("Kyoshin.ini"))), view);
     });
 }
 
@@ -59,8 +58,7 @@ bool TDirectLookupDialog::DoNow(const QString& lon, const QString& lat, int32_t&
     return true;
 }
 
-void TDirectLookupDialog::ShowStation(int n, int count, const QString& name,
-                                      const QString& pref) {
+void TDirectLookupDialog::ShowStation(int n, int count, const QString& name, const QString& pref) {
     m_form->ShowStation(n, count, name, pref);
 }
 

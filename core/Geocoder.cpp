@@ -195,7 +195,7 @@ TGeocoderReading ReadGeocoderAnswer(const QByteArray& body) {
         return {TGeocoderReading::grFailed,
                 QStringLiteral("答えが JSON ではありません (%1)")
                     .arg(error.error != QJsonParseError::NoError ? error.errorString()
-                         : doc.array().isEmpty()                     ? QStringLiteral("空")
+                         : doc.array().isEmpty()                 ? QStringLiteral("空")
                                                  : QStringLiteral("値が一つではありません"))};
     const QJsonValue json = doc.array().at(0);
     const QJsonValue results = ScriptTruth(json) && json.isObject()
@@ -209,7 +209,8 @@ TGeocoderReading ReadGeocoderAnswer(const QByteArray& body) {
     const QJsonValue code = res.value(QStringLiteral("muniCd"));
     const QString n = ParseIntText(ScriptText(code));
     const auto& table = Municipalities();
-    const auto m = n.isEmpty() ? table.cend() : table.constFind((QStringLiteral("00000") + n).right(5));
+    const auto m =
+        n.isEmpty() ? table.cend() : table.constFind((QStringLiteral("00000") + n).right(5));
     if (m == table.cend())
         return {TGeocoderReading::grFailed,
                 QStringLiteral("市区町村コード %1 が表にありません").arg(ScriptText(code))};

@@ -65,7 +65,8 @@ TLookupOutcome TDirectAreaCodeLookup::Ask(const QString& lon, const QString& lat
     // A browser encodes what an address may not hold as it stands, and drops its fragment.
     const QUrl url(GeocoderRequestUrl(m_geocoder, lon, lat));
     const QString scheme = url.scheme().toLower();
-    if (m_geocoder.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (m_geocoder.isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return {TLookupOutcome::loFailed,
                 QStringLiteral("ジオコーダーの住所は http:// か https:// で始まります")};
     const QDeadlineTimer deadline(1000LL * AnswerSeconds);

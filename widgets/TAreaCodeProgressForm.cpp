@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QTreeWidget>
@@ -55,7 +56,7 @@ TAreaCodeProgressForm::TAreaCodeProgressForm(QWidget* owner, const QString& geoc
     ListView1->setHeaderLabels({QStringLiteral("経度・緯度"), QStringLiteral("AC"),
                                 QStringLiteral("PC"), QStringLiteral("住所"),
                                 QStringLiteral("観測点")});
-    const int widths[] = {110, 40, 36, 180, 100};
+    const int widths[] = {125, 40, 36, 180, 100};
     for (int i = 0; i < 5; ++i)
         ListView1->setColumnWidth(i, widths[i]);
     ListView1->header()->setStretchLastSection(false);
@@ -161,6 +162,13 @@ void TAreaCodeProgressForm::ShowResult(const QString& lon, const QString& lat, i
                                ? row->text(c)
                                : row->text(c) + QStringLiteral("\n") + o.Text);
     ListView1->scrollToItem(row);
+}
+
+void TAreaCodeProgressForm::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    // The labels are as wide as the dialog only once it is laid out.
+    for (QLabel* label : {GeocoderLabel, StationLabel, ResultLabel})
+        SetFitted(label, label->toolTip());
 }
 
 bool TAreaCodeProgressForm::AskToStop() {

@@ -59,8 +59,14 @@ void TstDemo::newTableThenResume() {
 void TstDemo::pageFilesComeFromTheBuildUnderTest() {
     TTestDir dir;
     QVERIFY(MakeDemo(dir));
-    for (const char* f :
-         {"PosToAddress.html", "leaflet.js", "leaflet.css", "muni.js", "AddressToAreaCode.txt"}) {
+    // A build without the web engine has the address table but no page.
+    const QList<const char*> files =
+        VARNELO_HAVE_WEBENGINE
+            ? QList<const char*>{"PosToAddress.html", "leaflet.js", "leaflet.css", "muni.js",
+                                 "AddressToAreaCode.txt"}
+            : QList<const char*>{"AddressToAreaCode.txt"};
+    QVERIFY(!dir.Exists("PosToAddress.html") || VARNELO_HAVE_WEBENGINE);
+    for (const char* f : files) {
         QFile built(QStringLiteral(VARNELO_BIN_DIR "/") + QLatin1String(f));
         QVERIFY2(built.open(QIODevice::ReadOnly), f);
         QVERIFY2(dir.Read(QLatin1String(f)) == built.readAll(), f);
@@ -68,6 +74,8 @@ void TstDemo::pageFilesComeFromTheBuildUnderTest() {
 }
 
 void TstDemo::pageFilesMissingStopTheDemo() {
+    if (!VARNELO_HAVE_WEBENGINE)
+        QSKIP("a build without the web engine has no page");
     // A bin/ folder with part of the page: the demo is not made, and the message says what is
     // missing where.
     TTestDir bin, work;

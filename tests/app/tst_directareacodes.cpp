@@ -71,8 +71,8 @@ void TstDirectAreaCodes::positionThatIsNoNumberIsNotSent() {
     TTestDir dir;
     dir.Write("AddressToAreaCode.txt", AnswerAddressTable());
     QStringList errors;
-    TDirectAreaCodeLookup lookup(
-        dir.Path(), geocoder.Url(), [&](const QString& t) { errors << t; }, {});
+    TDirectAreaCodeLookup lookup(dir.Path(), geocoder.Url(), [&](const QString& t) { errors << t; },
+                                 {});
     int32_t a = 0, p = 0;
     QVERIFY(!lookup.DoNow("139.7&lat=1", "35.68", a, p));
     QCOMPARE(errors, QStringList{"TDirectAreaCodeLookup.DoNow: '139.7&lat=1' is not a plain "
@@ -83,8 +83,12 @@ void TstDirectAreaCodes::positionThatIsNoNumberIsNotSent() {
 void TstDirectAreaCodes::settingsChooseTheGeocoder_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("geocoder");
-    QTest::newRow("no file") << QByteArray() << QString("https://mreversegeocoder.gsi.go.jp/reverse-geocoder/LonLatToAddress");
-    QTest::newRow("no key") << QByteArray("[AreaCode]\r\nTiles=\r\n") << QString("https://mreversegeocoder.gsi.go.jp/reverse-geocoder/LonLatToAddress");
+    QTest::newRow("no file")
+        << QByteArray()
+        << QString("https://mreversegeocoder.gsi.go.jp/reverse-geocoder/LonLatToAddress");
+    QTest::newRow("no key")
+        << QByteArray("[AreaCode]\r\nTiles=\r\n")
+        << QString("https://mreversegeocoder.gsi.go.jp/reverse-geocoder/LonLatToAddress");
     QTest::newRow("with a comment")
         << QByteArray("[AreaCode]\r\nGeocoder=http://127.0.0.1:9/g?k=a;b   ; ours\r\n")
         << "http://127.0.0.1:9/g?k=a;b";

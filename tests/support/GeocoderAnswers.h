@@ -41,8 +41,8 @@ inline QByteArray AnswerAddressTable() {
 inline const std::vector<TGeocoderAnswerCase>& GeocoderAnswerCases() {
     using O = TLookupOutcome;
     static const std::vector<TGeocoderAnswerCase> cases{
-        {"address", 200, R"({"results":{"muniCd":"13101","lv01Nm":"千代田"}})", O::loFound, 350,
-         35, "東京都千代田区千代田", "東京都千代田区千代田"},
+        {"address", 200, R"({"results":{"muniCd":"13101","lv01Nm":"千代田"}})", O::loFound, 350, 35,
+         "東京都千代田区千代田", "東京都千代田区千代田"},
         {"code without its leading zero", 200,
          R"({"results":{"muniCd":"1101","lv01Nm":"北一条西二丁目"}})", O::loFound, 101, 10,
          "北海道札幌市中央区北一条西二丁目", "北海道札幌市中央区北一条西二丁目"},
@@ -51,12 +51,13 @@ inline const std::vector<TGeocoderAnswerCase>& GeocoderAnswerCases() {
         {"minus sign in the place name", 200,
          R"({"results":{"muniCd":"13101","lv01Nm":"千代田1−1 "}})", O::loFound, 350, 35,
          "東京都千代田区千代田1－1", "東京都千代田区千代田1－1"},
-        {"code with blanks", 200, R"({"results":{"muniCd":" 1101 ","lv01Nm":""}})",
-         O::loFound, 101, 10, "北海道札幌市中央区", "北海道札幌市中央区"},
-        {"code with a fraction", 200, R"({"results":{"muniCd":13101.5,"lv01Nm":null}})",
-         O::loFound, 350, 35, "東京都千代田区", "東京都千代田区"},
+        {"code with blanks", 200, R"({"results":{"muniCd":" 1101 ","lv01Nm":""}})", O::loFound, 101,
+         10, "北海道札幌市中央区", "北海道札幌市中央区"},
+        {"code with a fraction", 200, R"({"results":{"muniCd":13101.5,"lv01Nm":null}})", O::loFound,
+         350, 35, "東京都千代田区", "東京都千代田区"},
         {"address the table cannot code", 200, R"({"results":{"muniCd":"47201","lv01Nm":"泉崎"}})",
-         O::loNotFound, 0, 46, "沖縄県那覇市泉崎", "「沖縄県那覇市泉崎」のコードが住所の表にありません"},
+         O::loNotFound, 0, 46, "沖縄県那覇市泉崎",
+         "「沖縄県那覇市泉崎」のコードが住所の表にありません"},
         {"at sea", 200, "{}", O::loNotFound, 0, 46, "", "この位置の住所はありません (海上など)"},
         {"no results", 200, R"({"results":null})", O::loNotFound, 0, 46, "",
          "この位置の住所はありません (海上など)"},
@@ -79,18 +80,17 @@ public:
             m_silent.listen(QHostAddress::LocalHost);
             return;
         }
-        m_server.Server.Get("/reverse-geocoder/LonLatToAddress",
-                            [this](const httplib::Request& req, httplib::Response& res) {
-                                {
-                                    std::lock_guard<std::mutex> g(m_lock);
-                                    m_queries << QString::fromStdString(
-                                        "lat=" + req.get_param_value("lat") +
-                                        "&lon=" + req.get_param_value("lon"));
-                                }
-                                res.set_header("Access-Control-Allow-Origin", "*");
-                                res.status = m_case.Status;
-                                res.set_content(m_case.Body.toStdString(), "application/json");
-                            });
+        m_server.Server.Get("/reverse-geocoder/LonLatToAddress", [this](const httplib::Request& req,
+                                                                        httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                m_queries << QString::fromStdString("lat=" + req.get_param_value("lat") +
+                                                    "&lon=" + req.get_param_value("lon"));
+            }
+            res.set_header("Access-Control-Allow-Origin", "*");
+            res.status = m_case.Status;
+            res.set_content(m_case.Body.toStdString(), "application/json");
+        });
         // One request per connection: a kept-alive connection would hold the server's stop.
         m_server.Server.set_keep_alive_max_count(1);
         m_server.Start();
