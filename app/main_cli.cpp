@@ -1,47 +1,41 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
 #include "app/TVarneloCli.h"
-#if VARNELO_HAVE_WEBENGINE
 #include "app/WebEngineSandbox.h"
-#endif
+#include "core/Platform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Past the file size limit (ulimit -f) a write fails and says so, rather than the run
     // ending at once with its lock and temporaries left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    Platform::IgnoreFileSizeSignal();
     // The reverse-geocoding dialog needs widgets and a web engine; the direct lookup neither.
-    bool areacodes = false;
-    bool direct = false;
+    bool page = false;
+    bool direct = !VARNELO_HAVE_WEBENGINE;
     for (int i = 1; i < argc; ++i) {
-        areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
+        page = page || qstrcmp(argv[i], "--areacodes") == 0;
         direct = direct || qstrcmp(argv[i], "--areacodes-direct") == 0;
     }
     std::unique_ptr<QCoreApplication> app;
-#if VARNELO_HAVE_WEBENGINE
-    if (areacodes && !direct) {
+    if (page && !direct) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
+#if VARNELO_HAVE_WEBENGINE
+        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(Platform::IsSuperuser());
         if (!sandbox.isEmpty())
             QTextStream(stderr) << "varnelo-cli: " << sandbox << "\n";
+#endif
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
-    }
-#else
-    (void)areacodes, (void)direct;
-#endif
-    if (!app)
+    } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/Platform.h"
+
 #include <QString>
 
 #include <functional>
 
 // An advisory lock that one run of the program holds while it reads a shared file, changes it
 // and writes it back, so that two runs never both start from the same old file and one of them
-// loses the other's update. The lock is a file beside the file, held with flock(2): the system
+// loses the other's update. The lock is a file beside the file, held locked: the system
 // lets go of it when its run ends in any way, kill -9 included, so a lock is never stale. The
 // file names the run that holds it and goes when the lock is let go. Every run that changes
 // such a file must take it.
@@ -36,6 +38,6 @@ public:
     static QString LockFileOf(const QString& path, TScope scope);
 
 private:
-    QByteArray m_lockFile;
-    int m_fd = -1;
+    QString m_lockFile;
+    Platform::TFile m_file;
 };

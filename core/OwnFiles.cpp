@@ -1,5 +1,7 @@
 #include "core/OwnFiles.h"
 
+#include "core/Platform.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -7,11 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // The longest name most file systems take, in bytes.
@@ -83,25 +80,23 @@ int RemoveLeftOwnFiles(const QString& folder) {
         const bool lock = LockName().match(entry).hasMatch();
         if (!lock && !TemporaryName().match(entry).hasMatch())
             continue;
-        const QByteArray name = QFile::encodeName(dir.filePath(entry));
-        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const QString name = dir.filePath(entry);
+        const Platform::TFile file = Platform::OpenFile(name, Platform::TAccess::Read, false);
+        if (!file.IsOpen())
             continue;
-        struct stat held {
-        }, named{};
-        bool left = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1;
+        Platform::TFileStatus held, named;
+        bool left = Platform::StatusOf(file, held) && held.Kind == Platform::TKind::Regular &&
+                    held.Links == 1;
         if (left && lock) {
             char text[1024];
-            const ssize_t n = ::pread(fd, text, sizeof text, 0);
+            const qint64 n = Platform::ReadAt(file, 0, text, sizeof text);
             left = n >= 0 && IsLockFileText(QByteArray(text, qsizetype(n)));
         }
         // A run that uses the file holds it; one that is gone has let go.
-        left = left && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-               ::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev &&
-               named.st_ino == held.st_ino;
-        if (left && ::unlink(name.constData()) == 0)
+        left = left && Platform::Lock(file, false) && Platform::StatusAt(name, false, named) &&
+               Platform::SameFile(named, held);
+        if (left && Platform::RemoveFile(name))
             ++removed;
-        ::close(fd);
     }
     return removed;
 }

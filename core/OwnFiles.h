@@ -9,7 +9,7 @@
 //   ".NAME.varnelo-tmp-XXXXXX"   the replacement of NAME while it is written
 //   ".NAME.varnelo-lock"         the lock of NAME
 // For a NAME too long to take the ending, ".varnelo-tmp-XXXXXX" and ".HASH.varnelo-lock" (HASH
-// 16 hexadecimal digits of the name's SHA-256). Each is held with flock(2) as long as it is in
+// 16 hexadecimal digits of the name's SHA-256). Each is held locked as long as it is in
 // use, so that one that nobody holds is known to be left over.
 
 // The temporary's name in `folder` for a write of `fileName`, with `random` (6 letters or

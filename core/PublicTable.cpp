@@ -307,12 +307,13 @@ bool SamePublicRegion(const QString& file, const QString& table) {
 }
 
 void ApplyPublicPoint(TKDataRec& spot, const TPublicPoint& p) {
-    spot.PixelSource = psPublicTable;
     spot.FitDoubt = false;
     if (!p.HasPoint) {
+        // No pixel to keep: the fit places it among the free stations.
         spot.Enabled = false;
         return;
     }
+    spot.PixelSource = psPublicTable;
     // The arrow pad keeps offsets within two pixels; a larger offset goes into the pixel, so
     // the dot stays where the file puts it.
     const auto narrow = [](int64_t v) {

@@ -97,8 +97,9 @@ QString PublicRegion(const QString& prefecture);
 bool SamePublicName(const QString& file, const QString& table);
 bool SamePublicRegion(const QString& file, const QString& table);
 
-// Gives the spot the file's pixel and offsets and switches it on; a station without a pixel
-// (point null) is switched off and keeps its pixel.
+// Gives the spot the file's pixel and offsets and switches it on, as a pixel of the public
+// table; a station without a pixel (point null) is switched off and keeps its pixel and where
+// that came from.
 void ApplyPublicPoint(TKDataRec& spot, const TPublicPoint& p);
 
 // A station as the export writes it: what the reader takes of one, and its suspension.

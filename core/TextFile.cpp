@@ -10,24 +10,21 @@
 #include <QStringDecoder>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <iconv.h>
 #include <memory>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
 class TSystemFileWriter : public IFileWriter {
 public:
-    long Write(int fd, const char* data, size_t size) override { return ::write(fd, data, size); }
-    int Rename(const char* from, const char* to) override { return std::rename(from, to); }
+    long Write(const Platform::TFile& file, const char* data, size_t size) override {
+        return long(Platform::Write(file, data, qint64(size)));
+    }
+    int Rename(const QString& from, const QString& to) override {
+        return Platform::ReplaceFile(from, to) ? 0 : -1;
+    }
 };
 
 IFileWriter* g_fileWriter = nullptr;
@@ -36,54 +33,31 @@ IFileWriter& FileWriter() {
     return g_fileWriter ? *g_fileWriter : SystemFileWriter();
 }
 
-struct IconvHandle {
-    iconv_t cd;
-    IconvHandle(const char* to, const char* from) : cd(iconv_open(to, from)) {
-        // iconv's own failure value. NOLINTNEXTLINE(performance-no-int-to-ptr)
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            throw EVarnelo(QStringLiteral("No converter from %1 to %2")
-                               .arg(QString::fromLatin1(from), QString::fromLatin1(to)));
-    }
-    ~IconvHandle() { iconv_close(cd); }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-};
-
-} // namespace
-
-namespace {
 constexpr char16_t kNoChar = 0xFFFF; // no CP932 character ends here
 
-// Code page 932 as glibc's iconv reads it, as tables: every single byte and every pair after
-// a lead byte, asked of iconv once per process. Decoding a station list then costs a table
-// read per character instead of a trip through iconv.
+// Code page 932 as tables: every single byte and every pair after a lead byte, asked of the
+// system's converter once per process. Decoding a station list then costs a table read per
+// character instead of a trip through the converter.
 struct TCp932Tables {
     std::array<char16_t, 256> Single;
     std::array<bool, 256> Lead;
     std::vector<char16_t> Pair; // [lead << 8 | trail]
 
     TCp932Tables() : Pair(65536, kNoChar) {
-        IconvHandle h("UTF-16LE", "CP932");
-        auto convert = [&](const char* bytes, size_t n, char16_t& out) {
-            iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
-            char* in = const_cast<char*>(bytes);
-            size_t inLeft = n;
-            char16_t buf[4];
-            char* outPtr = reinterpret_cast<char*>(buf);
-            size_t outLeft = sizeof buf;
-            const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
-            const bool one = r != size_t(-1) && inLeft == 0 && outLeft == sizeof buf - 2;
-            out = one ? buf[0] : kNoChar;
-            return r == size_t(-1) ? errno : 0;
-        };
         for (int b = 0; b < 256; ++b) {
             const char c = char(b);
-            Lead[size_t(b)] = convert(&c, 1, Single[size_t(b)]) == EINVAL;
+            char16_t& single = Single[size_t(b)];
+            const Platform::TCp932 r = Platform::DecodeCp932Bytes(&c, 1, single);
+            if (r != Platform::TCp932::Char)
+                single = kNoChar;
+            Lead[size_t(b)] = r == Platform::TCp932::Incomplete;
             if (!Lead[size_t(b)])
                 continue;
             for (int t = 0; t < 256; ++t) {
                 const char pair[2] = {c, char(t)};
-                convert(pair, 2, Pair[size_t(b << 8 | t)]);
+                char16_t& u = Pair[size_t(b << 8 | t)];
+                if (Platform::DecodeCp932Bytes(pair, 2, u) != Platform::TCp932::Char)
+                    u = kNoChar;
             }
         }
     }
@@ -117,12 +91,11 @@ QString DecodeCp932(QByteArrayView bytes) {
     return out;
 }
 
-// What iconv makes of each character is asked once per character and process: a table line
-// is mostly ASCII digits, and the same few hundred characters of the names come back every
+// What the converter makes of each character is asked once per character and process: a table
+// line is mostly ASCII digits, and the same few hundred characters of the names come back every
 // time. An entry is 0 when not yet asked, else its byte count in the high half and the bytes.
 char* PutCp932(QStringView text, char* dst) {
     static std::vector<uint32_t> cache(65536, 0);
-    static IconvHandle h("CP932", "UTF-16LE");
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
         // Code page 932 keeps ASCII as it is.
@@ -132,18 +105,11 @@ char* PutCp932(QStringView text, char* dst) {
         }
         uint32_t& e = cache[u];
         if (e == 0) {
-            iconv(h.cd, nullptr, nullptr, nullptr, nullptr);
-            char* in = reinterpret_cast<char*>(const_cast<char16_t*>(&u));
-            size_t inLeft = 2;
-            char buf[8];
-            char* outPtr = buf;
-            size_t outLeft = sizeof buf;
-            const size_t r = iconv(h.cd, &in, &inLeft, &outPtr, &outLeft);
-            const size_t n = sizeof buf - outLeft;
-            e = r == size_t(-1) || n == 0 || n > 2
-                    ? 0xFFFFFFFFu
-                    : (uint32_t(n) << 16) | uchar(buf[0]) |
-                          (n == 2 ? uint32_t(uchar(buf[1])) << 8 : 0);
+            char buf[2] = {0, 0};
+            const int n = Platform::EncodeCp932Char(u, buf);
+            e = n == 0 ? 0xFFFFFFFFu
+                       : (uint32_t(n) << 16) | uchar(buf[0]) |
+                             (n == 2 ? uint32_t(uchar(buf[1])) << 8 : 0);
         }
         if (e == 0xFFFFFFFFu) {
             const QChar c = text[i];
@@ -213,33 +179,36 @@ QStringList ReadTextFile(const QString& path) {
     return SplitLines(DecodeText(ReadFileBytes(path)));
 }
 
+namespace {
+QString SystemText(Platform::TError err) {
+    return Platform::ErrorText(err);
+}
+
+QString LastErrorText() {
+    return SystemText(Platform::LastError());
+}
+} // namespace
+
 // Reads a regular file of at most `limit` bytes. Opened without blocking, so that a pipe
-// without a writer is refused rather than waited for, and checked on the open descriptor, so
-// that what was checked is what is read.
+// without a writer is refused rather than waited for, and checked on the open file, so that
+// what was checked is what is read.
 QByteArray ReadRegularFile(const QString& path, qint64 limit) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw EVarnelo(QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct TCloser {
-        int fd;
-        ~TCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2")
-                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    if (!S_ISREG(st.st_mode))
+    const Platform::TFile file = Platform::OpenFile(path, Platform::TAccess::Read, true);
+    if (!file.IsOpen())
+        throw EVarnelo(QStringLiteral("Cannot open file \"%1\". %2").arg(path, LastErrorText()));
+    Platform::TFileStatus st;
+    if (!Platform::StatusOf(file, st))
+        throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2").arg(path, LastErrorText()));
+    if (st.Kind != Platform::TKind::Regular)
         throw EVarnelo(QStringLiteral("\"%1\" is not a regular file.").arg(path));
     const auto tooLarge = [&] {
         return EVarnelo(
             QStringLiteral("The file \"%1\" is larger than %2 bytes.").arg(path).arg(limit));
     };
-    if (st.st_size > limit)
+    if (st.Size > limit)
         throw tooLarge();
     // The file may grow while it is read: one byte more than the limit tells.
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(st.Size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -247,12 +216,12 @@ QByteArray ReadRegularFile(const QString& path, qint64 limit) {
                 throw tooLarge();
             bytes.resize(std::min<qsizetype>(qsizetype(limit) + 1, 2 * got + 4096));
         }
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
+        const qint64 n = Platform::Read(file, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && Platform::IsError(Platform::LastError(), Platform::TErrorKind::Interrupted))
             continue;
         if (n < 0)
-            throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2")
-                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw EVarnelo(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(path, LastErrorText()));
         if (n == 0)
             break;
         got += n;
@@ -264,18 +233,21 @@ QByteArray ReadRegularFile(const QString& path, qint64 limit) {
 }
 
 namespace {
-QString KindOfFile(mode_t mode) {
-    if (S_ISDIR(mode))
+QString KindOfFile(Platform::TKind kind) {
+    switch (kind) {
+    case Platform::TKind::Folder:
         return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
+    case Platform::TKind::Pipe:
         return QStringLiteral("a pipe (FIFO)");
-    if (S_ISCHR(mode))
+    case Platform::TKind::CharDevice:
         return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
+    case Platform::TKind::BlockDevice:
         return QStringLiteral("a block device");
-    if (S_ISSOCK(mode))
+    case Platform::TKind::Socket:
         return QStringLiteral("a socket");
-    return QStringLiteral("no regular file");
+    default:
+        return QStringLiteral("no regular file");
+    }
 }
 } // namespace
 
@@ -295,29 +267,28 @@ QString WriteTarget(const QString& path) {
     // Links are followed by hand so that a dangling one still names the file to make; a
     // loop ends like the system's own resolution does.
     for (int hops = 0;; ++hops) {
-        struct stat st {};
-        const QByteArray name = QFile::encodeName(target);
-        if (::stat(name.constData(), &st) == 0) {
+        Platform::TFileStatus st;
+        if (Platform::StatusAt(target, true, st)) {
             // A pipe, device or folder would be replaced by a regular file, and a process
             // substitution's /dev/fd/N names a pipe that no rename can reach.
-            if (!S_ISREG(st.st_mode))
+            if (st.Kind != Platform::TKind::Regular)
                 throw refuse(QStringLiteral("It is %1, not a regular file; nothing was written.")
-                                 .arg(KindOfFile(st.st_mode)));
+                                 .arg(KindOfFile(st.Kind)));
             QString real = QFileInfo(target).canonicalFilePath();
             if (real.isEmpty())
                 throw refuse(QStringLiteral("Its real place cannot be found."));
             own(real);
             return real;
         }
-        if (errno != ENOENT)
-            throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
-        struct stat lst {};
-        if (::lstat(name.constData(), &lst) != 0 || !S_ISLNK(lst.st_mode)) {
+        if (!Platform::IsError(Platform::LastError(), Platform::TErrorKind::NotFound))
+            throw refuse(LastErrorText());
+        Platform::TFileStatus lst;
+        if (!Platform::StatusAt(target, false, lst) || lst.Kind != Platform::TKind::Link) {
             own(target);
             return target;
         }
         if (hops >= 40)
-            throw refuse(QString::fromLocal8Bit(std::strerror(ELOOP)));
+            throw refuse(SystemText(Platform::ErrorOf(Platform::TErrorKind::Loop)));
         target = QFileInfo(target).symLinkTarget();
         if (target.isEmpty())
             throw refuse(QStringLiteral("Its link cannot be read."));
@@ -334,39 +305,27 @@ IFileWriter* SetFileWriter(IFileWriter* writer) {
 }
 
 namespace {
-// Writes all of `bytes` to `fd` and makes them durable; an empty text on success, else why not.
-QString WriteAllAndSync(int fd, const QByteArray& bytes) {
-    // Straight to the descriptor: QFile reports a short write on a full disk as "Unknown
-    // error", having lost the errno that says why.
+// Writes all of `bytes` to `file` and makes them durable; an empty text on success, else why
+// not.
+QString WriteAllAndSync(const Platform::TFile& file, const QByteArray& bytes) {
+    // Straight to the file: QFile reports a short write on a full disk as "Unknown error",
+    // having lost the system's error that says why.
     const char* p = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
-        const long n = FileWriter().Write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
+        const long n = FileWriter().Write(file, p, size_t(left));
+        if (n < 0 && Platform::IsError(Platform::LastError(), Platform::TErrorKind::Interrupted))
             continue;
         if (n <= 0)
-            return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO));
+            return SystemText(n < 0 ? Platform::LastError()
+                                    : Platform::ErrorOf(Platform::TErrorKind::Io));
         p += n;
         left -= n;
     }
     // A finished table must survive a power cut that follows the rename.
-    if (::fsync(fd) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!Platform::Sync(file))
+        return LastErrorText();
     return {};
-}
-
-struct TFd {
-    int fd = -1;
-    ~TFd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-} // namespace
-
-namespace {
-QString SystemText(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 // Six letters or digits for a temporary's name.
@@ -380,84 +339,74 @@ QByteArray RandomEnding() {
 
 // Gives the replacement what the old file has (mode, owner and group); false when it cannot
 // have them, so that only a write in place keeps them. A new file keeps what the umask gave.
-bool TakeOver(int fd, const struct stat* old) {
-    if (!old)
-        return true;
-    struct stat now {};
-    if (::fstat(fd, &now) != 0)
-        return false;
-    if ((now.st_uid != old->st_uid || now.st_gid != old->st_gid) &&
-        ::fchown(fd, old->st_uid, old->st_gid) != 0)
-        return false;
-    return ::fchmod(fd, old->st_mode & 07777) == 0;
+bool TakeOver(const Platform::TFile& file, const Platform::TFileStatus* old) {
+    return !old || Platform::TakeOver(file, *old);
 }
 
 // Writes the file through a temporary in its folder, renamed over it; false (and nothing
 // written) when the replacement could not have the old file's owner. Raises with the reason
 // on a failure, leaving the old file as it was.
-bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes, const struct stat* old,
+bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
+                       const Platform::TFileStatus* old,
                        const std::function<EVarnelo(const QString&)>& fail) {
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
+    const QString to = info.absoluteFilePath();
     auto temporary = [&] {
-        return QFile::encodeName(
-            OwnTemporaryFile(info.absolutePath(), info.fileName(), RandomEnding()));
+        return OwnTemporaryFile(info.absolutePath(), info.fileName(), RandomEnding());
     };
     // The bytes go to a file without a name, which gets one only when it is whole and is then
-    // renamed at once: a run killed while it writes leaves nothing behind. It is held with
-    // flock(2) until then, so that a clean-up of left temporaries passes it by. New files get
-    // what the umask leaves of 0666, as every editor's do.
-    TFd unnamed{::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)};
-    if (unnamed.fd >= 0) {
-        if (!TakeOver(unnamed.fd, old))
+    // renamed at once: a run killed while it writes leaves nothing behind. It is held locked
+    // until then, so that a clean-up of left temporaries passes it by. New files get what the
+    // umask leaves of 0666, as every editor's do.
+    if (const Platform::TFile unnamed =
+            Platform::CreateUnnamedFile(info.absolutePath(), Platform::TAccess::Write, 0666);
+        unnamed.IsOpen()) {
+        if (!TakeOver(unnamed, old))
             return false;
-        ::flock(unnamed.fd, LOCK_EX);
-        const QString why = WriteAllAndSync(unnamed.fd, bytes);
+        Platform::Lock(unnamed, true);
+        const QString why = WriteAllAndSync(unnamed, bytes);
         if (!why.isEmpty())
             throw fail(why);
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed.fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = temporary();
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
-                         AT_SYMLINK_FOLLOW) != 0) {
-                if (errno == EEXIST)
+            const QString name = temporary();
+            if (!Platform::NameFile(unnamed, name)) {
+                if (Platform::IsError(Platform::LastError(), Platform::TErrorKind::Exists))
                     continue;
                 break; // no /proc, or a file system that cannot link it: the named way
             }
-            if (FileWriter().Rename(name.constData(), to.constData()) != 0) {
-                const int err = errno;
-                ::unlink(name.constData());
+            if (FileWriter().Rename(name, to) != 0) {
+                const Platform::TError err = Platform::LastError();
+                Platform::RemoveFile(name);
                 throw fail(SystemText(err));
             }
             return true;
         }
     }
 
-    QByteArray name;
-    TFd named;
-    for (int attempt = 0; attempt < 100 && named.fd < 0; ++attempt) {
+    QString name;
+    Platform::TFile named;
+    for (int attempt = 0; attempt < 100 && !named.IsOpen(); ++attempt) {
         name = temporary();
-        named.fd =
-            ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (named.fd < 0 && errno != EEXIST)
-            throw fail(SystemText(errno));
+        named = Platform::CreateNewFile(name, Platform::TAccess::Write, 0666);
+        if (!named.IsOpen() &&
+            !Platform::IsError(Platform::LastError(), Platform::TErrorKind::Exists))
+            throw fail(LastErrorText());
     }
-    if (named.fd < 0)
-        throw fail(SystemText(EEXIST));
-    ::flock(named.fd, LOCK_EX);
-    auto drop = [&] { ::unlink(name.constData()); };
-    if (!TakeOver(named.fd, old)) {
+    if (!named.IsOpen())
+        throw fail(SystemText(Platform::ErrorOf(Platform::TErrorKind::Exists)));
+    Platform::Lock(named, true);
+    auto drop = [&] { Platform::RemoveFile(name); };
+    if (!TakeOver(named, old)) {
         drop();
         return false;
     }
-    const QString why = WriteAllAndSync(named.fd, bytes);
+    const QString why = WriteAllAndSync(named, bytes);
     if (!why.isEmpty()) {
         drop();
         throw fail(why);
     }
-    // rename(2) replaces the old file atomically.
-    if (FileWriter().Rename(name.constData(), to.constData()) != 0) {
-        const int err = errno;
+    // The rename replaces the old file atomically.
+    if (FileWriter().Rename(name, to) != 0) {
+        const Platform::TError err = Platform::LastError();
         drop();
         throw fail(SystemText(err));
     }
@@ -466,27 +415,26 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes, const str
 
 // Writes the file in place, keeping its links and owner. Not atomic: on a failure the old
 // bytes are written back.
-void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const struct stat& old,
+void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const Platform::TFileStatus& old,
                   const std::function<EVarnelo(const QString&)>& fail) {
-    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
-    TFd fd{::open(to.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    if (fd.fd < 0)
-        throw fail(SystemText(errno));
-    struct stat now {};
-    if (::fstat(fd.fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+    const Platform::TFile file =
+        Platform::OpenFile(info.absoluteFilePath(), Platform::TAccess::ReadWrite, false);
+    if (!file.IsOpen())
+        throw fail(LastErrorText());
+    Platform::TFileStatus now;
+    if (!Platform::StatusOf(file, now) || !Platform::SameFile(now, old))
         throw fail(QStringLiteral("It changed while it was written; nothing was written."));
-    QByteArray before(qsizetype(now.st_size), Qt::Uninitialized);
-    if (::pread(fd.fd, before.data(), size_t(before.size()), 0) != before.size())
-        throw fail(SystemText(errno));
-    QString why =
-        ::lseek(fd.fd, 0, SEEK_SET) == 0 ? WriteAllAndSync(fd.fd, bytes) : SystemText(errno);
-    if (why.isEmpty() && (::ftruncate(fd.fd, bytes.size()) != 0 || ::fsync(fd.fd) != 0))
-        why = SystemText(errno);
+    QByteArray before(qsizetype(now.Size), Qt::Uninitialized);
+    if (Platform::ReadAt(file, 0, before.data(), before.size()) != before.size())
+        throw fail(LastErrorText());
+    QString why = Platform::Rewind(file) ? WriteAllAndSync(file, bytes) : LastErrorText();
+    if (why.isEmpty() && (!Platform::Truncate(file, bytes.size()) || !Platform::Sync(file)))
+        why = LastErrorText();
     if (why.isEmpty())
         return;
     const bool restored =
-        ::pwrite(fd.fd, before.constData(), size_t(before.size()), 0) == before.size() &&
-        ::ftruncate(fd.fd, before.size()) == 0 && ::fsync(fd.fd) == 0;
+        Platform::WriteAt(file, 0, before.constData(), before.size()) == before.size() &&
+        Platform::Truncate(file, before.size()) && Platform::Sync(file);
     throw fail(why + (restored ? QStringLiteral("; the old file was written back")
                                : QStringLiteral("; the file may be incomplete")));
 }
@@ -500,14 +448,14 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     };
     // What a killed write left in this folder goes before the next one starts.
     RemoveLeftOwnFiles(info.absolutePath());
-    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
-    struct stat old {};
-    const bool exists = ::stat(to.constData(), &old) == 0;
-    if (exists && ((old.st_mode & 0222) == 0 || ::access(to.constData(), W_OK) != 0))
+    const QString to = info.absoluteFilePath();
+    Platform::TFileStatus old;
+    const bool exists = Platform::StatusAt(to, true, old);
+    if (exists && (old.ReadOnly || !Platform::MayWrite(to)))
         throw fail(QStringLiteral("It is read-only; nothing was written."));
     // A file with other links keeps them, and one of another owner keeps its owner, as careful
     // editors keep them: such a file is written in place.
-    if (exists && old.st_nlink > 1)
+    if (exists && old.Links > 1)
         return WriteInPlace(info, bytes, old, fail);
     if (!ReplaceAtomically(info, bytes, exists ? &old : nullptr, fail))
         WriteInPlace(info, bytes, old, fail);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Platform.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -57,10 +59,11 @@ void WriteTextFile(const QString& path, const QStringList& lines);
 class IFileWriter {
 public:
     virtual ~IFileWriter() = default;
-    // As write(2): the bytes written, or -1 with errno set.
-    virtual long Write(int fd, const char* data, size_t size) = 0;
-    // As rename(2): 0, or -1 with errno set.
-    virtual int Rename(const char* from, const char* to) = 0;
+    // As write(2): the bytes written, or -1 with Platform::LastError() set.
+    virtual long Write(const Platform::TFile& file, const char* data, size_t size) = 0;
+    // As rename(2), the finished temporary `from` put over `to`: 0, or -1 with
+    // Platform::LastError() set.
+    virtual int Rename(const QString& from, const QString& to) = 0;
 };
 // The system's calls.
 IFileWriter& SystemFileWriter();

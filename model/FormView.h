@@ -22,6 +22,9 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // The status line under the map: what the last action did or found.
     virtual void SetStatusLine(const QString& text) { (void)text; }
+    // A note about the data that the status line also shows, among other things (a file that
+    // was left unread); a view without a status line shows it on its own.
+    virtual void ShowDataNote(const QString& text) { (void)text; }
     // Row selected in the spot list view, -1 for none.
     virtual int SelectedRow() { return -1; }
     // Repaints the map view now.

@@ -310,10 +310,19 @@ private:
     void ImportStationLists(TKDataList& list) const;
     // The steps of UpdateDat (model/TVarneloModelUpdate.cpp).
     std::optional<TSpotRows> ReadLastMonth();
-    void ApplyUpdate(TSpotRows lastMonth, TKDataList& today);
+    void ApplyUpdate(TSpotRows lastMonth, const TKDataList& today);
     // After a save: writes the update's report beside the table when an update is in effect,
     // and shows `savedLine` on the status line, with the report's name when it was written.
     void WriteUpdateReport(const QString& errorPrefix, const QString& savedLine);
+    // After a save of Kansokuten.dat that no update made: the report of an earlier update
+    // beside it would describe another table, and goes.
+    void RemoveUpdateReport(const QString& errorPrefix);
+    // The bytes of a table, work or marks file: a regular file of at most MaxSpotFileBytes.
+    static QByteArray ReadSpotFileBytes(const QString& path);
+    // Nothing at all stands at the path, not even a dangling link.
+    static bool NothingAt(const QString& path);
+    // Raises EVarnelo when `file` is one of the program folder's own files.
+    void RefuseProgramFile(const QString& file) const;
     // Empties the table so that nothing points at its records: the history forgets its steps,
     // no dot is being edited, the list has no rows.
     void EmptyTable();

@@ -89,12 +89,14 @@ void TVarneloModel::RunAreaCodeBatch() {
         dialog = MakeAreaCodeLookup();
         m_lookup = dialog.get();
         dialog->StopRequested = [this] { RequestStop(); };
+        // "中止" works from the first moment: the page takes a few seconds to load, and a
+        // stop meanwhile ends the run before its first lookup.
+        m_view.SetButtonEnabled(TFormButton::AreaCode, false);
+        m_view.SetButtonEnabled(TFormButton::Stop, true);
         dialog->ShowLookup();
         // The page loads meanwhile; it says when it is ready.
         WaitWithMessages(5000, [&] { return dialog->Ready(); });
         geocoder = dialog->GeocoderAddress();
-        m_view.SetButtonEnabled(TFormButton::AreaCode, false);
-        m_view.SetButtonEnabled(TFormButton::Stop, true);
         // The learnt list is read before the first lookup, so that a file that cannot be read
         // or replaced ends the run before it looks anything up. The rows found are merged into
         // the file as it is at the end, under its lock (UpdateLearntCodeList).
@@ -119,6 +121,11 @@ void TVarneloModel::RunAreaCodeBatch() {
         for (auto* rec : m_table) {
             if (rec->AreaCode != 0)
                 continue;
+            // A stop while the page loaded ends the run before its first lookup.
+            if (m_stop) {
+                ended = true;
+                break;
+            }
             const QString name = StationName(*rec);
             dialog->ShowStation(++visited, total, name, rec->Prefecture);
             if (!dialog->DoNow(rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode)) {

@@ -7,8 +7,10 @@
 #include "core/FileLock.h"
 #include "core/ReviewMarksFile.h"
 #include "core/SpotFiles.h"
+#include "core/TableUpdate.h"
 #include "core/TextFile.h"
 #include "core/Trace100.h"
+#include "model/ProgramDir.h"
 #include "monitor/AutoFit.h"
 #include "monitor/PublicStations.h"
 #include "render/ReviewList.h"
@@ -56,9 +58,21 @@ void TVarneloModel::SaveData() {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
         return;
     }
+    // The report describes the table beside it: a table that no update made has none.
+    if (!UpdateReport())
+        RemoveUpdateReport(QStringLiteral("TVarneloForm.Button2Click: "));
     WriteUpdateReport(
         QStringLiteral("TVarneloForm.Button2Click: "),
         QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(Grouped(m_table.Count())));
+}
+
+QByteArray TVarneloModel::ReadSpotFileBytes(const QString& path) {
+    return ReadRegularFile(path, MaxSpotFileBytes);
+}
+
+bool TVarneloModel::NothingAt(const QString& path) {
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
 }
 
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
@@ -67,12 +81,13 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         return false;
     m_history.Clear();
     const QString path = AppFile(fileName);
-    if (!IsFile(path)) {
+    // What stands there in place of a file is named by the read.
+    if (NothingAt(path)) {
         m_view.ShowError(missingMessage);
         return false;
     }
     try {
-        const QByteArray bytes = ReadFileBytes(path);
+        const QByteArray bytes = ReadSpotFileBytes(path);
         std::optional<TSpotRows> rows;
         try {
             rows = skipHeader ? ReadDataFile(bytes) : ReadTempFile(bytes);
@@ -104,6 +119,12 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
 }
 
 void TVarneloModel::SaveTableFile(const QString& fileName, const QByteArray& bytes) {
+    // What is written must load again.
+    if (bytes.size() > MaxSpotFileBytes)
+        throw EVarnelo(QStringLiteral("%1 would take %2 bytes, more than the %3 that are read")
+                           .arg(AppFile(fileName))
+                           .arg(bytes.size())
+                           .arg(MaxSpotFileBytes));
     WriteFileAtomic(AppFile(fileName), bytes);
     // Only beside a table that was written: its marks name these very bytes.
     WriteTextFile(AppFile(ReviewMarksFileName(fileName)),
@@ -115,16 +136,18 @@ void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray
     m_reviewMarksNote.clear();
     const QString name = ReviewMarksFileName(fileName);
     const QString path = AppFile(name);
-    if (!IsFile(path))
+    if (NothingAt(path))
         return;
     std::optional<std::vector<TReviewState>> marks;
     try {
         // The whole table was read, so the load must not fail for the marks.
-        marks = ReadReviewMarks(ReadTextFile(path), tableBytes, m_table.Spots());
+        marks = ReadReviewMarks(SplitLines(DecodeText(ReadSpotFileBytes(path))), tableBytes,
+                                m_table.Spots());
     } catch (const std::exception&) {
     }
     if (!marks) {
         m_reviewMarksNote = QStringLiteral("%1 は表と合わないため読みませんでした").arg(name);
+        m_view.ShowDataNote(m_reviewMarksNote);
         return;
     }
     int accepted = 0;
@@ -221,13 +244,21 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
     if (m_processing || !TableWhole(QStringLiteral("TVarneloForm.ExportPublicTable: ")))
         return false;
     QScopedValueRollback<bool> guard(m_processing, true);
+    bool waited = false;
     try {
+        RefuseProgramFile(file);
         // Other runs may update the same file: one at a time, each from what the last one left.
         const TFileLock lock(WriteTarget(file), TFileLock::lsFile, m_lockWaitMs,
-                             [this](const QString& what) { m_view.SetStatusLine(what); });
+                             [this, &waited](const QString& what) {
+                                 waited = true;
+                                 m_view.SetStatusLine(what);
+                             });
         m_view.ShowMessage(ExportPublicTableFile(file, m_appDir, m_table.Spots()));
         return true;
     } catch (const std::exception& e) {
+        // The wait is over: the line says so instead of still waiting.
+        if (waited)
+            m_view.SetStatusLine(QStringLiteral("%1 は書き出しませんでした").arg(file));
         ShowError(QStringLiteral("TVarneloForm.ExportPublicTable: "), e);
         return false;
     }
@@ -266,8 +297,15 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
     return done;
 }
 
+void TVarneloModel::RefuseProgramFile(const QString& file) const {
+    const QString why = RefusedOutput(m_appDir, file);
+    if (!why.isEmpty())
+        throw EVarnelo(why + QStringLiteral("; nothing was written"));
+}
+
 bool TVarneloModel::WriteReviewList(const QString& file) {
     try {
+        RefuseProgramFile(file);
         WriteFileAtomic(file, ReviewListBytes(m_table.Spots(), ReviewItems()));
         return true;
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 #include "monitor/AnchorCheck.h"
 
 #include "monitor/DotAssignment.h"
-#include "monitor/DotMatching.h"
+#include "monitor/SpotPixel.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -129,8 +129,9 @@ std::vector<bool> FitBoxes(const TFitInput& in, const TDotImage& dots, TKDataLis
     r.Calibration = cal;
     for (int i = 0; i < list.Count(); ++i) {
         TKDataRec& spot = *list[i];
-        // A carried spot keeps its pixel even when suspended today.
-        if ((spot.Active || spot.PixelSource == psCarried) && IsAnchor(spot, dots, in.KyoshinSite))
+        // A known pixel stays whatever the spot's switch: an imported or carried one also when
+        // the station is suspended.
+        if (IsAnchor(spot, dots, in.KyoshinSite) && (spot.Active || spot.PixelSource != psLoaded))
             continue;
         TKDataRec moved = spot;
         CalcPos(moved, cal, fit.Texts.OffY);

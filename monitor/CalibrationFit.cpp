@@ -1,6 +1,6 @@
 #include "monitor/CalibrationFit.h"
 
-#include "monitor/DotMatching.h"
+#include "monitor/SpotPixel.h"
 
 #include <cmath>
 #include <cstdlib>

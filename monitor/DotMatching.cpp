@@ -1,6 +1,5 @@
 #include "monitor/DotMatching.h"
 
-#include "core/Calibration.h"
 #include "monitor/AnchorCheck.h"
 #include "monitor/DotAssignment.h"
 #include "monitor/MatchPolish.h"
@@ -51,36 +50,6 @@ void SetNotShownCosts(std::vector<TAssignment::TStation>& stations,
 }
 
 } // namespace
-
-namespace {
-// Kept within a few pixels of the map so that the sums of a wild table do not wrap: such a
-// spot reaches no dot either way.
-int ClampedPixel(int64_t v, int size) {
-    return int(std::clamp<int64_t>(v, -16, int64_t(size) + 16));
-}
-} // namespace
-
-TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
-    const int64_t baseY = int64_t(spot.YPos) + DisplayRowShift(spot, kyoshinSite);
-    return {ClampedPixel(spot.XPos, dots.Width()), ClampedPixel(baseY, dots.Height()),
-            ClampedPixel(int64_t(spot.XPos) + spot.OffX, dots.Width()),
-            ClampedPixel(baseY + spot.OffY, dots.Height())};
-}
-
-bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite) {
-    switch (spot.PixelSource) {
-    case psPublicTable:
-    case psOperator:
-    case psCarried:
-        return true;
-    case psLoaded: {
-        const TImagePixel p = PixelOf(spot, dots, kyoshinSite);
-        return spot.Enabled && dots.Seen(p.X, p.Y) > 0;
-    }
-    default:
-        return false;
-    }
-}
 
 namespace {
 

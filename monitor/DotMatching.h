@@ -3,6 +3,7 @@
 #include "core/KData.h"
 #include "monitor/DotAssignment.h"
 #include "monitor/DotImage.h"
+#include "monitor/SpotPixel.h"
 
 #include <vector>
 
@@ -34,18 +35,6 @@ struct TDotMatching {
     // one free sure dot nearest them, which they take.
     std::vector<TDotMatch> CentredAnchors;
 };
-
-// The image pixel of a spot without its offsets (Base) and with them, each kept within a few
-// pixels of the image.
-struct TImagePixel {
-    int BaseX, BaseY, X, Y;
-};
-TImagePixel PixelOf(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
-
-// A spot whose pixel is known, which the fit keeps where it is: the public table's, the
-// operator's, one carried over from last month's table, or a loaded table's that is switched
-// on with its dot on the image.
-bool IsAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSite);
 
 // Explains the image as the dots of the active stations (each within the +-2 of its offsets,
 // measured from its image pixel without offsets), stray dots and stations not shown, and

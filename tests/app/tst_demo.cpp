@@ -59,14 +59,8 @@ void TstDemo::newTableThenResume() {
 void TstDemo::pageFilesComeFromTheBuildUnderTest() {
     TTestDir dir;
     QVERIFY(MakeDemo(dir));
-    // A build without the web engine has the address table but no page.
-    const QList<const char*> files =
-        VARNELO_HAVE_WEBENGINE
-            ? QList<const char*>{"PosToAddress.html", "leaflet.js", "leaflet.css", "muni.js",
-                                 "AddressToAreaCode.txt"}
-            : QList<const char*>{"AddressToAreaCode.txt"};
-    QVERIFY(!dir.Exists("PosToAddress.html") || VARNELO_HAVE_WEBENGINE);
-    for (const char* f : files) {
+    for (const char* f :
+         {"PosToAddress.html", "leaflet.js", "leaflet.css", "muni.js", "AddressToAreaCode.txt"}) {
         QFile built(QStringLiteral(VARNELO_BIN_DIR "/") + QLatin1String(f));
         QVERIFY2(built.open(QIODevice::ReadOnly), f);
         QVERIFY2(dir.Read(QLatin1String(f)) == built.readAll(), f);
@@ -74,8 +68,6 @@ void TstDemo::pageFilesComeFromTheBuildUnderTest() {
 }
 
 void TstDemo::pageFilesMissingStopTheDemo() {
-    if (!VARNELO_HAVE_WEBENGINE)
-        QSKIP("a build without the web engine has no page");
     // A bin/ folder with part of the page: the demo is not made, and the message says what is
     // missing where.
     TTestDir bin, work;
@@ -145,6 +137,11 @@ void TstDemo::arguments_data() {
         << thirteen << 2
         << "varnelo-cli: --fit reads at most 12 images: the start image, 1 more of the site and 11 "
            "--fit-image files are 13";
+    QTest::newRow("fit images with a blank") << QStringList{"new", "--fit", "--fit-images", " 5"}
+                                             << 2 << "--fit-images takes a number from 1 to 12";
+    QTest::newRow("an option in place of a file")
+        << QStringList{"new", "--export-json", "-h"} << 2
+        << "--export-json needs a file, not the option '-h' (write ./-h for a file of that name)";
     QTest::newRow("fit image without the fit") << QStringList{"new", "--fit-image", "a.png"} << 2
                                                << "--fit-image and --fit-images go with --fit";
     QTest::newRow("--dir that is no folder")

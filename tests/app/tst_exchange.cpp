@@ -243,11 +243,13 @@ void TstExchange::exportWaitsForAnotherRunAndSaysSo() {
     connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
     tick.start(10);
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
-    QCOMPARE(d.view.StatusLines.size(), 1);
+    // The wait, then its end: the line is not left saying that it waits.
+    QCOMPARE(d.view.StatusLines.size(), 2);
     QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() +
                                               "\" is being changed by another "
                                               "run of Varnelo ("),
              qPrintable(d.view.StatusLines[0]));
+    QCOMPARE(d.view.StatusLines[1], d.Json() + " は書き出しませんでした");
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QCOMPARE(d.view.Errors.size(), 1);
     QVERIFY2(d.view.Errors[0].contains("is being changed by another run of Varnelo"),

@@ -4,6 +4,7 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -101,10 +102,7 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-struct TModel {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model{view, dir.Path()};
+struct TModel : TModelFixture {
 
     // Three spots, complete, so that saving asks nothing.
     void Fill() {
@@ -220,17 +218,19 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
         QCOMPARE(::mkfifo(QFile::encodeName(m.dir.File(file)).constData(), 0600), 0);
     else
         QVERIFY(QDir(m.dir.Path()).mkdir(file));
-    // Each behaves as when the file is missing.
+    // Each behaves as when the file is missing; the table and the work file say what is there.
     m.model.Create();
     QCOMPARE(m.view.Messages, QStringList{});
     QCOMPARE(int(m.model.CodeList().size()), 1747);
     QVERIFY(m.model.KyoshinSiteInfo().empty());
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());
-        QCOMPARE(m.view.Messages, QStringList{"Kansokuten.dat ファイルがありません"});
+        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadData: \"" + m.dir.File(file) +
+                                              "\" is not a regular file."});
     } else if (file == "Kansokuten.tmp") {
         QVERIFY(!m.model.LoadTemp());
-        QCOMPARE(m.view.Messages, QStringList{"Kansokuten.tmp ファイルがありません"});
+        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadTemp: \"" + m.dir.File(file) +
+                                              "\" is not a regular file."});
     } else if (file == "Trace100.dat") {
         m.model.ImportTrace100();
         QCOMPARE(m.view.Messages,

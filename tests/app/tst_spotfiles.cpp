@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -32,10 +33,7 @@ TKDataRec MakeSpot(int i, const QString& name = QString()) {
             .T100Index = i == 2 ? 17 : 255};
 }
 
-struct TFixture {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model{view, dir.Path()};
+struct TFixture : TModelFixture {
     void Fill(int n) {
         for (int i = 0; i < n; ++i)
             AddSpot(model.Table(), MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));

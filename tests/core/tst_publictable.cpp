@@ -536,6 +536,7 @@ void TstPublicTable::applyPoint() {
     QFETCH(bool, enabled);
     TKDataRec s = Spot();
     s.Enabled = !enabled;
+    s.PixelSource = psLoaded;
     TPublicPoint p;
     p.HasPoint = hasPoint;
     p.X = file[0];
@@ -545,6 +546,9 @@ void TstPublicTable::applyPoint() {
     ApplyPublicPoint(s, p);
     QCOMPARE((QList<int>{s.XPos, s.YPos, s.OffX, s.OffY}), expected);
     QCOMPARE(s.Enabled, enabled);
+    // Only a pixel of the file is the file's: a station without one keeps where its pixel came
+    // from, so that the fit places it.
+    QCOMPARE(s.PixelSource, hasPoint ? psPublicTable : psLoaded);
 }
 
 QTEST_GUILESS_MAIN(TstPublicTable)

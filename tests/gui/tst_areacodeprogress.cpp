@@ -130,7 +130,8 @@ void TstAreaCodeProgress::silentGeocoderStoppedAtOnce() {
     QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     QCOMPARE(said, QStringLiteral("中止します。調べた分は残します"));
     QVERIFY(stopShut);
-    const QString end = QStringLiteral("地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました");
+    const QString end =
+        QStringLiteral("地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました");
     QCOMPARE(w.StatusLine(), end);
     QCOMPARE(driver.Texts.last(), end);
     QCOMPARE(driver.Texts.size(), how == "escape" ? 2 : 1);

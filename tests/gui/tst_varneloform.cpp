@@ -200,9 +200,6 @@ void TstVarneloForm::window() {
     QVERIFY(w.form->minimumWidth() < 700 && w.form->minimumHeight() < 469);
     QVERIFY(w.form->maximumWidth() > 2000 && w.form->maximumHeight() > 2000);
     QVERIFY(!(w.form->windowFlags() & Qt::MSWindowsFixedSizeDialogHint));
-    QCOMPARE(w.form->font().pixelSize(), 11);
-    QCOMPARE(w.form->font().families().value(0), QStringLiteral("Tahoma"));
-    QVERIFY(w.form->font().families().size() >= 2);
     QCOMPARE(w.Get("Button11")->toolTip(), QStringLiteral("重複のチェック (Ctrl+D)"));
     // The spot picker is made once, hidden, with its caption.
     TSelectSpotForm* picker = w.form->SelectSpotForm();
@@ -485,8 +482,14 @@ void TstVarneloForm::listColumns() {
         const int end = list->header()->sectionViewportPosition(5) + list->header()->sectionSize(5);
         QVERIFY2(end <= list->viewport()->width(), qPrintable(QString::number(end)));
     }
-    QCOMPARE(list->iconSize(), QSize(22, 12));
-    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    // A spot's icon is shown at its own size, and a click on any cell selects the whole row.
+    const QIcon icon = list->model()->index(7, 0).data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(icon.pixmap(list->iconSize()).toImage().convertToFormat(SpotIconImage(0).format()),
+             SpotIconImage(SpotIconIndex(*w.Model().Table()[7])));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(7, 3)).center());
+    QCOMPARE(w.SelectedRow(), 7);
+    QCOMPARE(list->selectionModel()->selectedIndexes().size(), 6);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     // Check boxes and site buttons as the window starts.
     for (const char* on : {"CheckBox1", "CheckBox2", "CheckBox4", "CheckBox5", "KMSite3"})

@@ -75,6 +75,8 @@ private slots:
     void networkShownRateDecidesContest();
     void sureMovesAndRisks();
     void calibrationFollowsMovedImage();
+    void knownPixelsStayWhenBoxesMove_data();
+    void knownPixelsStayWhenBoxesMove();
     void southernRowsFollowTheImage_data();
     void southernRowsFollowTheImage();
     void noMap_data();
@@ -579,6 +581,66 @@ void TstAutoFit::calibrationFollowsMovedImage() {
     const TCalibrationFit again = FitCalibration(list, dots, fit.Texts, 0);
     QCOMPARE(again.Score, again.StartScore);
     QCOMPARE(again.Texts.X0, fit.Texts.X0);
+}
+
+void TstAutoFit::knownPixelsStayWhenBoxesMove_data() {
+    QTest::addColumn<int>("source");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("public table's") << int(psPublicTable) << true << true;
+    // A station the lists call suspended, to which the public table gives a pixel.
+    QTest::newRow("public table's, suspended") << int(psPublicTable) << false << true;
+    QTest::newRow("carried, suspended") << int(psCarried) << false << true;
+    QTest::newRow("computed") << int(psComputed) << true << false;
+}
+
+void TstAutoFit::knownPixelsStayWhenBoxesMove() {
+    // A new table of the demo's stations on an image moved a pixel right and down, so that the
+    // boxes are searched and every computed spot is recomputed; one spot has a known pixel on a
+    // dot of its own far from every station.
+    QFETCH(int, source);
+    QFETCH(bool, active);
+    QFETCH(bool, stays);
+    std::vector<TDotTruth> truth = ReadDotPixels(DotPixelsPath());
+    TImageVariant moved;
+    moved.ShiftX = moved.ShiftY = 1;
+    QImage img = MakeVariantImage(QImage(DemoServerDir() + "/map/acmap_s.png"), truth, moved);
+    const TCalibrationTexts boxes;
+    TCalibration cal;
+    Recalc(boxes, cal);
+    TKDataList list;
+    for (const TDotTruth& d : truth) {
+        auto r = std::make_unique<TKDataRec>();
+        r->Active = true;
+        r->KMType = d.Kind;
+        r->Keido = d.SKeido.toFloat();
+        r->Ido = d.SIdo.toFloat();
+        r->PixelSource = psComputed;
+        CalcPos(*r, cal, boxes.OffY);
+        list.Add(std::move(r));
+    }
+    TKDataRec known = *list[0];
+    known.Active = active;
+    known.Enabled = true;
+    known.PixelSource = TPixelSource(source);
+    CalcPos(known, cal, boxes.OffY);
+    known.XPos += 40;
+    Dot(img, known.XPos, known.YPos);
+    const int index = list.Count();
+    list.Add(std::make_unique<TKDataRec>(known));
+
+    TFitInput in;
+    in.Images = {img};
+    in.Map = img;
+    in.List = &list;
+    in.Boxes = boxes;
+    in.FromStationLists = true;
+    const TFitResult r = FitTable(in);
+    QVERIFY(r.BoxesChanged && !r.BoxesFromAnchors);
+    const TKDataRec& after = r.Spots[size_t(index)];
+    QCOMPARE(after.XPos == known.XPos && after.YPos == known.YPos, stays);
+    if (stays)
+        QVERIFY(after.Enabled);
 }
 
 void TstAutoFit::southernRowsFollowTheImage_data() {

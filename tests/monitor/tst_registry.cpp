@@ -248,6 +248,23 @@ void TstRegistry::downloadRowsCheck_data() {
         << Sjis("K-NET,HKD001,乙,r,43.06,141.35,1,,北海道,x,\r\n") << kik
         << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
            "K-NET, in the list of KiK-net";
+    // The older layout names the network in column 12, with a number.
+    const QByteArray olderKnet =
+        Sjis("AIC001,尾西,aic001,35.2974,136.7505,NA,NA,愛知県,,35.2944,136.753,K-NET02,,\r\n");
+    const QByteArray olderKik = Sjis("ABSH01,雄武,absh01,44.5276,142.8444,NA,100,北海道,,44.5253,"
+                                     "142.8483,KiK-net06,,,N.ABSH,2000/01/01\r\n");
+    QTest::newRow("older layout, each in its own list")
+        << (olderKnet + QByteArray(olderKik).replace("KiK-net06", "K-NET06")) << knet << "";
+    QTest::newRow("older layout, a KiK-net row in the K-NET list")
+        << (olderKnet + olderKik) << knet
+        << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "
+           "KiK-net, in the list of K-NET";
+    QTest::newRow("older layout, a K-NET row in the KiK-net list")
+        << olderKnet << kik
+        << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
+           "K-NET, in the list of KiK-net";
+    QTest::newRow("older layout, column 12 names no network")
+        << QByteArray(olderKnet).replace("K-NET02", "KiK-netX") << kik << "";
     QTest::newRow("KiK-net rows in the K-NET list")
         << (good + Sjis("KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n")) << knet
         << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "

@@ -1,7 +1,5 @@
 #include "FailingFileWriter.h"
 
-#include <cerrno>
-
 TFailingFileWriter::TFailingFileWriter(TStep failing)
     : m_failing(failing), m_previous(SetFileWriter(this)) {}
 
@@ -9,18 +7,18 @@ TFailingFileWriter::~TFailingFileWriter() {
     SetFileWriter(m_previous);
 }
 
-long TFailingFileWriter::Write(int fd, const char* data, size_t size) {
+long TFailingFileWriter::Write(const Platform::TFile& file, const char* data, size_t size) {
     if (m_failing != TStep::Write)
-        return SystemFileWriter().Write(fd, data, size);
+        return SystemFileWriter().Write(file, data, size);
     ++Failures;
-    errno = ENOSPC;
+    Platform::SetLastError(Platform::ErrorOf(Platform::TErrorKind::DiskFull));
     return -1;
 }
 
-int TFailingFileWriter::Rename(const char* from, const char* to) {
+int TFailingFileWriter::Rename(const QString& from, const QString& to) {
     if (m_failing != TStep::Rename)
         return SystemFileWriter().Rename(from, to);
     ++Failures;
-    errno = EACCES;
+    Platform::SetLastError(Platform::ErrorOf(Platform::TErrorKind::AccessDenied));
     return -1;
 }

@@ -12,8 +12,8 @@ public:
     TFailingFileWriter(const TFailingFileWriter&) = delete;
     TFailingFileWriter& operator=(const TFailingFileWriter&) = delete;
 
-    long Write(int fd, const char* data, size_t size) override;
-    int Rename(const char* from, const char* to) override;
+    long Write(const Platform::TFile& file, const char* data, size_t size) override;
+    int Rename(const QString& from, const QString& to) override;
     // How often the failing step was tried.
     int Failures = 0;
 
