@@ -10,10 +10,12 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
+#include "PosixStandIns.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "core/FileLock.h"
+#include "core/Platform.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
 #include "model/IAreaCodeLookup.h"
@@ -31,10 +33,7 @@
 #include <QtTest>
 
 #include <atomic>
-#include <csignal>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -521,7 +520,7 @@ void TstAttack::replay_data() {
         << "copy.dat is still Kansokuten.dat";
     QTest::newRow("export under umask 077")
         << "umask 077" << exportTo << 0 << "" << all << "out.json is 0600";
-    if (::geteuid() == 0)
+    if (Platform::IsSuperuser() && kPosixTraps)
         QTest::newRow("save of a table of another owner")
             << "foreign owner" << newTable << 0 << "" << kLists << "Kansokuten.dat keeps its owner";
     // What a killed run left outside the program folder goes with the next write there.
@@ -699,6 +698,29 @@ void TstAttack::replay() {
     std::optional<TFileLock> held;
     QByteArray setUp; // a file as the setup left it
     int ticks = 0;    // of a 10 ms timer while the run ran in this process
+
+    // Traps Windows has no such thing as (named pipes, links made by QFile::link, which are
+    // shortcuts there, hard links, owners), and the installed layout of Linux.
+    static const QStringList posixOnly{"fifo out",
+                                       "null link out",
+                                       "linked out",
+                                       "linked table",
+                                       "dir fifo",
+                                       "dir loop",
+                                       "fifo in",
+                                       "fifo image",
+                                       "lock links to notes",
+                                       "lock is a second name of notes",
+                                       "export lock links to nowhere",
+                                       "fifo lock",
+                                       "hard-linked table",
+                                       "foreign owner",
+                                       "left beside the linked table",
+                                       "marks fifo",
+                                       "table is a pipe",
+                                       "table is a link to /dev/zero"};
+    if (!kPosixTraps && (posixOnly.contains(setup) || setup.startsWith("installed")))
+        QSKIP("a trap that a Windows file system does not have");
 
     if (setup == "fifo out") {
         QCOMPARE(::mkfifo(native("out.json").constData(), 0600), 0);
@@ -963,8 +985,8 @@ void TstAttack::replay() {
             Start(p, Expand(newTable, names));
             QTest::qWait(5 + 7 * i);
             // A run that has ended has no pid, and kill(0) would hit this whole group.
-            if (const qint64 pid = p.processId(); pid > 0)
-                ::kill(pid_t(pid), SIGKILL);
+            if (p.processId() > 0)
+                p.kill();
             p.waitForFinished();
             const QByteArray dat = dir.Read("Kansokuten.dat");
             QVERIFY2(dat == old || dat == m_baseFiles["Kansokuten.dat"],
