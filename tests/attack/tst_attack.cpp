@@ -564,7 +564,7 @@ void TstAttack::replay_data() {
     QTest::newRow("a geocoder of 3 MB")
         << "long geocoder"
         << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
+        << R"((^|\n)TVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
            "varnelo-cli: nothing was saved"
         << all << "";
     // A name that is not UTF-8 would be written under another name: it is refused.
