@@ -1,8 +1,9 @@
 #include "app/TVarneloCli.h"
 
-#include "app/AreaCodeDialog.h"
+#include "app/AreaCodeLookups.h"
 #include "app/TCliView.h"
 #include "core/Errors.h"
+#include "core/Platform.h"
 #include "model/ProgramDir.h"
 #include "model/TVarneloModel.h"
 
@@ -11,11 +12,9 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
-#include <unistd.h>
-
 const char* const TVarneloCli::Usage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit|update [--site 1|2|3] [--fit] [--trace100] "
-    "[--areacodes] [--save [--yes]]\n"
+    "[--areacodes | --areacodes-direct] [--save [--yes]]\n"
     "                   [--import-json FILE] [--export-json FILE] [--fit-image FILE ...]\n"
     "                   [--fit-images N] [--review-list FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
@@ -31,8 +30,16 @@ const char* const TVarneloCli::Usage =
     "  --fit-images N  --fit reads N fetched images of the site, 5 s apart, going back\n"
     "            from the usual one (at most 12)\n"
     "  --trace100  import Trace100.dat\n"
+#if VARNELO_HAVE_WEBENGINE
     "  --areacodes look up the area codes that spots lack through PosToAddress.html\n"
     "            (on the offscreen platform unless QT_QPA_PLATFORM says otherwise)\n"
+    "  --areacodes-direct  the same without the page: ask the geocoder of Kyoshin.ini\n"
+    "            ([AreaCode] Geocoder=) itself, as the page does; no window system needed\n"
+#else
+    "  --areacodes look up the area codes that spots lack, asking the geocoder of\n"
+    "            Kyoshin.ini ([AreaCode] Geocoder=) as PosToAddress.html does\n"
+    "  --areacodes-direct  the same as --areacodes in this build, which has no web engine\n"
+#endif
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
     "            table is incomplete (No without it)\n"
     "  --import-json FILE  give the spots the pixels of a public station table\n"
@@ -51,12 +58,19 @@ TCliOption Flag(const char* name, bool TCliArgs::*member) {
             }};
 }
 
-// An option that names a file or folder; an empty name is as good as none.
+// An option that names a file or folder; an empty name is as good as none, and an option in its
+// place was left without its file ("./-h" names a file of that name).
 TCliOption Name(const char* name, const char* missing,
                 const std::function<void(TCliArgs&, const QString&)>& store) {
     return {name, missing, [missing, store](TCliArgs& a, const QString& v) {
                 if (v.isEmpty())
                     return QString::fromUtf8(missing);
+                const auto& options = CliOptions();
+                if (std::any_of(options.cbegin(), options.cend(),
+                                [&](const TCliOption& o) { return v == o.Name; }))
+                    return QStringLiteral("%1, not the option '%2' (write ./%2 for a file of "
+                                          "that name)")
+                        .arg(QString::fromUtf8(missing), v);
                 store(a, v);
                 return QString();
             }};
@@ -80,14 +94,17 @@ const std::vector<TCliOption>& CliOptions() {
              [](TCliArgs& a, const QString& v) { a.FitImageFiles.append(v); }),
         {"--fit-images", "--fit-images takes a number from 1 to 12",
          [](TCliArgs& a, const QString& v) {
-             bool ok = false;
-             a.FitImages = v.toInt(&ok);
+             // Digits alone: toInt() would take blanks around them.
+             bool ok = !v.isEmpty() && std::all_of(v.cbegin(), v.cend(),
+                                                   [](QChar c) { return c >= u'0' && c <= u'9'; });
+             a.FitImages = ok ? v.toInt(&ok) : 0;
              if (!ok || a.FitImages < 1 || a.FitImages > TVarneloModel::FitImageLimit)
                  return QStringLiteral("--fit-images takes a number from 1 to 12");
              return QString();
          }},
         Flag("--trace100", &TCliArgs::Trace100),
         Flag("--areacodes", &TCliArgs::AreaCodes),
+        Flag("--areacodes-direct", &TCliArgs::AreaCodesDirect),
         Name("--import-json", "--import-json needs a file",
              [](TCliArgs& a, const QString& v) { a.ImportJson = v; }),
         Name("--export-json", "--export-json needs a file",
@@ -158,6 +175,28 @@ TCliParse ParseCliArgs(const QStringList& args) {
     return p;
 }
 
+QString RefusedOutputs(const TCliArgs& a, const QString& dir) {
+    QList<QPair<QString, QString>> files;
+    files << qMakePair(QStringLiteral("--export-json"), a.ExportJson)
+          << qMakePair(QStringLiteral("--review-list"), a.ReviewList)
+          << qMakePair(QStringLiteral("--import-json"), a.ImportJson);
+    for (const QString& image : a.FitImageFiles)
+        files << qMakePair(QStringLiteral("--fit-image"), image);
+    // The outputs come first; each is checked against everything after it. The export may
+    // update the public table that the import read: it keeps what it does not own.
+    for (qsizetype i = 0; i < 2; ++i) {
+        if (files[i].second.isEmpty())
+            continue;
+        auto others = files.mid(i + 1);
+        if (i == 0)
+            others.removeAt(1);
+        const QString why = RefusedOutput(dir, files[i].second, others);
+        if (!why.isEmpty())
+            return files[i].first + QStringLiteral(": ") + why;
+    }
+    return {};
+}
+
 TVarneloCli::TVarneloCli(QTextStream& out, QTextStream& err)
     : m_out(out), m_err(err), m_exeDir(QCoreApplication::applicationDirPath()) {}
 
@@ -195,6 +234,12 @@ int TVarneloCli::Run(const QStringList& args) {
     try {
         const TProgramDir chosen = ResolveProgramDir(m_exeDir, a.Dir);
         dir = chosen.Path;
+        const QString refused = RefusedOutputs(a, dir);
+        if (!refused.isEmpty()) {
+            m_err << "varnelo-cli: " << refused << "; nothing was done\n";
+            m_err.flush();
+            return 2;
+        }
         // One run at a time in a folder: two would save over each other's table.
         folderLock.emplace(dir, TFileLock::lsFolder, 0);
         CleanProgramDir(dir);
@@ -206,15 +251,17 @@ int TVarneloCli::Run(const QStringList& args) {
         m_err.flush();
         return 1;
     }
+#if VARNELO_HAVE_WEBENGINE
     // Chromium stops the whole program when it finds itself root with its sandbox on. main()
     // starts it without one as root; a caller that made its application otherwise is refused.
-    if (a.AreaCodes && geteuid() == 0 &&
+    if (a.AreaCodes && !a.AreaCodesDirect && Platform::IsSuperuser() &&
         !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
         m_err << "varnelo-cli: --areacodes runs a web engine, whose sandbox does not start as "
                  "root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox to run it without one\n";
         m_err.flush();
         return 1;
     }
+#endif
     const int code = RunCommand(a, dir);
     m_out.flush();
     m_err.flush();
@@ -225,7 +272,7 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
     TCliView view(m_out, m_err, a.Yes);
     TVarneloModel model(view, dir);
     model.SetLockWait(m_lockWaitMs);
-    UseAreaCodeDialog(model, view);
+    UseAreaCodeLookup(model, view, a.AreaCodesDirect);
     model.Create();
     model.SetSiteButton(a.Site - 1);
     const auto& commands = CliCommands();
@@ -265,7 +312,8 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
                  model.AutoFit();
          }},
         {a.Trace100, "--trace100 was not run", [&] { model.ImportTrace100(); }},
-        {a.AreaCodes, "--areacodes was not run", [&] { model.AssignAreaCodes(); }},
+        {a.AreaCodes || a.AreaCodesDirect, "--areacodes was not run",
+         [&] { model.AssignAreaCodes(); }},
         {a.Save, "nothing was saved",
          [&] {
              model.SaveWork();

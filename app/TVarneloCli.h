@@ -20,6 +20,8 @@ struct TCliArgs {
     bool Fit = false;
     bool Trace100 = false;
     bool AreaCodes = false;
+    // The area codes from the geocoder itself, without the page.
+    bool AreaCodesDirect = false;
     bool Save = false;
     bool Yes = false;
     QString ImportJson;
@@ -53,6 +55,10 @@ struct TCliParse {
     QString Error;
 };
 TCliParse ParseCliArgs(const QStringList& args);
+// Why the run must not start: an output (--export-json, --review-list) that is one of the
+// program folder `dir`'s own files, or the same file as another output or input of the run.
+// Empty when it may.
+QString RefusedOutputs(const TCliArgs& a, const QString& dir);
 
 // varnelo-cli as a function, so that tests run it in their own process: `Run` takes the
 // arguments without the program's name and returns the exit status. Messages go to `err`,

@@ -2,32 +2,35 @@
 
 #include "app/TVarneloCli.h"
 #include "app/WebEngineSandbox.h"
+#include "core/Platform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // Past the file size limit (ulimit -f) a write fails and says so, rather than the run
     // ending at once with its lock and temporaries left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // The reverse-geocoding dialog needs widgets and a web engine.
-    bool areacodes = false;
-    for (int i = 1; i < argc; ++i)
-        areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
+    Platform::IgnoreFileSizeSignal();
+    // The reverse-geocoding dialog needs widgets and a web engine; the direct lookup neither.
+    bool page = false;
+    bool direct = !VARNELO_HAVE_WEBENGINE;
+    for (int i = 1; i < argc; ++i) {
+        page = page || qstrcmp(argv[i], "--areacodes") == 0;
+        direct = direct || qstrcmp(argv[i], "--areacodes-direct") == 0;
+    }
     std::unique_ptr<QCoreApplication> app;
-    if (areacodes) {
+    if (page && !direct) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
+#if VARNELO_HAVE_WEBENGINE
+        const QString sandbox = StartWebEngineWithoutSandboxAsRoot(Platform::IsSuperuser());
         if (!sandbox.isEmpty())
             QTextStream(stderr) << "varnelo-cli: " << sandbox << "\n";
+#endif
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
     } else {

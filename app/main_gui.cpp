@@ -4,6 +4,7 @@
 #include "app/WebEngineSandbox.h"
 #include "core/Errors.h"
 #include "core/FileLock.h"
+#include "core/Platform.h"
 #include "model/ProgramDir.h"
 
 #include <QApplication>
@@ -12,10 +13,7 @@
 #include <QMessageBox>
 #include <QTextStream>
 
-#include <csignal>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 const char* const kUsage =
@@ -33,13 +31,14 @@ int BadArguments(const QString& why) {
 int main(int argc, char** argv) {
     // Past the file size limit (ulimit -f) a save fails and says so, rather than the window
     // vanishing with its lock and temporaries left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    Platform::IgnoreFileSizeSignal();
     // Help needs no display.
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
             QTextStream(stdout) << kUsage;
             return 0;
         }
+#ifndef _WIN32
     // Without a display Qt would abort with a plugin message; say what is missing instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -47,9 +46,12 @@ int main(int argc, char** argv) {
                                "varnelo-cli works without one\n";
         return 1;
     }
-    const QString sandbox = StartWebEngineWithoutSandboxAsRoot(geteuid() == 0);
+#endif
+#if VARNELO_HAVE_WEBENGINE
+    const QString sandbox = StartWebEngineWithoutSandboxAsRoot(Platform::IsSuperuser());
     if (!sandbox.isEmpty())
         QTextStream(stderr) << "varnelo: " << sandbox << "\n";
+#endif
     // The area-code dialog's web engine shares the window's graphics contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

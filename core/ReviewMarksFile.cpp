@@ -1,6 +1,7 @@
 #include "core/ReviewMarksFile.h"
 
 #include "core/Convert.h"
+#include "core/TextFile.h"
 
 #include <QCryptographicHash>
 #include <QStringBuilder>
@@ -34,6 +35,23 @@ std::optional<int32_t> Number(QStringView text, int32_t low, int32_t high) {
     if (value < low || value > high)
         return std::nullopt;
     return value;
+}
+// A station code that the file can hold again: no control character, and Shift_JIS for the rest.
+bool Storable(QStringView code) {
+    bool plain = true;
+    for (const QChar c : code) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+        plain = plain && c.unicode() < 0x80;
+    }
+    if (plain)
+        return true;
+    try {
+        (void)EncodeCp932(code.toString());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 } // namespace
 
@@ -82,6 +100,10 @@ ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TK
             if (!sure || !risk)
                 return std::nullopt;
         }
+        // The code goes into every later marks file: one that Shift_JIS lacks would make each
+        // save fail, and the same marks would load again.
+        if (!Storable(line))
+            return std::nullopt;
         marks.push_back({TPixelSource(*source), *doubt != 0, uint8_t(*bits), *accepted != 0,
                          line.toString(), *sure != 0, uint8_t(*risk)});
     }

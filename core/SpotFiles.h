@@ -21,6 +21,10 @@ QByteArray MakeDataFile(const TKDataList& list);
 // One 15-field line per spot, every flag kept, names as stored.
 QByteArray MakeTempFile(const TKDataList& list);
 
+// The largest table or work file (and marks file) that is read or written: 1,749 rows take
+// about 160 kB, and two station lists at the download limit make no larger table.
+constexpr qint64 MaxSpotFileBytes = 64LL * 1024 * 1024;
+
 using TSpotRows = std::vector<std::unique_ptr<TKDataRec>>;
 // The spots of a file's bytes in file order, the text decoded as ReadTextFile decodes it. The
 // data file's first line is its header, whatever it says; a line is trimmed of blanks and

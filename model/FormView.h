@@ -22,6 +22,9 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // The status line under the map: what the last action did or found.
     virtual void SetStatusLine(const QString& text) { (void)text; }
+    // A note about the data that the status line also shows, among other things (a file that
+    // was left unread); a view without a status line shows it on its own.
+    virtual void ShowDataNote(const QString& text) { (void)text; }
     // Row selected in the spot list view, -1 for none.
     virtual int SelectedRow() { return -1; }
     // Repaints the map view now.
@@ -38,4 +41,6 @@ public:
     virtual void SelectRow(int row) { (void)row; }
     // Shows or hides the arrow pad of dot editing over the map.
     virtual void ShowDotEditPad(bool shown) { (void)shown; }
+    // An area-code run started or ended: controls that keep out of it show so.
+    virtual void AreaCodeRunChanged() {}
 };

@@ -2,8 +2,11 @@
 
 #include "core/Errors.h"
 #include "core/OwnFiles.h"
+#include "core/ReviewMarksFile.h"
+#include "core/TableUpdate.h"
 #include "core/TextFile.h"
 #include "monitor/KyoshinSites.h"
+#include "monitor/Registry.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +15,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #ifndef VARNELO_SHARE_FROM_BIN
 #define VARNELO_SHARE_FROM_BIN "../share/varnelo"
@@ -26,6 +31,26 @@ QString Clean(const QString& path) {
 bool Occupied(const QString& path) {
     const QFileInfo fi(path);
     return fi.exists() || fi.isSymLink();
+}
+
+// The file that a write to `path` would reach: links followed, also to a file not there yet.
+QString Reached(const QString& path) {
+    try {
+        return QDir::cleanPath(WriteTarget(path));
+    } catch (const std::exception&) {
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+}
+
+// One file under both names: the same place, or (for files that are there) the same file by
+// another name or link.
+bool SameFile(const QString& a, const QString& b) {
+    if (Reached(a) == Reached(b))
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(QFileInfo(a).filesystemAbsoluteFilePath(),
+                                       QFileInfo(b).filesystemAbsoluteFilePath(), error) &&
+           !error;
 }
 } // namespace
 
@@ -124,6 +149,34 @@ QString ProgramDirNote(const TProgramDir& dir) {
                           "lists come from %3.")
         .arg(QDir::toNativeSeparators(dir.Path), QDir::toNativeSeparators(dir.ShareDir),
              DefaultStationListBaseURL);
+}
+
+QStringList ProgramFileNames() {
+    QStringList names;
+    for (const QString& table :
+         {QStringLiteral("Kansokuten.dat"), QStringLiteral("Kansokuten.tmp")})
+        names << table << ReviewMarksFileName(table);
+    names << UpdateReportFileName << KnetRegistry.FileName << KikRegistry.FileName
+          << QStringLiteral("Kyoshin.ini") << QStringLiteral("Calibration.ini")
+          << QStringLiteral("NewCodeList.dat") << QStringLiteral("Trace100.dat")
+          << QStringLiteral("AddressToAreaCode.txt") << QStringLiteral("PosToAddress.html")
+          << QStringLiteral("muni.tsv");
+    return names;
+}
+
+QString RefusedOutput(const QString& dir, const QString& output,
+                      const QList<QPair<QString, QString>>& others) {
+    for (const QString& name : ProgramFileNames()) {
+        const QString own = QDir(dir).filePath(name);
+        if (SameFile(output, own))
+            return QStringLiteral("'%1' is %2 of the program folder %3, which the run would "
+                                  "destroy")
+                .arg(output, name, QDir::toNativeSeparators(dir));
+    }
+    for (const auto& [what, file] : others)
+        if (!file.isEmpty() && SameFile(output, file))
+            return QStringLiteral("'%1' is the file of %2 '%3' too").arg(output, what, file);
+    return {};
 }
 
 void CleanProgramDir(const QString& dir) {

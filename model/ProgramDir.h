@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,16 @@ QString ProgramDirLine(const TProgramDir& dir);
 // station lists from the public server. Any other folder without Kyoshin.ini is the operator's
 // choice and says nothing.
 QString ProgramDirNote(const TProgramDir& dir);
+
+// The files that the program reads or writes in its folder, by name: the table, its work file,
+// their marks, the update's report, the settings, the station lists, the page and its table.
+QStringList ProgramFileNames();
+// Why a run in the program folder `dir` must not write `output` (a name as given, relative to
+// the current folder): it is one of the folder's own files (ProgramFileNames), through a link or
+// a second name too, or the same file as one of `others` (the run's other inputs and outputs,
+// by what names them: "--import-json FILE"). Empty when it may.
+QString RefusedOutput(const QString& dir, const QString& output,
+                      const QList<QPair<QString, QString>>& others = {});
 
 // Removes the temporary files and locks that a run killed in the middle of a save or an export
 // left in the program folder (only the program's own names, and only what no run holds).

@@ -5,32 +5,15 @@
 #include "core/Errors.h"
 #include "core/TextFile.h"
 #include "model/TTableReplaceCommand.h"
-#include "monitor/Detection.h"
+#include "monitor/UpdateTable.h"
 
-#include <algorithm>
-
-namespace {
-
-bool HasTrace100(const TKDataList& list) {
-    return std::any_of(list.begin(), list.end(),
-                       [](const TKDataRec* r) { return r->T100Index != 255; });
-}
-
-// The rows of a clean copy of `image`, which detection may write into.
-struct TScratch {
-    QImage Image;
-    std::vector<QRgb*> Rows;
-    explicit TScratch(const QImage& image) : Image(image.copy()) {
-        Rows.resize(size_t(Image.height()));
-        for (int y = 0; y < Image.height(); ++y)
-            Rows[size_t(y)] = reinterpret_cast<QRgb*>(Image.scanLine(y));
-    }
-    QRgb Background() const { return Rows.empty() ? 0 : Rows[0][Image.width() - 1]; }
-};
-
-} // namespace
+#include <QFile>
+#include <QFileInfo>
 
 bool TVarneloModel::UpdateDat() {
+    // Today's new stations are placed with the calibration that the boxes show.
+    if (!TakeCalibrationBoxes())
+        return false;
     m_update.reset();
     m_updateInEffect = false;
     std::optional<TSpotRows> lastMonth;
@@ -39,34 +22,34 @@ bool TVarneloModel::UpdateDat() {
         QStringLiteral("TVarneloForm.UpdateDat: "),
         [&] {
             // Every input is checked before anything changes: no table, a table that does not
-            // load or lists that do not import leave the window as it was.
+            // load, lists that do not import or no image (the update detects on it) leave the
+            // window as it was.
             lastMonth = ReadLastMonth();
             if (!lastMonth || !DownloadFromSite())
                 return false;
             try {
                 ImportStationLists(today);
-                return true;
             } catch (const std::exception& e) {
                 ShowError(QStringLiteral("AddDataToList: "), e);
                 return false;
             }
+            return DownloadKyoshinData(QStringLiteral(
+                "\n\n画像がないため、更新しませんでした。画像が取れるようになってから、もう一度 "
+                "開始 > 更新 を選んでください。"));
         },
-        [&] {
-            DownloadKyoshinData();
-            ApplyUpdate(std::move(*lastMonth), today);
-        });
+        [&] { ApplyUpdate(std::move(*lastMonth), today); });
 }
 
 std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
     if (m_dotEditing)
         return std::nullopt;
     const QString path = AppFile(QStringLiteral("Kansokuten.dat"));
-    if (!IsFile(path)) {
+    if (NothingAt(path)) {
         m_view.ShowError(QStringLiteral("Kansokuten.dat ファイルがありません"));
         return std::nullopt;
     }
     try {
-        const QByteArray bytes = ReadFileBytes(path);
+        const QByteArray bytes = ReadSpotFileBytes(path);
         std::optional<TSpotRows> rows;
         try {
             rows = ReadDataFile(bytes);
@@ -83,7 +66,7 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
     }
 }
 
-void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
+void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
     EmptyTable();
     m_table.Reserve(int(lastMonth.size()));
@@ -96,29 +79,17 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, TKDataList& today) {
     m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
     TTableState before = CaptureState(m_table, false);
 
-    // Today's stations are detected as on a new table, on the image as fetched; the carried
-    // ones then keep last month's switch and get the colour at their own pixel.
-    {
-        TScratch scratch(m_images.BaseBitmap);
-        ::CheckSpotList(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                        m_kyoshinSite);
-    }
-    TTableUpdate update = CarryTable(m_table.Spots(), today);
-    for (auto* spot : today)
-        if (spot->PixelSource == psCarried)
-            spot->OnColor = false;
-    {
-        TScratch scratch(m_images.BaseBitmap);
-        ::CheckSpotList2(today, scratch.Rows, scratch.Image.width(), scratch.Background(),
-                         m_kyoshinSite);
-    }
+    TUpdateResult updated = UpdateTable({.LastMonth = &m_table.Spots(),
+                                         .Today = &today,
+                                         .Image = m_images.BaseBitmap,
+                                         .KyoshinSite = m_kyoshinSite});
 
     EmptyTable();
-    m_table.Replace(std::move(today));
+    m_table.Replace(std::move(updated.Spots));
     m_table.SetFromStationLists(true);
-    m_table.SetT100Proccessed(HasTrace100(m_table.Spots()));
-    m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
-    m_update = std::move(update);
+    m_table.SetT100Proccessed(updated.T100Proccessed);
+    m_table.SetNoneAreaCodeCount(updated.NoneAreaCodeCount);
+    m_update = std::move(updated.Report);
     m_updateInEffect = true;
     m_history.Push(new TTableReplaceCommand(m_table, *this, QStringLiteral("今日のリストで更新"),
                                             std::move(before), CaptureState(m_table, false),
@@ -151,6 +122,21 @@ QString TVarneloModel::UpdateSummary() const {
         .arg(Grouped(u->New))
         .arg(Grouped(u->Gone))
         .arg(UpdateReportFileName);
+}
+
+void TVarneloModel::RemoveUpdateReport(const QString& errorPrefix) {
+    const QString path = AppFile(UpdateReportFileName);
+    if (NothingAt(path))
+        return;
+    // A link goes, not the file it names: that one may be another table's report.
+    if (!QFileInfo(path).isSymLink() && !IsFile(path))
+        return;
+    QFile report(path);
+    if (!report.remove())
+        ShowError(errorPrefix,
+                  EVarnelo(QStringLiteral("%1 is the report of an earlier update, not of this "
+                                          "table, and cannot be removed: %2")
+                               .arg(path, report.errorString())));
 }
 
 void TVarneloModel::WriteUpdateReport(const QString& errorPrefix, const QString& savedLine) {

@@ -45,16 +45,30 @@ template <typename F> void ForEachLine(QStringView text, F&& row) {
 
 // Columns of the fields that are read, counted from 1.
 struct TLayout {
-    int Code, Name, Latitude, Longitude, Prefecture;
+    int Code, Name, Latitude, Longitude, Prefecture, Network, Last;
 };
-constexpr TLayout OldLayout{1, 2, 4, 5, 8};
-constexpr TLayout NewLayout{2, 3, 5, 6, 9};
+constexpr TLayout OldLayout{1, 2, 4, 5, 8, 12, 12};
+constexpr TLayout NewLayout{2, 3, 5, 6, 9, 1, 9};
 
-// A first line with the columns of today's layout but without a single digit is the column
-// names that the download page puts above its rows; a station row holds digits there. The older
-// layout has no such line, and a line of letters there is a row that does not import.
+// The network that a field of the older layout names with its number: "K-NET02", "KiK-net06".
+QStringView NamedNetwork(QStringView field) {
+    for (QStringView network : {QStringView(u"K-NET"), QStringView(u"KiK-net")}) {
+        if (!field.startsWith(network))
+            continue;
+        const QStringView number = field.mid(network.size());
+        if (std::all_of(number.begin(), number.end(),
+                        [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return field.left(network.size());
+    }
+    return {};
+}
+
+// A first line of exactly today's eleven columns without a single digit is the column names
+// that the download page puts above its rows; a station row holds digits there. The older
+// layout (fourteen columns) has no such line, and a line of letters there is a row that does
+// not import.
 bool IsHeaderLine(QStringView line, qsizetype index) {
-    return index == 0 && line.count(u',') >= 10 &&
+    return index == 0 && line.count(u',') == 10 &&
            std::none_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
@@ -199,7 +213,7 @@ TRegistryRow SplitRegistryRow(QStringView line) {
         f.Network = first;
     else
         f.Code = first;
-    for (int column = 2; column <= layout.Prefecture; ++column) {
+    for (int column = 2; column <= layout.Last; ++column) {
         const QStringView field = NextField(rest);
         if (column == layout.Code)
             f.Code = field;
@@ -211,6 +225,8 @@ TRegistryRow SplitRegistryRow(QStringView line) {
             f.Longitude = field;
         else if (column == layout.Prefecture)
             f.Prefecture = field;
+        else if (column == layout.Network)
+            f.Network = NamedNetwork(field);
     }
     return f;
 }

@@ -30,7 +30,8 @@ QString KnetPrefecture(const QString& address);
 bool IsNewLayoutNetwork(QStringView firstField);
 
 // The fields of one row that are read, from either layout; Network is the first field of a row
-// of today's layout and empty in the older one. Views into `line`.
+// of today's layout, or the network that column 12 of the older one names ("KiK-net06" gives
+// "KiK-net"), and empty when the row names none. Views into `line`.
 struct TRegistryRow {
     QStringView Network, Code, Name, Latitude, Longitude, Prefecture;
 };

@@ -1,8 +1,10 @@
 // Draws the program's icon, a small map of the islands with monitor dots, into a hicolor tree:
-//   varnelo-make-icon OUTDIR NAME   writes OUTDIR/<n>x<n>/apps/NAME.png and
-//                                   OUTDIR/scalable/apps/NAME.svg
+//   varnelo-make-icon OUTDIR NAME [ICO]   writes OUTDIR/<n>x<n>/apps/NAME.png and
+//                                         OUTDIR/scalable/apps/NAME.svg, and with ICO the
+//                                         Windows icon file of the same sizes
 // The PNGs and the SVG come from the same shapes, drawn on a 256 x 256 grid.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,19 +140,58 @@ bool Write(const QString& path, const QByteArray& bytes) {
     return QDir().mkpath(QFileInfo(path).path()) && f.open(QIODevice::WriteOnly) &&
            f.write(bytes) == bytes.size();
 }
+// An .ico file whose images are PNGs (as Windows reads them since Vista), smallest first.
+QByteArray Ico(const std::vector<QByteArray>& pngs, const std::vector<int>& sizes) {
+    QByteArray ico;
+    const auto put16 = [&](int v) {
+        ico.append(char(v & 0xff));
+        ico.append(char((v >> 8) & 0xff));
+    };
+    const auto put32 = [&](qsizetype v) {
+        put16(int(v & 0xffff));
+        put16(int((v >> 16) & 0xffff));
+    };
+    put16(0);
+    put16(1); // an icon, not a cursor
+    put16(int(pngs.size()));
+    qsizetype offset = 6 + 16 * qsizetype(pngs.size());
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        // 0 stands for 256
+        ico.append(char(sizes[i] & 0xff));
+        ico.append(char(sizes[i] & 0xff));
+        ico.append(char(0)); // no palette
+        ico.append(char(0));
+        put16(1);  // planes
+        put16(32); // bits per pixel
+        put32(pngs[i].size());
+        put32(offset);
+        offset += pngs[i].size();
+    }
+    for (const QByteArray& png : pngs)
+        ico.append(png);
+    return ico;
+}
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: varnelo-make-icon OUTDIR NAME\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: varnelo-make-icon OUTDIR NAME [ICO]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString name = QString::fromLocal8Bit(argv[2]);
+    std::vector<QByteArray> pngs;
+    std::vector<int> sizes;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         Draw(image);
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+            return 1;
+        pngs.push_back(png);
+        sizes.push_back(size);
         const QString path = QStringLiteral("%1/%2x%2/apps/%3.png").arg(out).arg(size).arg(name);
         if (!QDir().mkpath(QFileInfo(path).path()) || !image.save(path, "PNG")) {
             std::fprintf(stderr, "varnelo-make-icon: cannot write %s\n", qPrintable(path));
@@ -161,6 +202,13 @@ int main(int argc, char** argv) {
     if (!Write(svg, Svg().toUtf8())) {
         std::fprintf(stderr, "varnelo-make-icon: cannot write %s\n", qPrintable(svg));
         return 1;
+    }
+    if (argc == 4) {
+        const QString ico = QString::fromLocal8Bit(argv[3]);
+        if (!Write(ico, Ico(pngs, sizes))) {
+            std::fprintf(stderr, "varnelo-make-icon: cannot write %s\n", qPrintable(ico));
+            return 1;
+        }
     }
     return 0;
 }

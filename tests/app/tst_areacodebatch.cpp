@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "PosixStandIns.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -6,8 +7,6 @@
 #include "model/TVarneloModel.h"
 
 #include <QtTest>
-
-#include <sys/stat.h>
 
 namespace {
 // What happened during a run, in order; consecutive 10 ms sleeps are counted together.
@@ -237,14 +236,17 @@ void TstAreaCodeBatch::stopRequestOfAnEarlierRunIsCleared() {
             m.RequestStop();
     };
     m.AssignAreaCodes();
-    // Stopped in the first wait: that wait ends, then the first lookup's stop check.
-    QCOMPARE(b.log.events, (QStringList{"show", "sleep 10", Lookup(0), "freed"}));
-    QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("101,10,139.0000,35.0000\r\n"));
+    // Stopped while the page loads: that wait ends, and no lookup runs.
+    QCOMPARE(b.log.events, (QStringList{"show", "sleep 10", "freed"}));
+    QVERIFY(!b.dir.Exists("NewCodeList.dat"));
+    QCOMPARE(b.view.Messages,
+             QStringList{"地域コード: 見つかった 0、見つからない 0、失敗 0。中止しました"});
     b.log.events.clear();
     b.view.OnEvents = {};
     m.AssignAreaCodes();
-    // The next run waits the full 5 seconds again; the spot has a code now.
-    QCOMPARE(b.log.events, (QStringList{"show", "sleep 501", "freed"}));
+    // The next run waits the full 5 seconds again, and looks the spot up.
+    QCOMPARE(b.log.events, (QStringList{"show", "sleep 501", Lookup(0), "sleep 121", "freed"}));
+    QCOMPARE(b.dir.Read("NewCodeList.dat"), QByteArray("101,10,139.0000,35.0000\r\n"));
 }
 
 void TstAreaCodeBatch::uncodedAddressIsNotLearnt() {
@@ -413,6 +415,8 @@ void TstAreaCodeBatch::learntListThatCannotBeReadStopsFirst() {
     const QString path = b.dir.File("NewCodeList.dat");
     if (what == "folder")
         QVERIFY(QDir(b.dir.Path()).mkdir("NewCodeList.dat"));
+    else if (!kPosixTraps)
+        QSKIP("Windows has no named pipes in its file system");
     else
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     TVarneloModel& m = b.Start({0, 0});

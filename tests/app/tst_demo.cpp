@@ -68,6 +68,9 @@ void TstDemo::pageFilesComeFromTheBuildUnderTest() {
 }
 
 void TstDemo::pageFilesMissingStopTheDemo() {
+#ifdef _WIN32
+    QSKIP("scripts/make-demo is a shell script of the build machine");
+#endif
     // A bin/ folder with part of the page: the demo is not made, and the message says what is
     // missing where.
     TTestDir bin, work;
@@ -137,6 +140,11 @@ void TstDemo::arguments_data() {
         << thirteen << 2
         << "varnelo-cli: --fit reads at most 12 images: the start image, 1 more of the site and 11 "
            "--fit-image files are 13";
+    QTest::newRow("fit images with a blank") << QStringList{"new", "--fit", "--fit-images", " 5"}
+                                             << 2 << "--fit-images takes a number from 1 to 12";
+    QTest::newRow("an option in place of a file")
+        << QStringList{"new", "--export-json", "-h"} << 2
+        << "--export-json needs a file, not the option '-h' (write ./-h for a file of that name)";
     QTest::newRow("fit image without the fit") << QStringList{"new", "--fit-image", "a.png"} << 2
                                                << "--fit-image and --fit-images go with --fit";
     QTest::newRow("--dir that is no folder")

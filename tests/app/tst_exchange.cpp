@@ -1,13 +1,12 @@
 #include "CliRun.h"
 #include "DemoTable.h"
+#include "PosixStandIns.h"
 #include "core/FileLock.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
 
 #include <QJsonDocument>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 namespace {
 struct TDemo : TDemoTable {
@@ -243,11 +242,13 @@ void TstExchange::exportWaitsForAnotherRunAndSaysSo() {
     connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
     tick.start(10);
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
-    QCOMPARE(d.view.StatusLines.size(), 1);
+    // The wait, then its end: the line is not left saying that it waits.
+    QCOMPARE(d.view.StatusLines.size(), 2);
     QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() +
                                               "\" is being changed by another "
                                               "run of Varnelo ("),
              qPrintable(d.view.StatusLines[0]));
+    QCOMPARE(d.view.StatusLines[1], d.Json() + " は書き出しませんでした");
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QCOMPARE(d.view.Errors.size(), 1);
     QVERIFY2(d.view.Errors[0].contains("is being changed by another run of Varnelo"),
@@ -323,6 +324,8 @@ void TstExchange::importReadsRegularFilesOnly() {
     QFETCH(QString, message);
     TDemo d;
     QString path = d.Json();
+    if (!kPosixTraps && (kind == "link" || kind == "pipe"))
+        QSKIP("Windows has no named pipes in its file system, and QFile::link makes shortcuts");
     if (kind == "link") {
         d.dir.Write("table.json", DotPixelsJson());
         QVERIFY(QFile::link(d.dir.File("table.json"), path));

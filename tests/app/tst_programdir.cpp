@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QtTest>
 
+#include "PosixStandIns.h"
+
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 namespace {
 // An installed tree in a temporary folder: <root>/bin (the executable's folder) and
@@ -64,6 +68,8 @@ private slots:
     void missingIniIsTold_data();
     void missingIniIsTold();
     void failedCopyGivesTheReason();
+    void outputsOverTheFolderOwnFiles_data();
+    void outputsOverTheFolderOwnFiles();
 };
 
 void TstProgramDir::executableFolderWithIniIsTheProgramDir() {
@@ -275,6 +281,9 @@ void TstProgramDir::missingIniIsTold() {
 }
 
 void TstProgramDir::failedCopyGivesTheReason() {
+#ifdef _WIN32
+    QSKIP("Windows has no file size limit of the process to make a copy fail with");
+#else
     TInstalled t;
     QString message;
     {
@@ -300,6 +309,71 @@ void TstProgramDir::failedCopyGivesTheReason() {
                                      "too large")
                           .arg(from, to));
     QVERIFY(!QFileInfo::exists(to));
+#endif
+}
+
+void TstProgramDir::outputsOverTheFolderOwnFiles_data() {
+    QTest::addColumn<QString>("output");  // DIR the program folder, OUT another folder
+    QTest::addColumn<QString>("refused"); // what the refusal names, or empty
+    QTest::newRow("the table") << "DIR/Kansokuten.dat"
+                               << "Kansokuten.dat of the program folder";
+    QTest::newRow("the work file's marks, not there yet")
+        << "DIR/Kansokuten.tmp.review"
+        << "Kansokuten.tmp.review of the program folder";
+    QTest::newRow("the update's report") << "DIR/Kansokuten.update.txt"
+                                         << "Kansokuten.update.txt of the program folder";
+    QTest::newRow("the settings, by a path with dots") << "DIR/../DIRNAME/./Kyoshin.ini"
+                                                       << "Kyoshin.ini of the program folder";
+    QTest::newRow("a relative name") << "Kansokuten.dat"
+                                     << "Kansokuten.dat of the program folder";
+    QTest::newRow("a link to the table") << "OUT/link.dat"
+                                         << "Kansokuten.dat of the program folder";
+    QTest::newRow("a second name of the table") << "OUT/second.dat"
+                                                << "Kansokuten.dat of the program folder";
+    QTest::newRow("the table's real file behind its link")
+        << "OUT/real.dat"
+        << "Kansokuten.dat of the program folder";
+    QTest::newRow("another output of the run") << "OUT/list.tsv"
+                                               << "--export-json 'OUT/list.tsv'";
+    QTest::newRow("an input of the run, by a link") << "OUT/image-link.png"
+                                                    << "--fit-image";
+    QTest::newRow("a file of its own in the folder") << "DIR/list.tsv"
+                                                     << "";
+    QTest::newRow("a table elsewhere") << "OUT/Kansokuten.dat"
+                                       << "";
+}
+
+void TstProgramDir::outputsOverTheFolderOwnFiles() {
+    if (!kPosixTraps)
+        QSKIP("the folder's table is set up as a link with a second name, which QFile::link "
+              "and Windows do not make");
+    QFETCH(QString, output);
+    QFETCH(QString, refused);
+    TTestDir dir, out;
+    const QString base = QFileInfo(dir.Path()).fileName();
+    // The folder's table is a link to a file elsewhere, which has a second name.
+    dir.Write("Kyoshin.ini", "[Site_1]\r\n");
+    out.Write("real.dat", "table\r\n");
+    QVERIFY(QFile::link(out.File("real.dat"), dir.File("Kansokuten.dat")));
+    QVERIFY(QFile::link(dir.File("Kansokuten.dat"), out.File("link.dat")));
+    QCOMPARE(::link(QFile::encodeName(out.File("real.dat")).constData(),
+                    QFile::encodeName(out.File("second.dat")).constData()),
+             0);
+    out.Write("image.png", "png");
+    QVERIFY(QFile::link(out.File("image.png"), out.File("image-link.png")));
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.Path()));
+    auto expand = [&](QString s) {
+        return s.replace("DIRNAME", base).replace("DIR", dir.Path()).replace("OUT", out.Path());
+    };
+    const QString why = RefusedOutput(
+        dir.Path(), expand(output),
+        {{"--export-json", out.File("list.tsv")}, {"--fit-image", out.File("image.png")}});
+    QDir::setCurrent(cwd);
+    if (refused.isEmpty())
+        QCOMPARE(why, QString());
+    else
+        QVERIFY2(why.contains(expand(refused)), qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TstProgramDir)

@@ -158,7 +158,9 @@ void TstReviewMarks::ignoredWhenNotMatching_data() {
     for (const char* table : {"Kansokuten.tmp", "Kansokuten.dat"})
         for (const char* change :
              {"table edited", "table replaced", "marks of other rows", "marks cut short",
-              "marks not a number", "risk out of range", "marks not ours", "marks empty"})
+              "marks not a number", "risk out of range", "marks not ours", "marks empty",
+              "code that Shift_JIS lacks", "code of a byte that is no Shift_JIS",
+              "code with a control character", "marks of 65 MB"})
             QTest::addRow("%s, %s", table, change) << table << change;
 }
 
@@ -203,6 +205,19 @@ void TstReviewMarks::ignoredWhenNotMatching() {
         fields[8] = "256";
         lines[2] = fields.join(',');
         dir.Write(marksName, lines.join('\n'));
+    } else if (change.startsWith("code ")) {
+        // The code is the last field; the file is UTF-8 with a mark when the code needs it.
+        const QByteArray code = change == "code that Shift_JIS lacks"       ? "\xF0\x9F\x98\x80"
+                                : change == "code with a control character" ? "A\x01B"
+                                                                            : "\x85\x40";
+        QList<QByteArray> lines = marks.split('\n');
+        lines[2] = lines[2].left(lines[2].lastIndexOf(',') + 1) + code + '\r';
+        marks = lines.join('\n');
+        dir.Write(marksName,
+                  change == "code that Shift_JIS lacks" ? "\xEF\xBB\xBF" + marks : marks);
+    } else if (change == "marks of 65 MB") {
+        QFile f(dir.File(marksName));
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(qint64(65) << 20));
     } else if (change == "marks not ours") {
         dir.Write(marksName, "[Calibration]\r\nX0=1\r\n");
     } else {
@@ -220,9 +235,10 @@ void TstReviewMarks::ignoredWhenNotMatching() {
         QVERIFY(s->Code.isEmpty());
     }
     QVERIFY(r.view.Messages.isEmpty());
-    QVERIFY2(r.view.StatusLines.last().endsWith(
-                 QStringLiteral("%1 は表と合わないため読みませんでした").arg(marksName)),
-             qPrintable(r.view.StatusLines.last()));
+    const QString note = QStringLiteral("%1 は表と合わないため読みませんでした").arg(marksName);
+    QVERIFY2(r.view.StatusLines.last().endsWith(note), qPrintable(r.view.StatusLines.last()));
+    // A view without a status line is told too.
+    QCOMPARE(r.view.DataNotes, QStringList{note});
     QCOMPARE(dir.Read(marksName), marksBefore);
 }
 

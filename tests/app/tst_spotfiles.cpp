@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -32,10 +33,7 @@ TKDataRec MakeSpot(int i, const QString& name = QString()) {
             .T100Index = i == 2 ? 17 : 255};
 }
 
-struct TFixture {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model{view, dir.Path()};
+struct TFixture : TModelFixture {
     void Fill(int n) {
         for (int i = 0; i < n; ++i)
             AddSpot(model.Table(), MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
@@ -210,11 +208,13 @@ void TstSpotFiles::saveDataAsks() {
         kIncomplete + QStringLiteral("\n不足: ") + missingParts.join(QStringLiteral("、"));
     QCOMPARE(f.view.Questions, asked ? QStringList{question} : QStringList{});
     QCOMPARE(f.dir.Read("Kansokuten.dat") != "old", written);
-    // A save says on the status line what it wrote where.
+    // A save says on the status line what it wrote where, and why it did not.
     QCOMPARE(f.view.StatusLines,
              written
                  ? QStringList{QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(spots)}
-                 : QStringList{});
+             : asked ? QStringList{QStringLiteral("データ保存: 保存しませんでした")}
+                     : QStringList{QStringLiteral("データ保存: 表がありません。開始 (Ctrl+O) から"
+                                                  "表を作るか開いてください")});
     QCOMPARE(f.model.FDirty(), !written);
 }
 

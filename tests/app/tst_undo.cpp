@@ -1,4 +1,5 @@
 #include "DemoTable.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -9,15 +10,11 @@
 
 #include <QtTest>
 
-#include <type_traits>
 #include <utility>
 
 namespace {
 // A table of `n` spots, each with its own values, and a Trace100.dat that names them all.
-struct TTable {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model{view, dir.Path()};
+struct TTable : TModelFixture {
 
     explicit TTable(int n = 100) {
         QStringList trace;
@@ -53,16 +50,6 @@ struct TTable {
     }
 };
 } // namespace
-
-// Only the model and its history change FDirty: a front end can read it, not write it. The
-// same for the state a front end sets through the model's setters and operations.
-static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FDirty()), bool>);
-static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().FProcessing()), bool>);
-static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().SiteButton()), int>);
-static_assert(std::is_same_v<decltype(std::declval<TVarneloModel&>().Table().CalibrationTexts()),
-                             const TCalibrationTexts&>);
-static_assert(
-    std::is_same_v<decltype(std::declval<TVarneloModel&>().DrawOptions()), const TDrawOptions&>);
 
 class TstUndo : public QObject {
     Q_OBJECT

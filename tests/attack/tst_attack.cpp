@@ -10,12 +10,18 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
+#include "PosixStandIns.h"
+#include "Recorder.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "core/FileLock.h"
+#include "core/Platform.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
+#include "model/IAreaCodeLookup.h"
+#include "model/TVarneloModel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -27,10 +33,7 @@
 #include <QtTest>
 
 #include <atomic>
-#include <csignal>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -94,6 +97,41 @@ QMap<QString, QByteArray> Files(const QString& root) {
             files.insert(base.relativeFilePath(path), f.readAll());
     }
     return files;
+}
+
+// What a snapshot keeps of a file: its size and a hash of its first bytes. No input is read
+// beyond 32 MB, so the first 64 MB and the size tell any change a run could make, and a file
+// of gigabytes is not read whole.
+struct TFileStamp {
+    qint64 size = -1;
+    QByteArray hash;
+    bool operator==(const TFileStamp&) const = default;
+};
+constexpr qint64 kStampedBytes = 64LL * 1024 * 1024;
+
+// Every regular file under the folder, by relative path, as its stamp.
+QMap<QString, TFileStamp> Stamps(const QString& root) {
+    QMap<QString, TFileStamp> stamps;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isFile() || it.fileInfo().isSymLink())
+            continue;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (qint64 read = 0; read < kStampedBytes;) {
+            const QByteArray chunk = f.read(qMin(kStampedBytes - read, qint64(1) << 20));
+            if (chunk.isEmpty())
+                break;
+            hash.addData(chunk);
+            read += chunk.size();
+        }
+        stamps.insert(base.relativeFilePath(path), {f.size(), hash.result()});
+    }
+    return stamps;
 }
 
 int JsonStations(const QByteArray& bytes) {
@@ -207,6 +245,20 @@ public:
     }
 };
 
+// A reverse-geocoding page that never gets ready; it counts the lookups it is asked for.
+class TSlowPage : public IAreaCodeLookup {
+public:
+    explicit TSlowPage(int& lookups) : m_lookups(lookups) {}
+    void ShowLookup() override {}
+    bool DoNow(const QString&, const QString&, int32_t&, int32_t&) override {
+        ++m_lookups;
+        return true;
+    }
+
+private:
+    int& m_lookups;
+};
+
 } // namespace
 
 class TstAttack : public QObject {
@@ -317,7 +369,8 @@ void TstAttack::replay_data() {
     QTest::newRow("a name that Shift_JIS lacks")
         << "bad byte in work file" << QStringList{"--dir", "{dir}", "resume", "--save", "--yes"}
         << 1
-        << R"(^TVarneloForm\.SaveTemp: [^\n]*\(その他, K-NET, 139\.9183, 34\.5956\)[^\n]*U\+fffd)"
+        << "^Kansokuten\\.tmp\\.review は表と合わないため読みませんでした\n"
+           R"(TVarneloForm\.SaveTemp: [^\n]*\(その他, K-NET, 139\.9183, 34\.5956\)[^\n]*U\+fffd)"
         << QStringList{"Kansokuten.dat", "sitepub_knet_sj.csv", "sitepub_kik_sj.csv"}
         << "Kansokuten.tmp as set up";
     // A folder of one's own without Kyoshin.ini says nothing at the start; the fetch says that
@@ -424,7 +477,8 @@ void TstAttack::replay_data() {
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("export of an offset of 99999")
         << "far offset, shared out" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 at \(100219, 277\))"
+        << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n"
+           R"(TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 at \(100219, 277\))"
         << (all + QStringList{"out.json"}) << "";
 
     // Locks are made new, never through a link, and never over a file that is not one.
@@ -466,7 +520,7 @@ void TstAttack::replay_data() {
         << "copy.dat is still Kansokuten.dat";
     QTest::newRow("export under umask 077")
         << "umask 077" << exportTo << 0 << "" << all << "out.json is 0600";
-    if (::geteuid() == 0)
+    if (Platform::IsSuperuser() && kPosixTraps)
         QTest::newRow("save of a table of another owner")
             << "foreign owner" << newTable << 0 << "" << kLists << "Kansokuten.dat keeps its owner";
     // What a killed run left outside the program folder goes with the next write there.
@@ -510,7 +564,7 @@ void TstAttack::replay_data() {
     QTest::newRow("a geocoder of 3 MB")
         << "long geocoder"
         << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
+        << R"((^|\n)TVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
            "varnelo-cli: nothing was saved"
         << all << "";
     // A name that is not UTF-8 would be written under another name: it is refused.
@@ -523,6 +577,79 @@ void TstAttack::replay_data() {
         << "ulimit" << QStringList() << 1
         << R"(^TVarneloForm\.DownloadFromSite: [^\n]*"{dir}/sitepub_knet_sj\.csv")" << all
         << "no lock left";
+
+    // No output of a run lands on the program's own files or on another file of the run.
+    const QStringList ownFiles =
+        all + QStringList{"Kyoshin.ini", "Kansokuten.dat.review", "Kansokuten.tmp.review"};
+    for (const char* own :
+         {"Kansokuten.dat", "Kansokuten.dat.review", "Kansokuten.tmp", "Kyoshin.ini"})
+        QTest::addRow("review list over %s", own)
+            << ""
+            << QStringList{"--dir", "{dir}", "reedit", "--review-list",
+                           QStringLiteral("{dir}/%1").arg(own)}
+            << 2
+            << QStringLiteral("^varnelo-cli: --review-list: '{dir}/%1' is %1 of the program "
+                              "folder [^\n]*; nothing was done\n$")
+                   .arg(QRegularExpression::escape(own))
+            << ownFiles << "";
+    QTest::newRow("review list over the work file, by a relative name")
+        << "in the folder"
+        << QStringList{"--dir", "{dir}", "reedit", "--review-list", "Kansokuten.tmp"} << 2
+        << R"(^varnelo-cli: --review-list: 'Kansokuten\.tmp' is Kansokuten\.tmp of)" << ownFiles
+        << "";
+    QTest::newRow("review list over the export of the run")
+        << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", out, "--review-list", out}
+        << 2
+        << R"(^varnelo-cli: --export-json: '{dir}/out\.json' is the file of --review-list '{dir}/out\.json' too; nothing was done\n$)"
+        << ownFiles << "";
+    QTest::newRow("export over an image of the fit")
+        << "image to fit"
+        << QStringList{"--dir",       "{dir}",         "reedit",        "--fit",
+                       "--fit-image", "{dir}/img.png", "--export-json", "{dir}/img.png"}
+        << 2 << R"(^varnelo-cli: --export-json: [^\n]*is the file of --fit-image)"
+        << (ownFiles + QStringList{"img.png"}) << "";
+
+    // The command line says what the window's status line tells about the data.
+    QTest::newRow("marks that do not match the table")
+        << "marks with a line more"
+        << QStringList{"--dir", "{dir}", "reedit", "--review-list", "{dir}/list.tsv"} << 0
+        << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$" << ownFiles << "";
+    // The table and its marks are read as the other inputs are: regular files of a bounded size.
+    QTest::newRow("table of 65 MB")
+        << "table of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 1
+        << R"(^TVarneloForm\.LoadData: The file "{dir}/Kansokuten\.dat" is larger than 67108864 bytes)"
+        << all << "";
+    QTest::newRow("marks of 65 MB that would match")
+        << "marks of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 0
+        << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$" << all << "";
+    QTest::newRow("marks as a pipe without a writer")
+        << "marks fifo" << QStringList{"--dir", "{dir}", "reedit"} << 0
+        << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$" << all << "";
+    // What the marks give is checked like any input: a code that no later save could write.
+    QTest::newRow("marks with a code that Shift_JIS lacks")
+        << "marks with an emoji" << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"} << 0
+        << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$" << kLists
+        << "a later save runs clean";
+    // The update's report describes the table beside it.
+    QTest::newRow("a new table beside an update's report")
+        << "update report" << newTable << 0 << "" << kLists << "no update report";
+    // A list of the older layout holds its own network too.
+    QTest::newRow("a KiK-net row in the older K-NET list")
+        << "kik row in the older knet list"
+        << QStringList{"--dir", "{dir}", "update", "--save", "--yes"} << 1
+        << R"(sitepub_knet_sj\.csv[^\n]*line 1048: the row is a station of KiK-net, in the list of K-NET)"
+        << ownFiles << "";
+    // "中止" stops the area codes from the first moment, while the page still loads.
+    QTest::newRow("stop while the geocoder page loads")
+        << "stop while the page loads" << QStringList() << 0 << "" << all << "";
+    // Messages that say what is there.
+    for (const char* what : {"a pipe", "a folder", "a link to /dev/zero"})
+        QTest::addRow("table: %s", what)
+            << QStringLiteral("table is %1").arg(what) << QStringList{"--dir", "{dir}", "reedit"}
+            << 1 << R"(^TVarneloForm\.LoadData: "{dir}/Kansokuten\.dat" is not a regular file)"
+            << kLists << "";
+    QTest::newRow("export's lock never let go: the status line")
+        << "out locked, in the window" << QStringList() << 0 << "" << all << "";
 
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
@@ -572,6 +699,29 @@ void TstAttack::replay() {
     QByteArray setUp; // a file as the setup left it
     int ticks = 0;    // of a 10 ms timer while the run ran in this process
 
+    // Traps Windows has no such thing as (named pipes, links made by QFile::link, which are
+    // shortcuts there, hard links, owners), and the installed layout of Linux.
+    static const QStringList posixOnly{"fifo out",
+                                       "null link out",
+                                       "linked out",
+                                       "linked table",
+                                       "dir fifo",
+                                       "dir loop",
+                                       "fifo in",
+                                       "fifo image",
+                                       "lock links to notes",
+                                       "lock is a second name of notes",
+                                       "export lock links to nowhere",
+                                       "fifo lock",
+                                       "hard-linked table",
+                                       "foreign owner",
+                                       "left beside the linked table",
+                                       "marks fifo",
+                                       "table is a pipe",
+                                       "table is a link to /dev/zero"};
+    if (!kPosixTraps && (posixOnly.contains(setup) || setup.startsWith("installed")))
+        QSKIP("a trap that a Windows file system does not have");
+
     if (setup == "fifo out") {
         QCOMPARE(::mkfifo(native("out.json").constData(), 0600), 0);
     } else if (setup == "null link out") {
@@ -611,7 +761,8 @@ void TstAttack::replay() {
         gone.waitForFinished();
         dir.Write(".varnelo.lock", QByteArray::number(pid) + "\nvarnelo-cli\n" +
                                        QSysInfo::machineHostName().toUtf8() + "\n");
-    } else if (setup == "out locked" || setup == "out locked, ticking") {
+    } else if (setup == "out locked" || setup == "out locked, ticking" ||
+               setup == "out locked, in the window") {
         dir.Write("out.json", "[]");
         held.emplace(dir.File("out.json"));
     } else if (setup == "bad byte in work file") {
@@ -737,6 +888,45 @@ void TstAttack::replay() {
             dir.Write("xdg/varnelo", "not a folder");
         else if (setup == "installed, a link loop as data folder")
             QVERIFY(QFile::link(data, data));
+    } else if (setup == "image to fit") {
+        dir.Write("img.png", m_base.Read("server/map/acmap_s.png"));
+    } else if (setup == "marks with a line more") {
+        dir.Write("Kansokuten.dat.review", dir.Read("Kansokuten.dat.review") + "x\r\n");
+    } else if (setup == "table of 65 MB") {
+        // Blank lines, which the table's reader skips.
+        dir.Write("Kansokuten.dat",
+                  dir.Read("Kansokuten.dat") + QByteArray(65 << 20, ' ') + "\r\n");
+    } else if (setup == "marks of 65 MB") {
+        // Marks that match the table, the last code padded.
+        QByteArray marks = dir.Read("Kansokuten.dat.review");
+        marks.insert(marks.size() - 2, QByteArray(65 << 20, 'A'));
+        dir.Write("Kansokuten.dat.review", marks);
+    } else if (setup == "marks fifo") {
+        QVERIFY(QFile::remove(dir.File("Kansokuten.dat.review")));
+        QCOMPARE(::mkfifo(native("Kansokuten.dat.review").constData(), 0600), 0);
+    } else if (setup == "marks with an emoji") {
+        // UTF-8 (with its mark), the first station's code an emoji.
+        QList<QByteArray> lines = dir.Read("Kansokuten.dat.review").split('\n');
+        lines[2] = lines[2].left(lines[2].lastIndexOf(',') + 1) + "\xF0\x9F\x98\x80\r";
+        dir.Write("Kansokuten.dat.review", "\xEF\xBB\xBF" + lines.join('\n'));
+    } else if (setup == "update report") {
+        const TCliRun updated = RunCli({"--dir", dir.Path(), "update", "--save", "--yes"});
+        QVERIFY2(updated.code == 0, qPrintable(updated.err));
+        QVERIFY(dir.Exists("Kansokuten.update.txt"));
+    } else if (setup == "kik row in the older knet list") {
+        const QByteArray kik = dir.Read(kKikServed);
+        QByteArray knet = dir.Read(kKnetServed);
+        QVERIFY(knet.endsWith("\r\n"));
+        dir.Write(kKnetServed, knet + kik.left(kik.indexOf('\n') + 1));
+    } else if (setup == "table is a pipe") {
+        QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
+        QCOMPARE(::mkfifo(native("Kansokuten.dat").constData(), 0600), 0);
+    } else if (setup == "table is a folder") {
+        QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
+        QVERIFY(QDir(dir.Path()).mkdir("Kansokuten.dat"));
+    } else if (setup == "table is a link to /dev/zero") {
+        QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
+        QVERIFY(QFile::link("/dev/zero", dir.File("Kansokuten.dat")));
     } else if (setup.startsWith("form ")) {
         static const QHash<QString, int> modes{{"form token", TListServer::mToken},
                                                {"form html", TListServer::mHtml404},
@@ -753,7 +943,7 @@ void TstAttack::replay() {
                "\r\nFormURL=" + m_server.Web.Url("/ja/stationlist/").toUtf8() + "\r\n";
         dir.Write("Kyoshin.ini", ini);
     }
-    const QMap<QString, QByteArray> before = Files(dir.Path());
+    const QMap<QString, TFileStamp> before = Stamps(dir.Path());
 
     if (setup == "parallel exports") {
         // Each folder knows the codes of one network only, so each run writes its own stations
@@ -793,8 +983,8 @@ void TstAttack::replay() {
             Start(p, Expand(newTable, names));
             QTest::qWait(5 + 7 * i);
             // A run that has ended has no pid, and kill(0) would hit this whole group.
-            if (const qint64 pid = p.processId(); pid > 0)
-                ::kill(pid_t(pid), SIGKILL);
+            if (p.processId() > 0)
+                p.kill();
             p.waitForFinished();
             const QByteArray dat = dir.Read("Kansokuten.dat");
             QVERIFY2(dat == old || dat == m_baseFiles["Kansokuten.dat"],
@@ -808,6 +998,46 @@ void TstAttack::replay() {
         const TRun r = Finish(p);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(dir.Read("Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (setup == "stop while the page loads") {
+        // The window's model with a page that takes its time to load: "中止" is pressed at
+        // the first moment the run lets the window handle an event.
+        TRecorder view;
+        TVarneloModel model(view, dir.Path());
+        model.SetSleep([](int) {});
+        int lookups = 0;
+        bool stopEnabled = false;
+        model.SetAreaCodeLookupMaker([&] { return std::make_unique<TSlowPage>(lookups); });
+        model.Create();
+        QVERIFY(model.EditData());
+        for (int i = 0; i < 3; ++i)
+            model.Table()[i]->AreaCode = 0;
+        view.OnEvents = [&](int pump) {
+            if (pump > 1)
+                return;
+            stopEnabled = view.Enabled(TFormButton::Stop);
+            if (stopEnabled)
+                model.RequestStop();
+        };
+        view.Reset();
+        model.AssignAreaCodes();
+        QVERIFY(stopEnabled);
+        QCOMPARE(lookups, 0);
+        QVERIFY2(view.Messages.value(0).endsWith("。中止しました"),
+                 qPrintable(view.Messages.join('\n')));
+    } else if (setup == "out locked, in the window") {
+        TRecorder view;
+        TVarneloModel model(view, dir.Path());
+        model.SetLockWait(200);
+        model.Create();
+        QVERIFY(model.EditData());
+        QVERIFY(!model.ExportPublicTable(dir.File("out.json")));
+        QVERIFY2(view.StatusLines.size() >= 2 &&
+                     view.StatusLines[view.StatusLines.size() - 2].contains("waiting up to"),
+                 qPrintable(view.StatusLines.join('\n')));
+        QVERIFY2(!view.StatusLines.last().contains("waiting"), qPrintable(view.StatusLines.last()));
+        QVERIFY(view.StatusLines.last().contains(dir.File("out.json")));
+        held.reset();
+        unchanged << "out.json";
     } else {
         TRun r;
         if (setup == "process substitution") {
@@ -847,6 +1077,13 @@ void TstAttack::replay() {
             p.start(dir.File("inst/bin/varnelo-cli"), Expand(args, names));
             p.waitForStarted();
             r = Finish(p);
+        } else if (setup == "in the folder") {
+            const QString cwd = QDir::currentPath();
+            QVERIFY(QDir::setCurrent(dir.Path()));
+            const TCliRun run = RunCli(Expand(args, names));
+            QDir::setCurrent(cwd);
+            r.code = run.code;
+            r.err = run.err;
         } else {
             // In this process; a lock held by another run is waited for only briefly.
             QTimer tick;
@@ -875,7 +1112,7 @@ void TstAttack::replay() {
     }
     held.reset();
 
-    const QMap<QString, QByteArray> now = Files(dir.Path());
+    const QMap<QString, TFileStamp> now = Stamps(dir.Path());
     for (const QString& f : unchanged)
         QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
     // No temporary file and no lock is left behind.
@@ -945,6 +1182,11 @@ void TstAttack::replay() {
         QCOMPARE(JsonStations(json), kDemoStations);
         QVERIFY2(json.contains(R"("big": 18446744073709551615, "dup": 1, "dup": 2,)"),
                  json.left(300).constData());
+    } else if (after == "a later save runs clean") {
+        const TCliRun again = RunCli({"--dir", dir.Path(), "reedit", "--save", "--yes"});
+        QVERIFY2(again.code == 0 && again.err.isEmpty(), qPrintable(again.err));
+    } else if (after == "no update report") {
+        QVERIFY(!dir.Exists("Kansokuten.update.txt"));
     } else if (after == "two lists through the form") {
         QCOMPARE(m_server.Lists.load(), 2);
         QVERIFY(dir.Read("sitepub_knet_sj.csv") == m_server.Knet);

@@ -69,12 +69,27 @@ void TstSpotTable::acceptanceTogglesByRecord() {
 void TstSpotTable::recalcComputesTheCalibrationOfTheBoxes() {
     TSpotTable table;
     QVERIFY(table.Flags() == TTableFlags());
-    TCalibration expected;
-    Recalc(TCalibrationTexts(), expected);
+    // The window's boxes as they start: 352 pixels over 17.3 degrees, 400 over 16.3.
     table.Recalc();
-    QVERIFY(table.Calibration() == expected);
-    table.SetCalibrationText(&TCalibrationTexts::X0, QStringLiteral("x"));
+    QCOMPARE(table.Calibration().OrgKeido, 128.6f);
+    QCOMPARE(table.Calibration().OrgIdo, 30.0f);
+    QVERIFY(qAbs(table.Calibration().CNVKeido - 20.3468f) < 1e-3f);
+    QVERIFY(qAbs(table.Calibration().CNVIdo - 24.5399f) < 1e-3f);
+
+    TCalibrationTexts boxes;
+    boxes.X0 = QStringLiteral("128");
+    boxes.X1 = QStringLiteral("150");
+    boxes.Y0 = QStringLiteral("30");
+    boxes.Y1 = QStringLiteral("46");
+    table.SetCalibrationTexts(boxes);
+    table.Recalc();
+    QVERIFY((table.Calibration() == TCalibration{128, 30, 16, 25}));
+
+    // A box that is no number: the fields computed before it keep their new values.
+    table.SetCalibrationText(&TCalibrationTexts::X0, QStringLiteral("129"));
+    table.SetCalibrationText(&TCalibrationTexts::X1, QStringLiteral("x"));
     QVERIFY_THROWS_EXCEPTION(std::exception, table.Recalc());
+    QVERIFY((table.Calibration() == TCalibration{129, 30, 16, 25}));
 }
 
 QTEST_GUILESS_MAIN(TstSpotTable)

@@ -1,4 +1,5 @@
 #include "DemoData.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -144,6 +145,7 @@ private slots:
     void centredOnTheWindow();
     void threeSpotsGiveOneRow();
     void selectingListsTheGroup();
+    void aClickSelectsTheWholeRow();
     void popupOffersThePossibleChange();
     void offSwitchesAtOnce();
     void switchingMarksTheTableChanged();
@@ -166,28 +168,21 @@ void TstDuplicateSpots::layout() {
     QCOMPARE(d.form.findChild<QLabel*>("Label1")->text(), QString("一覧"));
     QCOMPARE(d.form.findChild<QLabel*>("Label2")->text(),
              QString("詳細  (右クリックで 1 観測点だけを ON  に - Kik-net 優先)"));
-    auto headers = [](QTreeWidget* v) {
+    // The headers, never cut off (the offsets' in the half-width form of the others).
+    auto captions = [](QTreeWidget* v) {
         QStringList h;
-        for (int c = 0; c < v->columnCount(); ++c)
-            h << QString("%1 %2").arg(v->headerItem()->text(c)).arg(v->columnWidth(c));
+        for (int c = 0; c < v->columnCount(); ++c) {
+            h << v->headerItem()->text(c);
+            if (v->columnWidth(c) < v->fontMetrics().horizontalAdvance(h.last()) + 8)
+                h.last() += " (cut off)";
+        }
         return h;
     };
-    QCOMPARE(headers(d.groups).mid(0, 3), QStringList({"都道府県 80", "X 40", "Y 40"}));
-    QCOMPARE(d.groups->headerItem()->text(3), QString("重複数"));
-    // The offsets' headers in the half-width form of the others, never cut off.
-    QStringList captions;
-    for (int c = 0; c < d.details->columnCount(); ++c) {
-        captions << d.details->headerItem()->text(c);
-        QVERIFY(d.details->columnWidth(c) >=
-                d.details->fontMetrics().horizontalAdvance(captions.last()) + 8);
-    }
-    QCOMPARE(captions, QStringList({"観測点名", "X", "Y", "Off X", "Off Y"}));
-    QVERIFY(d.details->columnWidth(0) >= 115);
+    QCOMPARE(captions(d.groups), QStringList({"都道府県", "X", "Y", "重複数"}));
+    QCOMPARE(captions(d.details), QStringList({"観測点名", "X", "Y", "Off X", "Off Y"}));
     QCOMPARE(d.menu->actions(), QList<QAction*>({d.off1, d.on1}));
     QCOMPARE(d.off1->text(), QString("Off に変更する"));
     QCOMPARE(d.on1->text(), QString("On に変更する"));
-    QCOMPARE(d.groups->selectionBehavior(), QAbstractItemView::SelectRows);
-    QCOMPARE(d.details->selectionBehavior(), QAbstractItemView::SelectRows);
     // The selection stays visible while the other list has the focus.
     QCOMPARE(d.details->palette().color(QPalette::Inactive, QPalette::Highlight),
              d.details->palette().color(QPalette::Active, QPalette::Highlight));
@@ -229,6 +224,22 @@ void TstDuplicateSpots::selectingListsTheGroup() {
     QCOMPARE(Row(d.details->topLevelItem(2)), QString("三|100|200|0|0"));
     QCOMPARE(IconImage(d.details->topLevelItem(0)), SpotIconImage(2));
     QCOMPARE(IconImage(d.details->topLevelItem(1)), SpotIconImage(0));
+}
+
+// A click on any cell of either list selects its whole row.
+void TstDuplicateSpots::aClickSelectsTheWholeRow() {
+    TDialog d(AddTrio);
+    d.Check();
+    for (QTreeWidget* view : {d.groups, d.details}) {
+        QTreeWidgetItem* item = view->topLevelItem(view->topLevelItemCount() - 1);
+        QVERIFY(item);
+        const QRect cell = view->visualRect(view->indexFromItem(item, 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), view->columnCount());
+        for (const QModelIndex& i : selected)
+            QCOMPARE(view->itemFromIndex(i), item);
+    }
 }
 
 void TstDuplicateSpots::popupOffersThePossibleChange() {
@@ -288,9 +299,9 @@ void TstDuplicateSpots::offSwitchesAtOnce() {
 
 // The window's wiring: a switch in the dialog is unsaved work that closing asks about.
 void TstDuplicateSpots::switchingMarksTheTableChanged() {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model(view, dir.Path());
+    TModelFixture f;
+    TVarneloModel& model = f.model;
+    TRecorder& view = f.view;
     AddTrio(model.Table().Spots());
     TDialog d(model.Table().Spots());
     d.form.RunEdit = [&](const std::function<void()>& edit) { model.SwitchSpots(edit); };

@@ -212,6 +212,16 @@ void TstRegistry::headerLineOfTheDownloadPage() {
         EVarnelo, ImportRegistryText("K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n" + header, kmtK_net,
                                      DefaultCalibration(), "-2", {}, second));
     QCOMPARE(second.Count(), 1);
+    // The older layout has no header: a first line of its fourteen columns without a digit is
+    // a row that does not import, not a line to skip.
+    const QString oldHeader =
+        "コード,観測点名,ローマ字,緯度,経度,標高,種別,都道府県,a,b,c,d,e,f\r\n";
+    TKDataList old;
+    QVERIFY_THROWS_EXCEPTION(EVarnelo,
+                             ImportRegistryText(oldHeader + "HKD001,乙,r,43.06,141.35,,,北海道 "
+                                                            "札幌市\r\n",
+                                                kmtK_net, DefaultCalibration(), "-2", {}, old));
+    QCOMPARE(old.Count(), 0);
 }
 
 void TstRegistry::downloadRowsCheck_data() {
@@ -248,6 +258,23 @@ void TstRegistry::downloadRowsCheck_data() {
         << Sjis("K-NET,HKD001,乙,r,43.06,141.35,1,,北海道,x,\r\n") << kik
         << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
            "K-NET, in the list of KiK-net";
+    // The older layout names the network in column 12, with a number.
+    const QByteArray olderKnet =
+        Sjis("AIC001,尾西,aic001,35.2974,136.7505,NA,NA,愛知県,,35.2944,136.753,K-NET02,,\r\n");
+    const QByteArray olderKik = Sjis("ABSH01,雄武,absh01,44.5276,142.8444,NA,100,北海道,,44.5253,"
+                                     "142.8483,KiK-net06,,,N.ABSH,2000/01/01\r\n");
+    QTest::newRow("older layout, each in its own list")
+        << (olderKnet + QByteArray(olderKik).replace("KiK-net06", "K-NET06")) << knet << "";
+    QTest::newRow("older layout, a KiK-net row in the K-NET list")
+        << (olderKnet + olderKik) << knet
+        << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "
+           "KiK-net, in the list of K-NET";
+    QTest::newRow("older layout, a K-NET row in the KiK-net list")
+        << olderKnet << kik
+        << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
+           "K-NET, in the list of KiK-net";
+    QTest::newRow("older layout, column 12 names no network")
+        << QByteArray(olderKnet).replace("K-NET02", "KiK-netX") << kik << "";
     QTest::newRow("KiK-net rows in the K-NET list")
         << (good + Sjis("KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n")) << knet
         << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "

@@ -61,12 +61,6 @@ QString Changes(const QImage& before, const QImage& after) {
 #define COMPARE_IMAGE(actual, expected)                                                            \
     QVERIFY2((actual) == (expected), qPrintable(Changes((expected), (actual))))
 
-void Block(QImage& image, int x, int y, QRgb value) {
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            image.setPixel(x + dx, y + dy, value);
-}
-
 void Ring(QImage& image, int x, int y, QRgb value) {
     for (int d = -2; d <= 2; ++d)
         for (QPoint p : {QPoint(x + d, y - 2), QPoint(x + d, y + 2), QPoint(x - 2, y + d),
@@ -74,9 +68,88 @@ void Ring(QImage& image, int x, int y, QRgb value) {
             if (image.valid(p))
                 image.setPixel(p, value);
 }
+
+// A spot of a drawing case.
+struct TSpotSpec {
+    TKMType kind;
+    int x, y;
+    bool enabled = true;
+    bool onColor = true;
+    bool active = true;
+    int offX = 0;
+    int offY = 0;
+    float ido = 35.0f;
+};
+using TSpotSpecs = std::vector<TSpotSpec>;
+
+// What a drawing puts on a white image, in the order it is drawn; clipped at the edges.
+enum TPaintKind { pkPixel, pkBlock, pkRing, pkMarker };
+struct TPaint {
+    TPaintKind kind;
+    int x, y;
+    QRgb rgb = 0; // unused by the marker, which blends over what lies under it
+};
+using TPaints = std::vector<TPaint>;
+
+struct TDrawCall {
+    TDrawOptions options{};
+    int site = 0;
+    bool editing = false;
+    int edited = -1;       // list position of the edited spot, -1 for none
+    bool selected = false; // the marker is asked for
+    int row = -1;          // the selected row
+};
+
+TDrawOptions Boxes(std::initializer_list<bool TDrawOptions::*> flipped) {
+    TDrawOptions opt;
+    for (bool TDrawOptions::*box : flipped)
+        opt.*box = !(opt.*box);
+    return opt;
+}
+
+// `image` with `paints` put on it, as the drawing should leave it; `drawn` gives the alpha of
+// the marker's blend, which only its colour is compared by.
+QImage Painted(QImage image, const TPaints& paints, const QImage& drawn) {
+    auto put = [&](int x, int y, QRgb rgb) {
+        if (image.valid(x, y))
+            image.setPixel(x, y, rgb);
+    };
+    for (const TPaint& p : paints) {
+        switch (p.kind) {
+        case pkPixel:
+            put(p.x, p.y, p.rgb);
+            break;
+        case pkBlock:
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    put(p.x + dx, p.y + dy, p.rgb);
+            break;
+        case pkRing:
+            Ring(image, p.x, p.y, p.rgb);
+            break;
+        case pkMarker:
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int x = p.x + dx, y = p.y + dy;
+                    if (!image.valid(x, y))
+                        continue;
+                    const QRgb under = At(image, x, y) & 0xFFFFFF;
+                    const QRgb rgb = dx == dy || dx == -dy ? 0xFF0000u
+                                     : under == Grey       ? MarkerOnGrey
+                                                           : MarkerOnWhite;
+                    image.setPixel(x, y, (At(drawn, x, y) & 0xFF000000) | rgb);
+                }
+            break;
+        }
+    }
+    return image;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(TKMType)
+Q_DECLARE_METATYPE(TSpotSpecs)
+Q_DECLARE_METATYPE(TDrawCall)
+Q_DECLARE_METATYPE(TPaints)
 
 class TstMapImages : public QObject {
     Q_OBJECT
@@ -88,26 +161,11 @@ private slots:
     void rowTableOfNullImage();
     void spotColours_data();
     void spotColours();
-    void inactiveOnlyGreyBlock();
-    void greyBlockOnlyForEnabledKiknet();
-    void firstInListShows();
-    void offsetsMoveThePixelOnly();
-    void markerIgnoresOffsetsAndShift();
-    void rowShift_data();
-    void rowShift();
-    void editingFrame_data();
-    void editingFrame();
-    void marker();
-    void markerNotDrawnWithoutSelection_data();
-    void markerNotDrawnWithoutSelection();
-    void badSelectedRowRaises_data();
-    void badSelectedRowRaises();
+    void drawing_data();
+    void drawing();
+    void markerDrawnOnce();
     void emptyListDrawsNothing();
     void backgroundTakenBeforeDrawing();
-    void offImageWritesNothing_data();
-    void offImageWritesNothing();
-    void edgesClipped();
-    void markerClipped();
 };
 
 void TstMapImages::construction() {
@@ -246,172 +304,182 @@ void TstMapImages::spotColours() {
     COMPARE_IMAGE(m.DisplayBitmap, expected);
 }
 
-void TstMapImages::inactiveOnlyGreyBlock() {
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
-    opt.CheckBox6 = true;
-    opt.CheckBox7 = true;
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    AddSpot(list, kmtKik_net, 50, 50, true, true, false);
-    AddSpot(list, kmtK_net, 80, 50, true, true, false);
-    AddSpot(list, kmtKik_net, 110, 50, false, false, false);
-    AddSpot(list, kmtKik_net, 140, 50, true, false, true);
-    const QImage before = m.DisplayBitmap.copy();
-    Draw(m, list, opt);
-    QImage expected = before;
-    Block(expected, 50, 50, Grey);
-    Block(expected, 140, 50, Grey);
-    expected.setPixel(140, 50, Red);
-    COMPARE_IMAGE(m.DisplayBitmap, expected);
-}
+void TstMapImages::drawing_data() {
+    QTest::addColumn<TSpotSpecs>("spots");
+    QTest::addColumn<TDrawCall>("call");
+    QTest::addColumn<TPaints>("paints");
+    QTest::addColumn<bool>("selectedAfter");
+    QTest::addColumn<QString>("error");
+    const TDrawOptions grey = Boxes({&TDrawOptions::CheckBox3});
+    const TDrawOptions all =
+        Boxes({&TDrawOptions::CheckBox3, &TDrawOptions::CheckBox6, &TDrawOptions::CheckBox7});
 
-void TstMapImages::greyBlockOnlyForEnabledKiknet() {
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    AddSpot(list, kmtK_net, 20, 20, true, true);
-    AddSpot(list, kmtKik_net, 40, 20, false, true);
-    AddSpot(list, kmtNone, 60, 20, true, true);
-    const QImage before = m.DisplayBitmap.copy();
-    Draw(m, list, opt);
-    QImage expected = before;
-    expected.setPixel(20, 20, Purple);
-    expected.setPixel(40, 20, Pink);
-    expected.setPixel(60, 20, Purple);
-    COMPARE_IMAGE(m.DisplayBitmap, expected);
-}
+    QTest::newRow("inactive spots: only the grey block")
+        << TSpotSpecs{{kmtKik_net, 50, 50, true, true, false},
+                      {kmtK_net, 80, 50, true, true, false},
+                      {kmtKik_net, 110, 50, false, false, false},
+                      {kmtKik_net, 140, 50, true, false, true}}
+        << TDrawCall{.options = all}
+        << TPaints{{pkBlock, 50, 50, Grey}, {pkBlock, 140, 50, Grey}, {pkPixel, 140, 50, Red}}
+        << false << "";
+    QTest::newRow("the grey block only under enabled KiK-net spots")
+        << TSpotSpecs{{kmtK_net, 20, 20}, {kmtKik_net, 40, 20, false}, {kmtNone, 60, 20}}
+        << TDrawCall{.options = grey}
+        << TPaints{{pkPixel, 20, 20, Purple}, {pkPixel, 40, 20, Pink}, {pkPixel, 60, 20, Purple}}
+        << false << "";
+    // At a shared pixel the first active spot of the list shows.
+    QTest::newRow("KiK-net first in the list")
+        << TSpotSpecs{{kmtKik_net, 30, 30},
+                      {kmtK_net, 30, 30},
+                      {kmtK_net, 31, 30, true, true, false},
+                      {kmtKik_net, 31, 30}}
+        << TDrawCall{} << TPaints{{pkPixel, 30, 30, Red}, {pkPixel, 31, 30, Red}} << false << "";
+    QTest::newRow("K-NET first in the list")
+        << TSpotSpecs{{kmtK_net, 30, 30},
+                      {kmtKik_net, 30, 30},
+                      {kmtK_net, 31, 30, true, true, false},
+                      {kmtKik_net, 31, 30}}
+        << TDrawCall{} << TPaints{{pkPixel, 30, 30, Purple}, {pkPixel, 31, 30, Red}} << false << "";
+    QTest::newRow("offsets move the pixel, not the grey block")
+        << TSpotSpecs{{.kind = kmtKik_net, .x = 100, .y = 100, .offX = 1, .offY = -2}}
+        << TDrawCall{.options = grey} << TPaints{{pkBlock, 100, 100, Grey}, {pkPixel, 101, 98, Red}}
+        << false << "";
+    QTest::newRow("the marker ignores offsets and the row shift")
+        << TSpotSpecs{{.kind = kmtKik_net, .x = 100, .y = 100, .offX = 6, .offY = 2, .ido = 29}}
+        << TDrawCall{.options = grey, .site = 2, .selected = true, .row = 0}
+        << TPaints{{pkBlock, 100, 100, Grey}, {pkPixel, 106, 106, Red}, {pkMarker, 100, 100}}
+        << false << "";
 
-void TstMapImages::firstInListShows() {
-    for (bool kikFirst : {true, false}) {
-        TMapImages m;
-        Prepare(m);
-        TKDataList list;
-        if (kikFirst)
-            AddSpot(list, kmtKik_net, 30, 30);
-        AddSpot(list, kmtK_net, 30, 30);
-        if (!kikFirst)
-            AddSpot(list, kmtKik_net, 30, 30);
-        // An inactive spot first does not hide the active one.
-        AddSpot(list, kmtK_net, 31, 30, true, true, false);
-        AddSpot(list, kmtKik_net, 31, 30);
-        Draw(m, list);
-        QCOMPARE(At(m.DisplayBitmap, 30, 30), kikFirst ? Red : Purple);
-        QCOMPARE(At(m.DisplayBitmap, 31, 30), Red);
+    // The third site shifts the pixel and the editing frame of spots south of 29.147364 by 4
+    // rows, not the grey block.
+    const struct {
+        const char* name;
+        TKMType kind;
+        int site;
+        float ido;
+        int shift;
+    } shifts[] = {
+        {"row shift: KiK-net, site 3, south", kmtKik_net, 2, 29.0f, 4},
+        {"row shift: K-NET, site 3, south", kmtK_net, 2, 29.0f, 4},
+        {"row shift: K-NET, site 3, at 29.2", kmtK_net, 2, 29.2f, 0},
+        {"row shift: KiK-net, site 3, at 29.2", kmtKik_net, 2, 29.2f, 0},
+        {"row shift: K-NET, site 1, south", kmtK_net, 0, 29.0f, 0},
+        {"row shift: KiK-net, site 2, south", kmtKik_net, 1, 29.0f, 0},
+    };
+    for (const auto& r : shifts) {
+        TPaints paints{{pkRing, 200, 299 + r.shift, Red}};
+        if (r.kind == kmtKik_net)
+            paints.push_back({pkBlock, 200, 300, Grey});
+        paints.push_back({pkPixel, 200, 299 + r.shift, r.kind == kmtKik_net ? Red : Purple});
+        QTest::newRow(r.name)
+            << TSpotSpecs{{.kind = r.kind, .x = 200, .y = 300, .offY = -1, .ido = r.ido}}
+            << TDrawCall{.options = grey, .site = r.site, .editing = true, .edited = 0} << paints
+            << false << "";
     }
+
+    // The editing frame goes around the dot of the edited spot while one is edited.
+    const TSpotSpecs framed{{kmtKik_net, 20, 20}, {.kind = kmtK_net, .x = 50, .y = 60, .offX = 1}};
+    QTest::newRow("editing frame")
+        << framed << TDrawCall{.editing = true, .edited = 1}
+        << TPaints{{pkRing, 51, 60, Red}, {pkPixel, 20, 20, Red}, {pkPixel, 51, 60, Purple}}
+        << false << "";
+    QTest::newRow("editing frame: not editing")
+        << framed << TDrawCall{.edited = 1}
+        << TPaints{{pkPixel, 20, 20, Red}, {pkPixel, 51, 60, Purple}} << false << "";
+    QTest::newRow("editing frame: no record")
+        << framed << TDrawCall{.editing = true}
+        << TPaints{{pkPixel, 20, 20, Red}, {pkPixel, 51, 60, Purple}} << false << "";
+
+    const TSpotSpecs one{{kmtKik_net, 100, 100}};
+    const TPaints onePixel{{pkPixel, 100, 100, Red}};
+    QTest::newRow("marker") << TSpotSpecs{{kmtK_net, 10, 10}, {kmtKik_net, 100, 100}}
+                            << TDrawCall{.selected = true, .row = 1}
+                            << TPaints{{pkPixel, 10, 10, Purple},
+                                       {pkPixel, 100, 100, Red},
+                                       {pkMarker, 100, 100}}
+                            << false << "";
+    QTest::newRow("no marker: not selected")
+        << one << TDrawCall{.row = 0} << onePixel << false << "";
+    QTest::newRow("no marker: no row")
+        << one << TDrawCall{.selected = true} << onePixel << false << "";
+    QTest::newRow("no marker: not selected, bad row")
+        << one << TDrawCall{.row = 7} << onePixel << false << "";
+
+    // A selected row that is no list position raises after the rest is drawn.
+    for (int row : {2, 40, -2})
+        QTest::addRow("bad selected row %d", row)
+            << TSpotSpecs{{kmtKik_net, 100, 100}, {kmtK_net, 150, 100}}
+            << TDrawCall{.options = grey,
+                         .editing = true,
+                         .edited = 0,
+                         .selected = true,
+                         .row = row}
+            << TPaints{{pkRing, 100, 100, Red},
+                       {pkBlock, 100, 100, Grey},
+                       {pkPixel, 100, 100, Red},
+                       {pkPixel, 150, 100, Purple}}
+            << false << QStringLiteral("List index out of bounds (%1)").arg(row);
+
+    // Spots off the image write nothing; those at or over the edges are clipped.
+    const struct {
+        const char* name;
+        int x, y;
+    } off[] = {{"left", -3, 100},       {"far left", -18, 100},
+               {"above", 100, -3},      {"right", MapWidth + 2, 100},
+               {"below", 100, 491},     {"just below", 100, MapHeight + 2},
+               {"far corner", -18, 491}};
+    for (const auto& o : off)
+        QTest::addRow("off the image: %s", o.name)
+            << TSpotSpecs{{kmtKik_net, o.x, o.y}, {kmtK_net, o.x, o.y, false, false}}
+            << TDrawCall{.options = all, .editing = true, .edited = 0, .selected = true, .row = 0}
+            << TPaints{} << false << "";
+    for (QPoint p : {QPoint(MapWidth - 1, MapHeight - 1), QPoint(0, 0), QPoint(-2, 200),
+                     QPoint(MapWidth + 1, 200), QPoint(200, MapHeight + 1)})
+        QTest::addRow("clipped: frame and block at %d,%d", p.x(), p.y())
+            << TSpotSpecs{{kmtKik_net, p.x(), p.y()}}
+            << TDrawCall{.options = grey, .editing = true, .edited = 0}
+            << TPaints{{pkRing, p.x(), p.y(), Red},
+                       {pkBlock, p.x(), p.y(), Grey},
+                       {pkPixel, p.x(), p.y(), Red}}
+            << false << "";
+    for (QPoint p : {QPoint(0, 0), QPoint(MapWidth - 1, MapHeight - 1), QPoint(-2, 100),
+                     QPoint(100, MapHeight + 1)})
+        QTest::addRow("clipped: marker at %d,%d", p.x(), p.y())
+            << TSpotSpecs{{kmtK_net, p.x(), p.y()}} << TDrawCall{.selected = true, .row = 0}
+            << TPaints{{pkPixel, p.x(), p.y(), Purple}, {pkMarker, p.x(), p.y()}} << false << "";
 }
 
-void TstMapImages::offsetsMoveThePixelOnly() {
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
+void TstMapImages::drawing() {
+    QFETCH(TSpotSpecs, spots);
+    QFETCH(TDrawCall, call);
+    QFETCH(TPaints, paints);
+    QFETCH(bool, selectedAfter);
+    QFETCH(QString, error);
     TMapImages m;
     Prepare(m);
     TKDataList list;
-    TKDataRec* spot = AddSpot(list, kmtKik_net, 100, 100);
-    spot->OffX = 1;
-    spot->OffY = -2;
+    for (const TSpotSpec& s : spots) {
+        TKDataRec* rec = AddSpot(list, s.kind, s.x, s.y, s.enabled, s.onColor, s.active);
+        rec->OffX = s.offX;
+        rec->OffY = s.offY;
+        rec->Ido = s.ido;
+    }
     const QImage before = m.DisplayBitmap.copy();
-    Draw(m, list, opt);
-    QImage expected = before;
-    Block(expected, 100, 100, Grey);
-    expected.setPixel(101, 98, Red);
-    COMPARE_IMAGE(m.DisplayBitmap, expected);
+    bool selected = call.selected;
+    QString raised;
+    try {
+        m.DrawSpots(list, call.options, call.site, call.editing,
+                    call.edited >= 0 ? list[call.edited] : nullptr, selected, call.row);
+    } catch (const EVarnelo& e) {
+        raised = e.Message();
+    }
+    QCOMPARE(raised, error);
+    QCOMPARE(selected, selectedAfter);
+    COMPARE_IMAGE(m.DisplayBitmap, Painted(before, paints, m.DisplayBitmap));
 }
 
-void TstMapImages::markerIgnoresOffsetsAndShift() {
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    TKDataRec* spot = AddSpot(list, kmtKik_net, 100, 100);
-    spot->OffX = 6;
-    spot->OffY = 2;
-    spot->Ido = 29.0f;
-    bool selected = true;
-    m.DrawSpots(list, opt, 2, false, nullptr, selected, 0);
-    QCOMPARE(At(m.DisplayBitmap, 106, 106), Red);
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const bool diagonal = dx == dy || dx == -dy;
-            const bool grey = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
-            QCOMPARE(At(m.DisplayBitmap, 100 + dx, 100 + dy) & 0xFFFFFF, diagonal ? 0xFF0000u
-                                                                         : grey   ? MarkerOnGrey
-                                                                                  : MarkerOnWhite);
-        }
-}
-
-void TstMapImages::rowShift_data() {
-    QTest::addColumn<TKMType>("kind");
-    QTest::addColumn<int>("site");
-    QTest::addColumn<float>("ido");
-    QTest::addColumn<int>("shift");
-    QTest::newRow("kik site 2 south") << kmtKik_net << 2 << 29.0f << 4;
-    QTest::newRow("knet site 2 south") << kmtK_net << 2 << 29.0f << 4;
-    QTest::newRow("knet site 2 at 29.2") << kmtK_net << 2 << 29.2f << 0;
-    QTest::newRow("kik site 2 at 29.2") << kmtKik_net << 2 << 29.2f << 0;
-    QTest::newRow("knet site 0 south") << kmtK_net << 0 << 29.0f << 0;
-    QTest::newRow("kik site 1 south") << kmtKik_net << 1 << 29.0f << 0;
-}
-
-void TstMapImages::rowShift() {
-    QFETCH(TKMType, kind);
-    QFETCH(int, site);
-    QFETCH(float, ido);
-    QFETCH(int, shift);
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    TKDataRec* spot = AddSpot(list, kind, 200, 300);
-    spot->Ido = ido;
-    spot->OffY = -1;
-    const QImage before = m.DisplayBitmap.copy();
-    bool selected = false;
-    m.DrawSpots(list, opt, site, true, spot, selected, -1);
-    QImage expected = before;
-    Ring(expected, 200, 299 + shift, Red);
-    if (kind == kmtKik_net)
-        Block(expected, 200, 300, Grey);
-    expected.setPixel(200, 299 + shift, kind == kmtKik_net ? Red : Purple);
-    COMPARE_IMAGE(m.DisplayBitmap, expected);
-}
-
-void TstMapImages::editingFrame_data() {
-    QTest::addColumn<bool>("editing");
-    QTest::addColumn<bool>("withRec");
-    QTest::addColumn<bool>("ring");
-    QTest::newRow("editing") << true << true << true;
-    QTest::newRow("not editing") << false << true << false;
-    QTest::newRow("no record") << true << false << false;
-}
-
-void TstMapImages::editingFrame() {
-    QFETCH(bool, editing);
-    QFETCH(bool, withRec);
-    QFETCH(bool, ring);
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    AddSpot(list, kmtKik_net, 20, 20);
-    TKDataRec* edited = AddSpot(list, kmtK_net, 50, 60);
-    edited->OffX = 1;
-    const QImage before = m.DisplayBitmap.copy();
-    bool selected = false;
-    m.DrawSpots(list, {}, 0, editing, withRec ? edited : nullptr, selected, -1);
-    QImage expected = before;
-    if (ring)
-        Ring(expected, 51, 60, Red);
-    expected.setPixel(20, 20, Red);
-    expected.setPixel(51, 60, Purple);
-    COMPARE_IMAGE(m.DisplayBitmap, expected);
-}
-
-void TstMapImages::marker() {
+// The marker is drawn once a selection: a second blend would darken it.
+void TstMapImages::markerDrawnOnce() {
     TMapImages m;
     Prepare(m);
     TKDataList list;
@@ -420,79 +488,9 @@ void TstMapImages::marker() {
     bool selected = true;
     m.DrawSpots(list, {}, 0, false, nullptr, selected, 1);
     QVERIFY(!selected);
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const bool diagonal = dx == dy || dx == -dy;
-            QCOMPARE(At(m.DisplayBitmap, 100 + dx, 100 + dy) & 0xFFFFFF,
-                     diagonal ? 0xFF0000u : MarkerOnWhite);
-        }
-    QCOMPARE(At(m.DisplayBitmap, 97, 100), White);
-    QCOMPARE(At(m.DisplayBitmap, 103, 100), White);
-    QCOMPARE(At(m.DisplayBitmap, 100, 97), White);
-    QCOMPARE(At(m.DisplayBitmap, 100, 103), White);
-    QCOMPARE(At(m.DisplayBitmap, 10, 10), Purple);
-
-    // Not drawn again: a second blend would darken the marker.
     QImage expected = m.DisplayBitmap.copy();
     m.DrawSpots(list, {}, 0, false, nullptr, selected, 1);
     expected.setPixel(100, 100, Red); // the spot pixel, drawn again
-    COMPARE_IMAGE(m.DisplayBitmap, expected);
-}
-
-void TstMapImages::markerNotDrawnWithoutSelection_data() {
-    QTest::addColumn<bool>("selectedBefore");
-    QTest::addColumn<int>("row");
-    QTest::newRow("not selected") << false << 0;
-    QTest::newRow("no row") << true << -1;
-    QTest::newRow("not selected, bad row") << false << 7;
-}
-
-void TstMapImages::markerNotDrawnWithoutSelection() {
-    QFETCH(bool, selectedBefore);
-    QFETCH(int, row);
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    AddSpot(list, kmtKik_net, 100, 100);
-    const QImage before = m.DisplayBitmap.copy();
-    bool selected = selectedBefore;
-    m.DrawSpots(list, {}, 0, false, nullptr, selected, row);
-    QVERIFY(!selected);
-    QImage expected = before;
-    expected.setPixel(100, 100, Red);
-    COMPARE_IMAGE(m.DisplayBitmap, expected);
-}
-
-void TstMapImages::badSelectedRowRaises_data() {
-    QTest::addColumn<int>("row");
-    QTest::newRow("count") << 2;
-    QTest::newRow("far beyond") << 40;
-    QTest::newRow("minus two") << -2;
-}
-
-void TstMapImages::badSelectedRowRaises() {
-    QFETCH(int, row);
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    TKDataRec* edited = AddSpot(list, kmtKik_net, 100, 100);
-    AddSpot(list, kmtK_net, 150, 100);
-    const QImage before = m.DisplayBitmap.copy();
-    bool selected = true;
-    try {
-        m.DrawSpots(list, opt, 0, true, edited, selected, row);
-        QFAIL("no error raised");
-    } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(row));
-    }
-    QVERIFY(!selected);
-    QImage expected = before;
-    Ring(expected, 100, 100, Red);
-    Block(expected, 100, 100, Grey);
-    expected.setPixel(100, 100, Red);
-    expected.setPixel(150, 100, Purple);
     COMPARE_IMAGE(m.DisplayBitmap, expected);
 }
 
@@ -527,85 +525,6 @@ void TstMapImages::backgroundTakenBeforeDrawing() {
         QCOMPARE(At(m.DisplayBitmap, MapWidth - 1, 0), Red);
     }
     QCOMPARE(At(m.BaseBitmap, MapWidth - 1, 0), 0xFF00FF00u);
-}
-
-void TstMapImages::offImageWritesNothing_data() {
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("y");
-    QTest::newRow("left") << -3 << 100;
-    QTest::newRow("far left") << -18 << 100;
-    QTest::newRow("above") << 100 << -3;
-    QTest::newRow("right") << MapWidth + 2 << 100;
-    QTest::newRow("below") << 100 << 491;
-    QTest::newRow("just below") << 100 << MapHeight + 2;
-    QTest::newRow("far corner") << -18 << 491;
-}
-
-void TstMapImages::offImageWritesNothing() {
-    QFETCH(int, x);
-    QFETCH(int, y);
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
-    opt.CheckBox6 = true;
-    opt.CheckBox7 = true;
-    TMapImages m;
-    Prepare(m);
-    TKDataList list;
-    TKDataRec* kik = AddSpot(list, kmtKik_net, x, y);
-    AddSpot(list, kmtK_net, x, y, false, false);
-    const QImage before = m.DisplayBitmap.copy();
-    bool selected = true;
-    m.DrawSpots(list, opt, 0, true, kik, selected, 0);
-    COMPARE_IMAGE(m.DisplayBitmap, before);
-}
-
-void TstMapImages::edgesClipped() {
-    TDrawOptions opt;
-    opt.CheckBox3 = true;
-    for (QPoint p : {QPoint(MapWidth - 1, MapHeight - 1), QPoint(0, 0), QPoint(-2, 200),
-                     QPoint(MapWidth + 1, 200), QPoint(200, MapHeight + 1)}) {
-        TMapImages m;
-        Prepare(m);
-        TKDataList list;
-        TKDataRec* spot = AddSpot(list, kmtKik_net, p.x(), p.y());
-        const QImage before = m.DisplayBitmap.copy();
-        bool selected = false;
-        m.DrawSpots(list, opt, 0, true, spot, selected, -1);
-        QImage expected = before;
-        Ring(expected, p.x(), p.y(), Red);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (expected.valid(p.x() + dx, p.y() + dy))
-                    expected.setPixel(p.x() + dx, p.y() + dy, Grey);
-        if (expected.valid(p))
-            expected.setPixel(p, Red);
-        COMPARE_IMAGE(m.DisplayBitmap, expected);
-    }
-}
-
-void TstMapImages::markerClipped() {
-    for (QPoint spot : {QPoint(0, 0), QPoint(MapWidth - 1, MapHeight - 1), QPoint(-2, 100),
-                        QPoint(100, MapHeight + 1)}) {
-        TMapImages m;
-        Prepare(m);
-        TKDataList list;
-        AddSpot(list, kmtK_net, spot.x(), spot.y());
-        const QImage before = m.DisplayBitmap.copy();
-        bool selected = true;
-        m.DrawSpots(list, {}, 0, false, nullptr, selected, 0);
-        QImage expected = before;
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const QPoint q = spot + QPoint(dx, dy);
-                if (!expected.valid(q))
-                    continue;
-                const bool diagonal = dx == dy || dx == -dy;
-                const QRgb rgb = diagonal ? 0xFF0000u : MarkerOnWhite;
-                // Compare colours only: overwrite the fourth byte with what was drawn.
-                expected.setPixel(q, (At(m.DisplayBitmap, q.x(), q.y()) & 0xFF000000) | rgb);
-            }
-        COMPARE_IMAGE(m.DisplayBitmap, expected);
-    }
 }
 
 QTEST_GUILESS_MAIN(TstMapImages)

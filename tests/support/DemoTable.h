@@ -3,16 +3,11 @@
 // For the tests of the window model: a new table of the offline demo.
 
 #include "DemoData.h"
-#include "Recorder.h"
-#include "TestDir.h"
-#include "model/TVarneloModel.h"
+#include "ModelFixture.h"
 
 #include <QtGlobal>
 
-struct TDemoTable {
-    TTestDir dir;
-    TRecorder view;
-    TVarneloModel model{view, dir.Path()};
+struct TDemoTable : TModelFixture {
     TDemoTable() {
         if (!MakeDemo(dir))
             qFatal("the demo data was not copied");

@@ -23,6 +23,7 @@ void TRecorder::Reset() {
     RowCounts.clear();
     StatusTexts.clear();
     StatusLines.clear();
+    DataNotes.clear();
     ButtonCalls.clear();
     Repaints = 0;
     EventPumps = 0;

@@ -22,6 +22,7 @@ public:
     void SetListRowCount(int count) override { RowCounts.append(count); }
     void SetStatusText(const QString& text) override { StatusTexts.append(text); }
     void SetStatusLine(const QString& text) override { StatusLines.append(text); }
+    void ShowDataNote(const QString& text) override { DataNotes.append(text); }
     int SelectedRow() override { return Selected; }
     void RepaintMap() override { ++Repaints; }
     void ProcessEvents() override;
@@ -37,6 +38,7 @@ public:
     QList<int> RowCounts;
     QStringList StatusTexts;
     QStringList StatusLines;
+    QStringList DataNotes;
     QMap<TFormButton, bool> Buttons;
     QList<QPair<TFormButton, bool>> ButtonCalls;
     int Selected = -1;
