@@ -564,7 +564,7 @@ void TstAttack::replay_data() {
     QTest::newRow("a geocoder of 3 MB")
         << "long geocoder"
         << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
+        << R"((^|\n)TVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
            "varnelo-cli: nothing was saved"
         << all << "";
     // A name that is not UTF-8 would be written under another name: it is refused.
@@ -761,7 +761,8 @@ void TstAttack::replay() {
         gone.waitForFinished();
         dir.Write(".varnelo.lock", QByteArray::number(pid) + "\nvarnelo-cli\n" +
                                        QSysInfo::machineHostName().toUtf8() + "\n");
-    } else if (setup == "out locked" || setup == "out locked, ticking") {
+    } else if (setup == "out locked" || setup == "out locked, ticking" ||
+               setup == "out locked, in the window") {
         dir.Write("out.json", "[]");
         held.emplace(dir.File("out.json"));
     } else if (setup == "bad byte in work file") {
@@ -926,9 +927,6 @@ void TstAttack::replay() {
     } else if (setup == "table is a link to /dev/zero") {
         QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
         QVERIFY(QFile::link("/dev/zero", dir.File("Kansokuten.dat")));
-    } else if (setup == "out locked, in the window") {
-        dir.Write("out.json", "[]");
-        held.emplace(dir.File("out.json"));
     } else if (setup.startsWith("form ")) {
         static const QHash<QString, int> modes{{"form token", TListServer::mToken},
                                                {"form html", TListServer::mHtml404},
