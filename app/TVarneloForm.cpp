@@ -1,6 +1,6 @@
 #include "app/TVarneloForm.h"
 
-#include "app/AreaCodeDialog.h"
+#include "app/AreaCodeLookups.h"
 
 #include "core/Errors.h"
 #include "render/TSpotListModel.h"
@@ -72,7 +72,7 @@ void SetTextColor(QWidget* w, const QColor& color) {
 TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
     : QWidget(parent, Qt::Window), m_model(*this, appDir), m_editor(m_model, *this) {
     setObjectName(QStringLiteral("VarneloForm"));
-    UseAreaCodeDialog(m_model, *this);
+    UseAreaCodeLookup(m_model, *this, !HaveWebEngine);
     setWindowTitle(QStringLiteral("強震モニタの観測点データ作成"));
     setFont(ProgramFont());
     BuildContent();

@@ -1,7 +1,8 @@
 // Prints how close the new-table road, and "自動補正" after it, bring the demo table to the
 // true dots of image variants made from tests/data/dot-pixels.csv.
 //   varnelo-fit-measure [--site 1|2|3 ...] [--limits] [--why [--pictures]] [--blobs N] [--oracle]
-//                       [--case variants|import|reedit|images|stale|update|goals|tuning|heldout]
+//                       [--case variants|import|reedit|images|stale|update|goals|tuning|heldout|
+//                               fresh]
 // (default: sites 1 and 3, every case)
 // The goals cases also give the reading of the images against the true dots; --blobs N draws
 // the first N dots it misreads, --oracle draws each one-image case's dots in colours of their
@@ -12,6 +13,7 @@
 // fitted. reedit: a saved fit re-opened, stations moved and switched by hand, fitted again.
 // images: six images of one quiet period, from scratch. stale: an older public table (pixels
 // 1-2 px off, stations with and without a pixel) imported and fitted, and the right one.
+// fresh: image sets, an import and stale tables of seeds that no tuning has looked at.
 // update: last month's table (5 % of today's stations missing, four since gone, six moved by
 // 130 m; true pixels, edited by hand) brought to today's lists, then fitted.
 // Every case gives the review queue's length and the wrong stations it leaves out (silent).
@@ -170,15 +172,16 @@ QString Header(int site, const QString& name, const TFitFigures& f) {
     return QStringLiteral("site %1, %2 (%3 shown)\n").arg(site).arg(name).arg(f.Shown);
 }
 
-void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
+void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
+                const TImageVariant& variant = StandardVariants()[0], unsigned seed = 7) {
     QTemporaryDir dir;
     std::vector<TDotTruth> truth = all;
-    const QImage img = MakeVariantImage(demo, truth, StandardVariants()[0]);
+    const QImage img = MakeVariantImage(demo, truth, variant);
     img.save(dir.filePath("variant.png"), "PNG");
     MakeFitDir(dir.path(), dir.filePath("variant.png"));
     QFile json(dir.filePath("public.json"));
     json.open(QIODevice::WriteOnly);
-    json.write(PublicTableOf(truth, 0.10, 7, site == 3 ? 2 : site - 1));
+    json.write(PublicTableOf(truth, 0.10, seed, site == 3 ? 2 : site - 1));
     json.close();
     TSilentView view;
     TVarneloModel model(view, dir.path());
@@ -779,11 +782,13 @@ QImage OracleImage(QSize size, const std::vector<TDotTruth>& truth) {
 }
 
 // The fit from the images alone: one image of each kind, and six of one quiet period. The
-// tuning set is the one the fit was tuned on; the held-out set was never looked at while
-// tuning.
+// tuning set is the one the fit was tuned on; the held-out sets were never looked at while
+// tuning (the fresh sets were made after the last tuning, for the last measurement).
+enum TImageSet { isTuning, isHeldOut, isFresh };
 void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
-               bool heldOut) {
-    const char* set = heldOut ? "held out" : "tuning";
+               TImageSet which) {
+    const bool heldOut = which != isTuning;
+    const char* set = which == isFresh ? "fresh" : heldOut ? "held out" : "tuning";
     struct TOne {
         QString Kind;
         TImageVariant Variant;
@@ -793,7 +798,11 @@ void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     ones[0].Kind = "quiet";
     ones[1].Kind = "shifted";
     ones[2].Kind = "quake";
-    if (heldOut) {
+    if (which == isFresh) {
+        ones[0].Variant = {"quiet", 0.03, 5, 0, 0, 61};
+        ones[1].Variant = {"shifted +1,-1", 0.03, 5, 1, -1, 62};
+        ones[2].QuakeSeed = 63;
+    } else if (heldOut) {
         ones[0].Variant = {"quiet", 0.03, 5, 0, 0, 51};
         ones[1].Variant = {"shifted -1,+1", 0.03, 5, -1, 1, 52};
         ones[2].QuakeSeed = 53;
@@ -816,7 +825,10 @@ void GoalsCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
             << " shown; goal exact >= 96, recall >= 97, precision >= 99)\n  "
             << FreshFit(dir.path(), {img}, truth, site) << "\n";
     }
-    for (unsigned seed : heldOut ? std::vector<unsigned>{12u, 13u} : std::vector<unsigned>{11u}) {
+    const std::vector<unsigned> sixes = which == isFresh ? std::vector<unsigned>{21u, 22u}
+                                        : heldOut        ? std::vector<unsigned>{12u, 13u}
+                                                         : std::vector<unsigned>{11u};
+    for (unsigned seed : sixes) {
         QTemporaryDir dir;
         std::vector<TDotTruth> truth = all;
         TSequence q;
@@ -1144,9 +1156,22 @@ int main(int argc, char** argv) {
         if (want("images"))
             ImagesCase(out, demo, all, site);
         if (want("goals") || want("tuning"))
-            GoalsCase(out, demo, all, site, false);
+            GoalsCase(out, demo, all, site, isTuning);
         if (want("goals") || want("heldout"))
-            GoalsCase(out, demo, all, site, true);
+            GoalsCase(out, demo, all, site, isHeldOut);
+        if (want("fresh")) {
+            GoalsCase(out, demo, all, site, isFresh);
+            out << "fresh: ";
+            ImportCase(out, demo, all, site, {"drop 3%, 5 strays", 0.03, 5, 0, 0, 64}, 65);
+            const TImageVariant fresh{"drop 3%, 10 strays", 0.03, 10, 0, 0, 66};
+            for (unsigned seed : {81u, 82u}) {
+                TStaleTable stale;
+                stale.Seed = seed;
+                stale.Removed = stale.Added = int(seed % 3) + 1;
+                StaleCase(out, demo, all, site, seed == 81u ? StandardVariants()[0] : fresh, stale,
+                          "fresh");
+            }
+        }
         if (want("update"))
             UpdateCase(out, demo, all, site);
         if (want("stale")) {

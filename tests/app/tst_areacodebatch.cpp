@@ -1,5 +1,6 @@
 #include "FailingFileWriter.h"
 #include "ModelFixture.h"
+#include "PosixStandIns.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -7,8 +8,6 @@
 #include "model/TVarneloModel.h"
 
 #include <QtTest>
-
-#include <sys/stat.h>
 
 namespace {
 // What happened during a run, in order; consecutive 10 ms sleeps are counted together.
@@ -415,6 +414,8 @@ void TstAreaCodeBatch::learntListThatCannotBeReadStopsFirst() {
     const QString path = b.dir.File("NewCodeList.dat");
     if (what == "folder")
         QVERIFY(QDir(b.dir.Path()).mkdir("NewCodeList.dat"));
+    else if (!kPosixTraps)
+        QSKIP("Windows has no named pipes in its file system");
     else
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     TVarneloModel& m = b.Start({0, 0});

@@ -68,6 +68,9 @@ void TstDemo::pageFilesComeFromTheBuildUnderTest() {
 }
 
 void TstDemo::pageFilesMissingStopTheDemo() {
+#ifdef _WIN32
+    QSKIP("scripts/make-demo is a shell script of the build machine");
+#endif
     // A bin/ folder with part of the page: the demo is not made, and the message says what is
     // missing where.
     TTestDir bin, work;

@@ -1,14 +1,13 @@
 #include "CliRun.h"
 #include "DemoTable.h"
 #include "ModelFixture.h"
+#include "PosixStandIns.h"
 #include "core/FileLock.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
 
 #include <QJsonDocument>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 namespace {
 struct TDemo : TDemoTable {
@@ -330,6 +329,8 @@ void TstExchange::importReadsRegularFilesOnly() {
     QFETCH(QString, message);
     TDemo d;
     QString path = d.Json();
+    if (!kPosixTraps && (kind == "link" || kind == "pipe"))
+        QSKIP("Windows has no named pipes in its file system, and QFile::link makes shortcuts");
     if (kind == "link") {
         d.dir.Write("table.json", DotPixelsJson());
         QVERIFY(QFile::link(d.dir.File("table.json"), path));

@@ -14,13 +14,15 @@
 #include <QDir>
 #include <QtTest>
 
+#include "PosixStandIns.h"
+
+#ifndef _WIN32
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 const QString kDemoMap = QStringLiteral("server/map/acmap_s.png");
@@ -41,6 +43,20 @@ struct TDemoWithTable {
     }
 };
 
+#ifdef _WIN32
+// Windows has neither immutable folders nor a file size limit of the process, which bind an
+// administrator too; the rows that need them skip.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const QString&) {}
+    bool Ok() const { return false; }
+};
+class TFullDisk {
+public:
+    explicit TFullDisk(long long) {}
+    bool Ok() const { return false; }
+};
+#else
 // Writes into the folder fail, for root as well: the folder is made immutable for root, read
 // only for anyone else. Undone by the destructor.
 class TReadOnlyFolder {
@@ -97,10 +113,13 @@ public:
         std::signal(SIGXFSZ, m_oldHandler);
     }
 
+    bool Ok() const { return true; }
+
 private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+#endif
 
 struct TModel : TModelFixture {
 
@@ -163,6 +182,8 @@ void TstFaults::saveIntoAPlaceThatFails() {
             std::unique_ptr<TReadOnlyFolder> folder;
             if (full) {
                 disk = std::make_unique<TFullDisk>(16);
+                if (!disk->Ok())
+                    QSKIP("cannot limit the size of a file here");
             } else {
                 folder = std::make_unique<TReadOnlyFolder>(m.dir.Path());
                 if (!folder->Ok())
@@ -214,6 +235,8 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     QFETCH(QString, file);
     QFETCH(bool, pipe);
     TModel m;
+    if (pipe && !kPosixTraps)
+        QSKIP("Windows has no named pipes in its file system");
     if (pipe)
         QCOMPARE(::mkfifo(QFile::encodeName(m.dir.File(file)).constData(), 0600), 0);
     else

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QtTest>
 
+#include "PosixStandIns.h"
+
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 namespace {
 // An installed tree in a temporary folder: <root>/bin (the executable's folder) and
@@ -278,6 +281,9 @@ void TstProgramDir::missingIniIsTold() {
 }
 
 void TstProgramDir::failedCopyGivesTheReason() {
+#ifdef _WIN32
+    QSKIP("Windows has no file size limit of the process to make a copy fail with");
+#else
     TInstalled t;
     QString message;
     {
@@ -303,6 +309,7 @@ void TstProgramDir::failedCopyGivesTheReason() {
                                      "too large")
                           .arg(from, to));
     QVERIFY(!QFileInfo::exists(to));
+#endif
 }
 
 void TstProgramDir::outputsOverTheFolderOwnFiles_data() {
@@ -337,6 +344,9 @@ void TstProgramDir::outputsOverTheFolderOwnFiles_data() {
 }
 
 void TstProgramDir::outputsOverTheFolderOwnFiles() {
+    if (!kPosixTraps)
+        QSKIP("the folder's table is set up as a link with a second name, which QFile::link "
+              "and Windows do not make");
     QFETCH(QString, output);
     QFETCH(QString, refused);
     TTestDir dir, out;

@@ -10,10 +10,12 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
+#include "PosixStandIns.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "TestServer.h"
 #include "core/FileLock.h"
+#include "core/Platform.h"
 #include "core/PublicTable.h"
 #include "core/TextFile.h"
 #include "model/IAreaCodeLookup.h"
@@ -31,10 +33,7 @@
 #include <QtTest>
 
 #include <atomic>
-#include <csignal>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -521,7 +520,7 @@ void TstAttack::replay_data() {
         << "copy.dat is still Kansokuten.dat";
     QTest::newRow("export under umask 077")
         << "umask 077" << exportTo << 0 << "" << all << "out.json is 0600";
-    if (::geteuid() == 0)
+    if (Platform::IsSuperuser() && kPosixTraps)
         QTest::newRow("save of a table of another owner")
             << "foreign owner" << newTable << 0 << "" << kLists << "Kansokuten.dat keeps its owner";
     // What a killed run left outside the program folder goes with the next write there.
@@ -565,7 +564,7 @@ void TstAttack::replay_data() {
     QTest::newRow("a geocoder of 3 MB")
         << "long geocoder"
         << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
+        << R"((^|\n)TVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
            "varnelo-cli: nothing was saved"
         << all << "";
     // A name that is not UTF-8 would be written under another name: it is refused.
@@ -700,6 +699,29 @@ void TstAttack::replay() {
     QByteArray setUp; // a file as the setup left it
     int ticks = 0;    // of a 10 ms timer while the run ran in this process
 
+    // Traps Windows has no such thing as (named pipes, links made by QFile::link, which are
+    // shortcuts there, hard links, owners), and the installed layout of Linux.
+    static const QStringList posixOnly{"fifo out",
+                                       "null link out",
+                                       "linked out",
+                                       "linked table",
+                                       "dir fifo",
+                                       "dir loop",
+                                       "fifo in",
+                                       "fifo image",
+                                       "lock links to notes",
+                                       "lock is a second name of notes",
+                                       "export lock links to nowhere",
+                                       "fifo lock",
+                                       "hard-linked table",
+                                       "foreign owner",
+                                       "left beside the linked table",
+                                       "marks fifo",
+                                       "table is a pipe",
+                                       "table is a link to /dev/zero"};
+    if (!kPosixTraps && (posixOnly.contains(setup) || setup.startsWith("installed")))
+        QSKIP("a trap that a Windows file system does not have");
+
     if (setup == "fifo out") {
         QCOMPARE(::mkfifo(native("out.json").constData(), 0600), 0);
     } else if (setup == "null link out") {
@@ -739,7 +761,8 @@ void TstAttack::replay() {
         gone.waitForFinished();
         dir.Write(".varnelo.lock", QByteArray::number(pid) + "\nvarnelo-cli\n" +
                                        QSysInfo::machineHostName().toUtf8() + "\n");
-    } else if (setup == "out locked" || setup == "out locked, ticking") {
+    } else if (setup == "out locked" || setup == "out locked, ticking" ||
+               setup == "out locked, in the window") {
         dir.Write("out.json", "[]");
         held.emplace(dir.File("out.json"));
     } else if (setup == "bad byte in work file") {
@@ -904,9 +927,6 @@ void TstAttack::replay() {
     } else if (setup == "table is a link to /dev/zero") {
         QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
         QVERIFY(QFile::link("/dev/zero", dir.File("Kansokuten.dat")));
-    } else if (setup == "out locked, in the window") {
-        dir.Write("out.json", "[]");
-        held.emplace(dir.File("out.json"));
     } else if (setup.startsWith("form ")) {
         static const QHash<QString, int> modes{{"form token", TListServer::mToken},
                                                {"form html", TListServer::mHtml404},
@@ -963,8 +983,8 @@ void TstAttack::replay() {
             Start(p, Expand(newTable, names));
             QTest::qWait(5 + 7 * i);
             // A run that has ended has no pid, and kill(0) would hit this whole group.
-            if (const qint64 pid = p.processId(); pid > 0)
-                ::kill(pid_t(pid), SIGKILL);
+            if (p.processId() > 0)
+                p.kill();
             p.waitForFinished();
             const QByteArray dat = dir.Read("Kansokuten.dat");
             QVERIFY2(dat == old || dat == m_baseFiles["Kansokuten.dat"],

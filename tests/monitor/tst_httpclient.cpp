@@ -12,12 +12,16 @@
 
 #include <httplib.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
+#include "PosixStandIns.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +31,31 @@
 #include <vector>
 
 namespace {
+
+// The raw servers' sockets: Winsock's names for them on Windows.
+#ifdef _WIN32
+using TSocket = SOCKET;
+const TSocket kNoSocket = INVALID_SOCKET;
+constexpr int kNoSigPipe = 0;
+constexpr int kCloseOnExec = 0;
+int CloseSocket(TSocket s) {
+    return ::closesocket(s);
+}
+int Poll(pollfd* fds, int n, int ms) {
+    return ::WSAPoll(fds, ULONG(n), ms);
+}
+#else
+using TSocket = int;
+constexpr TSocket kNoSocket = -1;
+constexpr int kNoSigPipe = MSG_NOSIGNAL;
+constexpr int kCloseOnExec = SOCK_CLOEXEC;
+int CloseSocket(TSocket s) {
+    return ::close(s);
+}
+int Poll(pollfd* fds, int n, int ms) {
+    return ::poll(fds, nfds_t(n), ms);
+}
+#endif
 
 const QString kNoError = QStringLiteral("(no error)");
 
@@ -65,7 +94,7 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        if (m_listen == kNoSocket || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
             ::listen(m_listen, 8) != 0 ||
             ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             throw std::runtime_error("cannot start the raw test server");
@@ -76,8 +105,8 @@ public:
         m_stop = true;
         m_thread.join();
         for (const THeld& h : m_open)
-            ::close(h.Fd);
-        ::close(m_listen);
+            CloseSocket(h.Fd);
+        CloseSocket(m_listen);
     }
     QString Url(const QString& scheme = QStringLiteral("http")) const {
         return QStringLiteral("%1://127.0.0.1:%2/page").arg(scheme).arg(m_port);
@@ -88,24 +117,25 @@ private:
     void Run() {
         while (!m_stop) {
             pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) {
+            if (Poll(&p, 1, 20) <= 0) {
                 CloseOldOnes();
                 continue;
             }
-            const int fd = ::accept(m_listen, nullptr, nullptr);
-            if (fd < 0)
+            const TSocket fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd == kNoSocket)
                 continue;
             ++m_accepted;
             ReadRequest(fd);
-            ::send(fd, m_reply.constData(), static_cast<size_t>(m_reply.size()), MSG_NOSIGNAL);
+            ::send(fd, m_reply.constData(), static_cast<int>(m_reply.size()), kNoSigPipe);
             if (m_hold) {
                 m_open.push_back({fd, Clock::now()});
             } else {
                 if (m_reset) {
                     const linger l{1, 0};
-                    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l),
+                                 sizeof l);
                 }
-                ::close(fd);
+                CloseSocket(fd);
             }
             CloseOldOnes();
         }
@@ -115,18 +145,18 @@ private:
         std::erase_if(m_open, [&](const THeld& h) {
             if (h.Since > limit)
                 return false;
-            ::close(h.Fd);
+            CloseSocket(h.Fd);
             return true;
         });
     }
-    static void ReadRequest(int fd) {
+    static void ReadRequest(TSocket fd) {
         QByteArray got;
         char buf[1024];
         while (!got.contains("\r\n\r\n")) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 1000) <= 0)
+            if (Poll(&p, 1, 1000) <= 0)
                 return;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            const auto n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0)
                 return;
             got.append(buf, n);
@@ -136,13 +166,13 @@ private:
     QByteArray m_reply;
     bool m_hold;
     bool m_reset;
-    int m_listen = -1;
+    TSocket m_listen = kNoSocket;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepted{0};
     using Clock = std::chrono::steady_clock;
     struct THeld {
-        int Fd;
+        TSocket Fd;
         Clock::time_point Since;
     };
     std::vector<THeld> m_open;
@@ -154,23 +184,23 @@ private:
 // port meanwhile.
 class TClosedPort {
 public:
-    TClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    TClosedPort() : m_fd(::socket(AF_INET, SOCK_STREAM | kCloseOnExec, 0)) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        if (m_fd == kNoSocket || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             qFatal("no port for a closed port: %s", std::strerror(errno));
         Port = ntohs(a.sin_port);
     }
-    ~TClosedPort() { ::close(m_fd); }
+    ~TClosedPort() { CloseSocket(m_fd); }
     TClosedPort(const TClosedPort&) = delete;
     TClosedPort& operator=(const TClosedPort&) = delete;
     int Port = 0;
 
 private:
-    int m_fd;
+    TSocket m_fd;
 };
 
 // "Name=value" lines of the /echo page.
@@ -647,6 +677,8 @@ void TstHttpClient::fileUrlOfNoRegularFileRefused() {
     QFETCH(QString, kind);
     TTestDir dir;
     QString path = dir.File("page");
+    if (!kPosixTraps && kind != "folder")
+        QSKIP("Windows has no named pipes nor /dev/zero in its file system");
     if (kind == "fifo" || kind == "link")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     if (kind == "link") {
