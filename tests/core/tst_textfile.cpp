@@ -641,8 +641,10 @@ void TstTextFile::leftTemporariesAreRemoved() {
     }
     // An empty one left a while ago goes too.
     if (kind == "old empty") {
-        const timeval before[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-        QCOMPARE(::utimes(path.constData(), before), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                                 QFileDevice::FileModificationTime));
     }
     if (kind == "read-only")
         QVERIFY(QFile::setPermissions(dir.File(name), QFileDevice::ReadOwner));
