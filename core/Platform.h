@@ -136,6 +136,10 @@ bool Sync(const TFile& file);
 bool RemoveFile(const QString& path);
 // Puts the file `from` at the name `to` in one step, replacing the file there.
 bool ReplaceFile(const QString& from, const QString& to);
+// Readies a finished temporary (written and synced) for ReplaceFile: on POSIX it stays open
+// and held until it has replaced the file; Windows replaces only a file that nobody holds open,
+// so there it is closed.
+void ReadyToReplace(TFile& file);
 
 enum class TCp932 { Char, Incomplete, None };
 // What code page 932 makes of `size` (1 or 2) bytes: one UTF-16 character, the start of one,

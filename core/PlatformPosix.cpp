@@ -228,6 +228,8 @@ bool ReplaceFile(const QString& from, const QString& to) {
     return std::rename(Name(from).constData(), Name(to).constData()) == 0;
 }
 
+void ReadyToReplace(TFile& /*file*/) {}
+
 namespace {
 // Code page 932 is glibc's iconv's, part of the C library.
 struct TIconv {

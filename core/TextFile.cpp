@@ -357,7 +357,7 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
     // renamed at once: a run killed while it writes leaves nothing behind. It is held locked
     // until then, so that a clean-up of left temporaries passes it by. New files get what the
     // umask leaves of 0666, as every editor's do.
-    if (const Platform::TFile unnamed =
+    if (Platform::TFile unnamed =
             Platform::CreateUnnamedFile(info.absolutePath(), Platform::TAccess::Write, 0666);
         unnamed.IsOpen()) {
         if (!TakeOver(unnamed, old))
@@ -373,6 +373,7 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
                     continue;
                 break; // no /proc, or a file system that cannot link it: the named way
             }
+            Platform::ReadyToReplace(unnamed);
             if (FileWriter().Rename(name, to) != 0) {
                 const Platform::TError err = Platform::LastError();
                 Platform::RemoveFile(name);
@@ -404,6 +405,7 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
         drop();
         throw fail(why);
     }
+    Platform::ReadyToReplace(named);
     // The rename replaces the old file atomically.
     if (FileWriter().Rename(name, to) != 0) {
         const Platform::TError err = Platform::LastError();
