@@ -242,7 +242,8 @@ int TVarneloCli::Run(const QStringList& args) {
         }
         // One run at a time in a folder: two would save over each other's table.
         folderLock.emplace(dir, TFileLock::lsFolder, 0);
-        CleanProgramDir(dir);
+        for (const QString& restored : CleanProgramDir(dir))
+            m_err << "varnelo-cli: " << restored << "\n";
         const QString note = ProgramDirNote(chosen);
         if (!note.isEmpty())
             m_err << "varnelo-cli: " << note << "\n";

@@ -247,14 +247,14 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     QCOMPARE(m.view.Messages, QStringList{});
     QCOMPARE(int(m.model.CodeList().size()), 1747);
     QVERIFY(m.model.KyoshinSiteInfo().empty());
+    const QString there = QStringLiteral("\"%1\" is %2, not a regular file.")
+                              .arg(m.dir.File(file), pipe ? "a pipe (FIFO)" : "a folder");
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());
-        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadData: \"" + m.dir.File(file) +
-                                              "\" is not a regular file."});
+        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadData: " + there});
     } else if (file == "Kansokuten.tmp") {
         QVERIFY(!m.model.LoadTemp());
-        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadTemp: \"" + m.dir.File(file) +
-                                              "\" is not a regular file."});
+        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadTemp: " + there});
     } else if (file == "Trace100.dat") {
         m.model.ImportTrace100();
         QCOMPARE(m.view.Messages,

@@ -19,6 +19,7 @@
 #include <iconv.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #endif
@@ -49,6 +50,10 @@ private slots:
     void writeRefusesOwnNames();
     void leftTemporariesAreRemoved_data();
     void leftTemporariesAreRemoved();
+    void killedWriteInPlaceIsPutBack_data();
+    void killedWriteInPlaceIsPutBack();
+    void linksOfOthersInSharedFolders_data();
+    void linksOfOthersInSharedFolders();
 };
 
 void TstTextFile::decode_data() {
@@ -579,13 +584,17 @@ void TstTextFile::leftTemporariesAreRemoved_data() {
                                << "file" << true;
     QTest::newRow("temporary of a long name") << ".varnelo-tmp-TdaWyH"
                                               << "file" << true;
+    QTest::newRow("empty temporary of two minutes ago") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
+                                                        << "old empty" << true;
     QTest::newRow("lock of an export") << ".out.json.varnelo-lock"
                                        << "lock" << true;
     QTest::newRow("lock of an earlier version") << ".out.json.varnelo-lock"
                                                 << "old lock" << true;
-    // In use by a run.
+    // In use by a run, or maybe: made a moment ago and not yet locked by its run.
     QTest::newRow("temporary being written") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
                                              << "held" << false;
+    QTest::newRow("empty temporary made a moment ago") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
+                                                       << "young" << false;
     QTest::newRow("lock held") << ".out.json.varnelo-lock"
                                << "held lock" << false;
     // The user's own files, whatever they look like.
@@ -626,7 +635,16 @@ void TstTextFile::leftTemporariesAreRemoved() {
         dir.Write(name,
                   kind == "old lock" ? QByteArray("4242\nvarnelo-cli\nhost\n") : LockFileText());
     } else {
-        dir.Write(name, kind == "notes" ? "call Sato about the lock\n" : "x");
+        dir.Write(name, kind == "notes"                          ? "call Sato about the lock\n"
+                        : kind == "young" || kind == "old empty" ? ""
+                                                                 : "x");
+    }
+    // An empty one left a while ago goes too.
+    if (kind == "old empty") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                                 QFileDevice::FileModificationTime));
     }
     if (kind == "read-only")
         QVERIFY(QFile::setPermissions(dir.File(name), QFileDevice::ReadOwner));
@@ -639,6 +657,111 @@ void TstTextFile::leftTemporariesAreRemoved() {
     QCOMPARE(!Platform::StatusAt(path, false, st), removed);
     QCOMPARE(count, removed ? 1 : 0);
     QCOMPARE(dir.Read("notes.txt"), QByteArray("mine\n"));
+}
+
+void TstTextFile::killedWriteInPlaceIsPutBack_data() {
+    QTest::addColumn<QString>("after"); // what finds the half-written file
+    QTest::addColumn<QString>("keep");  // what is done to its old bytes first
+    QTest::newRow("the next start") << "start"
+                                    << "";
+    QTest::newRow("the next write") << "write"
+                                    << "";
+    QTest::newRow("old bytes cut short: left alone") << "start"
+                                                     << "cut";
+    QTest::newRow("old bytes changed: left alone") << "start"
+                                                   << "flip";
+}
+
+void TstTextFile::killedWriteInPlaceIsPutBack() {
+    QFETCH(QString, after);
+    QFETCH(QString, keep);
+    TTestDir dir;
+    const QByteArray old = QByteArray("old table\r\n").repeated(200);
+    const QByteArray now = QByteArray("new table, longer\r\n").repeated(100);
+    dir.Write("t.dat", old);
+    // A second name: the write is in place.
+    QCOMPARE(::link(QFile::encodeName(dir.File("t.dat")).constData(),
+                    QFile::encodeName(dir.File("second.dat")).constData()),
+             0);
+    try {
+        const TDyingFileWriter dying(now.size());
+        WriteFileAtomic(dir.File("t.dat"), now);
+        QFAIL("the write was not killed");
+    } catch (const TDyingFileWriter::TKilled&) {
+    }
+    const QByteArray half = dir.Read("t.dat");
+    QVERIFY(half != old && half != now);
+    const QString kept = ".t.dat.varnelo-old";
+    QVERIFY(dir.Exists(kept));
+    QVERIFY(IsOwnName(kept));
+    if (keep == "cut")
+        dir.Write(kept, dir.Read(kept).chopped(1));
+    else if (keep == "flip")
+        dir.Write(kept, dir.Read(kept).replace("old table", "odd table"));
+    const bool whole = keep.isEmpty();
+    if (after == "start") {
+        QCOMPARE(PutBackOldBytes(dir.Path()),
+                 whole ? QStringList{dir.File("t.dat")} : QStringList());
+        QCOMPARE(dir.Read("t.dat"), whole ? old : half);
+        QCOMPARE(dir.Exists(kept), !whole);
+    } else {
+        // The next write first puts the old bytes back, then writes in place with its own.
+        WriteFileAtomic(dir.File("t.dat"), "third\r\n");
+        QCOMPARE(dir.Read("t.dat"), QByteArray("third\r\n"));
+        QVERIFY(!dir.Exists(kept));
+    }
+    // The second name is the same file throughout.
+    QCOMPARE(dir.Read("second.dat"), dir.Read("t.dat"));
+}
+
+void TstTextFile::linksOfOthersInSharedFolders_data() {
+    QTest::addColumn<bool>("sticky");
+    QTest::addColumn<int>("linkOwner"); // -1 this user
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another user's link in a shared folder") << true << 4321 << false << false;
+    QTest::newRow("another user's dangling link in a shared folder")
+        << true << 4321 << true << false;
+    QTest::newRow("this user's link in a shared folder") << true << -1 << false << true;
+    QTest::newRow("another user's link in a folder of this user") << false << 4321 << false << true;
+}
+
+void TstTextFile::linksOfOthersInSharedFolders() {
+    QFETCH(bool, sticky);
+    QFETCH(int, linkOwner);
+    QFETCH(bool, dangling);
+    QFETCH(bool, followed);
+    if (linkOwner >= 0 && ::geteuid() != 0)
+        QSKIP("a link of another user takes root to make");
+    TTestDir mine, shared;
+    mine.Write("secret", "mine alone\n");
+    QVERIFY(QFile::setPermissions(mine.File("secret"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (sticky)
+        QCOMPARE(::chmod(QFile::encodeName(shared.Path()).constData(), 01777), 0);
+    const QString link = shared.File("list.txt");
+    const QString target = mine.File(dangling ? "made" : "secret");
+    QVERIFY(QFile::link(target, link));
+    if (linkOwner >= 0)
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), uid_t(linkOwner), gid_t(linkOwner)),
+                 0);
+    QString message;
+    try {
+        WriteFileAtomic(link, "the list\n");
+    } catch (const EVarnelo& e) {
+        message = e.Message();
+    }
+    if (followed) {
+        QCOMPARE(message, QString());
+        QCOMPARE(mine.Read("secret"), QByteArray("the list\n"));
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". \"%1\" is a link that another "
+                                     "user made in %2, a folder that everyone may write to; "
+                                     "Varnelo does not follow it, and nothing was written.")
+                          .arg(link, shared.Path()));
+    QCOMPARE(mine.Read("secret"), QByteArray("mine alone\n"));
+    QVERIFY(!mine.Exists("made"));
 }
 
 QTEST_APPLESS_MAIN(TstTextFile)
