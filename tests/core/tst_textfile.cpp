@@ -680,9 +680,7 @@ void TstTextFile::killedWriteInPlaceIsPutBack() {
     const QByteArray now = QByteArray("new table, longer\r\n").repeated(100);
     dir.Write("t.dat", old);
     // A second name: the write is in place.
-    QCOMPARE(::link(QFile::encodeName(dir.File("t.dat")).constData(),
-                    QFile::encodeName(dir.File("second.dat")).constData()),
-             0);
+    QVERIFY(MakeHardLink(dir.File("t.dat"), dir.File("second.dat")));
     try {
         const TDyingFileWriter dying(now.size());
         WriteFileAtomic(dir.File("t.dat"), now);
@@ -731,7 +729,14 @@ void TstTextFile::linksOfOthersInSharedFolders() {
     QFETCH(int, linkOwner);
     QFETCH(bool, dangling);
     QFETCH(bool, followed);
-    if (linkOwner >= 0 && ::geteuid() != 0)
+#ifdef _WIN32
+    Q_UNUSED(sticky);
+    Q_UNUSED(linkOwner);
+    Q_UNUSED(dangling);
+    Q_UNUSED(followed);
+    QSKIP("Windows has no sticky folders, and its links keep no owner of their own");
+#else
+    if (linkOwner >= 0 && !Platform::IsSuperuser())
         QSKIP("a link of another user takes root to make");
     TTestDir mine, shared;
     mine.Write("secret", "mine alone\n");
@@ -762,6 +767,7 @@ void TstTextFile::linksOfOthersInSharedFolders() {
                           .arg(link, shared.Path()));
     QCOMPARE(mine.Read("secret"), QByteArray("mine alone\n"));
     QVERIFY(!mine.Exists("made"));
+#endif
 }
 
 QTEST_APPLESS_MAIN(TstTextFile)
