@@ -761,7 +761,8 @@ void TstAttack::replay() {
         gone.waitForFinished();
         dir.Write(".varnelo.lock", QByteArray::number(pid) + "\nvarnelo-cli\n" +
                                        QSysInfo::machineHostName().toUtf8() + "\n");
-    } else if (setup == "out locked" || setup == "out locked, ticking") {
+    } else if (setup == "out locked" || setup == "out locked, ticking" ||
+               setup == "out locked, in the window") {
         dir.Write("out.json", "[]");
         held.emplace(dir.File("out.json"));
     } else if (setup == "bad byte in work file") {
@@ -926,9 +927,6 @@ void TstAttack::replay() {
     } else if (setup == "table is a link to /dev/zero") {
         QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
         QVERIFY(QFile::link("/dev/zero", dir.File("Kansokuten.dat")));
-    } else if (setup == "out locked, in the window") {
-        dir.Write("out.json", "[]");
-        held.emplace(dir.File("out.json"));
     } else if (setup.startsWith("form ")) {
         static const QHash<QString, int> modes{{"form token", TListServer::mToken},
                                                {"form html", TListServer::mHtml404},
