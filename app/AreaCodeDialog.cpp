@@ -4,8 +4,7 @@
 #include "areacode/PageSettings.h"
 #include "areacode/TAddressToAreaCodeForm.h"
 #include "core/Errors.h"
-#include "core/IniFile.h"
-#include "core/TextFile.h"
+#include "core/Geocoder.h"
 #include "model/TVarneloModel.h"
 
 #include <QApplication>
@@ -77,25 +76,11 @@ void TAreaCodeDialogLookup::Stop() {
 }
 
 QUrlQuery AreaCodePageQuery(const QString& iniPath) {
+    const TGeocoderSettings settings = ReadGeocoderSettings(iniPath);
     QList<QPair<QString, QString>> items;
-    if (IsFile(iniPath)) {
-        const TIniFile f = TIniFile::Load(iniPath);
-        const QString absent = QStringLiteral("\x01");
-        for (const char* key : {"Geocoder", "Tiles"}) {
-            const QString v = f.Read(QStringLiteral("AreaCode"), QString::fromLatin1(key), absent);
-            if (v == absent)
-                continue;
-            // The page gets the value in its address, which no browser takes at any length.
-            constexpr qsizetype kLongest = 2048;
-            const QString value = WithoutTrailingComment(v);
-            if (value.size() > kLongest)
-                throw EVarnelo(QStringLiteral("%1: [AreaCode] %2= is %3 characters long; an "
-                                              "address of at most %4 is read")
-                                   .arg(iniPath, QString::fromLatin1(key))
-                                   .arg(value.size())
-                                   .arg(kLongest));
-            items.append({QString::fromLatin1(key).toLower(), value});
-        }
-    }
+    if (settings.Geocoder)
+        items.append({QStringLiteral("geocoder"), *settings.Geocoder});
+    if (settings.Tiles)
+        items.append({QStringLiteral("tiles"), *settings.Tiles});
     return PageQuery(items);
 }

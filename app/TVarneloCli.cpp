@@ -1,6 +1,6 @@
 #include "app/TVarneloCli.h"
 
-#include "app/AreaCodeDialog.h"
+#include "app/AreaCodeLookups.h"
 #include "app/TCliView.h"
 #include "core/Errors.h"
 #include "core/Platform.h"
@@ -14,7 +14,7 @@
 
 const char* const TVarneloCli::Usage =
     "usage: varnelo-cli [--dir DIR] new|resume|reedit|update [--site 1|2|3] [--fit] [--trace100] "
-    "[--areacodes] [--save [--yes]]\n"
+    "[--areacodes | --areacodes-direct] [--save [--yes]]\n"
     "                   [--import-json FILE] [--export-json FILE] [--fit-image FILE ...]\n"
     "                   [--fit-images N] [--review-list FILE]\n"
     "  new       download the station lists and the monitor image, make a new table\n"
@@ -30,8 +30,16 @@ const char* const TVarneloCli::Usage =
     "  --fit-images N  --fit reads N fetched images of the site, 5 s apart, going back\n"
     "            from the usual one (at most 12)\n"
     "  --trace100  import Trace100.dat\n"
+#if VARNELO_HAVE_WEBENGINE
     "  --areacodes look up the area codes that spots lack through PosToAddress.html\n"
     "            (on the offscreen platform unless QT_QPA_PLATFORM says otherwise)\n"
+    "  --areacodes-direct  the same without the page: ask the geocoder of Kyoshin.ini\n"
+    "            ([AreaCode] Geocoder=) itself, as the page does; no window system needed\n"
+#else
+    "  --areacodes look up the area codes that spots lack, asking the geocoder of\n"
+    "            Kyoshin.ini ([AreaCode] Geocoder=) as PosToAddress.html does\n"
+    "  --areacodes-direct  the same as --areacodes in this build, which has no web engine\n"
+#endif
     "  --save    save Kansokuten.tmp, then Kansokuten.dat; --yes answers Yes when the\n"
     "            table is incomplete (No without it)\n"
     "  --import-json FILE  give the spots the pixels of a public station table\n"
@@ -96,6 +104,7 @@ const std::vector<TCliOption>& CliOptions() {
          }},
         Flag("--trace100", &TCliArgs::Trace100),
         Flag("--areacodes", &TCliArgs::AreaCodes),
+        Flag("--areacodes-direct", &TCliArgs::AreaCodesDirect),
         Name("--import-json", "--import-json needs a file",
              [](TCliArgs& a, const QString& v) { a.ImportJson = v; }),
         Name("--export-json", "--export-json needs a file",
@@ -233,7 +242,8 @@ int TVarneloCli::Run(const QStringList& args) {
         }
         // One run at a time in a folder: two would save over each other's table.
         folderLock.emplace(dir, TFileLock::lsFolder, 0);
-        CleanProgramDir(dir);
+        for (const QString& restored : CleanProgramDir(dir))
+            m_err << "varnelo-cli: " << restored << "\n";
         const QString note = ProgramDirNote(chosen);
         if (!note.isEmpty())
             m_err << "varnelo-cli: " << note << "\n";
@@ -245,7 +255,7 @@ int TVarneloCli::Run(const QStringList& args) {
 #if VARNELO_HAVE_WEBENGINE
     // Chromium stops the whole program when it finds itself root with its sandbox on. main()
     // starts it without one as root; a caller that made its application otherwise is refused.
-    if (a.AreaCodes && Platform::IsSuperuser() &&
+    if (a.AreaCodes && !a.AreaCodesDirect && Platform::IsSuperuser() &&
         !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox")) {
         m_err << "varnelo-cli: --areacodes runs a web engine, whose sandbox does not start as "
                  "root; set QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox to run it without one\n";
@@ -263,7 +273,7 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
     TCliView view(m_out, m_err, a.Yes);
     TVarneloModel model(view, dir);
     model.SetLockWait(m_lockWaitMs);
-    UseAreaCodeDialog(model, view);
+    UseAreaCodeLookup(model, view, a.AreaCodesDirect);
     model.Create();
     model.SetSiteButton(a.Site - 1);
     const auto& commands = CliCommands();
@@ -303,7 +313,8 @@ int TVarneloCli::RunCommand(const TCliArgs& a, const QString& dir) {
                  model.AutoFit();
          }},
         {a.Trace100, "--trace100 was not run", [&] { model.ImportTrace100(); }},
-        {a.AreaCodes, "--areacodes was not run", [&] { model.AssignAreaCodes(); }},
+        {a.AreaCodes || a.AreaCodesDirect, "--areacodes was not run",
+         [&] { model.AssignAreaCodes(); }},
         {a.Save, "nothing was saved",
          [&] {
              model.SaveWork();

@@ -20,6 +20,8 @@ struct TCliArgs {
     bool Fit = false;
     bool Trace100 = false;
     bool AreaCodes = false;
+    // The area codes from the geocoder itself, without the page.
+    bool AreaCodesDirect = false;
     bool Save = false;
     bool Yes = false;
     QString ImportJson;

@@ -1,6 +1,6 @@
 #include "app/TVarneloForm.h"
 
-#include "app/AreaCodeDialog.h"
+#include "app/AreaCodeLookups.h"
 
 #include "core/Errors.h"
 #include "render/TSpotListModel.h"
@@ -72,7 +72,7 @@ void SetTextColor(QWidget* w, const QColor& color) {
 TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
     : QWidget(parent, Qt::Window), m_model(*this, appDir), m_editor(m_model, *this) {
     setObjectName(QStringLiteral("VarneloForm"));
-    UseAreaCodeDialog(m_model, *this);
+    UseAreaCodeLookup(m_model, *this, !HaveWebEngine);
     setWindowTitle(QStringLiteral("強震モニタの観測点データ作成"));
     setFont(ProgramFont());
     BuildContent();
@@ -163,18 +163,16 @@ void TVarneloForm::BuildTopBar() {
     QAction* update = m_startMenu->addAction(QStringLiteral("Kansokuten.datを今日のリストで更新"));
     update->setObjectName(QStringLiteral("UpdateData"));
     Button1->setMenu(m_startMenu);
-    // The face opens the menu too, so a click or a key anywhere on the button starts.
-    connect(Button1, &QToolButton::clicked, Button1, &QToolButton::showMenu);
-    // A new table places the stations with the boxes.
+    // A new table places the stations with the boxes as they show.
     connect(create, &QAction::triggered, this, [this] {
-        if (CalibrationBoxesHold())
+        if (CalibrationBoxesHold(true))
             m_model.CreateDat();
     });
     connect(temp, &QAction::triggered, this, [this] { m_model.EditTempData(); });
     connect(data, &QAction::triggered, this, [this] { m_model.EditData(); });
     // The update places today's new stations with the boxes too.
     connect(update, &QAction::triggered, this, [this] {
-        if (CalibrationBoxesHold())
+        if (CalibrationBoxesHold(true))
             m_model.UpdateDat();
     });
 
@@ -185,12 +183,6 @@ void TVarneloForm::BuildTopBar() {
     Button11->setToolTip(QStringLiteral("重複のチェック"));
     Button3 = MakeButton(bar, "Button3", QStringLiteral("一時保存"), {526, 10, 75, 25});
     Button2 = MakeButton(bar, "Button2", QStringLiteral("データ保存"), {611, 10, 75, 25});
-    connect(Button9, &QPushButton::clicked, this, &TVarneloForm::Button9Click);
-    connect(Button13, &QPushButton::clicked, this, [this] { m_model.RequestStop(); });
-    connect(Button12, &QPushButton::clicked, this, [this] { m_model.ImportTrace100(); });
-    connect(Button11, &QPushButton::clicked, this, &TVarneloForm::Button11Click);
-    connect(Button3, &QPushButton::clicked, this, [this] { m_model.SaveWork(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { m_model.SaveData(); });
 
     Label8 = MakeLabel(bar, "Label8", QString(), {130, 34});
     SetTextColor(MakeLabel(bar, "Label3", QStringLiteral("■Kik-net On"), {7, 50}),
@@ -257,7 +249,7 @@ void TVarneloForm::BuildMapPanel() {
     connect(Button5, &QPushButton::clicked, this, &TVarneloForm::Button5Click);
 }
 
-void TVarneloForm::BuildRightSide() {
+void TVarneloForm::BuildCalibrationGroup() {
     // "座標変換": six labelled boxes with their captions to the left.
     auto* calib = new QGroupBox(QStringLiteral("座標変換"), m_content);
     m_rightGroups[0] = calib;
@@ -302,10 +294,10 @@ void TVarneloForm::BuildRightSide() {
         m_calibrationEdits[i] = edit;
     }
     Button6 = MakeButton(calib, "Button6", QStringLiteral("再計算"), {264, 40, 56, 25});
-    connect(Button6, &QPushButton::clicked, this, [this] {
-        if (CalibrationBoxesHold())
-            m_model.Recalc();
-    });
+}
+
+void TVarneloForm::BuildRightSide() {
+    BuildCalibrationGroup();
 
     auto* sites = new QGroupBox(QStringLiteral("強震モニタ サイト"), m_content);
     m_rightGroups[1] = sites;
@@ -327,7 +319,6 @@ void TVarneloForm::BuildRightSide() {
         m_siteButtons[i] = r;
     }
     Button4 = MakeButton(sites, "Button4", QStringLiteral("再取得"), {264, 13, 56, 25});
-    connect(Button4, &QPushButton::clicked, this, [this] { m_model.FetchImageAgain(); });
 
     auto* draw = new QGroupBox(QStringLiteral("描画"), m_content);
     m_rightGroups[2] = draw;
@@ -365,8 +356,10 @@ void TVarneloForm::BuildRightSide() {
         m_drawBoxes[i] = c;
     }
     Button7 = MakeButton(draw, "Button7", QStringLiteral("再描画"), {264, 33, 56, 25});
-    connect(Button7, &QPushButton::clicked, this, [this] { m_model.RedrawMap(true); });
+    BuildList();
+}
 
+void TVarneloForm::BuildList() {
     ListView1 = new QTreeView(m_content);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setGeometry(366, TopBarHeight + 208, 325, 193);
@@ -530,7 +523,10 @@ void TVarneloForm::ShowDotEditPad(bool shown) {
 }
 
 void TVarneloForm::Button5Click() {
-    m_editor.Button5Click();
+    // The view stays as it is under a dot being edited; the key Z ends the editing first.
+    if (!m_editor.Button5Click() && m_model.DotEditing())
+        SetStatusLine(QStringLiteral("点編集の最中は拡大と標準を切り替えません (Z: 点編集を終えて"
+                                     "切り替え, Esc: 点編集を終える)"));
 }
 
 void TVarneloForm::ShowZoomCaption() {

@@ -80,6 +80,9 @@ public:
     void SelectRow(int row) override;
     void ShowDotEditPad(bool shown) override;
     void SetStatusLine(const QString& text) override;
+    void AreaCodeRunChanged() override;
+    // The whole text of the status line (the line shows it elided when it is too long).
+    const QString& StatusLineText() const { return m_statusText; }
 
     // The least width of a message box whose title is `titleWidth` pixels wide.
     static int MessageMinimumWidth(int titleWidth);
@@ -95,6 +98,9 @@ public:
     // with `frame` the extra size of the window's frame: the default size, as far as it fits,
     // centred in the free area.
     static QRect PlaceOnScreen(QSize wanted, const QRect& available, QSize frame);
+    // Where a window frame at `frame` goes so that it lies inside `available` (its title bar
+    // first, when it is larger).
+    static QPoint FrameInside(const QRect& frame, const QRect& available);
 
 public slots:
     void Button9Click();
@@ -103,19 +109,43 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildTopBar();
     void BuildMapPanel();
     void BuildRightSide();
+    void BuildCalibrationGroup();
+    void BuildList();
     void BuildExtras(QWidget* bar);
     // TVarneloFormKeys.cpp: the scrolled client area, the status line, the review controls
     // and every key.
     void BuildContent();
     void BuildStatusLine();
     void BuildReviewControls(QWidget* bar);
+    // Every button's key acts at once, as a window action; a greyed button says why when it
+    // is pressed, by key or by mouse.
     void BuildKeys();
+    // The keys of the review queue and of dot editing.
+    void BuildEditKeys();
+    QAction* WindowKey(const char* name, const QList<QKeySequence>& keys,
+                       const std::function<void()>& run);
+    // Why `button` is greyed, in the operator's words.
+    QString WhyGreyed(const QAbstractButton* button) const;
+    void SayWhyGreyed(const QAbstractButton* button);
+    // "自動補正": a dot being edited is ended first; the status line follows what the fit did.
+    void AutoFitClick();
+    void ShowFitLine();
+    // "再計算" and the starts that place stations: the boxes they read must hold.
+    void RecalcClick();
+    // The zoom key: ends a dot edit first.
+    void ZoomKey();
+    // The list's columns sized to their content.
+    void SizeListColumns();
+    void ShowUndoState();
+    // Shows m_statusText as far as the line is wide.
+    void ElideStatusLine();
     // Places the controls for the current size: the map and the list take the extra room.
     void Relayout();
     void FitListColumns();
@@ -133,9 +163,10 @@ private:
     void ShowModelState();
     void Button5Click();
     QAbstractButton* ButtonOf(TFormButton button) const;
-    // True when every box of "座標変換" holds a value the calibration can use; otherwise says
-    // which does not, in the operator's words, and puts the focus there.
-    bool CalibrationBoxesHold();
+    // True when every box of "座標変換" that the step reads (with `offY` the station import's
+    // OFF_Y) holds a value it can use; otherwise says which does not, in the operator's words,
+    // and puts the focus there.
+    bool CalibrationBoxesHold(bool offY);
     // Esc in a box of "座標変換" gives back its value from when it got the focus.
     bool CalibrationBoxEvent(QLineEdit* box, QEvent* event);
 
@@ -180,6 +211,11 @@ private:
     QWidget* m_rightGroups[3] = {};
     // Keys that act only while a dot is edited (Space, Enter).
     QList<QAction*> m_editKeys;
+    // The buttons with a key: pressed while greyed, they say why.
+    QList<QAbstractButton*> m_keyedButtons;
+    QString m_statusText;
+    // Until the window manager has framed the window: keep the frame on the screen.
+    bool m_framing = false;
     bool m_placed = false;
     // The window was closed during an area-code run.
     bool m_closeAfterRun = false;

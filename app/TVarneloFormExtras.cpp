@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -38,11 +39,6 @@ const QString kJsonFilter = QStringLiteral("公開観測点表 (*.json);;すべ�
 void TVarneloForm::BuildExtras(QWidget* bar) {
     BtnAutoFit = SmallButton(bar, "BtnAutoFit", QStringLiteral("自動補正"),
                              QStringLiteral("観測点を画像の点に合わせる"), {398, 38, 75, 22});
-    connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
-        // The boxes show the fitted calibration.
-        m_model.AutoFit();
-        RefreshCalibration();
-    });
 
     BtnUndo = SmallButton(bar, "BtnUndo", QStringLiteral("↶"), QStringLiteral("元に戻す (Ctrl+Z)"),
                           {526, 38, 36, 22});
@@ -67,20 +63,9 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
 
     // The stack's own actions would step past a running operation; ours go through the model.
     QUndoStack& stack = m_model.UndoStack();
-    const auto showState = [this, &stack] {
-        BtnUndo->setEnabled(stack.canUndo());
-        BtnRedo->setEnabled(stack.canRedo());
-        BtnUndo->setToolTip(stack.canUndo()
-                                ? QStringLiteral("元に戻す: %1 (Ctrl+Z)").arg(stack.undoText())
-                                : QStringLiteral("元に戻す (Ctrl+Z)"));
-        BtnRedo->setToolTip(
-            stack.canRedo()
-                ? QStringLiteral("やり直し: %1 (Ctrl+Shift+Z, Ctrl+Y)").arg(stack.redoText())
-                : QStringLiteral("やり直し (Ctrl+Shift+Z, Ctrl+Y)"));
-    };
-    connect(&stack, &QUndoStack::indexChanged, this, showState);
-    connect(&stack, &QUndoStack::cleanChanged, this, showState);
-    showState();
+    connect(&stack, &QUndoStack::indexChanged, this, &TVarneloForm::ShowUndoState);
+    connect(&stack, &QUndoStack::cleanChanged, this, &TVarneloForm::ShowUndoState);
+    ShowUndoState();
 
     BtnMore = new QToolButton(bar);
     BtnMore->setObjectName(QStringLiteral("BtnMore"));
@@ -128,6 +113,25 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     });
 }
 
+void TVarneloForm::ShowUndoState() {
+    const QUndoStack& stack = m_model.UndoStack();
+    // An area-code run is one step in the making: no step may be taken under it.
+    const bool free = !m_model.AreaCodeRunning();
+    BtnUndo->setEnabled(free && stack.canUndo());
+    BtnRedo->setEnabled(free && stack.canRedo());
+    BtnUndo->setToolTip(stack.canUndo()
+                            ? QStringLiteral("元に戻す: %1 (Ctrl+Z)").arg(stack.undoText())
+                            : QStringLiteral("元に戻す (Ctrl+Z)"));
+    BtnRedo->setToolTip(
+        stack.canRedo()
+            ? QStringLiteral("やり直し: %1 (Ctrl+Shift+Z, Ctrl+Y)").arg(stack.redoText())
+            : QStringLiteral("やり直し (Ctrl+Shift+Z, Ctrl+Y)"));
+}
+
+void TVarneloForm::AreaCodeRunChanged() {
+    ShowUndoState();
+}
+
 void TVarneloForm::ShowUpdateReport() {
     const TTableUpdate* update = m_model.UpdateReport();
     if (!update)
@@ -145,7 +149,14 @@ void TVarneloForm::ShowUpdateReport() {
                 }
         };
     }
+    const bool first = !m_updateReportForm->isVisible();
     m_updateReportForm->Show(*update, m_model.UpdateSummary());
+    // Beside the window, so that the map and the list stay in sight.
+    if (first && screen()) {
+        const QSize frame = m_updateReportForm->frameGeometry().size();
+        m_updateReportForm->move(
+            TUpdateReportForm::PlaceBeside(frameGeometry(), frame, screen()->availableGeometry()));
+    }
 }
 
 void TVarneloForm::RefreshCalibration() {
@@ -157,44 +168,14 @@ void TVarneloForm::RefreshCalibration() {
             m_calibrationEdits[i]->setText(*texts[i]);
 }
 
-bool TVarneloForm::CalibrationBoxesHold() {
-    struct TBox {
-        const char* caption;
-        const char* example;
-        bool whole;
-    };
-    static const TBox boxes[6] = {{"X0:", "128.6", false}, {"Y0:", "30.0", false},
-                                  {"X1:", "145.9", false}, {"Y1:", "46.3", false},
-                                  {"OFF_X:", "0", true},   {"OFF_Y:", "-2", true}};
-    QString problem;
-    int at = -1;
-    double values[4] = {};
-    for (int i = 0; i < 6 && at < 0; ++i) {
-        const QString text = m_calibrationEdits[i]->text();
-        int32_t whole = 0;
-        const bool ok = boxes[i].whole ? TryStrToInt(text, whole) : TryStrToFloat(text, values[i]);
-        if (!ok) {
-            at = i;
-            problem = QStringLiteral(
-                          "座標変換の「%1」の「%2」は%3ではありません。%4 のように入れてください。")
-                          .arg(QString::fromUtf8(boxes[i].caption), text,
-                               boxes[i].whole ? QStringLiteral("整数") : QStringLiteral("数"),
-                               QString::fromUtf8(boxes[i].example));
-        }
-    }
-    if (at < 0 && (values[0] == values[2] || values[1] == values[3])) {
-        at = values[0] == values[2] ? 2 : 3;
-        problem =
-            QStringLiteral("座標変換の「%1」と「%2」が同じ値です。地図の両端の%3を入れてください。")
-                .arg(at == 2 ? QStringLiteral("X0:") : QStringLiteral("Y0:"),
-                     at == 2 ? QStringLiteral("X1:") : QStringLiteral("Y1:"),
-                     at == 2 ? QStringLiteral("経度") : QStringLiteral("緯度"));
-    }
-    if (at < 0)
+bool TVarneloForm::CalibrationBoxesHold(bool offY) {
+    const auto problem =
+        TVarneloModel::CheckCalibrationBoxes(m_model.Table().CalibrationTexts(), offY);
+    if (!problem)
         return true;
-    ShowMessage(problem);
-    m_calibrationEdits[at]->setFocus(Qt::OtherFocusReason);
-    m_calibrationEdits[at]->selectAll();
+    ShowMessage(problem->Text);
+    m_calibrationEdits[problem->Box]->setFocus(Qt::OtherFocusReason);
+    m_calibrationEdits[problem->Box]->selectAll();
     return false;
 }
 

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -41,11 +42,6 @@ QString WithKeys(const QString& tip, const QList<QKeySequence>& keys) {
     for (const QKeySequence& k : keys)
         names << k.toString(QKeySequence::NativeText);
     return tip + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(")");
-}
-
-void SetKey(QAbstractButton* b, const QKeySequence& key, const QString& tip) {
-    b->setShortcut(key);
-    b->setToolTip(WithKeys(tip, {key}));
 }
 
 // Half transparent until the mouse or the focus is on it.
@@ -118,14 +114,25 @@ void TVarneloForm::BuildStatusLine() {
     StatusLine->setFixedHeight(StatusHeight);
     StatusLine->setMinimumWidth(0);
     StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    StatusLine->installEventFilter(this);
     layout()->addWidget(StatusLine);
 }
 
 void TVarneloForm::SetStatusLine(const QString& text) {
-    StatusLine->setText(text);
+    m_statusText = text;
     StatusLine->setToolTip(text);
+    ElideStatusLine();
     if (StatusLine->isVisible())
         StatusLine->repaint();
+}
+
+void TVarneloForm::ElideStatusLine() {
+    // A line longer than the window ends in "…"; the tooltip has it whole.
+    const QMargins m = StatusLine->contentsMargins();
+    const int room = StatusLine->width() - m.left() - m.right() - 2 * StatusLine->margin() - 4;
+    QString shown = m_statusText;
+    shown.replace(u'\n', u' ');
+    StatusLine->setText(StatusLine->fontMetrics().elidedText(shown, Qt::ElideRight, room));
 }
 
 void TVarneloForm::BuildReviewControls(QWidget* bar) {
@@ -210,118 +217,118 @@ void TVarneloForm::UpdateDotEditPad() {
     BtnDotEditRight->setEnabled(m_editor.CanMoveDot(1, 0));
 }
 
+QAction* TVarneloForm::WindowKey(const char* name, const QList<QKeySequence>& keys,
+                                 const std::function<void()>& run) {
+    auto* a = new QAction(this);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, run);
+    addAction(a);
+    return a;
+}
+
 void TVarneloForm::BuildKeys() {
-    SetKey(Button1, QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("新規, 継続, 再編集, 更新"));
-    SetKey(Button9, QKeySequence(Qt::CTRL | Qt::Key_K), QStringLiteral("地域コードを調べる"));
-    SetKey(Button13, QKeySequence(Qt::CTRL | Qt::Key_Period),
-           QStringLiteral("地域コードの調べを止める"));
-    SetKey(Button12, QKeySequence(Qt::CTRL | Qt::Key_I), QStringLiteral("Trace100.dat を取り込む"));
-    SetKey(Button11, QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("重複のチェック"));
-    SetKey(Button3, QKeySequence(Qt::CTRL | Qt::Key_T), QStringLiteral("Kansokuten.tmp に保存"));
-    SetKey(Button2, QKeySequence::Save, QStringLiteral("Kansokuten.dat に保存"));
-    SetKey(BtnAutoFit, QKeySequence(Qt::CTRL | Qt::Key_F),
-           QStringLiteral("観測点を画像の点に合わせる"));
-    SetKey(BtnMore, QKeySequence(Qt::CTRL | Qt::Key_M),
-           QStringLiteral("公開観測点表, プログラムフォルダ"));
+    struct TKeyed {
+        const char* name;
+        QAbstractButton* button;
+        QList<QKeySequence> keys;
+        const char* tip;
+        std::function<void()> run;
+    };
+    // A window action, not the button's own shortcut: that one clicks a moment later, as it
+    // shows the press, so a quick second key would act first.
+    const TKeyed keyed[] = {
+        {"ActStart",
+         Button1,
+         {QKeySequence(Qt::CTRL | Qt::Key_O)},
+         "新規, 継続, 再編集, 更新",
+         [this] { Button1->showMenu(); }},
+        {"ActAreaCode",
+         Button9,
+         {QKeySequence(Qt::CTRL | Qt::Key_K)},
+         "地域コードを調べる",
+         [this] { Button9Click(); }},
+        {"ActStop",
+         Button13,
+         {QKeySequence(Qt::CTRL | Qt::Key_Period)},
+         "地域コードの調べを止める",
+         [this] { m_model.RequestStop(); }},
+        {"ActTrace100",
+         Button12,
+         {QKeySequence(Qt::CTRL | Qt::Key_I)},
+         "Trace100.dat を取り込む",
+         [this] { m_model.ImportTrace100(); }},
+        {"ActCheck",
+         Button11,
+         {QKeySequence(Qt::CTRL | Qt::Key_D)},
+         "重複のチェック",
+         [this] { Button11Click(); }},
+        {"ActSaveTemp",
+         Button3,
+         {QKeySequence(Qt::CTRL | Qt::Key_T)},
+         "Kansokuten.tmp に保存",
+         [this] { m_model.SaveWork(); }},
+        {"ActSaveData",
+         Button2,
+         {QKeySequence(QKeySequence::Save)},
+         "Kansokuten.dat に保存",
+         [this] { m_model.SaveData(); }},
+        {"ActAutoFit",
+         BtnAutoFit,
+         {QKeySequence(Qt::CTRL | Qt::Key_F)},
+         "観測点を画像の点に合わせる",
+         [this] { AutoFitClick(); }},
+        {"ActMore",
+         BtnMore,
+         {QKeySequence(Qt::CTRL | Qt::Key_M)},
+         "公開観測点表, プログラムフォルダ",
+         [this] { BtnMore->showMenu(); }},
+        {"ActRecalc",
+         Button6,
+         {QKeySequence(Qt::CTRL | Qt::Key_R)},
+         "座標変換の再計算",
+         [this] { RecalcClick(); }},
+        {"ActFetch",
+         Button4,
+         {QKeySequence(Qt::Key_F5)},
+         "画像の再取得",
+         [this] { m_model.FetchImageAgain(); }},
+        {"ActRedraw",
+         Button7,
+         {QKeySequence(Qt::CTRL | Qt::Key_L)},
+         "地図の再描画",
+         [this] { m_model.RedrawMap(true); }},
+    };
+    for (const TKeyed& k : keyed) {
+        QAbstractButton* b = k.button;
+        connect(b, &QAbstractButton::clicked, this, k.run);
+        b->setToolTip(WithKeys(QString::fromUtf8(k.tip), k.keys));
+        WindowKey(k.name, k.keys, [this, b, run = k.run] {
+            if (b->isEnabled())
+                run();
+            else
+                SayWhyGreyed(b);
+        });
+    }
+    // Undo and redo have their actions (TVarneloFormExtras.cpp); greyed, they say why too.
+    const QList<QAbstractButton*> greyable{Button1, Button9, Button13,   Button12, Button11,
+                                           Button3, Button2, BtnAutoFit, BtnUndo,  BtnRedo};
+    for (QAbstractButton* b : greyable) {
+        b->installEventFilter(this);
+        m_keyedButtons << b;
+    }
     // Not the button's own shortcut: a new caption ("標準") would replace that with its mnemonic.
     Button5->setToolTip(
         WithKeys(QStringLiteral("拡大と標準の切り替え"), {QKeySequence(Qt::Key_Z)}));
-    SetKey(Button6, QKeySequence(Qt::CTRL | Qt::Key_R), QStringLiteral("座標変換の再計算"));
-    SetKey(Button4, QKeySequence(Qt::Key_F5), QStringLiteral("画像の再取得"));
-    SetKey(Button7, QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("地図の再描画"));
+    WindowKey("ActZoom", {QKeySequence(Qt::Key_Z)}, [this] { ZoomKey(); });
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(BtnAutoFit), static_cast<QAbstractButton*>(BtnUndo),
-          static_cast<QAbstractButton*>(BtnRedo), static_cast<QAbstractButton*>(BtnMore)})
+          static_cast<QAbstractButton*>(BtnRedo), static_cast<QAbstractButton*>(BtnMore),
+          static_cast<QAbstractButton*>(Button1)})
         b->setFocusPolicy(Qt::StrongFocus);
-    Button1->setFocusPolicy(Qt::StrongFocus);
-    BtnMore->setFocusPolicy(Qt::StrongFocus);
 
-    // The review queue: F3 and N forward, Shift+F3 and P back.
-    const QList<QKeySequence> next{QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_N)};
-    const QList<QKeySequence> prev{QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::Key_P)};
-    BtnNext->setToolTip(WithKeys(QStringLiteral("次の要確認の観測点"), next));
-    BtnPrev->setToolTip(WithKeys(QStringLiteral("前の要確認の観測点"), prev));
-    const auto windowKey = [this](const char* name, const QList<QKeySequence>& keys,
-                                  const std::function<void()>& run) {
-        auto* a = new QAction(this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, run);
-        addAction(a);
-        return a;
-    };
-    windowKey("ActZoom", {QKeySequence(Qt::Key_Z)}, [this] {
-        if (Button5->isEnabled())
-            Button5->click();
-    });
-    windowKey("ActNext", next, [this] {
-        if (BtnNext->isEnabled())
-            m_editor.StepReview(true);
-    });
-    windowKey("ActPrev", prev, [this] {
-        if (BtnPrev->isEnabled())
-            m_editor.StepReview(false);
-    });
-    // While a dot is edited: the arrows move it (every press, also when a key repeats), Space
-    // switches the station, Enter accepts it, Esc ends the editing.
-    struct TArrow {
-        const char* name;
-        Qt::Key key;
-        QPushButton* button;
-        const char* tip;
-        int dx, dy;
-    };
-    const TArrow arrows[4] = {
-        {"ActDotUp", Qt::Key_Up, BtnDotEditUp, "点を上へ", 0, -1},
-        {"ActDotDown", Qt::Key_Down, BtnDotEditDown, "点を下へ", 0, 1},
-        {"ActDotLeft", Qt::Key_Left, BtnDotEditLeft, "点を左へ", -1, 0},
-        {"ActDotRight", Qt::Key_Right, BtnDotEditRight, "点を右へ", 1, 0},
-    };
-    for (const TArrow& a : arrows) {
-        const QKeySequence key(a.key);
-        a.button->setToolTip(WithKeys(QString::fromUtf8(a.tip), {key}));
-        QPushButton* button = a.button;
-        m_editKeys << windowKey(a.name, {key}, [button] {
-            if (button->isEnabled())
-                button->click();
-        });
-    }
-    m_editKeys << windowKey("ActEndEdit", {QKeySequence(Qt::Key_Escape)},
-                            [this] { Button8->click(); });
-    m_editKeys << windowKey("ActSwitch", {QKeySequence(Qt::Key_Space)},
-                            [this] { m_editor.SwitchEditing(); });
-    m_editKeys << windowKey("ActAccept",
-                            {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-                            [this] { m_editor.AcceptEditing(); });
-    for (QAction* a : m_editKeys)
-        a->setEnabled(false);
-    Button8->setToolTip(
-        QStringLiteral("点編集を終える (Esc); Enter: 確認して次へ, Space: オン/オフ"));
-
-    // After the fit, the status line says what is left to look at and how to get there.
-    connect(BtnAutoFit, &QPushButton::clicked, this, [this] {
-        int by[ReviewReasonCount] = {};
-        const std::vector<TReviewItem> queue = m_model.ReviewItems();
-        for (const TReviewItem& i : queue)
-            ++by[int(i.Reason)];
-        // The marks' kinds are named only when there are any, so the usual line stays short.
-        QString marked;
-        for (const auto& [why, word] :
-             {std::pair{TReviewReason::Centred, QStringLiteral("中心へ")},
-              std::pair{TReviewReason::NewStation, QStringLiteral("新しい観測点")},
-              std::pair{TReviewReason::Resurveyed, QStringLiteral("座標の変更")}})
-            if (by[int(why)] != 0)
-                marked += QStringLiteral(", %1 %2").arg(word).arg(by[int(why)]);
-        SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (不確か %2%6, 移動 %3, "
-                                     "重複 %4, 点なし %5; F3 で次へ)")
-                          .arg(queue.size())
-                          .arg(by[int(TReviewReason::Doubt)])
-                          .arg(by[int(TReviewReason::Moved)])
-                          .arg(by[int(TReviewReason::Duplicate)])
-                          .arg(by[int(TReviewReason::NoDot)])
-                          .arg(marked));
-    });
+    BuildEditKeys();
 
     // Enter on a row of the list starts editing that station's dot.
     ListView1->installEventFilter(this);
@@ -336,7 +343,141 @@ void TVarneloForm::BuildKeys() {
                        static_cast<QWidget*>(BtnDotEditRight), static_cast<QWidget*>(Button8),
                        static_cast<QWidget*>(Label6), static_cast<QWidget*>(Button5)})
         new TSeeThrough(w);
+    SizeListColumns();
+}
 
+void TVarneloForm::BuildEditKeys() {
+    // The review queue: F3 and N forward, Shift+F3 and P back.
+    const QList<QKeySequence> next{QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_N)};
+    const QList<QKeySequence> prev{QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence(Qt::Key_P)};
+    BtnNext->setToolTip(WithKeys(QStringLiteral("次の要確認の観測点"), next));
+    BtnPrev->setToolTip(WithKeys(QStringLiteral("前の要確認の観測点"), prev));
+    WindowKey("ActNext", next, [this] {
+        if (BtnNext->isEnabled())
+            m_editor.StepReview(true);
+    });
+    WindowKey("ActPrev", prev, [this] {
+        if (BtnPrev->isEnabled())
+            m_editor.StepReview(false);
+    });
+    // While a dot is edited: the arrows move it (every press, also when a key repeats), Space
+    // switches the station, Enter accepts it, Esc ends the editing.
+    struct TArrow {
+        const char* name;
+        Qt::Key key;
+        QPushButton* button;
+        const char* tip;
+    };
+    const TArrow arrows[4] = {
+        {"ActDotUp", Qt::Key_Up, BtnDotEditUp, "点を上へ"},
+        {"ActDotDown", Qt::Key_Down, BtnDotEditDown, "点を下へ"},
+        {"ActDotLeft", Qt::Key_Left, BtnDotEditLeft, "点を左へ"},
+        {"ActDotRight", Qt::Key_Right, BtnDotEditRight, "点を右へ"},
+    };
+    for (const TArrow& a : arrows) {
+        const QKeySequence key(a.key);
+        a.button->setToolTip(WithKeys(QString::fromUtf8(a.tip), {key}));
+        QPushButton* button = a.button;
+        m_editKeys << WindowKey(a.name, {key}, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
+    m_editKeys << WindowKey("ActEndEdit", {QKeySequence(Qt::Key_Escape)},
+                            [this] { Button8->click(); });
+    m_editKeys << WindowKey("ActSwitch", {QKeySequence(Qt::Key_Space)},
+                            [this] { m_editor.SwitchEditing(); });
+    m_editKeys << WindowKey("ActAccept",
+                            {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                            [this] { m_editor.AcceptEditing(); });
+    for (QAction* a : m_editKeys)
+        a->setEnabled(false);
+    Button8->setToolTip(
+        QStringLiteral("点編集を終える (Esc); Enter: 確認して次へ, Space: オン/オフ"));
+}
+
+QString TVarneloForm::WhyGreyed(const QAbstractButton* b) const {
+    const bool running = m_model.AreaCodeRunning();
+    if (b == BtnUndo || b == BtnRedo) {
+        if (running)
+            return m_model.WhyText(TOutcome::AreaCodeRun);
+        return b == BtnUndo ? QStringLiteral("元に戻す操作はありません")
+                            : QStringLiteral("やり直す操作はありません");
+    }
+    if (b == Button13)
+        return QStringLiteral("中止するのは地域コードの調べです。今は調べていません");
+    if (running)
+        return m_model.WhyText(TOutcome::AreaCodeRun);
+    if (b == Button1)
+        return QStringLiteral("表はもう作るか開いてあります。開始は 1 回の起動に 1 回です");
+    if (m_model.Table().IsEmpty())
+        return m_model.WhyText(TOutcome::NoTable);
+    if (m_model.TableIncomplete())
+        return m_model.WhyText(TOutcome::Incomplete);
+    if (b == Button12)
+        return QStringLiteral("Trace100 は取り込み済みです");
+    if (b == Button9)
+        return QStringLiteral("地域コードのない観測点はありません");
+    return m_model.WhyText(TOutcome::Busy);
+}
+
+void TVarneloForm::SayWhyGreyed(const QAbstractButton* b) {
+    QString caption = b->text();
+    if (b == BtnUndo)
+        caption = QStringLiteral("元に戻す");
+    else if (b == BtnRedo)
+        caption = QStringLiteral("やり直し");
+    SetStatusLine(caption + QStringLiteral(": ") + WhyGreyed(b));
+}
+
+void TVarneloForm::AutoFitClick() {
+    // A dot being edited is ended first, as Esc would: the fit then takes it as it now is.
+    if (m_model.DotEditing())
+        m_editor.Button8Click();
+    if (m_model.AutoFit() != TOutcome::Done)
+        return;
+    // The boxes show the fitted calibration.
+    RefreshCalibration();
+    ShowFitLine();
+}
+
+void TVarneloForm::ShowFitLine() {
+    // What is left to look at and how to get there.
+    int by[ReviewReasonCount] = {};
+    const std::vector<TReviewItem> queue = m_model.ReviewItems();
+    for (const TReviewItem& i : queue)
+        ++by[int(i.Reason)];
+    // The marks' kinds are named only when there are any, so the usual line stays short.
+    QString marked;
+    for (const auto& [why, word] :
+         {std::pair{TReviewReason::Centred, QStringLiteral("中心へ")},
+          std::pair{TReviewReason::NewStation, QStringLiteral("新しい観測点")},
+          std::pair{TReviewReason::Resurveyed, QStringLiteral("座標の変更")}})
+        if (by[int(why)] != 0)
+            marked += QStringLiteral(", %1 %2").arg(word).arg(by[int(why)]);
+    SetStatusLine(QStringLiteral("自動補正が終わりました: 要確認 %1 点 (不確か %2%6, 移動 %3, "
+                                 "重複 %4, 点なし %5; F3 で次へ)")
+                      .arg(queue.size())
+                      .arg(by[int(TReviewReason::Doubt)])
+                      .arg(by[int(TReviewReason::Moved)])
+                      .arg(by[int(TReviewReason::Duplicate)])
+                      .arg(by[int(TReviewReason::NoDot)])
+                      .arg(marked));
+}
+
+void TVarneloForm::RecalcClick() {
+    if (CalibrationBoxesHold(false))
+        m_model.RecalcBoxes();
+}
+
+void TVarneloForm::ZoomKey() {
+    // The view does not change under a dot being edited: the key ends the editing first.
+    if (m_model.DotEditing())
+        m_editor.Button8Click();
+    m_editor.Button5Click();
+}
+
+void TVarneloForm::SizeListColumns() {
     // Columns sized to their content; the name takes what is left, so that the last column
     // never lies under the scroll bar.
     QHeaderView* header = ListView1->header();
@@ -363,7 +504,17 @@ void TVarneloForm::BuildKeys() {
 bool TVarneloForm::eventFilter(QObject* watched, QEvent* event) {
     if (auto* box = qobject_cast<QLineEdit*>(watched); box && CalibrationBoxEvent(box, event))
         return true;
-    if (watched == m_content && event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A greyed button gets no click: it says why it is greyed.
+        const auto* b = qobject_cast<QAbstractButton*>(watched);
+        if (b && !b->isEnabled() && m_keyedButtons.contains(b)) {
+            SayWhyGreyed(b);
+            return true;
+        }
+    }
+    if (watched == StatusLine && event->type() == QEvent::Resize) {
+        ElideStatusLine();
+    } else if (watched == m_content && event->type() == QEvent::Resize) {
         Relayout();
     } else if (ListView1 && watched == ListView1->viewport() && event->type() == QEvent::Resize) {
         FitListColumns();
@@ -410,6 +561,18 @@ void TVarneloForm::Relayout() {
     ListView1->setGeometry(right, TopBar + 208, m_content->width() - right - 9, 193 + ey);
     FitListColumns();
     PaintBox1->update();
+    // The selected row (and the dot being edited) stay in sight when the size changes; once
+    // the list has taken its new size.
+    QTimer::singleShot(0, this, [this] {
+        const QModelIndex index = ListView1->selectionModel()->currentIndex();
+        if (!index.isValid())
+            return;
+        ListView1->scrollTo(index, QAbstractItemView::EnsureVisible);
+        if (m_model.DotEditing())
+            KeepEditedDotInSight();
+        else
+            KeepSelectedRowInSight();
+    });
 }
 
 void TVarneloForm::FitListColumns() {
@@ -446,4 +609,30 @@ void TVarneloForm::showEvent(QShowEvent* event) {
     const QRect r = PlaceOnScreen(size(), s->availableGeometry(), frame);
     resize(r.size());
     move(r.topLeft());
+    // The frame's real size comes later from the window manager (larger when scaled): until
+    // then a move that puts it off the screen is mended.
+    m_framing = true;
+    QTimer::singleShot(2000, this, [this] { m_framing = false; });
+}
+
+QPoint TVarneloForm::FrameInside(const QRect& frame, const QRect& available) {
+    QPoint at = frame.topLeft();
+    if (frame.right() > available.right())
+        at.rx() -= frame.right() - available.right();
+    if (frame.bottom() > available.bottom())
+        at.ry() -= frame.bottom() - available.bottom();
+    // The title bar and the left edge win over the rest.
+    at.rx() = std::max(at.x(), available.left());
+    at.ry() = std::max(at.y(), available.top());
+    return at;
+}
+
+void TVarneloForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    const QScreen* s = screen();
+    if (!m_framing || !s || frameGeometry().size() == size())
+        return;
+    const QPoint at = FrameInside(frameGeometry(), s->availableGeometry());
+    if (at != frameGeometry().topLeft())
+        move(at);
 }

@@ -15,12 +15,15 @@ int main(int argc, char** argv) {
     // Past the file size limit (ulimit -f) a write fails and says so, rather than the run
     // ending at once with its lock and temporaries left behind.
     Platform::IgnoreFileSizeSignal();
-    // The reverse-geocoding dialog needs widgets and a web engine.
-    bool areacodes = false;
-    for (int i = 1; i < argc; ++i)
-        areacodes = areacodes || qstrcmp(argv[i], "--areacodes") == 0;
+    // The reverse-geocoding dialog needs widgets and a web engine; the direct lookup neither.
+    bool page = false;
+    bool direct = !VARNELO_HAVE_WEBENGINE;
+    for (int i = 1; i < argc; ++i) {
+        page = page || qstrcmp(argv[i], "--areacodes") == 0;
+        direct = direct || qstrcmp(argv[i], "--areacodes-direct") == 0;
+    }
     std::unique_ptr<QCoreApplication> app;
-    if (areacodes) {
+    if (page && !direct) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
 #if VARNELO_HAVE_WEBENGINE

@@ -76,12 +76,13 @@ int main(int argc, char** argv) {
         return BadArguments("'" + dirArg + "' is not a directory");
     TProgramDir dir;
     std::optional<TFileLock> folderLock;
+    QStringList restored;
     try {
         dir = ResolveProgramDir(QCoreApplication::applicationDirPath(), dirArg);
         // One window or varnelo-cli at a time in a folder: two would save over each other's
         // table. The second one is told and opens nothing.
         folderLock.emplace(dir.Path, TFileLock::lsFolder, 0);
-        CleanProgramDir(dir.Path);
+        restored = CleanProgramDir(dir.Path);
     } catch (const std::exception& e) {
         const QString why = ErrorText(e) + QStringLiteral(" Nothing was opened.");
         QTextStream(stderr) << "varnelo: " << why << "\n";
@@ -93,7 +94,10 @@ int main(int argc, char** argv) {
     form.ProgramFolderLine = ProgramDirLine(dir);
     form.CreateDialogs();
     form.show();
-    const QString note = ProgramDirNote(dir);
+    QStringList notes = restored;
+    if (const QString folderNote = ProgramDirNote(dir); !folderNote.isEmpty())
+        notes << folderNote;
+    const QString note = notes.join(u'\n');
     if (!note.isEmpty()) {
         QTextStream(stderr) << "varnelo: " << note << "\n";
         QMessageBox::warning(&form, QStringLiteral("Varnelo"), note);

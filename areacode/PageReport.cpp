@@ -45,23 +45,3 @@ QString ReplaceAll(const QString& source, const QString& find, const QString& re
         out += source.mid(from, at - from) + replacement;
     return out + source.mid(from);
 }
-
-bool IsPlainDecimal(const QString& text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    if (i < n && text[i] == u'-')
-        ++i;
-    const qsizetype intStart = i;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9')
-        ++i;
-    if (i == intStart)
-        return false;
-    if (i < n && text[i] == u'.') {
-        const qsizetype fracStart = ++i;
-        while (i < n && text[i] >= u'0' && text[i] <= u'9')
-            ++i;
-        if (i == fracStart)
-            return false;
-    }
-    return i == n;
-}

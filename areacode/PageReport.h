@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Geocoder.h" // IsPlainDecimal
+
 #include <QString>
 
 // What a report text of the reverse-geocoding page says.
@@ -20,7 +22,3 @@ TPageReport ParsePageReport(const QString& s);
 
 // `source` with every `find` replaced from left to right; inserted text is not scanned again.
 QString ReplaceAll(const QString& source, const QString& find, const QString& replacement);
-
-// An optional "-", digits, optionally "." and digits: the only coordinate texts that go into
-// page script.
-bool IsPlainDecimal(const QString& text);

@@ -2,11 +2,12 @@
 
 #include "areacode/Automation.h"
 #include "areacode/AutomationObjects.h"
-#include "areacode/DialogPlace.h"
 #include "areacode/TTimeOut.h"
 #include "areacode/TWebBrowser.h"
 #include "core/Convert.h"
+#include "core/DialogPlace.h"
 #include "core/Errors.h"
+#include "core/Geocoder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -316,14 +317,12 @@ TLookupOutcome TAddressToAreaCodeForm::EndLookup() {
                 QStringLiteral("時間切れ: %1 秒以内に応答がありません").arg(LookupSeconds)};
     }
     QString matchError;
-    if (!AreaCode->setAddress(AddressBox->text(), &matchError) && m_prompts.ShowError)
+    const TLookupOutcome outcome = CodeAddress(*AreaCode, address, &matchError);
+    if (!matchError.isEmpty() && m_prompts.ShowError)
         m_prompts.ShowError(matchError);
     AreaCodeBox->setText(IntToStr(AreaCode->AreaCode()));
     PrefCodeBox->setText(IntToStr(AreaCode->PrefCode()));
-    if (AreaCode->AreaCode() == 0)
-        return {TLookupOutcome::loNotFound,
-                QStringLiteral("「%1」のコードが住所の表にありません").arg(address)};
-    return {TLookupOutcome::loFound, address};
+    return outcome;
 }
 
 void TAddressToAreaCodeForm::ShowOutcome(const TLookupOutcome& o) {

@@ -15,16 +15,17 @@ bool WaitForEvents(const std::function<bool()>& done, int timeoutMs) {
         return done();
     }
     const QDeadlineTimer deadline(timeoutMs < 0 ? 0 : timeoutMs, Qt::PreciseTimer);
+    // A repeating timer, so that the dispatcher never blocks without one: a timer may fire a
+    // little early, and a single-shot one started again from its own shot is lost under wine.
     QTimer wake;
-    wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
     wake.start(timeoutMs < 0 ? 0 : timeoutMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        // A timer may fire a little early; the dispatcher must never block without one.
-        if (!wake.isActive())
-            wake.start(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+        const int left = static_cast<int>(qMax<qint64>(1, deadline.remainingTime()));
+        if (wake.interval() > left)
+            wake.start(left);
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,9 @@ constexpr qsizetype kNameMax = 255;
 
 const QString kTemporaryEnding = QStringLiteral(".varnelo-tmp-");
 const QString kLockEnding = QStringLiteral(".varnelo-lock");
+const QString kOldBytesEnding = QStringLiteral(".varnelo-old");
+// An empty temporary younger than this may be between its making and its lock.
+constexpr qint64 kYoungMs = 60 * 1000;
 
 const QRegularExpression& TemporaryName() {
     static const QRegularExpression re(QStringLiteral("^\\.(.+\\.)?varnelo-tmp-[A-Za-z0-9]{6}$"));
@@ -27,8 +31,27 @@ const QRegularExpression& LockName() {
     return re;
 }
 
+const QRegularExpression& OldBytesName() {
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.varnelo-old$"));
+    return re;
+}
+
 bool Fits(const QString& name) {
     return QFile::encodeName(name).size() <= kNameMax;
+}
+
+// ".NAME" + ending beside `path`, or ".HASH" + ending for a name too long to take it.
+QString Beside(const QString& path, const QString& ending) {
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    QString name = QLatin1Char('.') + info.fileName() + ending;
+    if (!Fits(name))
+        name = QLatin1Char('.') +
+               QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(info.fileName()),
+                                                            QCryptographicHash::Sha256)
+                                       .toHex()
+                                       .left(16)) +
+               ending;
+    return QDir(info.absolutePath()).filePath(name);
 }
 } // namespace
 
@@ -41,21 +64,17 @@ QString OwnTemporaryFile(const QString& folder, const QString& fileName, const Q
 }
 
 QString OwnLockFile(const QString& path) {
-    const QFileInfo info(QFileInfo(path).absoluteFilePath());
-    QString name = QLatin1Char('.') + info.fileName() + kLockEnding;
-    if (!Fits(name))
-        name = QLatin1Char('.') +
-               QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(info.fileName()),
-                                                            QCryptographicHash::Sha256)
-                                       .toHex()
-                                       .left(16)) +
-               kLockEnding;
-    return QDir(info.absolutePath()).filePath(name);
+    return Beside(path, kLockEnding);
+}
+
+QString OwnOldBytesFile(const QString& path) {
+    return Beside(path, kOldBytesEnding);
 }
 
 bool IsOwnName(const QString& fileName) {
     return fileName == QLatin1StringView(FolderLockName) ||
-           TemporaryName().match(fileName).hasMatch() || LockName().match(fileName).hasMatch();
+           TemporaryName().match(fileName).hasMatch() || LockName().match(fileName).hasMatch() ||
+           OldBytesName().match(fileName).hasMatch();
 }
 
 QByteArray LockFileText() {
@@ -87,6 +106,12 @@ int RemoveLeftOwnFiles(const QString& folder) {
         Platform::TFileStatus held, named;
         bool left = Platform::StatusOf(file, held) && held.Kind == Platform::TKind::Regular &&
                     held.Links == 1;
+        // Between its making and its lock, a run's temporary looks left over: an empty one of
+        // the last minute (either way, for a file server's clock) is spared. One with bytes was
+        // locked before they were written, so its run is gone.
+        if (left && !lock && held.Size == 0 &&
+            qAbs(QDateTime::currentMSecsSinceEpoch() - held.ModifiedMs) < kYoungMs)
+            left = false;
         if (left && lock) {
             char text[1024];
             const qint64 n = Platform::ReadAt(file, 0, text, sizeof text);

@@ -8,15 +8,18 @@
 // is ever taken for a user's file or a user's file for one of them:
 //   ".NAME.varnelo-tmp-XXXXXX"   the replacement of NAME while it is written
 //   ".NAME.varnelo-lock"         the lock of NAME
-// For a NAME too long to take the ending, ".varnelo-tmp-XXXXXX" and ".HASH.varnelo-lock" (HASH
-// 16 hexadecimal digits of the name's SHA-256). Each is held locked as long as it is in
-// use, so that one that nobody holds is known to be left over.
+//   ".NAME.varnelo-old"          NAME's bytes before a write in place, until it has ended
+// For a NAME too long to take the ending, ".varnelo-tmp-XXXXXX", ".HASH.varnelo-lock" and
+// ".HASH.varnelo-old" (HASH 16 hexadecimal digits of the name's SHA-256). Each is held locked as
+// long as it is in use, so that one that nobody holds is known to be left over.
 
 // The temporary's name in `folder` for a write of `fileName`, with `random` (6 letters or
 // digits) as its ending.
 QString OwnTemporaryFile(const QString& folder, const QString& fileName, const QByteArray& random);
 // The lock file of `path`, beside it.
 QString OwnLockFile(const QString& path);
+// Where the old bytes of `path` wait while it is written in place, beside it.
+QString OwnOldBytesFile(const QString& path);
 // The folder lock's name inside a program folder.
 inline constexpr char FolderLockName[] = ".varnelo.lock";
 
@@ -30,6 +33,7 @@ QByteArray LockFileText();
 bool IsLockFileText(const QByteArray& text);
 
 // Removes from `folder` the temporaries and file locks that no run holds: what a run killed in
-// the middle of a write or an export left. Links, files with other links and files of other
+// the middle of a write or an export left. An empty temporary of the last minute stays: its
+// run may have made it and not yet locked it. Links, files with other links and files of other
 // names are never touched. Returns how many were removed.
 int RemoveLeftOwnFiles(const QString& folder);

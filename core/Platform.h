@@ -106,12 +106,20 @@ struct TFileStatus {
     quint32 Owner = 0;
     quint32 Group = 0;
     quint32 Mode = 0;
+    // The last change of its bytes, in milliseconds since 1970 (0 when the system does not say).
+    qint64 ModifiedMs = 0;
 };
 bool SameFile(const TFileStatus& a, const TFileStatus& b);
 
 bool StatusOf(const TFile& file, TFileStatus& status);
 // With `followLinks` false a link is told as TKind::Link.
 bool StatusAt(const QString& path, bool followLinks, TFileStatus& status);
+// False for what another user put in a folder that everyone may write to and that keeps each
+// user's entries their own (a sticky, world-writable folder such as /tmp): an entry made there by
+// neither this user nor the folder's owner, whose link is not followed and whose bytes are not
+// taken for the program's own (what the system's protection of such links does). `entry` is the
+// entry's own status (a link's, not what it names), `path` its name.
+bool TrustedEntry(const QString& path, const TFileStatus& entry);
 // True when this user may write the file at `path`.
 bool MayWrite(const QString& path);
 // Gives a new file what the replaced file `old` has and a replacement keeps; false when it
@@ -136,6 +144,10 @@ bool Sync(const TFile& file);
 bool RemoveFile(const QString& path);
 // Puts the file `from` at the name `to` in one step, replacing the file there.
 bool ReplaceFile(const QString& from, const QString& to);
+// Readies a finished temporary (written and synced) for ReplaceFile: on POSIX it stays open
+// and held until it has replaced the file; Windows replaces only a file that nobody holds open,
+// so there it is closed.
+void ReadyToReplace(TFile& file);
 
 enum class TCp932 { Char, Incomplete, None };
 // What code page 932 makes of `size` (1 or 2) bytes: one UTF-16 character, the start of one,

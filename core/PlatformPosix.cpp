@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -129,6 +130,7 @@ void Fill(const struct stat& st, TFileStatus& status) {
     status.Owner = quint32(st.st_uid);
     status.Group = quint32(st.st_gid);
     status.Mode = quint32(st.st_mode);
+    status.ModifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 } // namespace
 
@@ -171,6 +173,15 @@ bool StatusAt(const QString& path, bool followLinks, TFileStatus& status) {
         return false;
     Fill(st, status);
     return true;
+}
+
+bool TrustedEntry(const QString& path, const TFileStatus& entry) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return false;
+    const bool shared = (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
+    return !shared || entry.Owner == quint32(::geteuid()) || entry.Owner == quint32(st.st_uid);
 }
 
 bool MayWrite(const QString& path) {
@@ -227,6 +238,8 @@ bool ReplaceFile(const QString& from, const QString& to) {
     // rename(2) replaces the old file atomically.
     return std::rename(Name(from).constData(), Name(to).constData()) == 0;
 }
+
+void ReadyToReplace(TFile& /*file*/) {}
 
 namespace {
 // Code page 932 is glibc's iconv's, part of the C library.

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/OwnFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,6 +190,25 @@ QString LastErrorText() {
 }
 } // namespace
 
+namespace {
+QString KindOfFile(Platform::TKind kind) {
+    switch (kind) {
+    case Platform::TKind::Folder:
+        return QStringLiteral("a folder");
+    case Platform::TKind::Pipe:
+        return QStringLiteral("a pipe (FIFO)");
+    case Platform::TKind::CharDevice:
+        return QStringLiteral("a character device");
+    case Platform::TKind::BlockDevice:
+        return QStringLiteral("a block device");
+    case Platform::TKind::Socket:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("no regular file");
+    }
+}
+} // namespace
+
 // Reads a regular file of at most `limit` bytes. Opened without blocking, so that a pipe
 // without a writer is refused rather than waited for, and checked on the open file, so that
 // what was checked is what is read.
@@ -200,7 +220,8 @@ QByteArray ReadRegularFile(const QString& path, qint64 limit) {
     if (!Platform::StatusOf(file, st))
         throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2").arg(path, LastErrorText()));
     if (st.Kind != Platform::TKind::Regular)
-        throw EVarnelo(QStringLiteral("\"%1\" is not a regular file.").arg(path));
+        throw EVarnelo(
+            QStringLiteral("\"%1\" is %2, not a regular file.").arg(path, KindOfFile(st.Kind)));
     const auto tooLarge = [&] {
         return EVarnelo(
             QStringLiteral("The file \"%1\" is larger than %2 bytes.").arg(path).arg(limit));
@@ -232,25 +253,6 @@ QByteArray ReadRegularFile(const QString& path, qint64 limit) {
     return bytes;
 }
 
-namespace {
-QString KindOfFile(Platform::TKind kind) {
-    switch (kind) {
-    case Platform::TKind::Folder:
-        return QStringLiteral("a folder");
-    case Platform::TKind::Pipe:
-        return QStringLiteral("a pipe (FIFO)");
-    case Platform::TKind::CharDevice:
-        return QStringLiteral("a character device");
-    case Platform::TKind::BlockDevice:
-        return QStringLiteral("a block device");
-    case Platform::TKind::Socket:
-        return QStringLiteral("a socket");
-    default:
-        return QStringLiteral("no regular file");
-    }
-}
-} // namespace
-
 QString WriteTarget(const QString& path) {
     auto refuse = [&](const QString& why) {
         return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
@@ -267,6 +269,27 @@ QString WriteTarget(const QString& path) {
     // Links are followed by hand so that a dangling one still names the file to make; a
     // loop ends like the system's own resolution does.
     for (int hops = 0;; ++hops) {
+        Platform::TFileStatus lst;
+        if (Platform::StatusAt(target, false, lst) && lst.Kind == Platform::TKind::Link) {
+            if (hops >= 40)
+                throw refuse(SystemText(Platform::ErrorOf(Platform::TErrorKind::Loop)));
+            // Another user's link in a folder that everyone may write to would let that user
+            // choose what this run writes (root's files included).
+            if (!Platform::TrustedEntry(target, lst))
+                throw refuse(QStringLiteral("\"%1\" is a link that another user made in %2, a "
+                                            "folder that everyone may write to; Varnelo does not "
+                                            "follow it, and nothing was written.")
+                                 .arg(target, QFileInfo(target).absolutePath()));
+            // What it leads to as the system follows it: /dev/fd/N names its pipe this way.
+            Platform::TFileStatus st;
+            if (Platform::StatusAt(target, true, st) && st.Kind != Platform::TKind::Regular)
+                throw refuse(QStringLiteral("It is %1, not a regular file; nothing was written.")
+                                 .arg(KindOfFile(st.Kind)));
+            target = QFileInfo(target).symLinkTarget();
+            if (target.isEmpty())
+                throw refuse(QStringLiteral("Its link cannot be read."));
+            continue;
+        }
         Platform::TFileStatus st;
         if (Platform::StatusAt(target, true, st)) {
             // A pipe, device or folder would be replaced by a regular file, and a process
@@ -282,16 +305,8 @@ QString WriteTarget(const QString& path) {
         }
         if (!Platform::IsError(Platform::LastError(), Platform::TErrorKind::NotFound))
             throw refuse(LastErrorText());
-        Platform::TFileStatus lst;
-        if (!Platform::StatusAt(target, false, lst) || lst.Kind != Platform::TKind::Link) {
-            own(target);
-            return target;
-        }
-        if (hops >= 40)
-            throw refuse(SystemText(Platform::ErrorOf(Platform::TErrorKind::Loop)));
-        target = QFileInfo(target).symLinkTarget();
-        if (target.isEmpty())
-            throw refuse(QStringLiteral("Its link cannot be read."));
+        own(target);
+        return target;
     }
 }
 
@@ -357,7 +372,7 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
     // renamed at once: a run killed while it writes leaves nothing behind. It is held locked
     // until then, so that a clean-up of left temporaries passes it by. New files get what the
     // umask leaves of 0666, as every editor's do.
-    if (const Platform::TFile unnamed =
+    if (Platform::TFile unnamed =
             Platform::CreateUnnamedFile(info.absolutePath(), Platform::TAccess::Write, 0666);
         unnamed.IsOpen()) {
         if (!TakeOver(unnamed, old))
@@ -373,6 +388,7 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
                     continue;
                 break; // no /proc, or a file system that cannot link it: the named way
             }
+            Platform::ReadyToReplace(unnamed);
             if (FileWriter().Rename(name, to) != 0) {
                 const Platform::TError err = Platform::LastError();
                 Platform::RemoveFile(name);
@@ -404,6 +420,7 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
         drop();
         throw fail(why);
     }
+    Platform::ReadyToReplace(named);
     // The rename replaces the old file atomically.
     if (FileWriter().Rename(name, to) != 0) {
         const Platform::TError err = Platform::LastError();
@@ -413,8 +430,89 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
     return true;
 }
 
-// Writes the file in place, keeping its links and owner. Not atomic: on a failure the old
-// bytes are written back.
+// What an old-bytes file holds: this line, the file's name, its size and SHA-256 (one line
+// each), then its bytes. A file that does not check out was never finished and is never used.
+const QByteArray kOldBytesHeader = QByteArrayLiteral("Varnelo old bytes 1\n");
+
+QByteArray Sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The name and bytes that an old-bytes file keeps; false when it is not a whole one.
+bool ReadOldBytes(const QByteArray& text, QString& name, QByteArray& bytes) {
+    if (!text.startsWith(kOldBytesHeader))
+        return false;
+    qsizetype at = kOldBytesHeader.size();
+    QByteArray fields[3];
+    for (QByteArray& field : fields) {
+        const qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            return false;
+        field = text.mid(at, end - at);
+        at = end + 1;
+    }
+    bool ok = false;
+    const qint64 size = fields[1].toLongLong(&ok);
+    if (!ok || size != text.size() - at)
+        return false;
+    bytes = text.mid(at);
+    name = QString::fromUtf8(fields[0]);
+    return Sha256(bytes) == fields[2] && !name.isEmpty() && !name.contains(u'/') &&
+           !name.contains(u'\\') && name != u"." && name != u"..";
+}
+
+// Puts the old bytes whole beside the file before it is written in place, so that a run killed
+// during the write leaves them for the next start: written and synced without a name where the
+// system can, then named. The copy has the file's owner and mode where the system lets it.
+void KeepOldBytes(const QFileInfo& info, const QByteArray& before, const Platform::TFileStatus& old,
+                  const std::function<EVarnelo(const QString&)>& fail) {
+    const QString keep = OwnOldBytesFile(info.absoluteFilePath());
+    const QByteArray text = kOldBytesHeader + info.fileName().toUtf8() + '\n' +
+                            QByteArray::number(before.size()) + '\n' + Sha256(before) + '\n' +
+                            before;
+    auto refuse = [&](const QString& why) {
+        return fail(QStringLiteral("Its old bytes cannot be kept beside it (%1); nothing was "
+                                   "written.")
+                        .arg(why));
+    };
+    const int mode = int(old.Mode & 0666);
+    QString name;
+    Platform::TFile file =
+        Platform::CreateUnnamedFile(info.absolutePath(), Platform::TAccess::Write, mode);
+    const bool unnamed = file.IsOpen();
+    if (!unnamed) {
+        name = OwnTemporaryFile(info.absolutePath(), QFileInfo(keep).fileName(), RandomEnding());
+        file = Platform::CreateNewFile(name, Platform::TAccess::Write, mode);
+        if (!file.IsOpen())
+            throw refuse(LastErrorText());
+    }
+    Platform::Lock(file, true);
+    Platform::TakeOver(file, old);
+    QString why = WriteAllAndSync(file, text);
+    if (why.isEmpty() && unnamed) {
+        name = OwnTemporaryFile(info.absolutePath(), QFileInfo(keep).fileName(), RandomEnding());
+        if (!Platform::NameFile(file, name))
+            why = LastErrorText();
+    }
+    if (why.isEmpty() && Platform::ReplaceFile(name, keep))
+        return;
+    if (why.isEmpty())
+        why = LastErrorText();
+    if (!name.isEmpty())
+        Platform::RemoveFile(name);
+    throw refuse(why);
+}
+
+// Writes `bytes` over the open file from its start and cuts it there; an empty text, or why not.
+QString Overwrite(const Platform::TFile& file, const QByteArray& bytes) {
+    QString why = Platform::Rewind(file) ? WriteAllAndSync(file, bytes) : LastErrorText();
+    if (why.isEmpty() && (!Platform::Truncate(file, bytes.size()) || !Platform::Sync(file)))
+        why = LastErrorText();
+    return why;
+}
+
+// Writes the file in place, keeping its links and owner. Not atomic: its old bytes wait beside
+// it (KeepOldBytes) until the write has ended, and on a failure they are written back.
 void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const Platform::TFileStatus& old,
                   const std::function<EVarnelo(const QString&)>& fail) {
     const Platform::TFile file =
@@ -427,26 +525,78 @@ void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const Platform
     QByteArray before(qsizetype(now.Size), Qt::Uninitialized);
     if (Platform::ReadAt(file, 0, before.data(), before.size()) != before.size())
         throw fail(LastErrorText());
-    QString why = Platform::Rewind(file) ? WriteAllAndSync(file, bytes) : LastErrorText();
-    if (why.isEmpty() && (!Platform::Truncate(file, bytes.size()) || !Platform::Sync(file)))
-        why = LastErrorText();
-    if (why.isEmpty())
+    KeepOldBytes(info, before, now, fail);
+    const QString keep = OwnOldBytesFile(info.absoluteFilePath());
+    const QString why = Overwrite(file, bytes);
+    if (why.isEmpty()) {
+        Platform::RemoveFile(keep);
         return;
-    const bool restored =
-        Platform::WriteAt(file, 0, before.constData(), before.size()) == before.size() &&
-        Platform::Truncate(file, before.size()) && Platform::Sync(file);
+    }
+    const bool restored = Overwrite(file, before).isEmpty();
+    if (restored)
+        Platform::RemoveFile(keep);
     throw fail(why + (restored ? QStringLiteral("; the old file was written back")
-                               : QStringLiteral("; the file may be incomplete")));
+                               : QStringLiteral("; the file may be incomplete, and its old bytes "
+                                                "go back at the next start (from %1)")
+                                     .arg(keep)));
+}
+
+// Puts back the old bytes kept at `keep` into the file they name beside it, then removes them;
+// the file put back, or empty when `keep` is not a whole old-bytes file that may be trusted.
+QString PutBack(const QString& keep) {
+    const Platform::TFile kept = Platform::OpenFile(keep, Platform::TAccess::Read, false);
+    Platform::TFileStatus st;
+    if (!kept.IsOpen() || !Platform::StatusOf(kept, st) || st.Kind != Platform::TKind::Regular ||
+        st.Links != 1 || !Platform::TrustedEntry(keep, st) || st.Size > (qint64(1) << 31))
+        return {};
+    QByteArray text(qsizetype(st.Size), Qt::Uninitialized);
+    if (Platform::ReadAt(kept, 0, text.data(), text.size()) != text.size())
+        return {};
+    QString name;
+    QByteArray bytes;
+    if (!ReadOldBytes(text, name, bytes))
+        return {};
+    const QString target = QFileInfo(keep).dir().filePath(name);
+    if (OwnOldBytesFile(target) != keep)
+        return {};
+    const Platform::TFile file = Platform::OpenFile(target, Platform::TAccess::ReadWrite, false);
+    Platform::TFileStatus ts;
+    if (!file.IsOpen() || !Platform::StatusOf(file, ts) || ts.Kind != Platform::TKind::Regular ||
+        !Overwrite(file, bytes).isEmpty())
+        return {};
+    Platform::RemoveFile(keep);
+    return target;
 }
 } // namespace
+
+QStringList PutBackOldBytes(const QString& folder) {
+    QStringList restored;
+    const QStringList entries =
+        QDir(folder).entryList({QStringLiteral(".*.varnelo-old")},
+                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& entry : entries) {
+        const QString target = PutBack(QDir(folder).filePath(entry));
+        if (!target.isEmpty())
+            restored << target;
+    }
+    return restored;
+}
 
 void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     // The real file is replaced in its own folder; a link to it stays a link.
     const QFileInfo info(WriteTarget(path));
     auto fail = [&](const QString& why) {
+        // Through a link, the real file's folder is the one to look at.
+        if (info.absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+            return EVarnelo(QStringLiteral("Cannot create file \"%1\" (through the link \"%2\"). "
+                                           "%3")
+                                .arg(info.absoluteFilePath(), path, why));
         return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
     };
-    // What a killed write left in this folder goes before the next one starts.
+    // What a killed write left in this folder goes before the next one starts; a file that a
+    // killed write in place left half written first gets its old bytes back, so that what this
+    // write keeps of it is whole.
+    PutBack(OwnOldBytesFile(info.absoluteFilePath()));
     RemoveLeftOwnFiles(info.absolutePath());
     const QString to = info.absoluteFilePath();
     Platform::TFileStatus old;

@@ -50,8 +50,13 @@ QString WriteTarget(const QString& path);
 // The replacement keeps the old file's mode, owner and group; a new file gets what the umask
 // leaves of 0666. A read-only file is refused. A file with other (hard) links, or one whose
 // owner the replacement cannot have, is written in place so that it keeps them: that write is
-// not atomic, and on a failure it writes the old bytes back.
+// not atomic, so its old bytes first wait, whole, beside it; on a failure they are written back,
+// and a run killed meanwhile leaves them for PutBackOldBytes (and for the next write of the file).
 void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+// Puts back what a run killed during a write in place left half written in `folder`: each such
+// file gets the old bytes that waited beside it (OwnOldBytesFile), which then go. Only whole
+// copies made by this user or the folder's owner are used. Returns the files put back.
+QStringList PutBackOldBytes(const QString& folder);
 void WriteTextFile(const QString& path, const QStringList& lines);
 
 // The calls by which WriteFileAtomic reaches the disk, so that a test can put a writer that

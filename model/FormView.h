@@ -41,4 +41,6 @@ public:
     virtual void SelectRow(int row) { (void)row; }
     // Shows or hides the arrow pad of dot editing over the map.
     virtual void ShowDotEditPad(bool shown) { (void)shown; }
+    // An area-code run started or ended: controls that keep out of it show so.
+    virtual void AreaCodeRunChanged() {}
 };

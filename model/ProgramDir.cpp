@@ -179,6 +179,24 @@ QString RefusedOutput(const QString& dir, const QString& output,
     return {};
 }
 
-void CleanProgramDir(const QString& dir) {
+QStringList CleanProgramDir(const QString& dir) {
+    // The table may be a link to a file elsewhere, written in place there.
+    QStringList folders{QDir::cleanPath(dir)};
+    for (const QString& name : ProgramFileNames()) {
+        try {
+            const QString folder = QFileInfo(WriteTarget(QDir(dir).filePath(name))).absolutePath();
+            if (!folders.contains(folder))
+                folders << folder;
+        } catch (const std::exception&) {
+            // Nothing that a write would reach.
+        }
+    }
+    QStringList notes;
+    for (const QString& folder : folders)
+        for (const QString& file : PutBackOldBytes(folder))
+            notes << QStringLiteral("%1 was left half written by a run that ended during its "
+                                    "save; its old bytes are put back.")
+                         .arg(QDir::toNativeSeparators(file));
     RemoveLeftOwnFiles(dir);
+    return notes;
 }

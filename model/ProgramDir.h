@@ -55,7 +55,10 @@ QStringList ProgramFileNames();
 QString RefusedOutput(const QString& dir, const QString& output,
                       const QList<QPair<QString, QString>>& others = {});
 
-// Removes the temporary files and locks that a run killed in the middle of a save or an export
-// left in the program folder (only the program's own names, and only what no run holds).
-// Called once the folder's lock is held, before anything else is read or written.
-void CleanProgramDir(const QString& dir);
+// Puts back the old bytes of a file that a run killed during a write in place left half
+// written (in the program folder, or where its table's link leads), and removes the temporary
+// files and locks that a run killed in the middle of a save or an export left in the program
+// folder (only the program's own names, and only what no run holds). Called once the folder's
+// lock is held, before anything else is read or written. Returns what the operator must be
+// told: each file put back.
+QStringList CleanProgramDir(const QString& dir);

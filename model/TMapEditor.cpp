@@ -98,6 +98,8 @@ void TMapEditor::PaintBox1MouseDown(Qt::MouseButtons buttons, Qt::KeyboardModifi
         const int my = View.MapY(y);
         if (modifiers & Qt::ControlModifier) {
             SelectSpot(mx, my);
+        } else if ((modifiers & Qt::ShiftModifier || (buttons & Qt::RightButton)) && EditsWait()) {
+            return;
         } else if (modifiers & Qt::ShiftModifier) {
             StartDotEditing(mx, my);
         } else if (buttons & Qt::LeftButton) {
@@ -286,8 +288,16 @@ void TMapEditor::ListView1DblClick() {
     m_model.RedrawMap(true);
 }
 
+bool TMapEditor::EditsWait() {
+    // The detection still to come would overwrite what an edit does now.
+    if (!m_model.DetectionPending())
+        return false;
+    m_view.SetStatusLine(m_model.WhyText(TOutcome::Incomplete));
+    return true;
+}
+
 void TMapEditor::StepReview(bool forward) {
-    if (m_model.FProcessing())
+    if (m_model.FProcessing() || EditsWait())
         return;
     try {
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
@@ -341,10 +351,18 @@ void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
 
 void TMapEditor::EditSelectedRow() {
     const int row = m_view.SelectedRow();
-    if (m_model.FProcessing() || m_model.DotEditing() || row < 0 || row >= m_model.Table().Count())
+    if (m_model.FProcessing() || m_model.DotEditing() || row < 0 ||
+        row >= m_model.Table().Count() || EditsWait())
         return;
     try {
         const PKDataRec rec = m_model.Table()[row];
+        // As on the map, only a station in service is picked: a suspended one has no dot.
+        if (!rec->Active) {
+            m_view.SetStatusLine(
+                QStringLiteral("%1 は休止中の観測点です。地図に描かれないため、点は編集しません")
+                    .arg(SpotName(*rec)));
+            return;
+        }
         // A station of the queue is edited as the queue would, so Enter goes on from it.
         const std::vector<TReviewItem> queue = m_model.ReviewItems();
         const auto at = std::find_if(queue.begin(), queue.end(),
@@ -404,7 +422,8 @@ void TMapEditor::SwitchEditing() {
     m_model.MarkChanged();
     m_view.RefreshList();
     m_model.RedrawMap(true);
-    m_view.SetStatusLine(
-        QStringLiteral("%1 を%2にしました")
-            .arg(SpotName(*rec), rec->Enabled ? QStringLiteral("オン") : QStringLiteral("オフ")));
+    // With where the queue stands now: the switch may take the station out of it or in.
+    ShowEditingLine(*rec, QStringLiteral("%1 を%2にしました")
+                              .arg(SpotName(*rec),
+                                   rec->Enabled ? QStringLiteral("オン") : QStringLiteral("オフ")));
 }

@@ -76,6 +76,8 @@ public:
     int ReviewCount() const { return int(m_model.ReviewItems().size()); }
 
 private:
+    // True, having said why, while the table waits for its detection (no image yet).
+    bool EditsWait();
     // The spot at a map pixel, or the nearest within PickRadius; says on the status line when
     // there is none.
     PKDataRec Pick(int x, int y);

@@ -75,12 +75,49 @@ void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
     m_view.ShowError(prefix + ErrorText(e));
 }
 
-bool TVarneloModel::TableWhole(const QString& prefix) {
-    if (!m_tableIncomplete)
-        return true;
-    m_view.ShowError(prefix + QStringLiteral("nothing was written, because making or opening the "
-                                             "table reported an error; make or open it again"));
-    return false;
+TOutcome TVarneloModel::TableWhole() const {
+    return m_tableIncomplete || m_pendingDetection ? TOutcome::Incomplete : TOutcome::Done;
+}
+
+TOutcome TVarneloModel::Blocked(bool duringRun) const {
+    if (m_lookup && !duringRun)
+        return TOutcome::AreaCodeRun;
+    if (m_saving || (m_processing && !m_lookup))
+        return TOutcome::Busy;
+    return TOutcome::Done;
+}
+
+QString TVarneloModel::WhyText(TOutcome why) const {
+    switch (why) {
+    case TOutcome::NoTable:
+        return QStringLiteral("表がありません。開始 (Ctrl+O) から表を作るか開いてください");
+    case TOutcome::Busy:
+        return QStringLiteral("ほかの処理の最中です。終わってからもう一度どうぞ");
+    case TOutcome::AreaCodeRun:
+        return QStringLiteral("地域コードを調べている間はできません (中止: Ctrl+.)");
+    case TOutcome::DotEditing:
+        return QStringLiteral("点編集の最中はできません (Esc で点編集を終えます)");
+    case TOutcome::Incomplete:
+        if (m_pendingDetection)
+            return QStringLiteral("画像がないため、観測点の検出がまだです。再取得 (F5) で画像が"
+                                  "取れると検出し、保存できるようになります");
+        return QStringLiteral("表を作るか開くときにエラーがあったため、書き込みません。開始 "
+                              "(Ctrl+O) からもう一度作るか開いてください");
+    case TOutcome::Declined:
+        return QStringLiteral("取りやめました");
+    case TOutcome::Failed:
+        return QStringLiteral("できませんでした");
+    case TOutcome::NothingToDo:
+        return QStringLiteral("することはありません");
+    case TOutcome::Done:
+        break;
+    }
+    return QString();
+}
+
+TOutcome TVarneloModel::Refuse(TOutcome why, const QString& what) {
+    m_view.SetStatusLine(what + QStringLiteral(": ") + WhyText(why));
+    return why;
 }
 
 void TVarneloModel::Recalc() {
@@ -89,6 +126,57 @@ void TVarneloModel::Recalc() {
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Recalc: "), e);
     }
+}
+
+std::optional<TVarneloModel::TBoxProblem>
+TVarneloModel::CheckCalibrationBoxes(const TCalibrationTexts& boxes, bool offY) {
+    struct TBox {
+        const QString TCalibrationTexts::*text;
+        const char* caption;
+        const char* example;
+    };
+    static const TBox number[4] = {{&TCalibrationTexts::X0, "X0:", "128.6"},
+                                   {&TCalibrationTexts::Y0, "Y0:", "30.0"},
+                                   {&TCalibrationTexts::X1, "X1:", "145.9"},
+                                   {&TCalibrationTexts::Y1, "Y1:", "46.3"}};
+    double values[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (!TryStrToFloat(boxes.*number[i].text, values[i]))
+            return TBoxProblem{
+                i, QStringLiteral("座標変換の「%1」の「%2」は数ではありません。%3 のように入れて"
+                                  "ください。")
+                       .arg(QString::fromUtf8(number[i].caption), boxes.*number[i].text,
+                            QString::fromUtf8(number[i].example))};
+    // West to east and south to north: the other way round turns or mirrors the map.
+    for (int i = 0; i < 2; ++i)
+        if (values[i] >= values[i + 2])
+            return TBoxProblem{
+                i + 2, QStringLiteral("座標変換の「%1」は「%2」より大きくしてください (地図の%3の"
+                                      "%4)。")
+                           .arg(QString::fromUtf8(number[i + 2].caption),
+                                QString::fromUtf8(number[i].caption),
+                                i == 0 ? QStringLiteral("東端") : QStringLiteral("北端"),
+                                i == 0 ? QStringLiteral("経度") : QStringLiteral("緯度"))};
+    int32_t whole = 0;
+    if (offY && !TryStrToInt(boxes.OffY, whole))
+        return TBoxProblem{5, QStringLiteral("座標変換の「OFF_Y:」の「%1」は整数ではありません。"
+                                             "-2 のように入れてください。")
+                                  .arg(boxes.OffY)};
+    return std::nullopt;
+}
+
+TOutcome TVarneloModel::RecalcBoxes() {
+    if (const auto problem = CheckCalibrationBoxes(m_table.CalibrationTexts(), false)) {
+        m_view.ShowMessage(problem->Text);
+        return TOutcome::Failed;
+    }
+    Recalc();
+    const TCalibrationTexts& b = m_table.CalibrationTexts();
+    m_view.SetStatusLine(
+        QStringLiteral("座標変換を再計算しました: 経度 %1 - %2、緯度 %3 - %4。次の 新規 と 更新 "
+                       "はこの値で観測点を置きます (今の表の観測点は動きません)")
+            .arg(b.X0, b.X1, b.Y0, b.Y1));
+    return TOutcome::Done;
 }
 
 void TVarneloModel::SetCalibrationText(QString TCalibrationTexts::*box, const QString& text) {
@@ -108,6 +196,10 @@ void TVarneloModel::SetDrawOption(bool TDrawOptions::*box, bool on) {
 }
 
 bool TVarneloModel::CheckDuplicates(const std::function<void()>& dialog) {
+    if (const TOutcome o = Blocked(); o != TOutcome::Done) {
+        Refuse(o, QStringLiteral("重複のチェック"));
+        return false;
+    }
     return RunOperation(dialog);
 }
 
@@ -150,12 +242,34 @@ bool TVarneloModel::RunUndoable(const QString& text, const std::function<void()>
     return m_history.Run(text, edit);
 }
 
-void TVarneloModel::Undo() {
-    ShowStepDone(m_history.Undo(), true);
+TOutcome TVarneloModel::Undo() {
+    const QString what = QStringLiteral("元に戻す");
+    if (const TOutcome o = Blocked(); o != TOutcome::Done)
+        return Refuse(o, what);
+    if (!CanUndo()) {
+        m_view.SetStatusLine(QStringLiteral("元に戻す操作はありません"));
+        return TOutcome::NothingToDo;
+    }
+    const QUndoCommand* step = m_history.Undo();
+    if (!step)
+        return Refuse(TOutcome::Busy, what);
+    ShowStepDone(step, true);
+    return TOutcome::Done;
 }
 
-void TVarneloModel::Redo() {
-    ShowStepDone(m_history.Redo(), false);
+TOutcome TVarneloModel::Redo() {
+    const QString what = QStringLiteral("やり直し");
+    if (const TOutcome o = Blocked(); o != TOutcome::Done)
+        return Refuse(o, what);
+    if (!CanRedo()) {
+        m_view.SetStatusLine(QStringLiteral("やり直す操作はありません"));
+        return TOutcome::NothingToDo;
+    }
+    const QUndoCommand* step = m_history.Redo();
+    if (!step)
+        return Refuse(TOutcome::Busy, what);
+    ShowStepDone(step, false);
+    return TOutcome::Done;
 }
 
 void TVarneloModel::ShowStepDone(const QUndoCommand* step, bool undone) {
@@ -208,10 +322,14 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) 
 }
 
 void TVarneloModel::ShowTableButtons() {
-    const bool table = !m_table.IsEmpty();
-    for (TFormButton b :
-         {TFormButton::Check, TFormButton::SaveTemp, TFormButton::SaveData, TFormButton::AutoFit})
+    // An incomplete table stays in sight but reaches no file, and edits wait for its detection.
+    const bool table = !m_table.IsEmpty() && TableWhole() == TOutcome::Done;
+    for (TFormButton b : {TFormButton::SaveTemp, TFormButton::SaveData})
         m_view.SetButtonEnabled(b, table);
+    // Saving stays in reach during an area-code run; what would change the table under it
+    // keeps out.
+    for (TFormButton b : {TFormButton::Check, TFormButton::AutoFit})
+        m_view.SetButtonEnabled(b, table && !m_lookup);
 }
 
 void TVarneloModel::AcceptSpot(PKDataRec rec) {
@@ -257,6 +375,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     QScopedValueRollback<bool> processing(m_processing, true);
     m_fitImages.clear();
     m_tableIncomplete = false;
+    m_pendingDetection = nullptr;
     const int errors = m_errorsShown;
     m_reviewMarksNote.clear();
     bool started = false;
@@ -273,9 +392,12 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             ShowNoneAreaCodeCount();
             if (m_table.NoneAreaCodeCount() > 0)
                 m_view.SetButtonEnabled(TFormButton::AreaCode, true);
-            QString line = QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
-                               .arg(Grouped(m_table.Count()))
-                               .arg(ReviewItems().size());
+            QString line = m_pendingDetection
+                               ? QStringLiteral("観測点 %1 点。").arg(Grouped(m_table.Count())) +
+                                     WhyText(TOutcome::Incomplete)
+                               : QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
+                                     .arg(Grouped(m_table.Count()))
+                                     .arg(ReviewItems().size());
             if (!m_reviewMarksNote.isEmpty())
                 line += QStringLiteral("、") + m_reviewMarksNote;
             m_view.SetStatusLine(line);
@@ -284,17 +406,53 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
         ShowError(prefix, e);
     }
     m_tableIncomplete = started && m_errorsShown != errors;
+    // A start that did not finish can be tried again at once.
+    if (started && TableWhole() != TOutcome::Done) {
+        m_view.SetButtonEnabled(TFormButton::Start, true);
+        if (!m_pendingDetection)
+            m_view.SetStatusLine(WhyText(TOutcome::Incomplete));
+    }
     ShowTableButtons();
     return started;
 }
 
+bool TVarneloModel::TakeCalibrationBoxes() {
+    if (const auto problem = CheckCalibrationBoxes(m_table.CalibrationTexts(), true)) {
+        ++m_errorsShown;
+        m_view.ShowError(problem->Text);
+        return false;
+    }
+    Recalc();
+    return true;
+}
+
+bool TVarneloModel::FetchStartImage(const QString& addendum) {
+    // Said once, with what it means for the table; the table's state says the rest.
+    const int errors = m_errorsShown;
+    const bool ok = DownloadKyoshinData(addendum);
+    m_errorsShown = errors;
+    return ok;
+}
+
+namespace {
+const QString kDetectionWaits = QStringLiteral(
+    "\n\n画像がないため、観測点の検出はまだです。再取得 (F5) で画像が取れると検出し、表を保存"
+    "できるようになります。");
+} // namespace
+
 bool TVarneloModel::CreateDat() {
+    // The stations are placed with the calibration that the boxes show.
+    if (!TakeCalibrationBoxes())
+        return false;
     return RunWorkflow(
         QStringLiteral("TVarneloForm.CreateDat: "), [this] { return DownloadFromSite(); },
         [this] {
-            DownloadKyoshinData();
+            const bool image = FetchStartImage(kDetectionWaits);
             AddDataToList();
-            CheckSpotList();
+            if (image)
+                CheckSpotList();
+            else
+                m_pendingDetection = [this] { CheckSpotList(); };
             RedrawMap(true);
         });
 }
@@ -303,7 +461,8 @@ bool TVarneloModel::EditTempData() {
     return RunWorkflow(
         QStringLiteral("TVarneloForm.EditTempDataClick: "), [this] { return LoadTemp(); },
         [this] {
-            DownloadKyoshinData();
+            // The flags come from the file: without an image the table is whole all the same.
+            FetchStartImage(QString());
             RedrawMap(true);
         });
 }
@@ -312,8 +471,10 @@ bool TVarneloModel::EditData() {
     return RunWorkflow(
         QStringLiteral("TVarneloForm.EditDataClick: "), [this] { return LoadData(); },
         [this] {
-            DownloadKyoshinData();
-            CheckSpotList2();
+            if (FetchStartImage(kDetectionWaits))
+                CheckSpotList2();
+            else
+                m_pendingDetection = [this] { CheckSpotList2(); };
             RedrawMap(true);
         });
 }

@@ -9,6 +9,7 @@
 #include "core/TableUpdate.h"
 #include "model/FormView.h"
 #include "model/IAreaCodeLookup.h"
+#include "model/Outcome.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
 #include "monitor/HttpClient.h"
@@ -80,9 +81,17 @@ public:
     // (MakeKyoshinSiteInfo sets it again).
     void SetStationListBaseURL(const QString& url) { m_stationListBaseURL = url; }
     // Fetches the image of the checked site onto the map.
-    bool DownloadKyoshinData();
-    // "再取得": fetches the image again and says so on the status line.
+    // A failure is shown followed by `addendum`.
+    bool DownloadKyoshinData(const QString& addendum = QString());
+    // "再取得": fetches the image again and says so on the status line. When a start could not
+    // fetch its image, the detection it left out runs now, which completes the table.
     void FetchImageAgain();
+    // A start fetched no image, so its detection waits for one (FetchImageAgain); until then
+    // the table is incomplete.
+    bool DetectionPending() const { return bool(m_pendingDetection); }
+    // Making or opening the table did not finish (DetectionPending, or a step that failed):
+    // it is shown, but reaches no file.
+    bool TableIncomplete() const { return TableWhole() != TOutcome::Done; }
     // Station registries.
     bool DownloadFromSite();
     bool AddDataToList();
@@ -113,7 +122,7 @@ public:
     // positions and only gets the second step. Spots whose pixel is known (anchors) stay as
     // they are. Changes spot positions, offsets and flags and the calibration texts, nothing
     // else; an image that cannot be a monitor map is refused and nothing changes.
-    void AutoFit();
+    TOutcome AutoFit();
     // The images the fit reads: every one fetched since the start workflow (the latest last,
     // at most FitImageLimit) and those added for it.
     static constexpr int FitImageLimit = 12;
@@ -132,6 +141,17 @@ public:
 
     // Calibration (the "座標変換" group).
     void Recalc();
+    // A box of "座標変換" that the calibration, and with `offY` the station import, cannot use:
+    // which (0 X0 ... 5 OFF_Y) and why, in the operator's words; none when they all hold.
+    struct TBoxProblem {
+        int Box;
+        QString Text;
+    };
+    static std::optional<TBoxProblem> CheckCalibrationBoxes(const TCalibrationTexts& boxes,
+                                                            bool offY);
+    // "再計算": the calibration from the boxes as they stand, said on the status line; refused
+    // (with the problem shown) when CheckCalibrationBoxes finds one.
+    TOutcome RecalcBoxes();
     // Code list: the built-in one, with NewCodeList.dat's rows over it.
     void LoadCodeList();
     void FreeCodeList();
@@ -139,14 +159,15 @@ public:
     bool LookupCodeList(const QString& lon, const QString& lat, int32_t& areaCode,
                         int32_t& prefCode) const;
 
-    // Spot-table files.
-    void SaveData();
+    // Spot-table files. The saves and the export also run during an area-code run, writing
+    // the codes found so far.
+    TOutcome SaveData();
     bool LoadData();
-    void SaveTemp();
+    bool SaveTemp();
     bool LoadTemp();
     // "一時保存": SaveTemp as an operation of its own (nothing while another one runs).
-    void SaveWork();
-    void ImportTrace100();
+    TOutcome SaveWork();
+    TOutcome ImportTrace100();
     // Batch area-code assignment ("地域コード"): looks up every spot without an area code.
     void AssignAreaCodes();
     // Lookups of the last batch run that failed or timed out.
@@ -207,8 +228,8 @@ public:
     bool RunUndoable(const QString& text, const std::function<void()>& edit);
     // One step back or forward, then the map and the list show it and the status line says
     // which; nothing while FProcessing is set or an edit is being recorded.
-    void Undo();
-    void Redo();
+    TOutcome Undo();
+    TOutcome Redo();
     bool CanUndo() const { return m_history.Stack().canUndo(); }
     bool CanRedo() const { return m_history.Stack().canRedo(); }
     // For the window's actions and menus (canUndoChanged, undoTextChanged ...); steps go through
@@ -226,6 +247,11 @@ public:
     bool CheckDuplicates(const std::function<void()>& dialog);
 
     // ---- the state of operations ----
+    // What keeps an operation of the table from starting now (Done: nothing). `duringRun`: the
+    // operation may run during an area-code run (a save).
+    TOutcome Blocked(bool duringRun = false) const;
+    // Why an operation did not run, in the operator's words.
+    QString WhyText(TOutcome why) const;
     // An operation is running: each one holds it while it runs.
     bool FProcessing() const { return m_processing; }
     // Runs `body` as an operation of its own, as a dialog of the window does: other operations
@@ -275,8 +301,16 @@ private:
     void ShowStepDone(const QUndoCommand* step, bool undone);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
     // such a table may lack what that step gives (an image's detection), and must reach no file.
-    bool TableWhole(const QString& prefix);
-    void RunAutoFit();
+    TOutcome TableWhole() const;
+    // Says on the status line why `what` did not run, and gives `why` back.
+    TOutcome Refuse(TOutcome why, const QString& what);
+    // The image of a start; a failure is said in one message, with `addendum` when the start's
+    // detection waits for the image.
+    bool FetchStartImage(const QString& addendum);
+    // New stations are placed with the boxes as shown: false, having said why, when one of
+    // them cannot be used.
+    bool TakeCalibrationBoxes();
+    bool RunAutoFit();
     // The images the fit reads: every one fetched since the start, else the map as it stands.
     std::vector<QImage> FitImageSet() const;
     // The monitor image of the selected site at time `t`, laid over white; raises when it
@@ -363,6 +397,12 @@ private:
     int m_lockWaitMs = TFileLock::DefaultWaitMs;
     int m_errorsShown = 0;
     bool m_tableIncomplete = false;
+    // The detection of a start that fetched no image, run by the next fetch that brings one.
+    std::function<void()> m_pendingDetection;
+    // A save or an export is writing (also during an area-code run).
+    bool m_saving = false;
+    // A save wrote the table while the area-code run's step was open.
+    bool m_savedDuringRun = false;
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{m_table, *this};
 };

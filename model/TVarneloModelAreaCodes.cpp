@@ -66,8 +66,13 @@ void TVarneloModel::RequestStop() {
 }
 
 void TVarneloModel::AssignAreaCodes() {
+    m_savedDuringRun = false;
     // The codes one batch assigns are one undo step.
-    RunUndoable(QStringLiteral("地域コード"), [this] { RunAreaCodeBatch(); });
+    const bool step = RunUndoable(QStringLiteral("地域コード"), [this] { RunAreaCodeBatch(); });
+    // A save in the middle wrote neither the state before the run nor the one after it.
+    if (step && m_savedDuringRun)
+        m_history.Stack().resetClean();
+    m_savedDuringRun = false;
 }
 
 void TVarneloModel::RunAreaCodeBatch() {
@@ -86,8 +91,13 @@ void TVarneloModel::RunAreaCodeBatch() {
     QString geocoder;
     const QString learntFile = AppFile(QStringLiteral("NewCodeList.dat"));
     try {
+        m_view.SetStatusLine(QStringLiteral("地域コード: %1 点を調べます (中止: Ctrl+.)")
+                                 .arg(Grouped(CountNoneAreaCode(m_table.Spots()))));
         dialog = MakeAreaCodeLookup();
         m_lookup = dialog.get();
+        ShowTableButtons();
+        m_view.SetButtonEnabled(TFormButton::Trace100, false);
+        m_view.AreaCodeRunChanged();
         dialog->StopRequested = [this] { RequestStop(); };
         // "中止" works from the first moment: the page takes a few seconds to load, and a
         // stop meanwhile ends the run before its first lookup.
@@ -198,6 +208,9 @@ void TVarneloModel::RunAreaCodeBatch() {
     m_lookup = nullptr;
     dialog.reset();
     processing.reset();
+    ShowTableButtons();
+    m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
+    m_view.AreaCodeRunChanged();
     m_areaCodeFailures = counts.Failed;
     const int lookups = counts.Found + counts.NotFound + counts.Failed;
     // A stop is answered even when it came before the first lookup ended.

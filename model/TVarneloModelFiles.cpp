@@ -37,26 +37,33 @@ QString TVarneloModel::IncompleteQuestion(int32_t noneAreaCodeCount, bool t100Pr
            missing.join(QStringLiteral("、"));
 }
 
-void TVarneloModel::SaveData() {
-    if (m_processing)
-        return;
+TOutcome TVarneloModel::SaveData() {
+    const QString what = QStringLiteral("データ保存");
+    // During an area-code run the codes found so far are saved.
+    if (const TOutcome o = Blocked(true); o != TOutcome::Done)
+        return Refuse(o, what);
     // With no table there is nothing to save, so nothing to ask either.
     if (m_table.IsEmpty())
-        return;
-    if (!TableWhole(QStringLiteral("TVarneloForm.Button2Click: ")))
-        return;
+        return Refuse(TOutcome::NoTable, what);
+    if (const TOutcome o = TableWhole(); o != TOutcome::Done)
+        return Refuse(o, what);
+    QScopedValueRollback<bool> saving(m_saving, true);
     const QString question =
         IncompleteQuestion(m_table.NoneAreaCodeCount(), m_table.T100Proccessed());
-    if (!question.isEmpty() && !m_view.AskYesNo(question))
-        return;
+    if (!question.isEmpty() && !m_view.AskYesNo(question)) {
+        m_view.SetStatusLine(QStringLiteral("データ保存: 保存しませんでした"));
+        return TOutcome::Declined;
+    }
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
         SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(m_table.Spots()));
         m_dirty = false;
         m_history.MarkSaved();
+        m_savedDuringRun = m_savedDuringRun || m_lookup;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
-        return;
+        m_view.SetStatusLine(QStringLiteral("データ保存: 保存できませんでした"));
+        return TOutcome::Failed;
     }
     // The report describes the table beside it: a table that no update made has none.
     if (!UpdateReport())
@@ -64,6 +71,7 @@ void TVarneloModel::SaveData() {
     WriteUpdateReport(
         QStringLiteral("TVarneloForm.Button2Click: "),
         QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(Grouped(m_table.Count())));
+    return TOutcome::Done;
 }
 
 QByteArray TVarneloModel::ReadSpotFileBytes(const QString& path) {
@@ -96,7 +104,10 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
         }
         if (!rows)
             return false;
-        m_table.Reserve(m_table.Count() + int(rows->size()));
+        // A start tried again after one that did not finish: the new file's rows only.
+        if (!m_table.IsEmpty())
+            EmptyTable();
+        m_table.Reserve(int(rows->size()));
         for (auto& rec : *rows) {
             rec->Index = m_table.Count();
             rec->PixelSource = psLoaded;
@@ -174,22 +185,32 @@ bool TVarneloModel::LoadData() {
                         QStringLiteral("TVarneloForm.LoadData: "), true);
 }
 
-void TVarneloModel::SaveTemp() {
+bool TVarneloModel::SaveTemp() {
     // A dot being edited is saved with its offsets as they are, as "データ保存" saves it: the
     // review queue edits one dot all the time.
-    if (m_table.IsEmpty() || !TableWhole(QStringLiteral("TVarneloForm.SaveTemp: ")))
-        return;
+    const QString what = QStringLiteral("一時保存");
+    if (m_table.IsEmpty()) {
+        Refuse(TOutcome::NoTable, what);
+        return false;
+    }
+    if (const TOutcome o = TableWhole(); o != TOutcome::Done) {
+        Refuse(o, what);
+        return false;
+    }
     try {
         SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(m_table.Spots()));
         m_dirty = false;
         m_history.MarkSaved();
+        m_savedDuringRun = m_savedDuringRun || m_lookup;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
-        return;
+        m_view.SetStatusLine(QStringLiteral("一時保存: 保存できませんでした"));
+        return false;
     }
     WriteUpdateReport(
         QStringLiteral("TVarneloForm.SaveTemp: "),
         QStringLiteral("Kansokuten.tmp に %1 点を保存しました").arg(Grouped(m_table.Count())));
+    return true;
 }
 
 bool TVarneloModel::LoadTemp() {
@@ -198,25 +219,32 @@ bool TVarneloModel::LoadTemp() {
                         QStringLiteral("TVarneloForm.LoadTemp: "), false);
 }
 
-void TVarneloModel::SaveWork() {
-    if (m_processing)
-        return;
+TOutcome TVarneloModel::SaveWork() {
+    if (const TOutcome o = Blocked(true); o != TOutcome::Done)
+        return Refuse(o, QStringLiteral("一時保存"));
+    QScopedValueRollback<bool> saving(m_saving, true);
     QScopedValueRollback<bool> guard(m_processing, true);
-    SaveTemp();
+    return SaveTemp() ? TOutcome::Done : TOutcome::Failed;
 }
 
-void TVarneloModel::ImportTrace100() {
+TOutcome TVarneloModel::ImportTrace100() {
+    const int errors = m_errorsShown;
     RunUndoable(QStringLiteral("Trace100"), [this] { RunTrace100Import(); });
+    return m_errorsShown == errors ? TOutcome::Done : TOutcome::Failed;
 }
 
 void TVarneloModel::RunTrace100Import() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
     if (!IsFile(path)) {
+        ++m_errorsShown;
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
         return;
     }
-    if (m_processing)
+    if (m_processing) {
+        Refuse(Blocked() == TOutcome::Done ? TOutcome::Busy : Blocked(),
+               QStringLiteral("Trace100"));
         return;
+    }
     QScopedValueRollback<bool> guard(m_processing, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
@@ -231,6 +259,12 @@ void TVarneloModel::RunTrace100Import() {
             m_view.ShowMessage(QStringLiteral("インポート数: ") + IntToStr(count));
             if (count == 100)
                 m_table.SetT100Proccessed(true);
+            m_view.SetStatusLine(
+                QStringLiteral("Trace100.dat から %1 点を取り込みました%2")
+                    .arg(count)
+                    .arg(count == 100 ? QString() : QStringLiteral(" (100 点そろっていません)")));
+        } else {
+            m_view.SetStatusLine(QStringLiteral("Trace100.dat は空でした"));
         }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
@@ -241,8 +275,16 @@ void TVarneloModel::RunTrace100Import() {
 // ---- the public station table ----
 
 bool TVarneloModel::ExportPublicTable(const QString& file) {
-    if (m_processing || !TableWhole(QStringLiteral("TVarneloForm.ExportPublicTable: ")))
+    const QString what = QStringLiteral("公開観測点表の書き出し");
+    if (const TOutcome o = Blocked(true); o != TOutcome::Done) {
+        Refuse(o, what);
         return false;
+    }
+    if (const TOutcome o = TableWhole(); o != TOutcome::Done) {
+        Refuse(o, what);
+        return false;
+    }
+    QScopedValueRollback<bool> saving(m_saving, true);
     QScopedValueRollback<bool> guard(m_processing, true);
     bool waited = false;
     try {

@@ -13,21 +13,32 @@
 
 #include <QScopedValueRollback>
 
-void TVarneloModel::AutoFit() {
-    if (m_processing || m_dotEditing || m_table.IsEmpty())
-        return;
+TOutcome TVarneloModel::AutoFit() {
+    const QString what = QStringLiteral("自動補正");
+    if (const TOutcome o = Blocked(); o != TOutcome::Done)
+        return Refuse(o, what);
+    if (m_dotEditing)
+        return Refuse(TOutcome::DotEditing, what);
+    if (m_table.IsEmpty())
+        return Refuse(TOutcome::NoTable, what);
+    if (const TOutcome o = TableWhole(); o != TOutcome::Done)
+        return Refuse(o, what);
+    bool done = false;
     // The whole fit is one undo step.
-    RunUndoable(QStringLiteral("自動補正"), [this] {
+    RunUndoable(what, [&] {
         QScopedValueRollback<bool> processing(m_processing, true);
-        RunAutoFit();
+        done = RunAutoFit();
     });
+    if (!done)
+        m_view.SetStatusLine(QStringLiteral("自動補正: できませんでした"));
+    return done ? TOutcome::Done : TOutcome::Failed;
 }
 
 std::vector<QImage> TVarneloModel::FitImageSet() const {
     return m_fitImages.empty() ? std::vector<QImage>{m_images.BaseBitmap} : m_fitImages;
 }
 
-void TVarneloModel::RunAutoFit() {
+bool TVarneloModel::RunAutoFit() {
     try {
         TFitInput in;
         in.Images = FitImageSet();
@@ -62,8 +73,10 @@ void TVarneloModel::RunAutoFit() {
             QStringLiteral("画像 ") + IntToStr(int(in.Images.size())) + QStringLiteral(" 枚") +
             (r.BoxesFromAnchors && r.Recalculated > 0 ? QStringLiteral(", 座標変換は固定点から")
                                                       : QString()));
+        return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.AutoFit: "), e);
+        return false;
     }
 }
 
@@ -84,9 +97,8 @@ void TVarneloModel::LoadStoredCalibration() {
         texts.Y1 = ini.Read(kCalibrationSection, QStringLiteral("Y1"), texts.Y1);
         texts.OffY = ini.Read(kCalibrationSection, QStringLiteral("OFF_Y"), texts.OffY);
         // Only values that make a calibration; else the defaults stay.
-        TCalibration check;
-        ::Recalc(texts, check);
-        StrToInt(texts.OffY);
+        if (const auto problem = CheckCalibrationBoxes(texts, true))
+            throw EVarnelo(problem->Text);
         m_table.SetCalibrationTexts(texts);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.FormCreate: ") + path + QStringLiteral(": "), e);
@@ -94,7 +106,8 @@ void TVarneloModel::LoadStoredCalibration() {
 }
 
 void TVarneloModel::StoreCalibration(const QString& errorPrefix) {
-    if (!TableWhole(errorPrefix))
+    // A table whose making failed gives no calibration to keep.
+    if (TableWhole() != TOutcome::Done)
         return;
     const QString path = AppFile(QString::fromLatin1(CalibrationFileName));
     const QString text =

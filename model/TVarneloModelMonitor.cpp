@@ -43,7 +43,7 @@ void TVarneloModel::FreeKyoshinSiteInfo() {
     m_kyoshinSiteInfo.clear();
 }
 
-bool TVarneloModel::DownloadKyoshinData() {
+bool TVarneloModel::DownloadKyoshinData(const QString& addendum) {
     try {
         m_kyoshinSite = m_siteButton == 0 ? 0 : (m_siteButton == 1 ? 1 : 2);
         bool decoded = false;
@@ -53,18 +53,51 @@ bool TVarneloModel::DownloadKyoshinData() {
         RedrawMap(true);
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.DownloadKyoshinData: "), e);
+        ++m_errorsShown;
+        m_view.ShowError(QStringLiteral("TVarneloForm.DownloadKyoshinData: ") + ErrorText(e) +
+                         addendum);
         return false;
     }
 }
 
 void TVarneloModel::FetchImageAgain() {
     const QDateTime t = ImageTime(m_clock());
-    if (!DownloadKyoshinData())
+    const bool pending = bool(m_pendingDetection);
+    if (!DownloadKyoshinData(pending ? QStringLiteral("\n\n観測点の検出はまだです。")
+                                     : QString())) {
+        m_view.SetStatusLine(QStringLiteral("画像を取得できませんでした"));
         return;
-    m_view.SetStatusLine(QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
-                             .arg(t.toString(QStringLiteral("HH:mm:ss")))
-                             .arg(m_fitImages.size()));
+    }
+    const QString fetched = QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
+                                .arg(t.toString(QStringLiteral("HH:mm:ss")))
+                                .arg(m_fitImages.size());
+    if (!pending) {
+        m_view.SetStatusLine(fetched);
+        return;
+    }
+    // The start's detection, on the image that has come: the table is what the start makes.
+    const int errors = m_errorsShown;
+    const std::function<void()> detect = std::move(m_pendingDetection);
+    m_pendingDetection = nullptr;
+    {
+        QScopedValueRollback<bool> processing(m_processing, true);
+        detect();
+        m_history.Clear();
+        m_tableIncomplete = m_errorsShown != errors;
+        RedrawMap(true);
+    }
+    m_view.RefreshList();
+    ShowTableButtons();
+    if (m_tableIncomplete) {
+        m_view.SetStatusLine(fetched + QStringLiteral("。") + WhyText(TOutcome::Incomplete));
+        return;
+    }
+    // The start is complete now: one table a run, as after any start.
+    m_view.SetButtonEnabled(TFormButton::Start, false);
+    m_view.SetStatusLine(fetched + QStringLiteral("。観測点を検出しました: 観測点 %1 点、要確認 %2 "
+                                                  "点 (F3 で次へ)")
+                                       .arg(Grouped(m_table.Count()))
+                                       .arg(ReviewItems().size()));
 }
 
 QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 
 bool TVarneloModel::UpdateDat() {
+    // Today's new stations are placed with the calibration that the boxes show.
+    if (!TakeCalibrationBoxes())
+        return false;
     m_update.reset();
     m_updateInEffect = false;
     std::optional<TSpotRows> lastMonth;
@@ -19,22 +22,22 @@ bool TVarneloModel::UpdateDat() {
         QStringLiteral("TVarneloForm.UpdateDat: "),
         [&] {
             // Every input is checked before anything changes: no table, a table that does not
-            // load or lists that do not import leave the window as it was.
+            // load, lists that do not import or no image (the update detects on it) leave the
+            // window as it was.
             lastMonth = ReadLastMonth();
             if (!lastMonth || !DownloadFromSite())
                 return false;
             try {
                 ImportStationLists(today);
-                return true;
             } catch (const std::exception& e) {
                 ShowError(QStringLiteral("AddDataToList: "), e);
                 return false;
             }
+            return DownloadKyoshinData(QStringLiteral(
+                "\n\n画像がないため、更新しませんでした。画像が取れるようになってから、もう一度 "
+                "開始 > 更新 を選んでください。"));
         },
-        [&] {
-            DownloadKyoshinData();
-            ApplyUpdate(std::move(*lastMonth), today);
-        });
+        [&] { ApplyUpdate(std::move(*lastMonth), today); });
 }
 
 std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {

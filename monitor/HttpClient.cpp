@@ -188,12 +188,61 @@ QByteArray THttpClient::Get(const QString& url) {
     return Transfer(url, nullptr).Body;
 }
 
+QByteArray THttpClient::Get(const QString& url, const std::function<bool()>& keepWaiting) {
+    return Transfer(url, nullptr, &keepWaiting).Body;
+}
+
 THttpAnswer THttpClient::Post(const QString& url, const QByteArray& form, const QString& referer) {
     const TForm f{form, referer.toUtf8()};
     return Transfer(url, &f);
 }
 
-THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form) {
+namespace {
+// Runs the transfer of `curl` in steps of at most 10 ms, asking `keepWaiting` after each; false
+// when it answered false, and the transfer was dropped.
+bool PerformInSteps(CURL* curl, const std::function<bool()>& keepWaiting, CURLcode& rc) {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr)
+        throw EVarnelo(QStringLiteral("Cannot create a libcurl multi handle."));
+    struct TCleanup {
+        CURLM* Multi;
+        CURL* Curl;
+        ~TCleanup() {
+            curl_multi_remove_handle(Multi, Curl);
+            curl_multi_cleanup(Multi);
+        }
+    };
+    const CURLMcode added = curl_multi_add_handle(multi, curl);
+    if (added != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        throw EVarnelo(QStringLiteral("Cannot start the transfer. %1")
+                           .arg(QString::fromUtf8(curl_multi_strerror(added))));
+    }
+    const TCleanup cleanup{multi, curl};
+    rc = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc == CURLM_OK && running > 0)
+            mc = curl_multi_poll(multi, nullptr, 0, 10, nullptr);
+        if (mc != CURLM_OK)
+            throw EVarnelo(QStringLiteral("The transfer failed. %1")
+                               .arg(QString::fromUtf8(curl_multi_strerror(mc))));
+        if (running == 0)
+            break;
+        if (!keepWaiting())
+            return false;
+    }
+    int left = 0;
+    while (const CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl)
+            rc = msg->data.result;
+    return true;
+}
+} // namespace
+
+THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form,
+                                  const std::function<bool()>* keepWaiting) {
     CURL* curl = m_curl;
     TTransfer t;
     t.Curl = curl;
@@ -225,16 +274,29 @@ THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form) {
     Set(curl, CURLOPT_WRITEDATA, &t);
     Set(curl, CURLOPT_HEADERDATA, &t);
 
-    const CURLcode rc = curl_easy_perform(curl);
     // The transfer state goes out of scope; nothing may point at it afterwards.
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+    struct TUnbind {
+        CURL* Curl;
+        ~TUnbind() {
+            curl_easy_setopt(Curl, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+            curl_easy_setopt(Curl, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+        }
+    } const unbind{curl};
+    CURLcode rc = CURLE_OK;
+    bool finished = true;
+    if (keepWaiting != nullptr)
+        finished = PerformInSteps(curl, *keepWaiting, rc);
+    else
+        rc = curl_easy_perform(curl);
+    if (!finished)
+        throw EVarnelo(QStringLiteral("The transfer from \"%1\" was abandoned.").arg(where));
 
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     const QString note = RedirectNote(curl);
     const auto statusError = [&] {
-        return EVarnelo(StatusText(t.StatusLine, code) + QStringLiteral(": ") + where + note);
+        return EHttpStatus(StatusText(t.StatusLine, code) + QStringLiteral(": ") + where + note,
+                           code);
     };
     if (code >= 400 || (rc == CURLE_WRITE_ERROR && t.NotBody))
         throw statusError();

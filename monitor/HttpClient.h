@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/Errors.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <functional>
 
 struct curl_slist;
 
@@ -19,6 +22,16 @@ struct THttpSettings {
 struct THttpAnswer {
     QByteArray Body;
     QString ContentType;
+};
+
+// An answer whose HTTP status is not 2xx.
+class EHttpStatus : public EVarnelo {
+public:
+    EHttpStatus(QString message, long status) : EVarnelo(std::move(message)), m_status(status) {}
+    long Status() const { return m_status; }
+
+private:
+    long m_status;
 };
 
 // Blocking GET on one libcurl handle, kept for the life of the client so that cookies and
@@ -39,6 +52,10 @@ public:
     // a body cut short or one larger than MaxBodyBytes, and for a file:// address that names
     // no regular file.
     QByteArray Get(const QString& url);
+    // The same, asking `keepWaiting` between the steps of the transfer (every 10 ms at the
+    // longest), so that the caller can handle events meanwhile; when it answers false the
+    // transfer is abandoned at once and EVarnelo raised.
+    QByteArray Get(const QString& url, const std::function<bool()>& keepWaiting);
     // A form POST of `form` (already form-encoded) with `referer` as Referer; the same checks.
     THttpAnswer Post(const QString& url, const QByteArray& form, const QString& referer);
 
@@ -48,7 +65,8 @@ private:
         QByteArray Body;
         QByteArray Referer;
     };
-    THttpAnswer Transfer(const QString& url, const TForm* form);
+    THttpAnswer Transfer(const QString& url, const TForm* form,
+                         const std::function<bool()>* keepWaiting = nullptr);
     static size_t WriteBody(char* data, size_t size, size_t count, void* user);
     static size_t ReadHeader(char* data, size_t size, size_t count, void* user);
 

@@ -63,11 +63,12 @@ QStringView NamedNetwork(QStringView field) {
     return {};
 }
 
-// A first line with the columns of today's layout but without a single digit is the column
-// names that the download page puts above its rows; a station row holds digits there. The older
-// layout has no such line, and a line of letters there is a row that does not import.
+// A first line of exactly today's eleven columns without a single digit is the column names
+// that the download page puts above its rows; a station row holds digits there. The older
+// layout (fourteen columns) has no such line, and a line of letters there is a row that does
+// not import.
 bool IsHeaderLine(QStringView line, qsizetype index) {
-    return index == 0 && line.count(u',') >= 10 &&
+    return index == 0 && line.count(u',') == 10 &&
            std::none_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 

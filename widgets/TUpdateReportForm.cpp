@@ -7,10 +7,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
-// The report's columns, as its header names them.
-const QStringList kColumns{"kind",       "network",   "code",    "name",
-                           "prefecture", "longitude", "latitude"};
+// The report's columns, in the file's order (its header keeps its own words).
+const QStringList kColumns{"種類", "観測網", "コード", "観測点名", "都道府県", "経度", "緯度"};
 } // namespace
 
 TUpdateReportForm::TUpdateReportForm(QWidget* parent) : QDialog(parent) {
@@ -31,11 +32,16 @@ TUpdateReportForm::TUpdateReportForm(QWidget* parent) : QDialog(parent) {
     CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
-    connect(Rows, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const QString code = Rows->item(row, 2)->text();
-        if (Locate && !code.isEmpty())
-            Locate(code);
-    });
+    // Enter on a row goes to its station, as a double click does; it does not close the report.
+    CloseButton->setAutoDefault(false);
+    const auto locate = [this](int row) {
+        const QTableWidgetItem* item = Rows->item(row, 2);
+        if (Locate && item && !item->text().isEmpty())
+            Locate(item->text());
+    };
+    connect(Rows, &QTableWidget::cellDoubleClicked, this, [locate](int row, int) { locate(row); });
+    connect(Rows, &QAbstractItemView::activated, this,
+            [locate](const QModelIndex& index) { locate(index.row()); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(CloseButton);
@@ -44,6 +50,17 @@ TUpdateReportForm::TUpdateReportForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Rows);
     layout->addLayout(buttons);
     resize(560, 480);
+}
+
+QPoint TUpdateReportForm::PlaceBeside(const QRect& window, QSize frame, const QRect& available) {
+    // Right of the window, else left of it, else as far right as the screen allows.
+    const int top = std::clamp(window.top(), available.top(),
+                               std::max(available.top(), available.bottom() + 1 - frame.height()));
+    if (window.right() + 1 + frame.width() <= available.right() + 1)
+        return QPoint(window.right() + 1, top);
+    if (window.left() - frame.width() >= available.left())
+        return QPoint(window.left() - frame.width(), top);
+    return QPoint(std::max(available.left(), available.right() + 1 - frame.width()), top);
 }
 
 void TUpdateReportForm::Show(const TTableUpdate& update, const QString& summary) {

@@ -552,7 +552,7 @@ void TstAutoFitModel::storedCalibration() {
     TVarneloModel broken(view2, w.dir.Path());
     broken.Create();
     QCOMPARE(view2.Errors.size(), 1);
-    QVERIFY2(view2.Errors[0].contains("Calibration.ini") && view2.Errors[0].contains("'abc'"),
+    QVERIFY2(view2.Errors[0].contains("Calibration.ini") && view2.Errors[0].contains("「abc」"),
              qPrintable(view2.Errors[0]));
     QCOMPARE(broken.Table().CalibrationTexts().X0, TCalibrationTexts().X0);
 }

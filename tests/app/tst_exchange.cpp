@@ -308,13 +308,13 @@ void TstExchange::importReadsRegularFilesOnly_data() {
     QTest::addColumn<QString>("message"); // empty: the file is read
     QTest::newRow("link to a table") << "link" << QString();
     QTest::newRow("folder") << "folder"
-                            << "public.json\" is not a regular file.";
+                            << "public.json\" is a folder, not a regular file.";
     // A pipe without a writer would block the window for good.
     QTest::newRow("pipe") << "pipe"
-                          << "public.json\" is not a regular file.";
+                          << "public.json\" is a pipe (FIFO), not a regular file.";
     // A device without end would take memory until the machine gives out.
     QTest::newRow("endless device") << "/dev/zero"
-                                    << "\"/dev/zero\" is not a regular file.";
+                                    << "\"/dev/zero\" is a character device, not a regular file.";
     QTest::newRow("larger than 32 MB") << "large"
                                        << "public.json\" is larger than 33554432 bytes.";
 }

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QtTest>
+#include <algorithm>
 
 #include "PosixStandIns.h"
 
@@ -246,14 +247,14 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     QCOMPARE(m.view.Messages, QStringList{});
     QCOMPARE(int(m.model.CodeList().size()), 1747);
     QVERIFY(m.model.KyoshinSiteInfo().empty());
+    const QString there = QStringLiteral("\"%1\" is %2, not a regular file.")
+                              .arg(m.dir.File(file), pipe ? "a pipe (FIFO)" : "a folder");
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());
-        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadData: \"" + m.dir.File(file) +
-                                              "\" is not a regular file."});
+        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadData: " + there});
     } else if (file == "Kansokuten.tmp") {
         QVERIFY(!m.model.LoadTemp());
-        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadTemp: \"" + m.dir.File(file) +
-                                              "\" is not a regular file."});
+        QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadTemp: " + there});
     } else if (file == "Trace100.dat") {
         m.model.ImportTrace100();
         QCOMPARE(m.view.Messages,
@@ -275,8 +276,9 @@ void TstFaults::junkIniGivesNoSites() {
     m.model.SetSiteButton(0);
     // The re-edit reads the table; the fetch fails on the junk address and says so.
     QVERIFY(m.model.EditData());
-    // The detection that follows finds no image to read and says so too.
-    QCOMPARE(m.view.Errors.size(), 2);
+    // One message: the detection waits for an image rather than failing on none.
+    QCOMPARE(m.view.Errors.size(), 1);
+    QVERIFY(m.model.DetectionPending());
     QVERIFY2(m.view.Errors[0].startsWith("TVarneloForm.DownloadKyoshinData: "),
              qPrintable(m.view.Errors.join('|')));
     QCOMPARE(m.model.Table().Count(), 1);
@@ -333,16 +335,16 @@ void TstFaults::cliSavesNothingAfterAnError() {
 void TstFaults::windowWritesNothingOfAnIncompleteTable_data() {
     QTest::addColumn<QString>("write");
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("what");
     QTest::newRow("一時保存") << "temp"
                               << "Kansokuten.tmp"
-                              << "TVarneloForm.SaveTemp: ";
+                              << "一時保存";
     QTest::newRow("データ保存") << "data"
                                 << "Kansokuten.dat"
-                                << "TVarneloForm.Button2Click: ";
+                                << "データ保存";
     QTest::newRow("export") << "export"
                             << "shared.json"
-                            << "TVarneloForm.ExportPublicTable: ";
+                            << "公開観測点表の書き出し";
 }
 
 // A table whose start failed half-way (no image, so no detection: every station off) is what
@@ -350,7 +352,7 @@ void TstFaults::windowWritesNothingOfAnIncompleteTable_data() {
 void TstFaults::windowWritesNothingOfAnIncompleteTable() {
     QFETCH(QString, write);
     QFETCH(QString, file);
-    QFETCH(QString, prefix);
+    QFETCH(QString, what);
     TDemoWithTable demo;
     TTestDir& dir = demo.dir;
     const QByteArray map = dir.Read(kDemoMap);
@@ -370,17 +372,38 @@ void TstFaults::windowWritesNothingOfAnIncompleteTable() {
         else
             model.ExportPublicTable(dir.File("shared.json"));
     };
+    QCOMPARE(view.Errors.size(), 1);
+    // No dead end: the start can be tried again, and the buttons that would write are greyed.
+    QVERIFY(view.Enabled(TFormButton::Start));
+    QVERIFY(!view.Enabled(TFormButton::SaveTemp));
+    QVERIFY(!view.Enabled(TFormButton::SaveData));
+    QVERIFY(!view.Enabled(TFormButton::AutoFit));
     view.Reset();
     run();
-    QCOMPARE(view.Errors,
-             QStringList{prefix + "nothing was written, because making or opening the table "
-                                  "reported an error; make or open it again"});
+    // Pressed all the same (by its key), it says why on the status line.
+    QVERIFY(view.Errors.isEmpty());
+    QCOMPARE(view.StatusLines.size(), 1);
+    QVERIFY2(view.StatusLines[0].startsWith(what + ": 画像がないため、観測点の検出がまだです。"
+                                                   "再取得 (F5) で"),
+             qPrintable(view.StatusLines.join('|')));
     QVERIFY(view.Questions.isEmpty());
     QVERIFY(dir.Read(file) == old);
+    // A fetch that fails again changes nothing.
+    model.FetchImageAgain();
+    QVERIFY(model.DetectionPending());
 
-    // A start that succeeds makes a whole table again.
+    // 再取得 that brings the image completes the start: detection, then the table may be written.
     dir.Write(kDemoMap, map);
-    QVERIFY(model.CreateDat());
+    view.Reset();
+    model.FetchImageAgain();
+    QVERIFY(!model.DetectionPending());
+    QVERIFY(view.Errors.isEmpty());
+    QVERIFY(std::any_of(model.Table().begin(), model.Table().end(),
+                        [](const TKDataRec* r) { return r->Enabled; }));
+    QVERIFY(view.Enabled(TFormButton::SaveData));
+    QVERIFY(!view.Enabled(TFormButton::Start));
+    QVERIFY2(view.StatusLines.last().contains("観測点を検出しました"),
+             qPrintable(view.StatusLines.join('|')));
     view.Reset();
     run();
     QVERIFY2(view.Errors.isEmpty(), qPrintable(view.Errors.join('|')));

@@ -208,11 +208,13 @@ void TstSpotFiles::saveDataAsks() {
         kIncomplete + QStringLiteral("\n不足: ") + missingParts.join(QStringLiteral("、"));
     QCOMPARE(f.view.Questions, asked ? QStringList{question} : QStringList{});
     QCOMPARE(f.dir.Read("Kansokuten.dat") != "old", written);
-    // A save says on the status line what it wrote where.
+    // A save says on the status line what it wrote where, and why it did not.
     QCOMPARE(f.view.StatusLines,
              written
                  ? QStringList{QStringLiteral("Kansokuten.dat に %1 点を保存しました").arg(spots)}
-                 : QStringList{});
+             : asked ? QStringList{QStringLiteral("データ保存: 保存しませんでした")}
+                     : QStringList{QStringLiteral("データ保存: 表がありません。開始 (Ctrl+O) から"
+                                                  "表を作るか開いてください")});
     QCOMPARE(f.model.FDirty(), !written);
 }
 

@@ -74,6 +74,7 @@ class TstWorkflows : public QObject {
     Q_OBJECT
 private slots:
     void newTable();
+    void newTableTakesTheBoxesAsShown();
     void countZeroLeavesAreaCodeDisabled();
     void failedStationDownloadGivesStartBack();
     void missingIniFailsFetchAndGoesOn();
@@ -128,6 +129,18 @@ void TstWorkflows::newTable() {
     // Nothing was edited: the window closes without a question.
     QVERIFY(m.CanClose());
     QVERIFY(w.view.Questions.isEmpty());
+}
+
+void TstWorkflows::newTableTakesTheBoxesAsShown() {
+    TWorld w;
+    TVarneloModel& m = w.Start();
+    // X0 typed, no "再計算": the stations go where the boxes say, not where the last one did.
+    m.SetCalibrationText(&TCalibrationTexts::X0, "129.6");
+    QVERIFY(m.CreateDat());
+    const TKDataRec* tokyo = Find(m.Table().Spots(), "甲");
+    // (139.7 - 129.6) * 352 / (145.9 - 129.6) = 218.1; with 128.6 it would be 225.
+    QCOMPARE(tokyo->XPos, 218);
+    QCOMPARE(m.Table().Calibration().OrgKeido, 129.6f);
 }
 
 void TstWorkflows::countZeroLeavesAreaCodeDisabled() {
@@ -203,10 +216,14 @@ void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     // Without a Kyoshin.ini the station lists come from the public server; point them here.
     m.SetStationListBaseURL(QUrl::fromLocalFile(w.dir.File("server")).toString());
     QVERIFY(m.CreateDat());
-    QCOMPARE(w.view.Errors.size(), 2);
-    QCOMPARE(w.view.Errors[0],
-             QString("TVarneloForm.DownloadKyoshinData: List index out of bounds (2)"));
-    QVERIFY(w.view.Errors[1].startsWith("TVarneloForm.CheckSpotList: "));
+    // One message for the one cause: the fetch's, with what it means for the table; the
+    // detection waits for an image instead of failing on none.
+    QCOMPARE(w.view.Errors.size(), 1);
+    QVERIFY2(
+        w.view.Errors[0].startsWith(
+            "TVarneloForm.DownloadKyoshinData: List index out of bounds (2)\n\n画像がないため"),
+        qPrintable(w.view.Errors[0]));
+    QVERIFY(m.DetectionPending());
     QCOMPARE(m.Table().Count(), 3);
     QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
     for (auto* r : m.Table())

@@ -10,6 +10,7 @@
 
 #include "CliRun.h"
 #include "DemoData.h"
+#include "FailingFileWriter.h"
 #include "PosixStandIns.h"
 #include "Recorder.h"
 #include "TestDir.h"
@@ -564,7 +565,7 @@ void TstAttack::replay_data() {
     QTest::newRow("a geocoder of 3 MB")
         << "long geocoder"
         << QStringList{"--dir", "{dir}", "reedit", "--areacodes", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
+        << R"((^|\n)TVarneloForm\.Button9Click: {dir}/Kyoshin\.ini: \[AreaCode\] Geocoder= [^\n]*\n)"
            "varnelo-cli: nothing was saved"
         << all << "";
     // A name that is not UTF-8 would be written under another name: it is refused.
@@ -643,13 +644,61 @@ void TstAttack::replay_data() {
     QTest::newRow("stop while the geocoder page loads")
         << "stop while the page loads" << QStringList() << 0 << "" << all << "";
     // Messages that say what is there.
-    for (const char* what : {"a pipe", "a folder", "a link to /dev/zero"})
+    const std::pair<const char*, const char*> there[] = {
+        {"a pipe", "a pipe \\(FIFO\\)"},
+        {"a folder", "a folder"},
+        {"a link to /dev/zero", "a character device"}};
+    for (const auto& [what, told] : there)
         QTest::addRow("table: %s", what)
             << QStringLiteral("table is %1").arg(what) << QStringList{"--dir", "{dir}", "reedit"}
-            << 1 << R"(^TVarneloForm\.LoadData: "{dir}/Kansokuten\.dat" is not a regular file)"
+            << 1
+            << QStringLiteral(
+                   "^TVarneloForm\\.LoadData: \"{dir}/Kansokuten\\.dat\" is %1, not a regular "
+                   "file\\.\n$")
+                   .arg(told)
             << kLists << "";
     QTest::newRow("export's lock never let go: the status line")
         << "out locked, in the window" << QStringList() << 0 << "" << all << "";
+    QTest::newRow("save through a link into a folder that refuses it")
+        << "linked table, its folder refuses"
+        << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"} << 1
+        << R"(\nTVarneloForm\.Button2Click: Cannot create file "{dir}/real/Kansokuten\.dat" \(through the link "{dir}/Kansokuten\.dat"\)\. )"
+        << kLists << "";
+
+    // A write in place (a table with a second name) can always be put back whole.
+    QTest::newRow("what a write in place killed half-way left")
+        << "half-written table" << QStringList{"--dir", "{dir}", "reedit"} << 0
+        << R"(^varnelo-cli: {dir}/Kansokuten\.dat was left half written by a run that ended during its save; its old bytes are put back\.\n)"
+           "Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$"
+        << kLists << "the old table, whole, by both names";
+    QTest::newRow("kill -9 during saves of a table with a second name")
+        << "kill in place" << QStringList() << 0 << "" << kLists << "";
+    // Another run's clean-up spares a temporary that its run has made and not yet locked.
+    QTest::newRow("a temporary made a moment ago")
+        << "young temporary" << QStringList{"--dir", "{dir}", "reedit"} << 0 << "" << all
+        << "the young temporary stays";
+    // In a folder that everyone may write to, only the writer's and the folder owner's links
+    // are followed.
+    if (Platform::IsSuperuser() && kPosixTraps) {
+        const QStringList listToShared{"--dir", "{dir}", "reedit", "--review-list",
+                                       "{dir2}/review.txt"};
+        const QString planted =
+            R"(^TVarneloForm\.WriteReviewList: Cannot create file "{dir2}/review\.txt"\. "{dir2}/review\.txt" is a link that another user made in {dir2}, a folder that everyone may write to; Varnelo does not follow it)";
+        QTest::newRow("review list onto another user's link to root's file")
+            << "planted link" << listToShared << 1 << planted << (all + QStringList{"secret"})
+            << "";
+        QTest::newRow("review list onto another user's dangling link")
+            << "planted dangling link" << listToShared << 1 << planted << all
+            << "nothing made where the link leads";
+        QTest::newRow("save beside another user's link at the marks' name")
+            << "planted marks link" << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"}
+            << 1
+            << R"(TVarneloForm\.Button2Click: Cannot create file "{dir}/Kansokuten\.dat\.review"\. [^\n]*is a link that another user made in {dir},)"
+            << (kLists + QStringList{"secret"}) << "";
+        QTest::newRow("review list onto the writer's own link in a shared folder")
+            << "own link in a shared folder" << listToShared << 0 << "" << all
+            << "secret holds the list";
+    }
 
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
@@ -696,6 +745,7 @@ void TstAttack::replay() {
     const QHash<QString, QString> names{{"{dir}", dir.Path()}, {"{dir2}", dir2.Path()}};
     auto native = [&](const QString& rel) { return QFile::encodeName(dir.File(rel)); };
     std::optional<TFileLock> held;
+    std::optional<TFailingFileWriter> failing;
     QByteArray setUp; // a file as the setup left it
     int ticks = 0;    // of a 10 ms timer while the run ran in this process
 
@@ -718,7 +768,10 @@ void TstAttack::replay() {
                                        "left beside the linked table",
                                        "marks fifo",
                                        "table is a pipe",
-                                       "table is a link to /dev/zero"};
+                                       "table is a link to /dev/zero",
+                                       "linked table, its folder refuses",
+                                       "half-written table",
+                                       "kill in place"};
     if (!kPosixTraps && (posixOnly.contains(setup) || setup.startsWith("installed")))
         QSKIP("a trap that a Windows file system does not have");
 
@@ -927,6 +980,48 @@ void TstAttack::replay() {
     } else if (setup == "table is a link to /dev/zero") {
         QVERIFY(QFile::remove(dir.File("Kansokuten.dat")));
         QVERIFY(QFile::link("/dev/zero", dir.File("Kansokuten.dat")));
+    } else if (setup == "linked table, its folder refuses") {
+        QVERIFY(QDir(dir.Path()).mkdir("real"));
+        QVERIFY(QFile::rename(dir.File("Kansokuten.dat"), dir.File("real/Kansokuten.dat")));
+        QVERIFY(QFile::link("real/Kansokuten.dat", dir.File("Kansokuten.dat")));
+        // A folder that refuses the replacement, as a read-only one does (also for root).
+        failing.emplace(TFailingFileWriter::TStep::Rename);
+    } else if (setup == "half-written table" || setup == "kill in place") {
+        // The table has a second name, and is older than what a save writes: its first
+        // station is another one, so that each of its bytes may differ.
+        setUp = m_base.Read("Kansokuten.dat");
+        const qsizetype first = setUp.indexOf("\r\n") + 2;
+        setUp.remove(first, setUp.indexOf("\r\n", first) + 2 - first);
+        dir.Write("Kansokuten.dat", setUp);
+        QCOMPARE(::link(native("Kansokuten.dat").constData(), native("copy.dat").constData()), 0);
+        if (setup == "half-written table") {
+            // As a save killed in the middle of its write leaves the folder.
+            try {
+                const TDyingFileWriter dying(m_base.Read("Kansokuten.dat").size());
+                WriteFileAtomic(dir.File("Kansokuten.dat"), m_base.Read("Kansokuten.dat"));
+                QFAIL("the write was not killed");
+            } catch (const TDyingFileWriter::TKilled&) {
+            }
+            QVERIFY(dir.Read("Kansokuten.dat") != setUp);
+        }
+    } else if (setup == "young temporary") {
+        // Made, and not yet locked nor written.
+        dir.Write(".Kansokuten.dat.varnelo-tmp-aB3xZ9", "");
+    } else if (setup.startsWith("planted") || setup == "own link in a shared folder") {
+        dir.Write("secret", "root's alone\n");
+        QVERIFY(QFile::setPermissions(dir.File("secret"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QString link = dir2.File("review.txt");
+        QString shared = dir2.Path();
+        if (setup == "planted marks link") {
+            link = dir.File("Kansokuten.dat.review");
+            shared = dir.Path();
+            QVERIFY(QFile::remove(link));
+        }
+        QVERIFY(MakeShared(QFile::encodeName(shared).constData()));
+        QVERIFY(QFile::link(dir.File(setup == "planted dangling link" ? "made" : "secret"), link));
+        if (setup != "own link in a shared folder")
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), 4321, 4321), 0);
     } else if (setup.startsWith("form ")) {
         static const QHash<QString, int> modes{{"form token", TListServer::mToken},
                                                {"form html", TListServer::mHtml404},
@@ -998,6 +1093,27 @@ void TstAttack::replay() {
         const TRun r = Finish(p);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(dir.Read("Kansokuten.dat") == m_baseFiles["Kansokuten.dat"]);
+    } else if (setup == "kill in place") {
+        // After each kill the table is old or new, or its old bytes wait beside it for the next
+        // start, which puts them back.
+        const QByteArray made = m_base.Read("Kansokuten.dat");
+        for (int i = 0; i < 14; ++i) {
+            QProcess p;
+            Start(p, Expand(newTable, names));
+            QTest::qWait(5 + 7 * i);
+            if (p.processId() > 0)
+                p.kill();
+            p.waitForFinished();
+            const TCliRun start = RunCli({"--dir", dir.Path(), "reedit"});
+            const QByteArray dat = dir.Read("Kansokuten.dat");
+            QVERIFY2(
+                dat == setUp || dat == made,
+                qPrintable(
+                    QStringLiteral("after a kill at %1 ms: %2").arg(5 + 7 * i).arg(start.err)));
+            QVERIFY(dir.Read("copy.dat") == dat);
+            QVERIFY(!dir.Exists(".Kansokuten.dat.varnelo-old"));
+            dir.Write("Kansokuten.dat", setUp);
+        }
     } else if (setup == "stop while the page loads") {
         // The window's model with a page that takes its time to load: "中止" is pressed at
         // the first moment the run lets the window handle an event.
@@ -1111,6 +1227,7 @@ void TstAttack::replay() {
         }
     }
     held.reset();
+    failing.reset();
 
     const QMap<QString, TFileStamp> now = Stamps(dir.Path());
     for (const QString& f : unchanged)
@@ -1182,6 +1299,16 @@ void TstAttack::replay() {
         QCOMPARE(JsonStations(json), kDemoStations);
         QVERIFY2(json.contains(R"("big": 18446744073709551615, "dup": 1, "dup": 2,)"),
                  json.left(300).constData());
+    } else if (after == "the old table, whole, by both names") {
+        QVERIFY(dir.Read("Kansokuten.dat") == setUp);
+        QVERIFY(dir.Read("copy.dat") == setUp);
+        QVERIFY(!dir.Exists(".Kansokuten.dat.varnelo-old"));
+    } else if (after == "the young temporary stays") {
+        QVERIFY(dir.Exists(".Kansokuten.dat.varnelo-tmp-aB3xZ9"));
+    } else if (after == "nothing made where the link leads") {
+        QVERIFY(!dir.Exists("made"));
+    } else if (after == "secret holds the list") {
+        QVERIFY(dir.Read("secret") != "root's alone\n");
     } else if (after == "a later save runs clean") {
         const TCliRun again = RunCli({"--dir", dir.Path(), "reedit", "--save", "--yes"});
         QVERIFY2(again.code == 0 && again.err.isEmpty(), qPrintable(again.err));

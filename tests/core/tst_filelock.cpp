@@ -1,8 +1,10 @@
 #include "Failure.h"
+#include "Links.h"
 #include "TestDir.h"
 #include "core/CodeList.h"
 #include "core/Errors.h"
 #include "core/FileLock.h"
+#include "core/Platform.h"
 #include "core/TextFile.h"
 
 #include <QCoreApplication>
@@ -10,18 +12,14 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 // A pid that no process has: that of one which has ended.
 qint64 GonePid() {
     QProcess p;
-    p.start("true");
+    p.start(QCoreApplication::applicationFilePath(), {"-functions"});
     p.waitForStarted();
     const qint64 pid = p.processId();
     p.waitForFinished();
@@ -137,12 +135,13 @@ void TstFileLock::lockThatNamesNoRun() {
     QFETCH(bool, held);
     TTestDir dir;
     dir.Write(".varnelo.lock", "");
-    const int fd = ::open(QFile::encodeName(dir.File(".varnelo.lock")).constData(), O_RDWR);
-    QVERIFY(fd >= 0);
+    Platform::TFile other =
+        Platform::OpenFile(dir.File(".varnelo.lock"), Platform::TAccess::ReadWrite, true);
+    QVERIFY(other.IsOpen());
     if (held)
-        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(Platform::Lock(other, false));
     const QString why = Failure([&] { TFileLock lock(dir.Path(), TFileLock::lsFolder, 0); });
-    ::close(fd);
+    other.Close();
     QCOMPARE(why.isEmpty(), !held);
     if (held)
         QVERIFY2(why.endsWith("is in use by another run of Varnelo."), qPrintable(why));
@@ -167,16 +166,25 @@ void TstFileLock::whatIsNoLockIsLeftAlone_data() {
     QTest::newRow("notes") << file << "notes"
                            << "is not one of Varnelo (it holds something else), and is left as "
                               "it is.";
+#ifdef _WIN32
+    // The read-only attribute and a folder refuse the open itself.
+    const QString denied =
+        QStringLiteral("cannot be opened (%1).")
+            .arg(Platform::ErrorText(Platform::ErrorOf(Platform::TErrorKind::AccessDenied)));
+    QTest::newRow("folder lock: read-only notes") << folder << "read-only notes" << denied;
+    QTest::newRow("folder lock: folder") << folder << "folder" << denied;
+#else
     QTest::newRow("folder lock: read-only notes")
         << folder << "read-only notes"
-        << (::geteuid() == 0 ? "is not one of Varnelo (it holds something else), and is left as "
-                               "it is."
-                             : "cannot be opened (Permission denied).");
+        << (Platform::IsSuperuser()
+                ? "is not one of Varnelo (it holds something else), and is left as it is."
+                : "cannot be opened (Permission denied).");
     QTest::newRow("folder lock: pipe")
         << folder << "fifo"
         << "is not one of Varnelo (it is no regular file), and is left as it is.";
     QTest::newRow("folder lock: folder") << folder << "folder"
                                          << "cannot be opened (Is a directory).";
+#endif
 }
 
 // Whatever stands at a lock's name that is not one of the program's locks stops the lock, is
@@ -188,33 +196,39 @@ void TstFileLock::whatIsNoLockIsLeftAlone() {
     TTestDir dir, elsewhere;
     const QString path = scope == TFileLock::lsFile ? dir.File("x.json") : dir.Path();
     const QString lock = TFileLock::LockFileOf(path, TFileLock::TScope(scope));
-    const QByteArray native = QFile::encodeName(lock);
     const QByteArray notes = "4 June: call Sato\n";
     dir.Write("notes.txt", notes);
     if (kind == "link")
-        QVERIFY(QFile::link(dir.File("notes.txt"), lock));
+        VERIFY_SYMLINK(dir.File("notes.txt"), lock);
     else if (kind == "dangling link")
-        QVERIFY(QFile::link(elsewhere.File("made.txt"), lock));
+        VERIFY_SYMLINK(elsewhere.File("made.txt"), lock);
     else if (kind == "hard link")
-        QCOMPARE(::link(QFile::encodeName(dir.File("notes.txt")).constData(), native.constData()),
-                 0);
+        QVERIFY(MakeHardLink(dir.File("notes.txt"), lock));
+#ifndef _WIN32
     else if (kind == "fifo")
-        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        QVERIFY(MakeFifo(lock));
+#endif
     else if (kind == "folder")
         QVERIFY(QDir().mkdir(lock));
     else
         QVERIFY(QFile::copy(dir.File("notes.txt"), lock));
     if (kind == "read-only notes")
         QVERIFY(QFile::setPermissions(lock, QFileDevice::ReadOwner));
-    struct stat before {};
-    QCOMPARE(::lstat(native.constData(), &before), 0);
+#ifdef _WIN32
+    // wine run by root writes a read-only file, as root does on Linux.
+    if (kind == "read-only notes" &&
+        Platform::OpenFile(lock, Platform::TAccess::ReadWrite, false).IsOpen())
+        why = "is not one of Varnelo (it holds something else), and is left as it is.";
+#endif
+    Platform::TFileStatus before, after;
+    QVERIFY(Platform::StatusAt(lock, false, before));
     const QString message = Failure([&] { TFileLock l(path, TFileLock::TScope(scope), 0); });
     QVERIFY2(message.endsWith(QStringLiteral("the lock file %1 ").arg(lock) + why),
              qPrintable(message));
-    struct stat after {};
-    QCOMPARE(::lstat(native.constData(), &after), 0);
-    QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(after.st_mode, before.st_mode);
+    QVERIFY(Platform::StatusAt(lock, false, after));
+    QVERIFY(Platform::SameFile(after, before));
+    QCOMPARE(after.Kind, before.Kind);
+    QCOMPARE(after.Mode, before.Mode);
     QCOMPARE(dir.Read("notes.txt"), notes);
     if (kind.contains("notes"))
         QCOMPARE(dir.Read(QFileInfo(lock).fileName()), notes);

@@ -1,21 +1,28 @@
 #include "FailingFileWriter.h"
+#include "Links.h"
 #include "TestDir.h"
 #include "core/Errors.h"
 #include "core/OwnFiles.h"
+#include "core/Platform.h"
 #include "core/TextFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 class TstTextFile : public QObject {
     Q_OBJECT
@@ -24,6 +31,9 @@ private slots:
     void decode();
     void cp932RoundTrip();
     void cp932AsIconvReadsIt();
+    void cp932SameOnEverySystem_data();
+    void cp932SameOnEverySystem();
+    void cp932WholeTableSameOnEverySystem();
     void unmappableCharacterFails();
     void writeEndsEveryLineWithCrLf();
     void failedWriteKeepsOldFile_data();
@@ -35,10 +45,15 @@ private slots:
     void writeRefusesWhatIsNoFile();
     void writeKeepsWhatTheUserSet_data();
     void writeKeepsWhatTheUserSet();
+    void fileHeldOpenByAnotherProgram();
     void writeRefusesOwnNames_data();
     void writeRefusesOwnNames();
     void leftTemporariesAreRemoved_data();
     void leftTemporariesAreRemoved();
+    void killedWriteInPlaceIsPutBack_data();
+    void killedWriteInPlaceIsPutBack();
+    void linksOfOthersInSharedFolders_data();
+    void linksOfOthersInSharedFolders();
 };
 
 void TstTextFile::decode_data() {
@@ -81,6 +96,9 @@ void TstTextFile::cp932RoundTrip() {
 
 // The decoder gives what a plain walk through iconv gives, bad bytes included.
 void TstTextFile::cp932AsIconvReadsIt() {
+#ifdef _WIN32
+    QSKIP("glibc's iconv is the reference; cp932SameOnEverySystem checks its bytes here");
+#else
     auto viaIconv = [](const QByteArray& bytes) {
         iconv_t cd = iconv_open("UTF-16LE", "CP932");
         QString out;
@@ -147,6 +165,68 @@ void TstTextFile::cp932AsIconvReadsIt() {
             QCOMPARE(got, QByteArray(buf, qsizetype(sizeof buf - oLeft)));
     }
     iconv_close(cd);
+#endif
+}
+
+// The characters where Windows' own code page 932 and glibc's differ: the program writes and
+// reads glibc's bytes on every system. An empty `bytes` is a character that cannot be written.
+void TstTextFile::cp932SameOnEverySystem_data() {
+    QTest::addColumn<int>("character");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cent") << 0x00A2 << QByteArray("\x81\x91");
+    QTest::newRow("pound") << 0x00A3 << QByteArray("\x81\x92");
+    QTest::newRow("yen") << 0x00A5 << QByteArray("\x5C");
+    QTest::newRow("not") << 0x00AC << QByteArray("\x81\xCA");
+    QTest::newRow("em dash") << 0x2014 << QByteArray("\x81\x5C");
+    QTest::newRow("double vertical line") << 0x2016 << QByteArray("\x81\x61");
+    QTest::newRow("overline") << 0x203E << QByteArray("\x7E");
+    QTest::newRow("minus sign") << 0x2212 << QByteArray("\x81\x7C");
+    QTest::newRow("wave dash") << 0x301C << QByteArray("\x81\x60");
+    QTest::newRow("U+0080") << 0x0080 << QByteArray();
+    for (int u = 0xF8F0; u <= 0xF8F3; ++u)
+        QTest::newRow(qPrintable(QStringLiteral("U+%1").arg(u, 4, 16))) << u << QByteArray();
+}
+
+void TstTextFile::cp932SameOnEverySystem() {
+    QFETCH(int, character);
+    QFETCH(QByteArray, bytes);
+    const QString text = QChar(char16_t(character));
+    QByteArray got;
+    try {
+        got = EncodeCp932(text);
+    } catch (const EVarnelo&) {
+        got.clear();
+    }
+    QCOMPARE(got, bytes);
+}
+
+// Every byte pair read and every character written, as glibc gives them on Linux
+// (cp932AsIconvReadsIt checks these against glibc itself). The single bytes that only Windows
+// reads (as U+0080 and U+F8F0 to U+F8F3) are no characters.
+void TstTextFile::cp932WholeTableSameOnEverySystem() {
+    for (const char b : {'\x80', '\xA0', '\xFD', '\xFE', '\xFF'})
+        QCOMPARE(DecodeCp932(QByteArray(1, b)), QString(QChar(0xFFFD)));
+    QCryptographicHash read(QCryptographicHash::Sha256), written(QCryptographicHash::Sha256);
+    for (int pair = 0; pair < 0x10000; ++pair) {
+        const char two[2] = {char(pair >> 8), char(pair & 0xFF)};
+        const QString s = DecodeCp932(QByteArrayView(two, 2));
+        read.addData(QByteArrayView(reinterpret_cast<const char*>(s.utf16()), 2 * s.size()));
+        read.addData("|");
+    }
+    for (uint u = 1; u < 0x10000; ++u) {
+        if (u >= 0xD800 && u < 0xE000)
+            continue;
+        try {
+            written.addData(EncodeCp932(QString(QChar(char16_t(u)))));
+        } catch (const EVarnelo&) {
+            written.addData("!");
+        }
+        written.addData("|");
+    }
+    QCOMPARE(read.result().toHex(),
+             QByteArray("2b956aec6157e91ecdddaea59c3a095f7229d159efa496dc396e183a1159d17c"));
+    QCOMPARE(written.result().toHex(),
+             QByteArray("b79b8dd5afd9c56598647ec5b820f9cc4d0feb726e1ac93b13c89bc37ab2b1ff"));
 }
 
 void TstTextFile::unmappableCharacterFails() {
@@ -216,9 +296,9 @@ void TstTextFile::writeFollowsLinks() {
     TTestDir dir;
     QVERIFY(QDir(dir.Path()).mkdir("real"));
     dir.Write("real/t.dat", "old\r\n");
-    QVERIFY(QFile::link("real/t.dat", dir.File("t.dat")));
-    QVERIFY(QFile::link("t.dat", dir.File("u.dat")));
-    QVERIFY(QFile::link("real/new.dat", dir.File("d.dat")));
+    VERIFY_SYMLINK("real/t.dat", dir.File("t.dat"));
+    VERIFY_SYMLINK("t.dat", dir.File("u.dat"));
+    VERIFY_SYMLINK("real/new.dat", dir.File("d.dat"));
     QCOMPARE(dir.Exists(target), exists);
     WriteTextFile(dir.File(link), {"new"});
     QCOMPARE(dir.Read(target), QByteArray("new\r\n"));
@@ -234,6 +314,7 @@ void TstTextFile::writeFollowsLinks() {
 void TstTextFile::writeRefusesWhatIsNoFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+#ifndef _WIN32
     QTest::newRow("pipe") << "fifo"
                           << "It is a pipe (FIFO), not a regular file";
     QTest::newRow("link to a pipe") << "link-fifo"
@@ -241,14 +322,17 @@ void TstTextFile::writeRefusesWhatIsNoFile_data() {
     // A link in the folder, so that a faulty write would replace the link, not the device.
     QTest::newRow("link to /dev/null") << "link-null"
                                        << "It is a character device, not a regular file";
-    QTest::newRow("folder") << "folder"
-                            << "It is a folder, not a regular file";
     QTest::newRow("socket") << "socket"
                             << "It is a socket, not a regular file";
     // What a process substitution hands over: the reading end of a pipe of this process.
     QTest::newRow("/dev/fd of a pipe") << "devfd"
                                        << "It is a pipe (FIFO), not a regular file";
-    QTest::newRow("link loop") << "loop" << QString::fromLocal8Bit(std::strerror(ELOOP));
+#endif
+    QTest::newRow("folder") << "folder"
+                            << "It is a folder, not a regular file";
+    QTest::newRow("link loop") << "loop"
+                               << Platform::ErrorText(
+                                      Platform::ErrorOf(Platform::TErrorKind::Loop));
 }
 
 void TstTextFile::writeRefusesWhatIsNoFile() {
@@ -256,18 +340,17 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
     QFETCH(QString, reason);
     TTestDir dir;
     QString path = dir.File("x.json");
+#ifndef _WIN32
     const QByteArray native = QFile::encodeName(path);
     int fds[2] = {-1, -1};
     int sock = -1;
     if (kind == "fifo" || kind == "link-fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.File("p")).constData(), 0600), 0);
+        QVERIFY(MakeFifo(dir.File("p")));
         QVERIFY(QFile::link(kind == "fifo" ? dir.File("p") : "p", path));
         if (kind == "fifo")
             path = dir.File("p");
     } else if (kind == "link-null") {
         QVERIFY(QFile::link("/dev/null", path));
-    } else if (kind == "folder") {
-        QVERIFY(QDir(dir.Path()).mkdir("x.json"));
     } else if (kind == "socket") {
         sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
@@ -278,9 +361,13 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
     } else if (kind == "devfd") {
         QCOMPARE(::pipe(fds), 0);
         path = QStringLiteral("/dev/fd/%1").arg(fds[0]);
+    } else
+#endif
+        if (kind == "folder") {
+        QVERIFY(QDir(dir.Path()).mkdir("x.json"));
     } else {
-        QVERIFY(QFile::link("y.json", path));
-        QVERIFY(QFile::link("x.json", dir.File("y.json")));
+        VERIFY_SYMLINK("y.json", path);
+        VERIFY_SYMLINK("x.json", dir.File("y.json"));
     }
     const QStringList before =
         QDir(dir.Path())
@@ -291,14 +378,16 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
     } catch (const EVarnelo& e) {
         message = e.Message();
     }
-    struct stat st {};
-    const bool stillThere = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    Platform::TFileStatus st;
+    const bool stillThere = Platform::StatusAt(path, false, st);
+#ifndef _WIN32
     if (fds[0] >= 0) {
         ::close(fds[0]);
         ::close(fds[1]);
     }
     if (sock >= 0)
         ::close(sock);
+#endif
     QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)),
              qPrintable(message));
     QVERIFY(stillThere);
@@ -308,26 +397,34 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
     if (kind == "link-null")
         QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/null"));
     if (kind == "fifo" || kind == "link-fifo")
-        QVERIFY(S_ISFIFO(st.st_mode) || QFileInfo(path).isSymLink());
+        QVERIFY(st.Kind == Platform::TKind::Pipe || QFileInfo(path).isSymLink());
 }
 
 void TstTextFile::writeKeepsWhatTheUserSet_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("umask");
     QTest::addColumn<int>("mode"); // of the file afterwards; -1 when it is refused
+#ifdef _WIN32
+    // Windows has no modes: a new file gets its folder's rights, and the attributes stay.
+    QTest::newRow("new file") << "new" << 0 << 0;
+    QTest::newRow("read-only file refused") << "read-only" << 0 << -1;
+    QTest::newRow("hidden file stays hidden") << "hidden" << 0 << 0;
+#else
     QTest::newRow("new file, umask 022") << "new" << 022 << 0644;
     QTest::newRow("new file, umask 077") << "new" << 077 << 0600;
     QTest::newRow("new file, umask 002") << "new" << 002 << 0664;
     QTest::newRow("mode kept") << "0640" << 077 << 0640;
     QTest::newRow("read-only file refused") << "0444" << 022 << -1;
+    if (Platform::IsSuperuser())
+        QTest::newRow("owner kept") << "owner" << 022 << 0644;
+#endif
     QTest::newRow("second name kept") << "hard link" << 022 << 0644;
     QTest::newRow("long name") << "long" << 022 << 0644;
-    if (::geteuid() == 0)
-        QTest::newRow("owner kept") << "owner" << 022 << 0644;
 }
 
 // A save treats the file as a careful editor does: the mode, the links and the owner that the
-// user gave it stay, a new file follows the umask, and a read-only file is not written.
+// user gave it stay (on Windows its attributes), a new file follows the umask, and a read-only
+// file is not written.
 void TstTextFile::writeKeepsWhatTheUserSet() {
     QFETCH(QString, kind);
     QFETCH(int, umask);
@@ -335,49 +432,114 @@ void TstTextFile::writeKeepsWhatTheUserSet() {
     TTestDir dir;
     const QString name = kind == "long" ? QString(250, u'n') : QStringLiteral("t.dat");
     const QString path = dir.File(name);
-    const QByteArray native = QFile::encodeName(path);
-    if (kind != "new" && kind != "long") {
+    if (kind != "new" && kind != "long")
         dir.Write(name, "old\r\n");
-        ::chmod(native.constData(), kind.startsWith('0') ? mode_t(kind.toInt(nullptr, 8)) : 0644);
-    }
     if (kind == "hard link")
-        QCOMPARE(::link(native.constData(), QFile::encodeName(dir.File("second.dat")).constData()),
-                 0);
+        QVERIFY(MakeHardLink(path, dir.File("second.dat")));
+#ifdef _WIN32
+    Q_UNUSED(umask);
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    if (kind == "read-only")
+        QVERIFY(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_READONLY));
+    if (kind == "hidden")
+        QVERIFY(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+#else
+    const QByteArray native = QFile::encodeName(path);
+    if (kind.startsWith('0'))
+        ::chmod(native.constData(), mode_t(kind.toInt(nullptr, 8)));
+    else if (kind != "new" && kind != "long")
+        ::chmod(native.constData(), 0644);
     if (kind == "owner")
         QCOMPARE(::chown(native.constData(), 4321, 4322), 0);
     const mode_t oldMask = ::umask(mode_t(umask));
+#endif
     QString why;
     try {
         WriteTextFile(path, {"new"});
     } catch (const EVarnelo& e) {
         why = e.Message();
     }
+#ifndef _WIN32
     ::umask(oldMask);
-    struct stat st {};
-    QCOMPARE(::stat(native.constData(), &st), 0);
+#endif
+    Platform::TFileStatus st;
+    QVERIFY(Platform::StatusAt(path, true, st));
     if (mode < 0) {
         QCOMPARE(why, QStringLiteral("Cannot create file \"%1\". It is read-only; nothing was "
                                      "written.")
                           .arg(path));
         QCOMPARE(dir.Read(name), QByteArray("old\r\n"));
-        QCOMPARE(int(st.st_mode & 07777), kind.toInt(nullptr, 8));
+#ifdef _WIN32
+        QCOMPARE(GetFileAttributesW(native.c_str()), attributes);
+#else
+        QCOMPARE(int(st.Mode & 07777), kind.toInt(nullptr, 8));
+#endif
         return;
     }
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(dir.Read(name), QByteArray("new\r\n"));
-    QCOMPARE(int(st.st_mode & 07777), mode);
-    if (kind == "hard link") {
-        QCOMPARE(int(st.st_nlink), 2);
-        QCOMPARE(dir.Read("second.dat"), QByteArray("new\r\n"));
-    }
+#ifdef _WIN32
+    if (kind == "hidden")
+        QCOMPARE(GetFileAttributesW(native.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                 DWORD(FILE_ATTRIBUTE_HIDDEN));
+#else
+    QCOMPARE(int(st.Mode & 07777), mode);
     if (kind == "owner") {
-        QCOMPARE(int(st.st_uid), 4321);
-        QCOMPARE(int(st.st_gid), 4322);
+        QCOMPARE(int(st.Owner), 4321);
+        QCOMPARE(int(st.Group), 4322);
+    }
+#endif
+    if (kind == "hard link") {
+        QCOMPARE(int(st.Links), 2);
+        QCOMPARE(dir.Read("second.dat"), QByteArray("new\r\n"));
     }
     const QStringList left =
         kind == "hard link" ? QStringList{"second.dat", "t.dat"} : QStringList{name};
-    QCOMPARE(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(dir.Path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              left);
+}
+
+// A save while another program has the file open for reading. Linux replaces the name: the
+// reader keeps the old bytes and the file has the new. Windows refuses to replace a file that
+// is open without leave to delete it (as an editor keeps it): the save fails, saying so, and
+// the old file stays whole.
+void TstTextFile::fileHeldOpenByAnotherProgram() {
+    TTestDir dir;
+    dir.Write("Kansokuten.dat", "old\r\n");
+    const QString path = dir.File("Kansokuten.dat");
+#ifdef _WIN32
+    const HANDLE reader =
+        CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(reader != INVALID_HANDLE_VALUE);
+#else
+    QFile reader(path);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+#endif
+    QString why;
+    try {
+        WriteTextFile(path, {"new"});
+    } catch (const EVarnelo& e) {
+        why = e.Message();
+    }
+#ifdef _WIN32
+    char buf[16] = {};
+    DWORD n = 0;
+    QVERIFY(ReadFile(reader, buf, sizeof buf, &n, nullptr));
+    CloseHandle(reader);
+    QCOMPARE(QByteArray(buf, int(n)), QByteArray("old\r\n"));
+    QVERIFY2(why.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+             qPrintable(why));
+    QCOMPARE(dir.Read("Kansokuten.dat"), QByteArray("old\r\n"));
+#else
+    QCOMPARE(reader.readAll(), QByteArray("old\r\n"));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(dir.Read("Kansokuten.dat"), QByteArray("new\r\n"));
+#endif
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"Kansokuten.dat"});
 }
 
 void TstTextFile::writeRefusesOwnNames_data() {
@@ -399,7 +561,7 @@ void TstTextFile::writeRefusesOwnNames() {
     TTestDir dir;
     dir.Write(name, "4242\nvarnelo\nhost\n");
     if (!link.isEmpty())
-        QVERIFY(QFile::link(name, dir.File(link)));
+        VERIFY_SYMLINK(name, dir.File(link));
     const QString path = dir.File(link.isEmpty() ? name : link);
     QString why;
     try {
@@ -422,13 +584,17 @@ void TstTextFile::leftTemporariesAreRemoved_data() {
                                << "file" << true;
     QTest::newRow("temporary of a long name") << ".varnelo-tmp-TdaWyH"
                                               << "file" << true;
+    QTest::newRow("empty temporary of two minutes ago") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
+                                                        << "old empty" << true;
     QTest::newRow("lock of an export") << ".out.json.varnelo-lock"
                                        << "lock" << true;
     QTest::newRow("lock of an earlier version") << ".out.json.varnelo-lock"
                                                 << "old lock" << true;
-    // In use by a run.
+    // In use by a run, or maybe: made a moment ago and not yet locked by its run.
     QTest::newRow("temporary being written") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
                                              << "held" << false;
+    QTest::newRow("empty temporary made a moment ago") << ".Kansokuten.dat.varnelo-tmp-aB3xZ9"
+                                                       << "young" << false;
     QTest::newRow("lock held") << ".out.json.varnelo-lock"
                                << "held lock" << false;
     // The user's own files, whatever they look like.
@@ -458,31 +624,150 @@ void TstTextFile::leftTemporariesAreRemoved() {
     QFETCH(bool, removed);
     TTestDir dir;
     dir.Write("notes.txt", "mine\n");
-    const QByteArray path = QFile::encodeName(dir.File(name));
+    const QString path = dir.File(name);
     if (kind == "link") {
-        QVERIFY(QFile::link("notes.txt", dir.File(name)));
+        VERIFY_SYMLINK("notes.txt", path);
     } else if (kind == "hard link") {
-        QCOMPARE(::link(QFile::encodeName(dir.File("notes.txt")).constData(), path.constData()), 0);
+        QVERIFY(MakeHardLink(dir.File("notes.txt"), path));
     } else if (kind == "folder") {
         QVERIFY(QDir(dir.Path()).mkdir(name));
     } else if (kind.endsWith("lock")) {
         dir.Write(name,
                   kind == "old lock" ? QByteArray("4242\nvarnelo-cli\nhost\n") : LockFileText());
     } else {
-        dir.Write(name, kind == "notes" ? "call Sato about the lock\n" : "x");
+        dir.Write(name, kind == "notes"                          ? "call Sato about the lock\n"
+                        : kind == "young" || kind == "old empty" ? ""
+                                                                 : "x");
+    }
+    // An empty one left a while ago goes too.
+    if (kind == "old empty") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                                 QFileDevice::FileModificationTime));
     }
     if (kind == "read-only")
         QVERIFY(QFile::setPermissions(dir.File(name), QFileDevice::ReadOwner));
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW);
+    Platform::TFile other = Platform::OpenFile(path, Platform::TAccess::Read, false);
     if (kind.startsWith("held"))
-        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(Platform::Lock(other, false));
     const int count = RemoveLeftOwnFiles(dir.Path());
-    if (fd >= 0)
-        ::close(fd);
-    struct stat st {};
-    QCOMPARE(::lstat(path.constData(), &st) != 0, removed);
+    other.Close();
+    Platform::TFileStatus st;
+    QCOMPARE(!Platform::StatusAt(path, false, st), removed);
     QCOMPARE(count, removed ? 1 : 0);
     QCOMPARE(dir.Read("notes.txt"), QByteArray("mine\n"));
+}
+
+void TstTextFile::killedWriteInPlaceIsPutBack_data() {
+    QTest::addColumn<QString>("after"); // what finds the half-written file
+    QTest::addColumn<QString>("keep");  // what is done to its old bytes first
+    QTest::newRow("the next start") << "start"
+                                    << "";
+    QTest::newRow("the next write") << "write"
+                                    << "";
+    QTest::newRow("old bytes cut short: left alone") << "start"
+                                                     << "cut";
+    QTest::newRow("old bytes changed: left alone") << "start"
+                                                   << "flip";
+}
+
+void TstTextFile::killedWriteInPlaceIsPutBack() {
+    QFETCH(QString, after);
+    QFETCH(QString, keep);
+    TTestDir dir;
+    const QByteArray old = QByteArray("old table\r\n").repeated(200);
+    const QByteArray now = QByteArray("new table, longer\r\n").repeated(100);
+    dir.Write("t.dat", old);
+    // A second name: the write is in place.
+    QVERIFY(MakeHardLink(dir.File("t.dat"), dir.File("second.dat")));
+    try {
+        const TDyingFileWriter dying(now.size());
+        WriteFileAtomic(dir.File("t.dat"), now);
+        QFAIL("the write was not killed");
+    } catch (const TDyingFileWriter::TKilled&) {
+    }
+    const QByteArray half = dir.Read("t.dat");
+    QVERIFY(half != old && half != now);
+    const QString kept = ".t.dat.varnelo-old";
+    QVERIFY(dir.Exists(kept));
+    QVERIFY(IsOwnName(kept));
+    if (keep == "cut")
+        dir.Write(kept, dir.Read(kept).chopped(1));
+    else if (keep == "flip")
+        dir.Write(kept, dir.Read(kept).replace("old table", "odd table"));
+    const bool whole = keep.isEmpty();
+    if (after == "start") {
+        QCOMPARE(PutBackOldBytes(dir.Path()),
+                 whole ? QStringList{dir.File("t.dat")} : QStringList());
+        QCOMPARE(dir.Read("t.dat"), whole ? old : half);
+        QCOMPARE(dir.Exists(kept), !whole);
+    } else {
+        // The next write first puts the old bytes back, then writes in place with its own.
+        WriteFileAtomic(dir.File("t.dat"), "third\r\n");
+        QCOMPARE(dir.Read("t.dat"), QByteArray("third\r\n"));
+        QVERIFY(!dir.Exists(kept));
+    }
+    // The second name is the same file throughout.
+    QCOMPARE(dir.Read("second.dat"), dir.Read("t.dat"));
+}
+
+void TstTextFile::linksOfOthersInSharedFolders_data() {
+    QTest::addColumn<bool>("sticky");
+    QTest::addColumn<int>("linkOwner"); // -1 this user
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("another user's link in a shared folder") << true << 4321 << false << false;
+    QTest::newRow("another user's dangling link in a shared folder")
+        << true << 4321 << true << false;
+    QTest::newRow("this user's link in a shared folder") << true << -1 << false << true;
+    QTest::newRow("another user's link in a folder of this user") << false << 4321 << false << true;
+}
+
+void TstTextFile::linksOfOthersInSharedFolders() {
+    QFETCH(bool, sticky);
+    QFETCH(int, linkOwner);
+    QFETCH(bool, dangling);
+    QFETCH(bool, followed);
+#ifdef _WIN32
+    Q_UNUSED(sticky);
+    Q_UNUSED(linkOwner);
+    Q_UNUSED(dangling);
+    Q_UNUSED(followed);
+    QSKIP("Windows has no sticky folders, and its links keep no owner of their own");
+#else
+    if (linkOwner >= 0 && !Platform::IsSuperuser())
+        QSKIP("a link of another user takes root to make");
+    TTestDir mine, shared;
+    mine.Write("secret", "mine alone\n");
+    QVERIFY(QFile::setPermissions(mine.File("secret"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (sticky)
+        QCOMPARE(::chmod(QFile::encodeName(shared.Path()).constData(), 01777), 0);
+    const QString link = shared.File("list.txt");
+    const QString target = mine.File(dangling ? "made" : "secret");
+    QVERIFY(QFile::link(target, link));
+    if (linkOwner >= 0)
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), uid_t(linkOwner), gid_t(linkOwner)),
+                 0);
+    QString message;
+    try {
+        WriteFileAtomic(link, "the list\n");
+    } catch (const EVarnelo& e) {
+        message = e.Message();
+    }
+    if (followed) {
+        QCOMPARE(message, QString());
+        QCOMPARE(mine.Read("secret"), QByteArray("the list\n"));
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". \"%1\" is a link that another "
+                                     "user made in %2, a folder that everyone may write to; "
+                                     "Varnelo does not follow it, and nothing was written.")
+                          .arg(link, shared.Path()));
+    QCOMPARE(mine.Read("secret"), QByteArray("mine alone\n"));
+    QVERIFY(!mine.Exists("made"));
+#endif
 }
 
 QTEST_APPLESS_MAIN(TstTextFile)

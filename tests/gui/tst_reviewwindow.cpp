@@ -143,11 +143,11 @@ void TstReviewWindow::savesWhileEditing() {
 void TstReviewWindow::boxesShowStoredCalibration() {
     TQueueWindow w;
     w.dir.Write("Calibration.ini",
-                "[Calibration]\r\nX0=128.7000\r\nY0=46.1000\r\nX1=146.2000\r\nY1=30.1000\r\n"
+                "[Calibration]\r\nX0=128.7000\r\nY0=30.1000\r\nX1=146.2000\r\nY1=46.1000\r\n"
                 "OFF_Y=0\r\n");
     w.Open();
     QCOMPARE(w.Get<QLineEdit>("EditX0")->text(), QStringLiteral("128.7000"));
-    QCOMPARE(w.Get<QLineEdit>("EditY1")->text(), QStringLiteral("30.1000"));
+    QCOMPARE(w.Get<QLineEdit>("EditY1")->text(), QStringLiteral("46.1000"));
     const TCalibration stored = w.Model().Table().Calibration();
     // "再計算" takes what the boxes say.
     QLineEdit* x0 = w.Get<QLineEdit>("EditX0");

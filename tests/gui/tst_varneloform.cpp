@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -189,6 +190,10 @@ private slots:
     void windowGrows();
     void placeOnScreen_data();
     void placeOnScreen();
+    void frameKeptOnScreen_data();
+    void frameKeptOnScreen();
+    void updateReportPlace_data();
+    void updateReportPlace();
     void demoSettledByKeyboard();
 };
 
@@ -1288,6 +1293,29 @@ void TstVarneloForm::updateOnDemo() {
     QCOMPARE(shown->Rows->item(0, 2)->text(), dropped);
     emit shown->Rows->cellDoubleClicked(0, 0);
     QCOMPARE(form.SelectedRow(), 10);
+    // Beside the window where the screen has room, never over its map and list.
+    const QRect screen = form.screen()->availableGeometry();
+    const QRect main = form.frameGeometry();
+    const QRect beside = shown->frameGeometry();
+    QVERIFY(screen.contains(beside.topLeft()));
+    if (screen.width() >= main.width() + beside.width())
+        QVERIFY2(!beside.intersects(main), qPrintable(QStringLiteral("%1,%2 over %3,%4 %5")
+                                                          .arg(beside.x())
+                                                          .arg(beside.y())
+                                                          .arg(main.x())
+                                                          .arg(main.y())
+                                                          .arg(main.width())));
+    // Heads in the window's language; the file keeps its own.
+    QCOMPARE(shown->Rows->horizontalHeaderItem(0)->text(), QStringLiteral("種類"));
+    QCOMPARE(shown->Rows->horizontalHeaderItem(2)->text(), QStringLiteral("コード"));
+    // Enter on the row goes to its station too, and the report stays.
+    form.SelectRow(0);
+    shown->activateWindow();
+    shown->Rows->setFocus();
+    shown->Rows->setCurrentCell(0, 0);
+    QTest::keyClick(shown->Rows, Qt::Key_Return);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(form.SelectedRow(), 10);
 
     // Ctrl+Z: last month's table as it was loaded; the report goes with the update.
     KeyUndo(&form);
@@ -1647,6 +1675,50 @@ void TstVarneloForm::placeOnScreen() {
     const QRect r = TVarneloForm::PlaceOnScreen(QSize(700, 489), available, frame);
     QCOMPARE(r, placed);
     QVERIFY(available.contains(QRect(r.topLeft(), r.size() + frame)));
+}
+
+void TstVarneloForm::frameKeptOnScreen_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("at");
+    const QRect scaled(0, 0, 960, 540); // 1920 x 1080 at a scale factor of 2
+    QTest::newRow("inside stays") << QRect(100, 20, 708, 511) << scaled << QPoint(100, 20);
+    QTest::newRow("title bar above the screen")
+        << QRect(126, -6, 708, 540) << scaled << QPoint(126, 0);
+    QTest::newRow("past the right and bottom")
+        << QRect(400, 100, 708, 511) << scaled << QPoint(252, 29);
+    QTest::newRow("taller than the screen: the title bar shows")
+        << QRect(10, 5, 708, 600) << scaled << QPoint(10, 0);
+    QTest::newRow("second screen")
+        << QRect(1900, 10, 708, 511) << QRect(1920, 0, 1280, 1024) << QPoint(1920, 10);
+}
+
+void TstVarneloForm::frameKeptOnScreen() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, at);
+    QCOMPARE(TVarneloForm::FrameInside(frame, available), at);
+}
+
+void TstVarneloForm::updateReportPlace_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("at");
+    const QRect fullHd(0, 0, 1920, 1050);
+    QTest::newRow("right of the window")
+        << QRect(607, 270, 708, 515) << fullHd << QPoint(1315, 270);
+    QTest::newRow("left when the right is full")
+        << QRect(1200, 100, 708, 515) << fullHd << QPoint(630, 100);
+    QTest::newRow("at the screen's edge when neither side has room")
+        << QRect(50, 0, 708, 515) << QRect(0, 0, 1024, 768) << QPoint(454, 0);
+    QTest::newRow("kept above the bottom") << QRect(0, 700, 708, 515) << fullHd << QPoint(708, 535);
+}
+
+void TstVarneloForm::updateReportPlace() {
+    QFETCH(QRect, window);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, at);
+    QCOMPARE(TUpdateReportForm::PlaceBeside(window, QSize(570, 515), available), at);
 }
 
 void TstVarneloForm::demoSettledByKeyboard() {

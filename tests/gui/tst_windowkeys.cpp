@@ -3,6 +3,7 @@
 
 #include "TestWindow.h"
 #include "core/EventWait.h"
+#include "core/KData.h"
 #include "model/IAreaCodeLookup.h"
 #include "widgets/TDuplicateSpotsForm.h"
 
@@ -90,6 +91,14 @@ private slots:
     void rowAndDotInSightOnSmallScreen();
     void largerWindowScalesTheMap_data();
     void largerWindowScalesTheMap();
+    void areaCodeRunKeepsSavingInReach();
+    void greyedButtonSaysWhy_data();
+    void greyedButtonSaysWhy();
+    void editingLinesFollowTheTable();
+    void enterOnSuspendedRowEditsNothing();
+    void zoomKeyEndsTheDotEdit();
+    void longStatusLineElided();
+    void resizeKeepsTheSelectedRow();
 };
 
 void TstWindowKeys::zoomKeyEveryTime() {
@@ -252,45 +261,67 @@ void TstWindowKeys::calibrationBoxKeys() {
 void TstWindowKeys::calibrationBoxMessages_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
+    // Empty: "再計算" takes the boxes, as it does not read this one.
+    QTest::addColumn<QString>("recalcMessage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty")
-        << "EditX0"
-        << ""
-        << "座標変換の「X0:」の「」は数ではありません。128.6 のように入れてください。";
-    QTest::newRow("a sign alone")
+    const QString number =
+        "座標変換の「X0:」の「」は数ではありません。128.6 のように入れてください。";
+    const QString east = "座標変換の「X1:」は「X0:」より大きくしてください (地図の東端の経度)。";
+    const QString north = "座標変換の「Y1:」は「Y0:」より大きくしてください (地図の北端の緯度)。";
+    QTest::newRow("empty") << "EditX0"
+                           << "" << number << number;
+    QTest::newRow("no width") << "EditX1"
+                              << "128.6" << east << east;
+    QTest::newRow("east below west") << "EditX1"
+                                     << "120" << east << east;
+    QTest::newRow("north below south") << "EditY1"
+                                       << "29.5" << north << north;
+    // Only the station import reads OFF_Y, and nothing reads OFF_X.
+    QTest::newRow("a sign alone in OFF_Y")
         << "EditOffY"
         << "-"
+        << ""
         << "座標変換の「OFF_Y:」の「-」は整数ではありません。-2 のように入れてください。";
-    QTest::newRow("no width") << "EditX1"
-                              << "128.6"
-                              << "座標変換の「X0:」と「X1:」が同じ値です。地図の両端の経度を入れ"
-                                 "てください。";
 }
 
 void TstWindowKeys::calibrationBoxMessages() {
     QFETCH(QString, box);
     QFETCH(QString, text);
+    QFETCH(QString, recalcMessage);
     QFETCH(QString, message);
     TWindow w;
     const TCalibration before = w.Model().Table().Calibration();
     auto* edit = w.Get<QLineEdit>(qPrintable(box));
     edit->setText(text);
     TModalDriver driver;
-    // "再計算", "新規" and the update all say what is wrong, and none goes on.
+    auto* status = w.Get<QLabel>("StatusLine");
+    // "再計算" says what is wrong and goes not on, or says what it did.
     Key(w.form.get(), Qt::Key_R, Qt::ControlModifier);
+    if (recalcMessage.isEmpty()) {
+        QVERIFY2(w.form->StatusLineText().startsWith("座標変換を再計算しました: 経度 128.6 - "
+                                                     "145.9、緯度 30.0 - 46.3"),
+                 qPrintable(w.form->StatusLineText()));
+        QCOMPARE(status->toolTip(), w.form->StatusLineText());
+        QVERIFY(driver.Texts.isEmpty());
+    } else {
+        QTRY_COMPARE(driver.Texts.size(), 1);
+        QCOMPARE(driver.Texts[0], recalcMessage);
+        QCOMPARE(w.Model().Table().Calibration().CNVKeido, before.CNVKeido);
+        QCOMPARE(w.Model().Table().Calibration().OrgKeido, before.OrgKeido);
+        QVERIFY(w.form->focusWidget() == edit);
+        driver.Texts.clear();
+    }
+    // "新規" and the update place stations with the boxes: neither goes on.
+    w.form->findChild<QAction*>("CreateNewData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 1);
     QCOMPARE(driver.Texts[0], message);
-    QCOMPARE(w.Model().Table().Calibration().CNVKeido, before.CNVKeido);
-    QCOMPARE(w.Model().Table().Calibration().OrgKeido, before.OrgKeido);
-    QVERIFY(w.form->focusWidget() == edit || box == "EditX1");
-    w.form->findChild<QAction*>("CreateNewData")->trigger();
+    QVERIFY(w.form->focusWidget() == edit);
+    QVERIFY(w.Model().Table().Count() == 0);
+    w.form->findChild<QAction*>("UpdateData")->trigger();
     QTRY_COMPARE(driver.Texts.size(), 2);
     QCOMPARE(driver.Texts[1], message);
     QVERIFY(w.Model().Table().Count() == 0);
-    w.form->findChild<QAction*>("UpdateData")->trigger();
-    QTRY_COMPARE(driver.Texts.size(), 3);
-    QCOMPARE(driver.Texts[2], message);
-    QVERIFY(w.Model().Table().Count() == 0);
+    QVERIFY(w.Get("Button1")->isEnabled());
 }
 
 void TstWindowKeys::messageTitleKeptWhole() {
@@ -489,6 +520,218 @@ void TstWindowKeys::largerWindowScalesTheMap() {
                  qPrintable(QStringLiteral("%1 for %2").arg(nameEnd).arg(longest)));
     const int end = list->header()->sectionViewportPosition(5) + list->header()->sectionSize(5);
     QVERIFY(end <= list->viewport()->width());
+}
+
+void TstWindowKeys::areaCodeRunKeepsSavingInReach() {
+    TWindow w;
+    ShowUncoded(w, 4);
+    int stops = 0;
+    w.Model().SetAreaCodeLookupMaker([&] { return std::make_unique<TSlowLookup>(50, stops); });
+    w.form->JsonFileAsker = [&](bool) { return w.dir.File("shared.json"); };
+    TModalDriver driver;
+    QStringList said;
+    bool autoFitGreyed = false, undoGreyed = false, checkGreyed = false;
+    int found = -1;
+    // In the pause after the first lookup: what an operator presses mid-batch.
+    TAfter step(400, [&] {
+        QVERIFY(w.Model().AreaCodeRunning());
+        found = 4 - CountNoneAreaCode(w.Model().Table().Spots());
+        // The saves write what is there.
+        Key(w.form.get(), Qt::Key_S, Qt::ControlModifier);
+        said << w.form->StatusLineText();
+        Key(w.form.get(), Qt::Key_T, Qt::ControlModifier);
+        said << w.form->StatusLineText();
+        w.form->findChild<QAction*>("ActExportJson")->trigger();
+        // What would change the table under the run is greyed, and says why when pressed.
+        autoFitGreyed = !w.Get("BtnAutoFit")->isEnabled();
+        checkGreyed = !w.Get("Button11")->isEnabled();
+        undoGreyed = !w.Get("BtnUndo")->isEnabled();
+        Key(w.form.get(), Qt::Key_F, Qt::ControlModifier);
+        said << w.form->StatusLineText();
+        Click(w.Get("Button11"), QPoint(5, 5), Qt::LeftButton);
+        said << w.form->StatusLineText();
+        Key(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
+        said << w.form->StatusLineText();
+        w.Model().RequestStop();
+    });
+    w.Get("Button9")->click();
+    QVERIFY(!w.Model().AreaCodeRunning());
+    QVERIFY(found >= 1);
+    const QString busy = QStringLiteral("地域コードを調べている間はできません (中止: Ctrl+.)");
+    QCOMPARE(said, (QStringList{QStringLiteral("Kansokuten.dat に 4 点を保存しました"),
+                                QStringLiteral("Kansokuten.tmp に 4 点を保存しました"),
+                                "自動補正: " + busy, "Check: " + busy, "元に戻す: " + busy}));
+    QVERIFY(autoFitGreyed && checkGreyed && undoGreyed);
+    // The files hold the codes found before the save.
+    QCOMPARE(QString::fromLatin1(w.dir.Read("Kansokuten.dat")).count(",350,35,"), found);
+    // The export ran too (this table has no station codes to export, and it says so).
+    QVERIFY2(driver.Texts.filter("TVarneloForm.ExportPublicTable: the station codes").size() == 1,
+             qPrintable(driver.Texts.join("|")));
+    // Afterwards: the buttons are back, and the table counts as changed (the run's step is
+    // not the saved state, nor is the state before it).
+    QVERIFY(w.Get("BtnAutoFit")->isEnabled());
+    QVERIFY(w.Get("Button11")->isEnabled());
+    QVERIFY(w.Model().FDirty());
+    Key(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(w.Model().FDirty());
+}
+
+void TstWindowKeys::greyedButtonSaysWhy_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<QString>("line");
+    const int ctrl = int(Qt::ControlModifier);
+    const QString noTable = "表がありません。開始 (Ctrl+O) から表を作るか開いてください";
+    QTest::newRow("データ保存") << "Button2" << int(Qt::Key_S) << ctrl << "データ保存: " + noTable;
+    QTest::newRow("一時保存") << "Button3" << int(Qt::Key_T) << ctrl << "一時保存: " + noTable;
+    QTest::newRow("自動補正") << "BtnAutoFit" << int(Qt::Key_F) << ctrl << "自動補正: " + noTable;
+    QTest::newRow("Trace100") << "Button12" << int(Qt::Key_I) << ctrl << "Trace100: " + noTable;
+    QTest::newRow("地域コード") << "Button9" << int(Qt::Key_K) << ctrl << "地域コード: " + noTable;
+    QTest::newRow("中止") << "Button13" << int(Qt::Key_Period) << ctrl
+                          << "中止: 中止するのは地域コードの調べです。今は調べていません";
+    QTest::newRow("元に戻す") << "BtnUndo" << int(Qt::Key_Z) << ctrl << "元に戻す操作はありません";
+}
+
+void TstWindowKeys::greyedButtonSaysWhy() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QFETCH(QString, line);
+    TWindow w;
+    QAbstractButton* b = w.Get(qPrintable(button));
+    QVERIFY(!b->isEnabled());
+    // By key and by mouse; nothing else happens.
+    Key(w.form.get(), Qt::Key(key), Qt::KeyboardModifiers(mods));
+    QCOMPARE(w.form->StatusLineText(), line);
+    w.form->SetStatusLine(QString());
+    Click(b, QPoint(5, 5), Qt::LeftButton);
+    QVERIFY2(w.form->StatusLineText().endsWith(line.mid(line.indexOf(u':') + 1)),
+             qPrintable(w.form->StatusLineText()));
+    QVERIFY(w.dir.Read("Kansokuten.dat").isEmpty());
+}
+
+void TstWindowKeys::editingLinesFollowTheTable() {
+    TWindow w;
+    w.Add("a", 20, 20);
+    w.Add("b", 100, 100);
+    w.Show();
+    Key(w.form.get(), Qt::Key_F3);
+    const int before = w.form->Editor().ReviewCount();
+    // Space: the line says the switch and where the queue stands after it.
+    Key(w.form.get(), Qt::Key_Space);
+    QVERIFY2(w.form->StatusLineText().startsWith("東京都a をオフにしました — "),
+             qPrintable(w.form->StatusLineText()));
+    QVERIFY2(
+        w.form->StatusLineText().contains(
+            QString("要確認 残り %1").arg(w.form->Editor().ReviewCount())) ||
+            w.form->StatusLineText().contains(QString("/%1:").arg(w.form->Editor().ReviewCount())),
+        qPrintable(w.form->StatusLineText()));
+    QVERIFY(w.form->Editor().ReviewCount() != before);
+    Key(w.form.get(), Qt::Key_Escape);
+    // A Trace100 import says what it did.
+    w.dir.Write("Trace100.dat", "");
+    TModalDriver driver;
+    w.form->SetButtonEnabled(TFormButton::Trace100, true);
+    Key(w.form.get(), Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(w.form->StatusLineText(), QStringLiteral("Trace100.dat は空でした"));
+    // An area-code run says it starts, not what the last one found.
+    int stops = 0;
+    QString atStart;
+    w.Model().SetAreaCodeLookupMaker([&] {
+        atStart = w.form->StatusLineText();
+        return std::make_unique<TSlowLookup>(10, stops);
+    });
+    w.form->SetStatusLine("地域コード: 見つかった 9、見つからない 0、失敗 0");
+    w.Model().Table().SetNoneAreaCodeCount(2);
+    w.form->SetButtonEnabled(TFormButton::AreaCode, true);
+    Key(w.form.get(), Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(atStart, QStringLiteral("地域コード: 2 点を調べます (中止: Ctrl+.)"));
+}
+
+void TstWindowKeys::enterOnSuspendedRowEditsNothing() {
+    TWindow w;
+    w.Add("a", 20, 20);
+    w.Add("b", 100, 100)->Active = false;
+    w.Show();
+    auto* list = w.Get<QTreeView>("ListView1");
+    list->setFocus();
+    w.form->SelectRow(1);
+    Key(w.form.get(), Qt::Key_Return);
+    QVERIFY(!w.Model().DotEditing());
+    QCOMPARE(
+        w.form->StatusLineText(),
+        QStringLiteral("東京都b は休止中の観測点です。地図に描かれないため、点は編集しません"));
+    w.form->SelectRow(0);
+    Key(w.form.get(), Qt::Key_Return);
+    QVERIFY(w.Model().DotEditing());
+}
+
+void TstWindowKeys::zoomKeyEndsTheDotEdit() {
+    TWindow w;
+    w.Add("a", 20, 20);
+    w.Show();
+    Key(w.form.get(), Qt::Key_F3);
+    QVERIFY(w.Model().DotEditing());
+    QVERIFY(w.form->Editor().View.Large);
+    // The button keeps out of the edit and says why; the key ends it and switches.
+    w.Get("Button5")->click();
+    QVERIFY(w.form->Editor().View.Large);
+    QVERIFY(w.form->StatusLineText().startsWith("点編集の最中は拡大と標準を切り替えません"));
+    Key(w.form.get(), Qt::Key_Z);
+    QVERIFY(!w.Model().DotEditing());
+    QVERIFY(!w.form->Editor().View.Large);
+    QCOMPARE(w.Get("Button5")->text(), QStringLiteral("拡大"));
+    // F3 comes back to the station, in the zoomed view.
+    Key(w.form.get(), Qt::Key_F3);
+    QVERIFY(w.Model().DotEditing());
+    QVERIFY(w.form->Editor().View.Large);
+}
+
+void TstWindowKeys::longStatusLineElided() {
+    TWindow w;
+    auto* status = w.Get<QLabel>("StatusLine");
+    const QString text = QString("自動補正が終わりました: ") + QString(200, u'長');
+    w.form->SetStatusLine(text);
+    QCOMPARE(w.form->StatusLineText(), text);
+    QCOMPARE(status->toolTip(), text);
+    QVERIFY(status->text().endsWith(u'…'));
+    QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->width());
+    // A wider window shows more of it.
+    const qsizetype shown = status->text().size();
+    w.form->resize(1400, 600);
+    QTRY_VERIFY(status->text().size() > shown);
+    // A short line is shown whole.
+    w.form->SetStatusLine("短い");
+    QCOMPARE(status->text(), QStringLiteral("短い"));
+}
+
+void TstWindowKeys::resizeKeepsTheSelectedRow() {
+    TWindow w;
+    for (int i = 0; i < 200; ++i)
+        w.Add(QString("s%1").arg(i, 3, 10, QChar('0')), 10 + i % 300, 10 + i);
+    w.Show();
+    auto* list = w.Get<QTreeView>("ListView1");
+    auto* scroll = w.Get<QScrollArea>("ScrollArea");
+    const auto rowInSight = [&](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        const QRect inSight(scroll->viewport()->mapTo(w.form.get(), QPoint(0, 0)),
+                            scroll->viewport()->size());
+        const QRect at(list->viewport()->mapTo(w.form.get(), r.topLeft()), r.size());
+        return list->viewport()->rect().contains(r) && inSight.contains(at);
+    };
+    for (const QSize size :
+         {QSize(1100, 700), QSize(700, 489), QSize(640, 360), QSize(1100, 700)}) {
+        // A station edited far down the list, then the window resized.
+        list->setFocus();
+        w.form->SelectRow(150);
+        Key(w.form.get(), Qt::Key_Return);
+        QVERIFY(w.Model().DotEditing());
+        w.form->resize(size);
+        QTRY_VERIFY2(rowInSight(150),
+                     qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+        Key(w.form.get(), Qt::Key_Escape);
+    }
 }
 
 int main(int argc, char** argv) {

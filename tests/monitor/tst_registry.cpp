@@ -212,6 +212,16 @@ void TstRegistry::headerLineOfTheDownloadPage() {
         EVarnelo, ImportRegistryText("K-NET,C2,新,r,35.7,139.7,5,,東京都,x,\r\n" + header, kmtK_net,
                                      DefaultCalibration(), "-2", {}, second));
     QCOMPARE(second.Count(), 1);
+    // The older layout has no header: a first line of its fourteen columns without a digit is
+    // a row that does not import, not a line to skip.
+    const QString oldHeader =
+        "コード,観測点名,ローマ字,緯度,経度,標高,種別,都道府県,a,b,c,d,e,f\r\n";
+    TKDataList old;
+    QVERIFY_THROWS_EXCEPTION(EVarnelo,
+                             ImportRegistryText(oldHeader + "HKD001,乙,r,43.06,141.35,,,北海道 "
+                                                            "札幌市\r\n",
+                                                kmtK_net, DefaultCalibration(), "-2", {}, old));
+    QCOMPARE(old.Count(), 0);
 }
 
 void TstRegistry::downloadRowsCheck_data() {

@@ -22,3 +22,22 @@ int TFailingFileWriter::Rename(const QString& from, const QString& to) {
     Platform::SetLastError(Platform::ErrorOf(Platform::TErrorKind::AccessDenied));
     return -1;
 }
+
+TDyingFileWriter::TDyingFileWriter(qsizetype size)
+    : m_size(size), m_previous(SetFileWriter(this)) {}
+
+TDyingFileWriter::~TDyingFileWriter() {
+    SetFileWriter(m_previous);
+}
+
+long TDyingFileWriter::Write(const Platform::TFile& file, const char* data, size_t size) {
+    if (qsizetype(size) != m_size)
+        return SystemFileWriter().Write(file, data, size);
+    m_size = -1;
+    SystemFileWriter().Write(file, data, size / 2);
+    throw TKilled{};
+}
+
+int TDyingFileWriter::Rename(const QString& from, const QString& to) {
+    return SystemFileWriter().Rename(from, to);
+}

@@ -24,6 +24,13 @@ inline int chown(const char*, int, int) {
 inline int lstat(const char* path, struct stat* st) {
     return ::stat(path, st);
 }
+inline int lchown(const char*, int, int) {
+    errno = ENOSYS;
+    return -1;
+}
+inline bool MakeShared(const char*) {
+    return false;
+}
 #ifndef S_ISFIFO
 #define S_ISFIFO(m) false
 #endif
@@ -32,4 +39,9 @@ inline int lstat(const char* path, struct stat* st) {
 #include <unistd.h>
 
 inline constexpr bool kPosixTraps = true;
+// Makes the folder one that everyone may write to and that keeps each user's entries their own
+// (sticky, as /tmp).
+inline bool MakeShared(const char* folder) {
+    return ::chmod(folder, 01777) == 0;
+}
 #endif

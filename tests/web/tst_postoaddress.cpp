@@ -1,4 +1,5 @@
 #include "DemoData.h"
+#include "GeocoderAnswers.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -108,6 +109,8 @@ struct TRealPage {
 class TstPosToAddress : public QObject {
     Q_OBJECT
 private slots:
+    void answersAsTheDirectLookupReadsThem_data();
+    void answersAsTheDirectLookupReadsThem();
     void addressIsCodedByTheTable_data();
     void addressIsCodedByTheTable();
     void noAddressIsReported_data();
@@ -122,6 +125,40 @@ private slots:
     void silentGeocoderStoppedAtOnce_data();
     void silentGeocoderStoppedAtOnce();
 };
+
+void TstPosToAddress::answersAsTheDirectLookupReadsThem_data() {
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < GeocoderAnswerCases().size(); ++i)
+        QTest::newRow(GeocoderAnswerCases()[i].Name) << int(i);
+}
+
+// The table that tests/app/tst_directareacodes.cpp holds the direct lookup to.
+void TstPosToAddress::answersAsTheDirectLookupReadsThem() {
+    QFETCH(int, index);
+    const TGeocoderAnswerCase& c = GeocoderAnswerCases()[size_t(index)];
+    TCaseGeocoder geocoder(c);
+    TTestDir dir;
+    CopyPage(dir);
+    dir.Write("AddressToAreaCode.txt", AnswerAddressTable());
+    TRecorder view;
+    QUrlQuery q;
+    q.addQueryItem("geocoder", geocoder.Url());
+    q.addQueryItem("tiles", "");
+    TAddressToAreaCodeForm form(nullptr, dir.Path(), PromptsOf(view), q);
+    TAddressToAreaCodeForm::SetCurrent(&form);
+    form.ShowLookup();
+    QVERIFY(WaitFor([&] { return form.Ready(); }, 20000));
+    int32_t a = 0, p = 46;
+    QVERIFY(form.DoNow(kAnswerLon, kAnswerLat, a, p));
+    QCOMPARE(view.Errors, QStringList{});
+    QCOMPARE(int(form.LastOutcome().Kind), int(c.Kind));
+    QVERIFY2(form.LastOutcome().Text.contains(c.Text), qPrintable(form.LastOutcome().Text));
+    QCOMPARE(a, c.AreaCode);
+    QCOMPARE(p, c.PrefCode);
+    QCOMPARE(form.AddressBox->text(), c.Address);
+    if (c.Status != 0)
+        QCOMPARE(geocoder.Queries(), QStringList{kAnswerQuery});
+}
 
 void TstPosToAddress::addressIsCodedByTheTable_data() {
     QTest::addColumn<QString>("lon");

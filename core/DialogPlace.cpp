@@ -1,4 +1,4 @@
-#include "areacode/DialogPlace.h"
+#include "core/DialogPlace.h"
 
 #include <algorithm>
 
