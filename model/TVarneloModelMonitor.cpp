@@ -102,7 +102,8 @@ void TVarneloModel::FetchImageAgain() {
 
 QImage TVarneloModel::FetchMonitorImage(const QDateTime& t, bool& decodedOk) {
     if (m_kyoshinSite >= static_cast<int>(m_kyoshinSiteInfo.size()))
-        throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(m_kyoshinSite));
+        throw EVarnelo(
+            QStringLiteral("Kyoshin.ini に %1 番目のサイトがありません").arg(m_kyoshinSite + 1));
     const TKyoshinSpotRec& site = *m_kyoshinSiteInfo[static_cast<size_t>(m_kyoshinSite)];
     const QByteArray body = m_http.Get(ExpandImageFile(site.ImageFile, site.BaseURL, t));
     QImage decoded;

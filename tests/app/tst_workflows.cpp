@@ -219,10 +219,9 @@ void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     // One message for the one cause: the fetch's, with what it means for the table; the
     // detection waits for an image instead of failing on none.
     QCOMPARE(w.view.Errors.size(), 1);
-    QVERIFY2(
-        w.view.Errors[0].startsWith(
-            "TVarneloForm.DownloadKyoshinData: List index out of bounds (2)\n\n画像がないため"),
-        qPrintable(w.view.Errors[0]));
+    QVERIFY2(w.view.Errors[0].startsWith("TVarneloForm.DownloadKyoshinData: Kyoshin.ini に 3 "
+                                         "番目のサイトがありません\n\n画像がないため"),
+             qPrintable(w.view.Errors[0]));
     QVERIFY(m.DetectionPending());
     QCOMPARE(m.Table().Count(), 3);
     QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
