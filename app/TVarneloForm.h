@@ -144,6 +144,8 @@ private:
     // The list's columns sized to their content.
     void SizeListColumns();
     void ShowUndoState();
+    // Moves the window so that its frame lies on the screen, while it is being framed.
+    void KeepFrameOnScreen();
     // Shows m_statusText as far as the line is wide.
     void ElideStatusLine();
     // Places the controls for the current size: the map and the list take the extra room.

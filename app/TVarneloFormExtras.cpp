@@ -87,9 +87,9 @@ void TVarneloForm::BuildExtras(QWidget* bar) {
     m_programFolderAction->setEnabled(false);
     connect(menu, &QMenu::aboutToShow, this, [this] {
         m_updateReportAction->setEnabled(m_model.UpdateReport() != nullptr);
-        m_programFolderAction->setText(ProgramFolderLine.isEmpty()
-                                           ? QStringLiteral("program folder: ") + m_model.AppDir()
-                                           : ProgramFolderLine);
+        m_programFolderAction->setText(
+            ProgramFolderLine.isEmpty() ? QStringLiteral("プログラムフォルダ: ") + m_model.AppDir()
+                                        : ProgramFolderLine);
     });
     BtnMore->setMenu(menu);
     connect(importJson, &QAction::triggered, this, [this] {

@@ -609,10 +609,21 @@ void TVarneloForm::showEvent(QShowEvent* event) {
     const QRect r = PlaceOnScreen(size(), s->availableGeometry(), frame);
     resize(r.size());
     move(r.topLeft());
-    // The frame's real size comes later from the window manager (larger when scaled): until
-    // then a move that puts it off the screen is mended.
+    // The frame's real size comes later from the window manager (larger when scaled), with
+    // no event of its own: look again a few times until it has come.
     m_framing = true;
+    for (const int ms : {50, 200, 600, 1500})
+        QTimer::singleShot(ms, this, &TVarneloForm::KeepFrameOnScreen);
     QTimer::singleShot(2000, this, [this] { m_framing = false; });
+}
+
+void TVarneloForm::KeepFrameOnScreen() {
+    const QScreen* s = screen();
+    if (!m_framing || !s || frameGeometry().size() == size())
+        return;
+    const QPoint at = FrameInside(frameGeometry(), s->availableGeometry());
+    if (at != frameGeometry().topLeft())
+        move(at);
 }
 
 QPoint TVarneloForm::FrameInside(const QRect& frame, const QRect& available) {
@@ -629,10 +640,5 @@ QPoint TVarneloForm::FrameInside(const QRect& frame, const QRect& available) {
 
 void TVarneloForm::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    const QScreen* s = screen();
-    if (!m_framing || !s || frameGeometry().size() == size())
-        return;
-    const QPoint at = FrameInside(frameGeometry(), s->availableGeometry());
-    if (at != frameGeometry().topLeft())
-        move(at);
+    KeepFrameOnScreen();
 }

@@ -6,8 +6,10 @@
 #include "core/FileLock.h"
 #include "core/Platform.h"
 #include "model/ProgramDir.h"
+#include "monitor/KyoshinSites.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -91,7 +93,9 @@ int main(int argc, char** argv) {
     }
 
     TVarneloForm form(dir.Path);
-    form.ProgramFolderLine = ProgramDirLine(dir);
+    // The window's own words; the command line keeps its English line.
+    form.ProgramFolderLine =
+        QStringLiteral("プログラムフォルダ: ") + QDir::toNativeSeparators(dir.Path);
     form.CreateDialogs();
     form.show();
     QStringList notes = restored;
@@ -100,7 +104,14 @@ int main(int argc, char** argv) {
     const QString note = notes.join(u'\n');
     if (!note.isEmpty()) {
         QTextStream(stderr) << "varnelo: " << note << "\n";
-        QMessageBox::warning(&form, QStringLiteral("Varnelo"), note);
+        QMessageBox::warning(
+            &form, QStringLiteral("Varnelo"),
+            QStringLiteral(
+                "プログラムフォルダ %1 に Kyoshin.ini がなく、付属のファイルもありません "
+                "(フォルダ %2 がありません)。監視サイトはなく、観測点リストは %3 から"
+                "取得します。")
+                .arg(QDir::toNativeSeparators(dir.Path), QDir::toNativeSeparators(dir.ShareDir),
+                     DefaultStationListBaseURL));
     }
     return app.exec();
 }

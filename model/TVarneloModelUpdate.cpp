@@ -55,7 +55,7 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
             rows = ReadDataFile(bytes);
             // Nothing to carry is no update; a header alone is a table without stations.
             if (!rows)
-                throw EVarnelo(QStringLiteral("the file is empty"));
+                throw EVarnelo(QStringLiteral("ファイルが空です"));
         } catch (const std::exception& e) {
             throw ErrorInFile(path, e);
         }

@@ -24,7 +24,7 @@ TDotImage ReadDots(const std::vector<QImage>& images, const std::vector<QPoint>&
 }
 
 std::vector<TAnchorVerdict> CheckKnownPixels(const std::vector<QImage>& images,
-                                             const TDotImage& dots, TKDataList& list,
+                                             const TDotImage& dots, TKDataRecords& list,
                                              int kyoshinSite) {
     std::vector<QPoint> claimed;
     for (auto* spot : list)

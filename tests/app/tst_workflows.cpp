@@ -1,3 +1,4 @@
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
@@ -219,10 +220,9 @@ void TstWorkflows::missingIniFailsFetchAndGoesOn() {
     // One message for the one cause: the fetch's, with what it means for the table; the
     // detection waits for an image instead of failing on none.
     QCOMPARE(w.view.Errors.size(), 1);
-    QVERIFY2(
-        w.view.Errors[0].startsWith(
-            "TVarneloForm.DownloadKyoshinData: List index out of bounds (2)\n\n画像がないため"),
-        qPrintable(w.view.Errors[0]));
+    QVERIFY2(w.view.Errors[0].startsWith("TVarneloForm.DownloadKyoshinData: Kyoshin.ini に 3 "
+                                         "番目のサイトがありません\n\n画像がないため"),
+             qPrintable(w.view.Errors[0]));
     QVERIFY(m.DetectionPending());
     QCOMPARE(m.Table().Count(), 3);
     QCOMPARE(w.view.StatusTexts, QStringList{"(残り: 3)"});
@@ -236,8 +236,7 @@ void TstWorkflows::resumeAndReedit() {
         TVarneloModel& m = w.Start();
         QVERIFY(m.CreateDat());
         m.SaveWork();
-        m.Table().SetT100Proccessed(true);
-        m.Table().SetNoneAreaCodeCount(0);
+        m.SetTableCounts(true, 0);
         m.SaveData();
     }
     const QByteArray tmp = w.dir.Read("Kansokuten.tmp");
