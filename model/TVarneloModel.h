@@ -259,10 +259,10 @@ public:
     // Runs `body` as an operation of its own, as a dialog of the window does: other operations
     // and the undo history keep out meanwhile. False, without running it, while another runs.
     bool RunOperation(const std::function<void()>& body);
-    // Unsaved changes: the model's operations and its undo history set it.
-    bool FDirty() const { return m_dirty; }
+    // Unsaved changes, as the undo history keeps them.
+    bool FDirty() const { return m_history.Unsaved(); }
     // The table counts as changed without a step of the history (the start of a dot edit).
-    void MarkChanged() { m_dirty = true; }
+    void MarkChanged() { m_history.MarkChanged(); }
     // "中止" was pressed (RequestStop) since the running batch started.
     bool FStop() const { return m_stop; }
 
@@ -304,7 +304,6 @@ private:
     bool RunUndoable(const QString& text, const std::function<void()>& edit);
     // What the history tells of its steps.
     bool StepsBlocked() const override { return m_processing; }
-    void UnsavedChanged(bool unsaved) override { m_dirty = unsaved; }
     void RecordsGoing() override;
     void StepApplied(const TStepApplied& step) override;
     // After an undo or redo step: redraw, refresh the list, and show restored flags.
@@ -373,7 +372,6 @@ private:
 
     IFormView& m_view;
     QString m_appDir;
-    bool m_dirty = false;
     bool m_processing = false;
     bool m_stop = false;
     bool m_dotEditing = false;

@@ -148,7 +148,7 @@ void TVarneloModel::RunAreaCodeBatch() {
                 ++counts.Found;
                 counts.FailedInARow = 0;
                 learnt.push_back({rec->SKeido, rec->SIdo, rec->AreaCode, rec->PrefCode});
-                m_dirty = true;
+                m_history.MarkChanged();
                 m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
                 ShowNoneAreaCodeCount();
                 break;
