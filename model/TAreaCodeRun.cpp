@@ -12,8 +12,7 @@ QString Names(const QString& caption, const QStringList& names) {
 }
 } // namespace
 
-bool TAreaCodeRun::Count(const TLookupOutcome& outcome, const TKDataRec& rec,
-                         const QString& name) {
+bool TAreaCodeRun::Count(const TLookupOutcome& outcome, const TKDataRec& rec, const QString& name) {
     switch (outcome.Kind) {
     case TLookupOutcome::loFound:
         ++m_found;

@@ -29,15 +29,18 @@ void TstAreaCodeRun::failuresInARowEndTheRun_data() {
     QTest::addColumn<QString>("outcomes"); // f found, n not found, x failed, t timed out
     QTest::addColumn<int>("stopsAt");      // the lookup after which the run stops, -1 none
     QTest::addColumn<QString>("line");
-    QTest::newRow("three failures") << "nxtx" << 3
-                                    << "地域コード: 見つかった 0、見つからない 1、失敗 3。3 回続けて"
-                                       "失敗したので中止しました (ジオコーダー g: HTTP 503)";
-    QTest::newRow("a find between") << "xxfxx" << -1
-                                    << "地域コード: 見つかった 1、見つからない 0、失敗 4。最後の失敗: "
-                                       "ジオコーダー g: HTTP 503";
-    QTest::newRow("a miss between") << "xtnxt" << -1
-                                    << "地域コード: 見つかった 0、見つからない 1、失敗 4。最後の失敗: "
-                                       "ジオコーダー g: timed out";
+    QTest::newRow("three failures")
+        << "nxtx" << 3
+        << "地域コード: 見つかった 0、見つからない 1、失敗 3。3 回続けて"
+           "失敗したので中止しました (ジオコーダー g: HTTP 503)";
+    QTest::newRow("a find between")
+        << "xxfxx" << -1
+        << "地域コード: 見つかった 1、見つからない 0、失敗 4。最後の失敗: "
+           "ジオコーダー g: HTTP 503";
+    QTest::newRow("a miss between")
+        << "xtnxt" << -1
+        << "地域コード: 見つかった 0、見つからない 1、失敗 4。最後の失敗: "
+           "ジオコーダー g: timed out";
     QTest::newRow("no failure") << "fnf" << -1
                                 << "地域コード: 見つかった 2、見つからない 1、失敗 0";
 }
