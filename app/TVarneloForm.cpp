@@ -130,8 +130,8 @@ void TVarneloForm::CreateDialogs() {
         // Parented to the window, so it outlives the spots it may point to until they are freed.
         m_duplicateSpotsForm = new TDuplicateSpotsForm(m_model.Table().Spots(), this);
         // A switch in the check is one undo step, which marks the table changed.
-        m_duplicateSpotsForm->RunEdit = [this](const std::function<void()>& edit) {
-            m_model.SwitchSpots(edit);
+        m_duplicateSpotsForm->SwitchSpot = [this](const TKDataRec& spot, bool enabled) {
+            return m_model.SetSpotEnabled(&spot, enabled);
         };
         DuplicateDialog = [this]() -> QDialog* { return m_duplicateSpotsForm; };
         ClearDuplicateLists = [this] { m_duplicateSpotsForm->ClearLists(); };

@@ -58,8 +58,8 @@ void Press(QWidget* target, QPoint at, Qt::MouseButton button, Qt::KeyboardModif
 }
 
 // A spot on a pixel of its own near Tokyo, where the map is busy.
-PKDataRec SpotToEdit(TKDataList& list, int site) {
-    PKDataRec best = nullptr;
+const TKDataRec* SpotToEdit(const TKDataList& list, int site) {
+    const TKDataRec* best = nullptr;
     double bestDistance = 1e9;
     for (auto* s : list) {
         if (!s->Active || !s->Enabled)
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
     TVarneloModel& model = form.Model();
     TMapEditor& editor = form.Editor();
-    const PKDataRec spot = SpotToEdit(model.Table().Spots(), model.FKyoshinSite());
+    const TKDataRec* spot = SpotToEdit(model.Table().Spots(), model.FKyoshinSite());
     if (!spot) {
         Err() << "no spot to zoom on" << Qt::endl;
         return 1;

@@ -317,7 +317,7 @@ TLookupOutcome TAddressToAreaCodeForm::EndLookup() {
                 QStringLiteral("時間切れ: %1 秒以内に応答がありません").arg(LookupSeconds)};
     }
     QString matchError;
-    const TLookupOutcome outcome = CodeAddress(*AreaCode, address, &matchError);
+    TLookupOutcome outcome = CodeAddress(*AreaCode, address, &matchError);
     if (!matchError.isEmpty() && m_prompts.ShowError)
         m_prompts.ShowError(matchError);
     AreaCodeBox->setText(IntToStr(AreaCode->AreaCode()));
@@ -326,24 +326,7 @@ TLookupOutcome TAddressToAreaCodeForm::EndLookup() {
 }
 
 void TAddressToAreaCodeForm::ShowOutcome(const TLookupOutcome& o) {
-    QString text;
-    switch (o.Kind) {
-    case TLookupOutcome::loFound:
-        text = QStringLiteral("%1 → %2, %3").arg(o.Text, AreaCodeBox->text(), PrefCodeBox->text());
-        break;
-    case TLookupOutcome::loNotFound:
-        text = QStringLiteral("見つかりません: ") + o.Text;
-        break;
-    case TLookupOutcome::loFailed:
-        text = QStringLiteral("失敗: ") + o.Text;
-        break;
-    case TLookupOutcome::loTimedOut:
-        text = o.Text;
-        break;
-    }
-    SetFitted(ResultLabel,
-              QStringLiteral("前回: ") +
-                  (m_station.isEmpty() ? text : m_station + QStringLiteral(": ") + text));
+    SetFitted(ResultLabel, LastResultText(m_station, o, AreaCodeBox->text(), PrefCodeBox->text()));
 }
 
 bool TAddressToAreaCodeForm::DoNow(const QString& lon, const QString& lat, int32_t& areaCode,

@@ -64,7 +64,7 @@ BENCHMARK(BM_DuplicateCheck)->Unit(benchmark::kMicrosecond);
 
 // Every station switched on, as before detection thins them out: many shared pixels.
 void BM_DuplicateCheckAllOn(benchmark::State& state) {
-    TKDataList& list = TDemoTable::Get().model->Table().Spots();
+    TKDataList list = CopyOf(TDemoTable::Get().model->Table().Spots());
     std::vector<bool> saved;
     for (auto* s : list) {
         saved.push_back(s->Enabled);

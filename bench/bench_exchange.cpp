@@ -40,8 +40,11 @@ void BM_UndoStepOfOneSwitch(benchmark::State& state) {
     TVarneloModel& m = demo.model;
     int i = 0;
     for (auto _ : state) {
-        PKDataRec r = m.Table()[i++ % m.Table().Count()];
-        m.RunUndoable(QStringLiteral("switch"), [r] { r->Enabled = !r->Enabled; });
+        const int k = i++ % m.Table().Count();
+        m.RunUndoable(QStringLiteral("switch"), [k](TSpotTable& t) {
+            TKDataRec& r = *t.Records()[k];
+            r.Enabled = !r.Enabled;
+        });
     }
     state.counters["spots"] = m.Table().Count();
 }
@@ -50,12 +53,12 @@ BENCHMARK(BM_UndoStepOfOneSwitch)->Unit(benchmark::kMicrosecond);
 void BM_ImportPublicTable(benchmark::State& state) {
     TDemoLists demo;
     const QString file = demo.dir.filePath("intensity-points.json");
-    for (auto* r : demo.model.Table())
+    TKDataList list = CopyOf(demo.model.Table().Spots());
+    for (auto* r : list)
         r->Enabled = true;
-    ExportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots());
+    ExportPublicTableFile(file, demo.dir.path(), list);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            ImportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots()));
+        benchmark::DoNotOptimize(ImportPublicTableFile(file, demo.dir.path(), list));
     state.counters["spots"] = demo.model.Table().Count();
 }
 BENCHMARK(BM_ImportPublicTable)->Unit(benchmark::kMillisecond);
@@ -64,15 +67,15 @@ BENCHMARK(BM_ImportPublicTable)->Unit(benchmark::kMillisecond);
 void BM_ExportPublicTableOverFile(benchmark::State& state) {
     TDemoLists demo;
     const QString file = demo.dir.filePath("intensity-points.json");
-    for (auto* r : demo.model.Table())
+    TKDataList list = CopyOf(demo.model.Table().Spots());
+    for (auto* r : list)
         r->Enabled = true;
-    ExportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots());
+    ExportPublicTableFile(file, demo.dir.path(), list);
     int i = 0;
     for (auto _ : state) {
         // One pixel changes each time, so that every run writes a different file.
-        demo.model.Table()[i++ % demo.model.Table().Count()]->XPos ^= 1;
-        benchmark::DoNotOptimize(
-            ExportPublicTableFile(file, demo.dir.path(), demo.model.Table().Spots()));
+        list[i++ % list.Count()]->XPos ^= 1;
+        benchmark::DoNotOptimize(ExportPublicTableFile(file, demo.dir.path(), list));
     }
     state.counters["spots"] = demo.model.Table().Count();
 }

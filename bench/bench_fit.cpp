@@ -29,8 +29,8 @@ struct TFitDemo {
         boxes = model.Table().CalibrationTexts();
     }
     void Restore() {
-        for (int i = 0; i < model.Table().Count(); ++i)
-            *model.Table()[i] = made[size_t(i)];
+        model.RunUndoable(QStringLiteral("restore"),
+                          [this](TSpotTable& table) { table.ApplyFitSpots(made); });
         model.SetCalibrationTexts(boxes);
         model.Recalc();
     }
@@ -75,9 +75,9 @@ BENCHMARK(BM_AutoFitSixImages)->Unit(benchmark::kMillisecond);
 void BM_MatchDots(benchmark::State& state) {
     TFitDemo demo;
     const TDotImage dots(demo.model.Images().BaseBitmap);
+    TKDataList list = CopyOf(demo.model.Table().Spots());
     for (auto _ : state) {
-        const TDotMatching m =
-            MatchDots(demo.model.Table().Spots(), dots, demo.model.FKyoshinSite(), false);
+        const TDotMatching m = MatchDots(list, dots, demo.model.FKyoshinSite(), false);
         benchmark::DoNotOptimize(m.Matches.size());
     }
 }

@@ -50,7 +50,8 @@ struct TDemo {
         model->RedrawMap(false);
         model->CheckSpotList();
         model->RedrawMap(true);
-        model->Table().SetT100Proccessed(true);
+        model->RunUndoable(QStringLiteral("complete"),
+                           [](TSpotTable& table) { table.SetT100Proccessed(true); });
     }
 };
 
@@ -107,7 +108,7 @@ void BM_LoadData(benchmark::State& state) {
     demo.MakeTable();
     demo.model->SaveData();
     for (auto _ : state) {
-        demo.model->Table().Reset();
+        demo.model->EmptyTable();
         demo.model->LoadData();
         benchmark::DoNotOptimize(demo.model->Table().Count());
     }

@@ -52,8 +52,11 @@ QString ScriptText(const QJsonValue& v) {
         return QStringLiteral("[object Object]");
     case QJsonValue::Array: {
         QStringList parts;
-        for (const QJsonValue& e : v.toArray())
+        const QJsonArray items = v.toArray();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QJsonValue e = items.at(i);
             parts << (e.isNull() || e.isUndefined() ? QString() : ScriptText(e));
+        }
         return parts.join(u',');
     }
     case QJsonValue::Undefined:
@@ -235,4 +238,25 @@ TLookupOutcome CodeAddress(TAreaCode& matcher, const QString& address, QString* 
         return {TLookupOutcome::loNotFound,
                 QStringLiteral("「%1」のコードが住所の表にありません").arg(address)};
     return {TLookupOutcome::loFound, address};
+}
+
+QString LastResultText(const QString& station, const TLookupOutcome& o, const QString& areaCode,
+                       const QString& prefCode) {
+    QString text;
+    switch (o.Kind) {
+    case TLookupOutcome::loFound:
+        text = QStringLiteral("%1 → %2, %3").arg(o.Text, areaCode, prefCode);
+        break;
+    case TLookupOutcome::loNotFound:
+        text = QStringLiteral("見つかりません: ") + o.Text;
+        break;
+    case TLookupOutcome::loFailed:
+        text = QStringLiteral("失敗: ") + o.Text;
+        break;
+    case TLookupOutcome::loTimedOut:
+        text = o.Text;
+        break;
+    }
+    return QStringLiteral("前回: ") +
+           (station.isEmpty() ? text : station + QStringLiteral(": ") + text);
 }

@@ -55,3 +55,8 @@ QString NormalAddress(const QString& address);
 // Codes a non-empty address in its normal form as the dialog does: found with the matcher's
 // codes, or not found when the address table has none. `matchError` gets the matcher's failure.
 TLookupOutcome CodeAddress(TAreaCode& matcher, const QString& address, QString* matchError);
+
+// How a lookup of `station` ended, as the dialogs show it: "前回: " and the station, then the
+// address with its codes, or why there is no code.
+QString LastResultText(const QString& station, const TLookupOutcome& o, const QString& areaCode,
+                       const QString& prefCode);

@@ -1,6 +1,7 @@
 #include "core/KData.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -142,7 +143,7 @@ void SortSpots(TKDataList& list) {
     list.Reorder(order);
 }
 
-void RenumberSpots(TKDataList& list) {
+void RenumberSpots(TKDataRecords& list) {
     for (int i = 0; i < list.Count(); ++i)
         list[i]->Index = i;
 }
@@ -154,4 +155,12 @@ void ClearSpotList(TKDataList& list) {
 int CountNoneAreaCode(const TKDataList& list) {
     return static_cast<int>(
         std::count_if(list.begin(), list.end(), [](const auto& r) { return r->AreaCode == 0; }));
+}
+
+TKDataList CopyOf(const TKDataList& list) {
+    TKDataList copy;
+    copy.Reserve(list.Count());
+    for (const TKDataRec* rec : list)
+        copy.Add(std::make_unique<TKDataRec>(*rec));
+    return copy;
 }

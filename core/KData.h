@@ -73,14 +73,15 @@ struct TKDataRec {
 };
 using PKDataRec = TKDataRec*;
 
-// The one ordered list of spots. It owns its records; a record keeps its address for as long
-// as it is in the list, so views and dialogs may hold plain pointers to it. A const list hands
-// out const records: a function that takes the list by const reference cannot change a spot.
-class TKDataList {
+// The records of a spot list, without the means to change which they are. What edits spots in
+// place (detection, the fit, an import, a dialog) is given this, so that it can neither add,
+// free nor reorder records, and what points at them stays valid.
+class TKDataRecords {
+protected:
     using TItems = std::vector<std::unique_ptr<TKDataRec>>;
 
 public:
-    // Walks the records as pointers, `const TKDataRec*` through a const list.
+    // Walks the records as pointers, `const TKDataRec*` through const records.
     template <class Rec, class Base> class TIterator {
     public:
         using iterator_concept = std::random_access_iterator_tag;
@@ -129,6 +130,32 @@ public:
     bool IsEmpty() const { return m_items.empty(); }
     PKDataRec operator[](int i) { return m_items.at(static_cast<size_t>(i)).get(); }
     const TKDataRec* operator[](int i) const { return m_items.at(static_cast<size_t>(i)).get(); }
+
+    iterator begin() { return iterator(m_items.begin()); }
+    iterator end() { return iterator(m_items.end()); }
+    const_iterator begin() const { return const_iterator(m_items.begin()); }
+    const_iterator end() const { return const_iterator(m_items.end()); }
+
+protected:
+    // Only as part of a list: records alone are never copied or moved out of it.
+    TKDataRecords() = default;
+    ~TKDataRecords() = default;
+    TKDataRecords(TKDataRecords&&) = default;
+    TKDataRecords& operator=(TKDataRecords&&) = default;
+
+    TItems m_items;
+};
+
+// The one ordered list of spots. It owns its records; a record keeps its address for as long
+// as it is in the list, so views and dialogs may hold plain pointers to it. A const list hands
+// out const records: a function that takes the list by const reference cannot change a spot.
+class TKDataList : public TKDataRecords {
+public:
+    TKDataList() = default;
+    ~TKDataList() = default;
+    TKDataList(TKDataList&&) = default;
+    TKDataList& operator=(TKDataList&&) = default;
+
     PKDataRec Add(std::unique_ptr<TKDataRec> rec);
     void Reserve(int n) { m_items.reserve(static_cast<size_t>(n)); }
     // Frees every record.
@@ -137,14 +164,6 @@ public:
     void Sort(const std::function<int(const TKDataRec&, const TKDataRec&)>& compare);
     // Puts the record at position order[i] at position i; `order` holds every position once.
     void Reorder(const std::vector<int>& order);
-
-    iterator begin() { return iterator(m_items.begin()); }
-    iterator end() { return iterator(m_items.end()); }
-    const_iterator begin() const { return const_iterator(m_items.begin()); }
-    const_iterator end() const { return const_iterator(m_items.end()); }
-
-private:
-    TItems m_items;
 };
 
 // Stations the operator has accepted in this run; they leave the review queue. Plain pointers
@@ -169,6 +188,8 @@ int CompareSpots(const TKDataRec& a, const TKDataRec& b);
 // The list in the order of CompareSpots, the very order Sort(CompareSpots) gives, equal spots
 // included; it compares each prefecture once rather than at every comparison.
 void SortSpots(TKDataList& list);
-void RenumberSpots(TKDataList& list);
+void RenumberSpots(TKDataRecords& list);
 void ClearSpotList(TKDataList& list);
+// A list of copies of the records of `list`, in its order.
+TKDataList CopyOf(const TKDataList& list);
 int CountNoneAreaCode(const TKDataList& list);

@@ -21,9 +21,9 @@ struct TTableFlags {
 // the review queue.
 //
 // The records are edited in place (a record's own fields carry its review marks, pixel source
-// and the fit's doubt); the set of records changes only through the table (Add, Replace,
-// Reset), so that an acceptance never names a record that is gone. Spots() hands out the list
-// for the operations that edit or reorder records; they keep every record.
+// and the fit's doubt) through Records(), which cannot change which records there are; the set
+// of records changes only through the table (Add, Replace, Reset), so that an acceptance never
+// names a record that is gone.
 class TSpotTable {
 public:
     TSpotTable() = default;
@@ -32,17 +32,18 @@ public:
 
     // ---- spots ----
     const TKDataList& Spots() const { return m_spots; }
-    TKDataList& Spots() { return m_spots; }
+    // The records to edit in place: their fields, never which they are.
+    TKDataRecords& Records() { return m_spots; }
     int Count() const { return m_spots.Count(); }
     bool IsEmpty() const { return m_spots.IsEmpty(); }
-    PKDataRec operator[](int i) { return m_spots[i]; }
     const TKDataRec* operator[](int i) const { return m_spots[i]; }
-    TKDataList::iterator begin() { return m_spots.begin(); }
-    TKDataList::iterator end() { return m_spots.end(); }
     TKDataList::const_iterator begin() const { return m_spots.begin(); }
     TKDataList::const_iterator end() const { return m_spots.end(); }
     // Appends `rec` as it is (its Index included).
     PKDataRec Add(std::unique_ptr<TKDataRec> rec) { return m_spots.Add(std::move(rec)); }
+    // Copies the fit's spots over the records at the same positions; the records stay, and so
+    // do the acceptances. `spots` holds one spot for each record.
+    void ApplyFitSpots(const std::vector<TKDataRec>& spots);
     void Reserve(int n) { m_spots.Reserve(n); }
     // Makes `spots` the records of the table; the old ones go, and every acceptance with them.
     void Replace(TKDataList spots);
@@ -72,6 +73,23 @@ public:
     // The spots come from the station lists of this run, not from a table file.
     bool FromStationLists() const { return m_fromStationLists; }
     void SetFromStationLists(bool on) { m_fromStationLists = on; }
+
+    // ---- named edits of one record; `rec` is one of the table's ----
+    // The operator switched it on or off: the pixel is the operator's, the fit's doubt and the
+    // review marks go.
+    void Switch(const TKDataRec& rec);
+    // Sets its switch as the operator chose it in the duplicate check: the pixel is the
+    // operator's, the fit's doubt goes; true when the switch changed.
+    bool SetEnabled(const TKDataRec& rec, bool on);
+    // One press of an arrow of the pad on its dot, (dx, dy) each -1, 0 or 1: never beyond two
+    // pixels from its computed position (an offset read from a file beyond that only moves
+    // back). A move makes the pixel the operator's and clears the doubt and marks; true when
+    // it moved.
+    bool MoveDot(const TKDataRec& rec, int dx, int dy);
+    // The operator accepts it as it is: it is reviewed, the fit's doubt and the marks go.
+    void Accept(const TKDataRec& rec);
+    // The record itself, for the model's own edits of its fields.
+    TKDataRec& Record(const TKDataRec& rec);
 
     // ---- the operator's acceptances in the review queue ----
     bool IsReviewed(const TKDataRec& rec) const { return m_reviewed.count(&rec) != 0; }

@@ -4,8 +4,8 @@
 #include "core/Errors.h"
 #include "core/SpotFiles.h"
 
-PKDataRec FindTraceSpot(TKDataList& list, int kind, const QString& name, const QString& prefecture,
-                        const QString& lon, const QString& lat) {
+PKDataRec FindTraceSpot(TKDataRecords& list, int kind, const QString& name,
+                        const QString& prefecture, const QString& lon, const QString& lat) {
     const QString sLon = NormalizeCoord(lon, 8);
     const QString sLat = NormalizeCoord(lat, 7);
     for (auto* r : list) {
@@ -16,7 +16,7 @@ PKDataRec FindTraceSpot(TKDataList& list, int kind, const QString& name, const Q
     return nullptr;
 }
 
-int ApplyTrace100Lines(const QStringList& lines, TKDataList& list) {
+int ApplyTrace100Lines(const QStringList& lines, TKDataRecords& list) {
     int count = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty())

@@ -60,7 +60,7 @@ void TSpotEditCommand::Apply(bool after) {
     for (const TSpotChange& c : m_spots)
         // The history is cleared whenever the list is refilled; this guards a stale step.
         if (c.Position < m_table.Count())
-            *m_table[c.Position] = after ? c.After : c.Before;
+            *m_table.Records()[c.Position] = after ? c.After : c.Before;
     for (const auto& [position, accepted] : m_reviewed)
         if (position < m_table.Count())
             m_table.SetReviewed(*m_table[position], accepted == after);

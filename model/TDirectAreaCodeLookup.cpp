@@ -105,7 +105,7 @@ TLookupOutcome TDirectAreaCodeLookup::Ask(const QString& lon, const QString& lat
         return {TLookupOutcome::loFailed, reading.Text};
     m_address = NormalAddress(reading.Text);
     QString matchError;
-    const TLookupOutcome outcome = CodeAddress(*m_matcher, m_address, &matchError);
+    TLookupOutcome outcome = CodeAddress(*m_matcher, m_address, &matchError);
     if (!matchError.isEmpty())
         ShowError(matchError);
     m_areaCode = m_matcher->AreaCode();

@@ -45,9 +45,6 @@ public:
     // Told the seconds left while a lookup waits for its answer, and 0 when the wait is over.
     std::function<void(int)> Waiting;
 
-protected:
-    bool Stopping() const { return m_stopping; }
-
 private:
     TLookupOutcome Ask(const QString& lon, const QString& lat);
     void ShowError(const QString& text) const;

@@ -56,7 +56,7 @@ void TMapEditor::SetLarge(bool large) {
         ZoomChanged();
 }
 
-PKDataRec TMapEditor::Pick(int x, int y) {
+const TKDataRec* TMapEditor::Pick(int x, int y) {
     if (!Picker)
         throw EVarnelo(QStringLiteral("No spot picker"));
     if (Picker->SetXY(x, y) == 0) {
@@ -137,7 +137,7 @@ void TMapEditor::PaintBox1MouseUp() {
 
 void TMapEditor::SelectSpot(int x, int y) {
     try {
-        const PKDataRec rec = Pick(x, y);
+        const TKDataRec* rec = Pick(x, y);
         if (!rec)
             return;
         m_view.SelectRow(rec->Index);
@@ -151,7 +151,7 @@ void TMapEditor::SelectSpot(int x, int y) {
     }
 }
 
-void TMapEditor::BeginEditing(PKDataRec rec, bool change) {
+void TMapEditor::BeginEditing(const TKDataRec* rec, bool change) {
     m_model.BeginDotEdit(rec);
     m_view.ShowDotEditPad(true);
     m_view.SelectRow(rec->Index);
@@ -189,7 +189,7 @@ void TMapEditor::StartDotEditing(int x, int y) {
         return;
     try {
         m_model.EndDotEdit();
-        const PKDataRec rec = Pick(x, y);
+        const TKDataRec* rec = Pick(x, y);
         if (!rec)
             return;
         BeginEditing(rec);
@@ -201,7 +201,7 @@ void TMapEditor::StartDotEditing(int x, int y) {
 
 int TMapEditor::CheckKNetPoint(int x, int y) {
     try {
-        const PKDataRec rec = Pick(x, y);
+        const TKDataRec* rec = Pick(x, y);
         if (!rec)
             return -1;
         const int index = m_model.SwitchSpot(rec);
@@ -322,7 +322,7 @@ void TMapEditor::StepReview(bool forward) {
     }
 }
 
-void TMapEditor::EditInZoom(PKDataRec rec, bool change) {
+void TMapEditor::EditInZoom(const TKDataRec* rec, bool change) {
     const bool again = m_model.DotEditing() && m_model.EditingRec() == rec;
     if (m_model.DotEditing() && !again) {
         m_model.EndDotEdit();
@@ -342,7 +342,7 @@ void TMapEditor::EditInZoom(PKDataRec rec, bool change) {
 void TMapEditor::VisitQueued(const std::vector<TReviewItem>& queue, int place,
                              const QString& before) {
     const TReviewItem item = queue[size_t(place)];
-    const PKDataRec rec = m_model.Table()[item.Index];
+    const TKDataRec* rec = m_model.Table()[item.Index];
     m_reviewCurrent = item.Index;
     m_reviewRank = place;
     EditInZoom(rec, before.isEmpty());
@@ -355,7 +355,7 @@ void TMapEditor::EditSelectedRow() {
         row >= m_model.Table().Count() || EditsWait())
         return;
     try {
-        const PKDataRec rec = m_model.Table()[row];
+        const TKDataRec* rec = m_model.Table()[row];
         // As on the map, only a station in service is picked: a suspended one has no dot.
         if (!rec->Active) {
             m_view.SetStatusLine(
@@ -397,7 +397,7 @@ void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
 }
 
 void TMapEditor::AcceptEditing() {
-    const PKDataRec rec = m_model.EditingRec();
+    const TKDataRec* rec = m_model.EditingRec();
     if (!m_model.DotEditing() || !rec)
         return;
     m_model.AcceptSpot(rec);
@@ -415,7 +415,7 @@ void TMapEditor::AcceptEditing() {
 }
 
 void TMapEditor::SwitchEditing() {
-    const PKDataRec rec = m_model.EditingRec();
+    const TKDataRec* rec = m_model.EditingRec();
     if (!m_model.DotEditing() || !rec)
         return;
     m_model.SwitchSpot(rec);

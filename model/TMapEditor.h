@@ -80,11 +80,11 @@ private:
     bool EditsWait();
     // The spot at a map pixel, or the nearest within PickRadius; says on the status line when
     // there is none.
-    PKDataRec Pick(int x, int y);
+    const TKDataRec* Pick(int x, int y);
     void MoveDot(int dx, int dy);
     // Starts editing `rec`; the start counts as a change unless it only goes back to a
     // station after an undo.
-    void BeginEditing(PKDataRec rec, bool change = true);
+    void BeginEditing(const TKDataRec* rec, bool change = true);
     void EndEditing();
     // After an undo or redo that changed the acceptance of the spot at `spot`: back to that
     // station when it is in the queue again.
@@ -98,7 +98,7 @@ private:
     QString SpotName(const TKDataRec& rec) const;
     // Zooms in on `rec` and starts editing its dot, ending the editing of another; `change` as
     // for BeginEditing.
-    void EditInZoom(PKDataRec rec, bool change = true);
+    void EditInZoom(const TKDataRec* rec, bool change = true);
     // Goes to place `place` of `queue` and says where the queue stands, after `before` when
     // given (the undo that led there).
     void VisitQueued(const std::vector<TReviewItem>& queue, int place,

@@ -242,6 +242,21 @@ bool TVarneloModel::RunUndoable(const QString& text, const std::function<void()>
     return m_history.Run(text, edit);
 }
 
+bool TVarneloModel::RunUndoable(const QString& text,
+                                const std::function<void(TSpotTable& table)>& edit) {
+    return m_history.Run(text, [&] { edit(m_table); });
+}
+
+void TVarneloModel::SetTableCounts(bool t100Proccessed, int32_t noneAreaCodeCount) {
+    m_table.SetT100Proccessed(t100Proccessed);
+    m_table.SetNoneAreaCodeCount(noneAreaCodeCount);
+}
+
+const TKDataRec* TVarneloModel::AppendSpot(TKDataRec spot) {
+    spot.Index = m_table.Count();
+    return m_table.Add(std::make_unique<TKDataRec>(std::move(spot)));
+}
+
 TOutcome TVarneloModel::Undo() {
     return StepHistory(true);
 }
@@ -326,13 +341,9 @@ void TVarneloModel::ShowTableButtons() {
         m_view.SetButtonEnabled(b, table && !m_lookup);
 }
 
-void TVarneloModel::AcceptSpot(PKDataRec rec) {
+void TVarneloModel::AcceptSpot(const TKDataRec* rec) {
     // The acceptance is part of the step: an undo puts the station back into the queue.
-    RunUndoable(QStringLiteral("確認"), [this, rec] {
-        m_table.SetReviewed(*rec, true);
-        rec->FitDoubt = false;
-        rec->ReviewMarks = 0;
-    });
+    RunUndoable(QStringLiteral("確認"), [this, rec] { m_table.Accept(*rec); });
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {

@@ -177,18 +177,19 @@ public:
 
     // Edits made on the map, one call each.
     // Switches the spot on or off; its Index.
-    int SwitchSpot(PKDataRec rec);
-    // Switches that a dialog makes (the duplicate check) by `edit`: one undo step a call.
-    void SwitchSpots(const std::function<void()>& edit);
+    int SwitchSpot(const TKDataRec* rec);
+    // A switch that a dialog makes (the duplicate check), as the operator's choice: one undo
+    // step; true when the spot's Enabled flag changed.
+    bool SetSpotEnabled(const TKDataRec* rec, bool enabled);
     // Starts moving the dot of `rec`.
-    void BeginDotEdit(PKDataRec rec);
+    void BeginDotEdit(const TKDataRec* rec);
     // One press of an arrow of the pad: moves the edited dot by (dx, dy), each -1, 0 or 1,
     // never beyond two pixels from its computed position; true when it moved.
     bool MoveEditingDot(int dx, int dy);
     void EndDotEdit();
     // A dot is being moved, and whose (null before the first BeginDotEdit and after the end).
     bool DotEditing() const { return m_dotEditing; }
-    PKDataRec EditingRec() const { return m_editingRec; }
+    const TKDataRec* EditingRec() const { return m_editingRec; }
     // The next redraw rings the spot of the selected row once (a double-click in the list).
     void MarkSelectedSpot() { m_spotSelected = true; }
     bool SpotSelected() const { return m_spotSelected; }
@@ -199,7 +200,7 @@ public:
     void ShowTableButtons();
     // The operator has looked at `rec` and accepts it as it is: it leaves the queue, and the
     // fit's doubt about it is cleared (an undo step, so an undo brings the doubt back).
-    void AcceptSpot(PKDataRec rec);
+    void AcceptSpot(const TKDataRec* rec);
     bool IsReviewed(const TKDataRec& rec) const { return m_table.IsReviewed(rec); }
     // Prefecture and name, as messages name a station; when another station of the list has
     // the same, also its network and code (or its pixel), so that the two are told apart.
@@ -221,11 +222,12 @@ public:
     bool WriteReviewList(const QString& file);
 
     // ---- undo history ----
-    // Runs one edit of the table as one undo step, named `text`: the values it changed (spots
-    // by list position, calibration, T100Proccessed, NoneAreaCodeCount) are recorded before and
-    // after. Nothing is recorded when nothing changed; an edit run while another is running
-    // belongs to that one's step. The edit does its own redrawing. True when a step was added.
-    bool RunUndoable(const QString& text, const std::function<void()>& edit);
+    // Runs one edit of the table as one undo step, named `text`: the table is writable to the
+    // edit only, and the values it changed (spots by list position, calibration,
+    // T100Proccessed, NoneAreaCodeCount) are recorded before and after. Nothing is recorded
+    // when nothing changed; an edit run while another is running belongs to that one's step.
+    // The edit does its own redrawing. True when a step was added.
+    bool RunUndoable(const QString& text, const std::function<void(TSpotTable& table)>& edit);
     // One step back or forward, then the map and the list show it and the status line says
     // which; nothing while FProcessing is set or an edit is being recorded.
     TOutcome Undo();
@@ -264,9 +266,18 @@ public:
     // "中止" was pressed (RequestStop) since the running batch started.
     bool FStop() const { return m_stop; }
 
-    // The table being made or edited.
-    TSpotTable& Table() { return m_table; }
+    // The table being made or edited, read-only: it changes through the operations above and
+    // within RunUndoable.
     const TSpotTable& Table() const { return m_table; }
+    // Empties the table so that nothing points at its records: the history forgets its steps,
+    // no dot is being edited, the list has no rows.
+    void EmptyTable();
+    // Appends a spot that a front end made itself (the screenshot and measuring tools, the
+    // tests), outside the history; its Index becomes its position.
+    const TKDataRec* AppendSpot(TKDataRec spot);
+    // The flags of such a table as a load gives them (Trace100 applied, spots without an area
+    // code), outside the history.
+    void SetTableCounts(bool t100Proccessed, int32_t noneAreaCodeCount);
 
     // ---- what front ends and tests put in ----
     // The clock of the image time stamp; a test's stands still.
@@ -289,6 +300,8 @@ public:
     }
 
 private:
+    // RunUndoable for the model's own edits, which reach the table themselves.
+    bool RunUndoable(const QString& text, const std::function<void()>& edit);
     // What the history tells of its steps.
     bool StepsBlocked() const override { return m_processing; }
     void UnsavedChanged(bool unsaved) override { m_dirty = unsaved; }
@@ -359,9 +372,6 @@ private:
     static bool NothingAt(const QString& path);
     // Raises EVarnelo when `file` is one of the program folder's own files.
     void RefuseProgramFile(const QString& file) const;
-    // Empties the table so that nothing points at its records: the history forgets its steps,
-    // no dot is being edited, the list has no rows.
-    void EmptyTable();
 
     IFormView& m_view;
     QString m_appDir;
@@ -369,7 +379,7 @@ private:
     bool m_processing = false;
     bool m_stop = false;
     bool m_dotEditing = false;
-    PKDataRec m_editingRec = nullptr;
+    const TKDataRec* m_editingRec = nullptr;
     bool m_spotSelected = false;
     int m_siteButton = 2;
     int32_t m_kyoshinSite = 2;

@@ -128,7 +128,7 @@ void TVarneloModel::RunAreaCodeBatch() {
         int visited = 0;
         int n = 0;
         bool ended = false;
-        for (auto* rec : m_table) {
+        for (auto* rec : m_table.Records()) {
             if (rec->AreaCode != 0)
                 continue;
             // A stop while the page loaded ends the run before its first lookup.

@@ -163,7 +163,7 @@ void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray
     }
     int accepted = 0;
     for (int i = 0; i < m_table.Count(); ++i) {
-        TKDataRec& rec = *m_table[i];
+        TKDataRec& rec = *m_table.Records()[i];
         const TReviewState& m = (*marks)[size_t(i)];
         rec.PixelSource = m.PixelSource;
         rec.FitDoubt = m.FitDoubt;
@@ -252,7 +252,7 @@ void TVarneloModel::RunTrace100Import() {
         if (!lines.isEmpty()) {
             int count = 0;
             try {
-                count = ApplyTrace100Lines(lines, m_table.Spots());
+                count = ApplyTrace100Lines(lines, m_table.Records());
             } catch (const std::exception& e) {
                 throw ErrorInFile(path, e);
             }
@@ -313,13 +313,13 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
     RunUndoable(QStringLiteral("公開テーブルのインポート"), [&] {
         QScopedValueRollback<bool> guard(m_processing, true);
         try {
-            QString report = ImportPublicTableFile(file, m_appDir, m_table.Spots());
+            QString report = ImportPublicTableFile(file, m_appDir, m_table.Records());
             // A stale table shows before the fit: imported pixels that the images contradict.
             try {
                 const std::vector<QImage> images = FitImageSet();
                 int contradicted = 0;
                 for (const TAnchorVerdict& v :
-                     CheckKnownPixels(images, ReadDots(images), m_table.Spots(), m_kyoshinSite))
+                     CheckKnownPixels(images, ReadDots(images), m_table.Records(), m_kyoshinSite))
                     contradicted += v.Spot->PixelSource == psPublicTable;
                 if (contradicted > 0)
                     report += QStringLiteral(", 画像と合わない位置 %1").arg(contradicted);

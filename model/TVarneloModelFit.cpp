@@ -48,8 +48,7 @@ bool TVarneloModel::RunAutoFit() {
         in.KyoshinSite = m_kyoshinSite;
         in.FromStationLists = m_table.FromStationLists();
         const TFitResult r = FitTable(in);
-        for (int i = 0; i < m_table.Count(); ++i)
-            *m_table[i] = r.Spots[size_t(i)];
+        m_table.ApplyFitSpots(r.Spots);
         if (r.BoxesChanged) {
             m_table.SetCalibrationTexts(r.Boxes);
             m_table.SetCalibration(r.Calibration);

@@ -198,7 +198,15 @@ bool TVarneloModel::DownloadFromSite() {
 bool TVarneloModel::AddDataToList() {
     try {
         EmptyTable();
-        ImportStationLists(m_table.Spots());
+        TKDataList lists;
+        try {
+            ImportStationLists(lists);
+        } catch (...) {
+            // The rows read before the bad line stay, as the lists were read into the table.
+            m_table.Replace(std::move(lists));
+            throw;
+        }
+        m_table.Replace(std::move(lists));
         m_table.SetFromStationLists(true);
         m_view.SetListRowCount(m_table.Count());
         m_view.SetButtonEnabled(TFormButton::Trace100, true);
@@ -229,7 +237,7 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
 
 void TVarneloModel::CheckSpotList() {
     try {
-        ::CheckSpotList(m_table.Spots(), m_images.DisplayBitmapSL, m_images.RowWidth(),
+        ::CheckSpotList(m_table.Records(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                         m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
@@ -238,7 +246,7 @@ void TVarneloModel::CheckSpotList() {
 
 void TVarneloModel::CheckSpotList2() {
     try {
-        ::CheckSpotList2(m_table.Spots(), m_images.DisplayBitmapSL, m_images.RowWidth(),
+        ::CheckSpotList2(m_table.Records(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                          m_images.Background, m_kyoshinSite);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
@@ -272,21 +280,19 @@ void TVarneloModel::RedrawMap(bool repaint) {
 
 // ---- edits on the map ----
 
-int TVarneloModel::SwitchSpot(PKDataRec rec) {
-    SwitchSpots([rec] {
-        rec->Enabled = !rec->Enabled;
-        rec->PixelSource = psOperator;
-        rec->FitDoubt = false;
-        rec->ReviewMarks = 0;
-    });
+int TVarneloModel::SwitchSpot(const TKDataRec* rec) {
+    RunUndoable(QStringLiteral("観測点の切り替え"), [this, rec] { m_table.Switch(*rec); });
     return rec->Index;
 }
 
-void TVarneloModel::SwitchSpots(const std::function<void()>& edit) {
-    RunUndoable(QStringLiteral("観測点の切り替え"), edit);
+bool TVarneloModel::SetSpotEnabled(const TKDataRec* rec, bool enabled) {
+    bool changed = false;
+    RunUndoable(QStringLiteral("観測点の切り替え"),
+                [&] { changed = m_table.SetEnabled(*rec, enabled); });
+    return changed;
 }
 
-void TVarneloModel::BeginDotEdit(PKDataRec rec) {
+void TVarneloModel::BeginDotEdit(const TKDataRec* rec) {
     m_editingRec = rec;
     m_dotEditing = true;
 }
@@ -294,25 +300,10 @@ void TVarneloModel::BeginDotEdit(PKDataRec rec) {
 bool TVarneloModel::MoveEditingDot(int dx, int dy) {
     if (!m_editingRec)
         return false;
-    // An offset read from a file may lie outside the pad's range: it only moves back.
-    auto step = [](int32_t& offset, int d) {
-        if (d == 0 || (d > 0 && offset >= 2) || (d < 0 && offset <= -2))
-            return false;
-        offset += d > 0 ? 1 : -1;
-        return true;
-    };
     bool moved = false;
     // One press is one undo step.
-    RunUndoable(QStringLiteral("点の移動"), [&] {
-        const bool movedX = step(m_editingRec->OffX, dx);
-        const bool movedY = step(m_editingRec->OffY, dy);
-        moved = movedX || movedY;
-        if (moved) {
-            m_editingRec->PixelSource = psOperator;
-            m_editingRec->FitDoubt = false;
-            m_editingRec->ReviewMarks = 0;
-        }
-    });
+    RunUndoable(QStringLiteral("点の移動"),
+                [&] { moved = m_table.MoveDot(*m_editingRec, dx, dy); });
     return moved;
 }
 

@@ -20,7 +20,8 @@ bool IsCheckedAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSi
            spot.PixelSource != psCarried && IsAnchor(spot, dots, kyoshinSite);
 }
 
-std::vector<QPoint> SureAnchorDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite) {
+std::vector<QPoint> SureAnchorDots(const TKDataRecords& list, const TDotImage& dots,
+                                   int kyoshinSite) {
     std::vector<QPoint> sure;
     for (auto* spot : list) {
         if (!spot->Active || !spot->Enabled || !IsAnchor(*spot, dots, kyoshinSite))
@@ -32,7 +33,8 @@ std::vector<QPoint> SureAnchorDots(const TKDataList& list, const TDotImage& dots
     return sure;
 }
 
-std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots, int kyoshinSite) {
+std::vector<TAnchorVerdict> CheckAnchors(TKDataRecords& list, const TDotImage& dots,
+                                         int kyoshinSite) {
     const size_t width = size_t(dots.Width());
     // Dot centres that an anchor holds: no other anchor is moved onto them.
     std::vector<uint8_t> held(width * size_t(dots.Height()), 0);

@@ -32,10 +32,12 @@ bool IsCheckedAnchor(const TKDataRec& spot, const TDotImage& dots, int kyoshinSi
 // An anchor moves to the nearest such centre when that centre is a sure dot, it alone is
 // nearest, and no other anchor is as near; else it stays and is unsure. Anchors on no dot
 // are Absent when they stay: the matching may still give them a dot that no one takes.
-std::vector<TAnchorVerdict> CheckAnchors(TKDataList& list, const TDotImage& dots, int kyoshinSite);
+std::vector<TAnchorVerdict> CheckAnchors(TKDataRecords& list, const TDotImage& dots,
+                                         int kyoshinSite);
 
 // The image pixels of the switched-on anchors that are sure dots of `dots`.
-std::vector<QPoint> SureAnchorDots(const TKDataList& list, const TDotImage& dots, int kyoshinSite);
+std::vector<QPoint> SureAnchorDots(const TKDataRecords& list, const TDotImage& dots,
+                                   int kyoshinSite);
 
 // Nearness order of the arrow pad: fewer steps first, a diagonal before two straight ones.
 inline int PadSteps(int dx, int dy) {

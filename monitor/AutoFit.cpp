@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "monitor/Detection.h"
+#include "monitor/DotProgram.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ TDotImage ReadDots(const std::vector<QImage>& images, const std::vector<QPoint>&
 }
 
 std::vector<TAnchorVerdict> CheckKnownPixels(const std::vector<QImage>& images,
-                                             const TDotImage& dots, TKDataList& list,
+                                             const TDotImage& dots, TKDataRecords& list,
                                              int kyoshinSite) {
     std::vector<QPoint> claimed;
     for (auto* spot : list)
@@ -254,8 +255,9 @@ TFitResult FitTable(const TFitInput& in) {
         const std::vector<bool> recalculated = FitBoxes(in, dots, list, r);
         FitShiftedRows(in, dots, list, recalculated, r);
     }
-    ApplyMatching(MatchDots(list, dots, in.KyoshinSite, !in.FromStationLists), in.FromStationLists,
-                  r);
+    TDotMatching matching = MatchDots(list, dots, in.KyoshinSite, !in.FromStationLists);
+    PlaceByProgram(list, in.Images, dots, in.KyoshinSite, !in.FromStationLists, matching);
+    ApplyMatching(matching, in.FromStationLists, r);
     r.Spots.reserve(size_t(list.Count()));
     for (auto* spot : list) {
         r.LeftAlone += spot->Active && !spot->Enabled;

@@ -21,7 +21,7 @@ TDotImage ReadDots(const std::vector<QImage>& images, const std::vector<QPoint>&
 // CheckAnchors on the images (read as `dots`) read again with the anchors' sure dots there,
 // which settles most blobs of several dots.
 std::vector<TAnchorVerdict> CheckKnownPixels(const std::vector<QImage>& images,
-                                             const TDotImage& dots, TKDataList& list,
+                                             const TDotImage& dots, TKDataRecords& list,
                                              int kyoshinSite);
 
 struct TFitInput {

@@ -74,7 +74,7 @@ void Probe(TKDataRec& spot, const TImageRows& image, int kyoshinSite, bool withB
         spot.Enabled = true;
 }
 
-void ProbeKind(TKDataList& list, TKMType kind, const TImageRows& image, int kyoshinSite,
+void ProbeKind(TKDataRecords& list, TKMType kind, const TImageRows& image, int kyoshinSite,
                bool withBlock) {
     for (auto* spot : list)
         if (spot->KMType == kind && spot->Active)
@@ -82,7 +82,7 @@ void ProbeKind(TKDataList& list, TKMType kind, const TImageRows& image, int kyos
 }
 } // namespace
 
-void CheckSpotList(TKDataList& list, const std::vector<QRgb*>& rows, int width, QRgb background,
+void CheckSpotList(TKDataRecords& list, const std::vector<QRgb*>& rows, int width, QRgb background,
                    int kyoshinSite) {
     if (list.IsEmpty())
         return;
@@ -96,7 +96,7 @@ void CheckSpotList(TKDataList& list, const std::vector<QRgb*>& rows, int width, 
     ProbeKind(list, kmtK_net, image, kyoshinSite, true);
 }
 
-void CheckSpotList2(TKDataList& list, const std::vector<QRgb*>& rows, int width, QRgb background,
+void CheckSpotList2(TKDataRecords& list, const std::vector<QRgb*>& rows, int width, QRgb background,
                     int kyoshinSite) {
     if (list.IsEmpty())
         return;

@@ -18,9 +18,9 @@
 // (Enabled). Kik-net dots are found first and erased from the image, so that a K-net spot
 // under the same dot is only Enabled by a dot of its own. Flags are only ever set. Raises
 // EVarnelo when `rows` is empty and the list is not.
-void CheckSpotList(TKDataList& list, const std::vector<QRgb*>& rows, int width, QRgb background,
+void CheckSpotList(TKDataRecords& list, const std::vector<QRgb*>& rows, int width, QRgb background,
                    int kyoshinSite);
 
 // Only the OnColor marks of CheckSpotList; leaves Enabled and the image alone.
-void CheckSpotList2(TKDataList& list, const std::vector<QRgb*>& rows, int width, QRgb background,
+void CheckSpotList2(TKDataRecords& list, const std::vector<QRgb*>& rows, int width, QRgb background,
                     int kyoshinSite);

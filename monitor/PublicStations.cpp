@@ -29,7 +29,7 @@ QString FirstFew(const QStringList& items) {
 } // namespace
 
 TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCodes& codes,
-                                     TKDataList& list) {
+                                     TKDataRecords& list) {
     // The first station of the file under each code and at each place wins.
     QHash<QString, qsizetype> byCode, byPlace;
     for (qsizetype i = 0; i < qsizetype(table.Points.size()); ++i) {
@@ -77,7 +77,7 @@ TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCo
     return counts;
 }
 
-TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes,
+TPublicExport MakePublicTable(const TKDataRecords& list, const TStationCodes& codes,
                               const TPublicTable& existing) {
     TPublicExport out;
     QHash<QString, qsizetype> inFile;
@@ -118,7 +118,7 @@ TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes
     return out;
 }
 
-QString ImportPublicTableFile(const QString& file, const QString& appDir, TKDataList& list) {
+QString ImportPublicTableFile(const QString& file, const QString& appDir, TKDataRecords& list) {
     const TPublicTable table = ReadPublicTableFile(file);
     try {
         CheckPublicPixels(table);
@@ -141,7 +141,8 @@ QString ImportPublicTableFile(const QString& file, const QString& appDir, TKData
     return report;
 }
 
-QString ExportPublicTableFile(const QString& file, const QString& appDir, const TKDataList& list) {
+QString ExportPublicTableFile(const QString& file, const QString& appDir,
+                              const TKDataRecords& list) {
     TStationCodes codes;
     if (codes.Load(appDir) == 0)
         throw EVarnelo(QStringLiteral("the station codes come from %1 and %2, and neither is in %3")

@@ -22,7 +22,7 @@ struct TPublicImportCounts {
 // one, else by network and position texts) the file's pixel and offsets; other spots stay as
 // they are. Matches are made before anything changes.
 TPublicImportCounts ApplyPublicTable(const TPublicTable& table, const TStationCodes& codes,
-                                     TKDataList& list);
+                                     TKDataRecords& list);
 
 // The table as a public table: `existing` is the file it replaces (empty for a new file).
 // A station of the file changes only in its pixel and, where its station list says otherwise,
@@ -37,11 +37,12 @@ struct TPublicExport {
     // Later spots of a station that an earlier spot already wrote.
     int Duplicates = 0;
 };
-TPublicExport MakePublicTable(const TKDataList& list, const TStationCodes& codes,
+TPublicExport MakePublicTable(const TKDataRecords& list, const TStationCodes& codes,
                               const TPublicTable& existing);
 
 // The operations behind the window's import and export, with the station lists of `appDir`;
 // each returns the message for the operator and raises EVarnelo on failure. The import reads
 // and checks the whole file before it changes any spot; the export replaces `file` atomically.
-QString ImportPublicTableFile(const QString& file, const QString& appDir, TKDataList& list);
-QString ExportPublicTableFile(const QString& file, const QString& appDir, const TKDataList& list);
+QString ImportPublicTableFile(const QString& file, const QString& appDir, TKDataRecords& list);
+QString ExportPublicTableFile(const QString& file, const QString& appDir,
+                              const TKDataRecords& list);

@@ -5,7 +5,6 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -31,10 +30,8 @@ bool HasTrace100(const TKDataList& list) {
 TUpdateResult UpdateTable(const TUpdateInput& input) {
     Q_ASSERT(input.LastMonth && input.Today);
     TUpdateResult result;
+    result.Spots = CopyOf(*input.Today);
     TKDataList& today = result.Spots;
-    today.Reserve(input.Today->Count());
-    for (const TKDataRec* spot : *input.Today)
-        today.Add(std::make_unique<TKDataRec>(*spot));
 
     // Today's stations are detected as on a new table, on the image as fetched; the carried
     // ones then keep last month's switch and get the colour at their own pixel.

@@ -53,13 +53,3 @@ struct TDuplicateMenuState {
         On1 = !selected->Enabled;
     }
 };
-
-// Switches a spot on or off, as the operator's choice; true when its Enabled flag changed.
-inline bool SetSpotEnabled(TKDataRec& spot, bool enabled) {
-    if (spot.Enabled == enabled)
-        return false;
-    spot.Enabled = enabled;
-    spot.PixelSource = psOperator;
-    spot.FitDoubt = false;
-    return true;
-}

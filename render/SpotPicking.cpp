@@ -7,15 +7,16 @@ bool SpotIsAt(const TKDataRec& spot, int64_t x, int64_t y, int kyoshinSite) {
            int64_t(spot.YPos) + spot.OffY + DisplayRowShift(spot, kyoshinSite) == y;
 }
 
-std::vector<PKDataRec> SpotsAt(TKDataList& list, int64_t x, int64_t y, int kyoshinSite) {
-    std::vector<PKDataRec> found;
+std::vector<const TKDataRec*> SpotsAt(const TKDataList& list, int64_t x, int64_t y,
+                                      int kyoshinSite) {
+    std::vector<const TKDataRec*> found;
     for (auto* spot : list)
         if (SpotIsAt(*spot, x, y, kyoshinSite))
             found.push_back(spot);
     return found;
 }
 
-PKDataRec PickSpot(ISpotPicker& picker, int x, int y) {
+const TKDataRec* PickSpot(ISpotPicker& picker, int x, int y) {
     const int n = picker.SetXY(x, y);
     if (n <= 0)
         return nullptr;

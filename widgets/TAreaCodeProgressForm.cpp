@@ -1,6 +1,7 @@
 #include "widgets/TAreaCodeProgressForm.h"
 
 #include "core/DialogPlace.h"
+#include "core/Geocoder.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -136,24 +137,7 @@ void TAreaCodeProgressForm::ShowResult(const QString& lon, const QString& lat, i
                                        const TLookupOutcome& o) {
     const QString ac = QString::number(areaCode);
     const QString pc = QString::number(prefCode);
-    QString text;
-    switch (o.Kind) {
-    case TLookupOutcome::loFound:
-        text = QStringLiteral("%1 → %2, %3").arg(o.Text, ac, pc);
-        break;
-    case TLookupOutcome::loNotFound:
-        text = QStringLiteral("見つかりません: ") + o.Text;
-        break;
-    case TLookupOutcome::loFailed:
-        text = QStringLiteral("失敗: ") + o.Text;
-        break;
-    case TLookupOutcome::loTimedOut:
-        text = o.Text;
-        break;
-    }
-    SetFitted(ResultLabel,
-              QStringLiteral("前回: ") +
-                  (m_station.isEmpty() ? text : m_station + QStringLiteral(": ") + text));
+    SetFitted(ResultLabel, LastResultText(m_station, o, ac, pc));
     Progress->setValue(std::min(Progress->value() + 1, Progress->maximum()));
     auto* row = new QTreeWidgetItem(ListView1, {lon + u' ' + lat, ac, pc, address, m_station});
     // Why a lookup gave no address is the row's tooltip, and every text is whole there.

@@ -50,7 +50,7 @@ QIcon RowIcon(const TKDataRec& spot) {
 }
 } // namespace
 
-TDuplicateSpotsForm::TDuplicateSpotsForm(TKDataList& list, QWidget* parent)
+TDuplicateSpotsForm::TDuplicateSpotsForm(const TKDataList& list, QWidget* parent)
     : QDialog(parent), m_list(list) {
     setObjectName(QStringLiteral("DuplicateSpotsForm"));
     setWindowTitle(QStringLiteral("重複観測点のチェック"));
@@ -180,7 +180,7 @@ void TDuplicateSpotsForm::ListView1SelectItem(QTreeWidgetItem* item, bool select
         for (const int position : m_groups[size_t(row)].Spots) {
             if (position >= m_list.Count())
                 throw EVarnelo(QStringLiteral("List index out of bounds (%1)").arg(position));
-            const PKDataRec s = m_list[position];
+            const TKDataRec* s = m_list[position];
             auto* detail =
                 new QTreeWidgetItem({s->Name, QString::number(s->XPos), QString::number(s->YPos),
                                      QString::number(s->OffX), QString::number(s->OffY)});
@@ -193,7 +193,7 @@ void TDuplicateSpotsForm::ListView1SelectItem(QTreeWidgetItem* item, bool select
     }
 }
 
-PKDataRec TDuplicateSpotsForm::SelectedSpot() const {
+const TKDataRec* TDuplicateSpotsForm::SelectedSpot() const {
     const auto items = ListView2->selectedItems();
     if (items.isEmpty())
         return nullptr;
@@ -223,15 +223,10 @@ void TDuplicateSpotsForm::On1Click() {
 
 void TDuplicateSpotsForm::SwitchSelected(bool enabled) {
     try {
-        const PKDataRec s = SelectedSpot();
-        if (!s)
+        const TKDataRec* s = SelectedSpot();
+        if (!s || !SwitchSpot)
             return;
-        bool changed = false;
-        const auto edit = [&] { changed = SetSpotEnabled(*s, enabled); };
-        if (RunEdit)
-            RunEdit(edit);
-        else
-            edit();
+        const bool changed = SwitchSpot(*s, enabled);
         ListView2->selectedItems().front()->setIcon(0, RowIcon(*s));
         RecountGroups();
         // The window counts this as unsaved work.

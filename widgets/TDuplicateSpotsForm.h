@@ -18,20 +18,21 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The duplicate check: lists every pixel shared by switched-on spots and lets the operator
-// switch single spots off or on. It changes the spots in place and holds no pointer that
-// outlives them: the window calls ClearLists before the spots are freed.
+// switch single spots off or on. Its rows are read-only: a switch is reported (SwitchSpot), and
+// it holds no pointer that outlives the spots: the window calls ClearLists before they are freed.
 class TDuplicateSpotsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TDuplicateSpotsForm(TKDataList& list, QWidget* parent = nullptr);
+    explicit TDuplicateSpotsForm(const TKDataList& list, QWidget* parent = nullptr);
     ~TDuplicateSpotsForm() override;
 
     // Empties both lists and drops every reference to a spot.
     void ClearLists();
     // Called after "Off に変更する" or "On に変更する" changed a spot's Enabled flag.
     std::function<void()> OnSpotSwitched;
-    // Runs a switch of the popup menu (the window records it as one undo step); unset: directly.
-    std::function<void(const std::function<void()>&)> RunEdit;
+    // Makes the switch that "Off に変更する" or "On に変更する" chose (the window: one undo step
+    // of the model); true when the spot's Enabled flag changed. Unset, nothing is switched.
+    std::function<bool(const TKDataRec& spot, bool enabled)> SwitchSpot;
 
     void Button1Click();
     void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
@@ -45,16 +46,16 @@ private:
     void RecountGroups();
     void AddGroupRow(const TDuplicateGroup& group);
     // The spot of the selected detail row, or null when there is none or it left the list.
-    PKDataRec SelectedSpot() const;
+    const TKDataRec* SelectedSpot() const;
     void SwitchSelected(bool enabled);
     void ShowError(const QString& prefix, const std::exception& e);
 
-    TKDataList& m_list;
+    const TKDataList& m_list;
     // The groups of the last check, one per row of ListView1.
     std::vector<TDuplicateGroup> m_groups;
     struct TDetailRow {
         int position;
-        PKDataRec spot;
+        const TKDataRec* spot;
     };
     // One per row of ListView2.
     std::vector<TDetailRow> m_details;

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-TSelectSpotForm::TSelectSpotForm(TKDataList& list, std::function<int()> kyoshinSite,
+TSelectSpotForm::TSelectSpotForm(const TKDataList& list, std::function<int()> kyoshinSite,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_list(list),
       m_kyoshinSite(std::move(kyoshinSite)) {
@@ -56,7 +56,7 @@ int TSelectSpotForm::SetXY(int x, int y) {
     ClearRows();
     try {
         const int site = m_kyoshinSite ? m_kyoshinSite() : 2;
-        for (TKDataRec* spot : m_list) {
+        for (const TKDataRec* spot : m_list) {
             if (!SpotIsAt(*spot, x, y, site))
                 continue;
             auto* item = new QTreeWidgetItem(ListView1);
@@ -80,7 +80,7 @@ int TSelectSpotForm::SetXY(int x, int y) {
     return n;
 }
 
-PKDataRec TSelectSpotForm::Selected() const {
+const TKDataRec* TSelectSpotForm::Selected() const {
     const QList<QTreeWidgetItem*> items = ListView1->selectedItems();
     if (items.isEmpty())
         return nullptr;

@@ -13,15 +13,17 @@ class QPushButton;
 class QTreeWidget;
 
 // The spot picker: lists the spots drawn on one map pixel and lets the operator choose one.
-// Made once for the whole run; its rows point into the spot list without owning anything.
+// Made once for the whole run; its rows point into the spot list, read-only, without owning
+// anything.
 class TSelectSpotForm : public QDialog, public ISpotPicker {
     Q_OBJECT
 public:
     // `kyoshinSite` gives the selected monitor site, which decides the display row shift.
-    TSelectSpotForm(TKDataList& list, std::function<int()> kyoshinSite, QWidget* parent = nullptr);
+    TSelectSpotForm(const TKDataList& list, std::function<int()> kyoshinSite,
+                    QWidget* parent = nullptr);
 
     int SetXY(int x, int y) override;
-    PKDataRec Selected() const override;
+    const TKDataRec* Selected() const override;
     bool Execute() override;
     // Drops every row, before the spots they point to are freed.
     void ClearRows();
@@ -38,8 +40,8 @@ protected:
 private:
     void SelectFirstRow();
 
-    TKDataList& m_list;
+    const TKDataList& m_list;
     std::function<int()> m_kyoshinSite;
     // The spot of each row of ListView1, row for row.
-    std::vector<PKDataRec> m_rows;
+    std::vector<const TKDataRec*> m_rows;
 };

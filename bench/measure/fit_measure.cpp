@@ -870,7 +870,7 @@ void ReeditCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
     for (const TDotTruth& d : truth)
         dotOf.insert(QString::number(int(d.Kind)) + d.SKeido + u',' + d.SIdo, &d);
     for (int i = 0; i < model.Table().Count(); ++i) {
-        TKDataRec* r = model.Table()[i];
+        const TKDataRec* r = model.Table()[i];
         if (!r->Active || i % 3 != 0)
             continue;
         const TDotTruth* d =
@@ -1020,26 +1020,28 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         model.AddDataToList();
         model.ImportTrace100();
         int n = 0;
-        for (auto* r : model.Table()) {
-            const TDotTruth* d = dotOf.value(r->Code);
-            r->Enabled = d != nullptr;
-            if (d) {
-                const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
-                r->OffX = std::clamp(d->X - r->XPos, -2, 2);
-                r->OffY = std::clamp(dotY - r->YPos, -2, 2);
-                r->XPos = d->X - r->OffX;
-                r->YPos = dotY - r->OffY;
+        model.RunUndoable(QStringLiteral("last month"), [&](TSpotTable& table) {
+            for (auto* r : table.Records()) {
+                const TDotTruth* d = dotOf.value(r->Code);
+                r->Enabled = d != nullptr;
+                if (d) {
+                    const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
+                    r->OffX = std::clamp(d->X - r->XPos, -2, 2);
+                    r->OffY = std::clamp(dotY - r->YPos, -2, 2);
+                    r->XPos = d->X - r->OffX;
+                    r->YPos = dotY - r->OffY;
+                }
+                ++n;
+                if (r->Enabled && n % 97 == 0 && switchedOff.size() < 5) {
+                    r->Enabled = false;
+                    switchedOff.insert(r->Code);
+                } else if (n % 89 == 0 && recoded.size() < 5) {
+                    r->AreaCode = 9000 + int(recoded.size());
+                    recoded.insert(r->Code);
+                }
+                lastMonth.insert(r->Code, *r);
             }
-            ++n;
-            if (r->Enabled && n % 97 == 0 && switchedOff.size() < 5) {
-                r->Enabled = false;
-                switchedOff.insert(r->Code);
-            } else if (n % 89 == 0 && recoded.size() < 5) {
-                r->AreaCode = 9000 + int(recoded.size());
-                recoded.insert(r->Code);
-            }
-            lastMonth.insert(r->Code, *r);
-        }
+        });
         WriteFileAtomic(dir.filePath("Kansokuten.dat"), MakeDataFile(model.Table().Spots()));
     }
 

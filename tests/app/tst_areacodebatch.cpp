@@ -1,4 +1,5 @@
 #include "FailingFileWriter.h"
+#include "ModelFixture.h"
 #include "PosixStandIns.h"
 #include "Recorder.h"
 #include "Spots.h"
@@ -77,7 +78,8 @@ struct TBatch {
     std::function<bool()> ready;
 
     TBatch() {}
-    TVarneloModel& Start(const QList<int32_t>& areaCodes) {
+    // `uncodedPref`: the prefecture code of the spots without an area code.
+    TVarneloModel& Start(const QList<int32_t>& areaCodes, int32_t uncodedPref = 0) {
         model = std::make_unique<TVarneloModel>(view, dir.Path());
         model->SetSleep([this](int) { log.Sleep(); });
         model->SetAreaCodeLookupMaker([this] {
@@ -92,13 +94,13 @@ struct TBatch {
         });
         model->Create();
         for (int i = 0; i < areaCodes.size(); ++i) {
-            AddSpot(model->Table(), {.Name = "S" + QString::number(i),
-                                     .AreaCode = areaCodes[i],
-                                     .PrefCode = areaCodes[i] == 0 ? 0 : 91,
-                                     .SKeido = "139." + QString::number(i) + "000",
-                                     .SIdo = "35." + QString::number(i) + "000"});
+            AddSpot(*model, {.Name = "S" + QString::number(i),
+                             .AreaCode = areaCodes[i],
+                             .PrefCode = areaCodes[i] == 0 ? uncodedPref : 91,
+                             .SKeido = "139." + QString::number(i) + "000",
+                             .SIdo = "35." + QString::number(i) + "000"});
         }
-        model->Table().SetNoneAreaCodeCount(CountNoneAreaCode(model->Table().Spots()));
+        model->SetTableCounts(false, CountNoneAreaCode(model->Table().Spots()));
         view.Reset();
         return *model;
     }
@@ -254,8 +256,7 @@ void TstAreaCodeBatch::uncodedAddressIsNotLearnt() {
     b.answer = Script("nn");
     const QByteArray learnt = "0,0,139.0000,35.0000\r\n";
     b.dir.Write("NewCodeList.dat", learnt);
-    TVarneloModel& m = b.Start({0});
-    m.Table()[0]->PrefCode = 46;
+    TVarneloModel& m = b.Start({0}, 46);
     m.AssignAreaCodes();
     // The spot keeps both codes, nothing is learnt, and the old file stays as it was.
     QCOMPARE(m.Table()[0]->AreaCode, 0);
@@ -303,9 +304,7 @@ void TstAreaCodeBatch::failuresAreCounted() {
     QFETCH(QByteArray, learnt);
     TBatch b;
     b.answer = Script(answers);
-    TVarneloModel& m = b.Start({0, 0, 0, 0, 0});
-    for (auto* rec : m.Table())
-        rec->PrefCode = 46;
+    TVarneloModel& m = b.Start({0, 0, 0, 0, 0}, 46);
     m.AssignAreaCodes();
     QCOMPARE(b.log.Lookups(), lookups);
     QCOMPARE(m.AreaCodeLookupFailures(), failures);

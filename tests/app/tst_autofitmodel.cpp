@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "DemoData.h"
 #include "FitImages.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
@@ -359,7 +360,7 @@ void TstAutoFitModel::operatorWorkStays() {
                     return false;
         return dots.IsCandidate(s.XPos, s.YPos);
     };
-    PKDataRec off = nullptr, moved = nullptr, on = nullptr;
+    const TKDataRec *off = nullptr, *moved = nullptr, *on = nullptr;
     for (auto* r : m.Table()) {
         if (!r->Active || DisplayRowShift(*r, m.FKyoshinSite()) != 0)
             continue;
@@ -394,7 +395,7 @@ void TstAutoFitModel::operatorWorkStays() {
         r.FitRisk = 0;
         return r;
     };
-    for (PKDataRec r : {off, moved, on}) {
+    for (const TKDataRec* r : {off, moved, on}) {
         QCOMPARE(work(*r), work(before[size_t(r->Index)]));
         // Anchors now: the fit placed none of them.
         QVERIFY(!r->FitSure);
@@ -499,13 +500,15 @@ void TstAutoFitModel::wildPixels() {
     // keeps them (the sanitizer run checks the sums).
     TFitWorld w;
     TVarneloModel& m = *w.model;
-    for (int i = 0; i < 4; ++i) {
-        TKDataRec& r = *m.Table()[i * 100];
-        r.XPos = r.YPos = i % 2 ? INT32_MIN : INT32_MAX;
-        r.OffX = r.OffY = i % 2 ? INT32_MIN : INT32_MAX;
-        r.Enabled = true;
-        r.PixelSource = i < 2 ? psPublicTable : psComputed;
-    }
+    EditTable(m, [](TSpotTable& t) {
+        for (int i = 0; i < 4; ++i) {
+            TKDataRec& r = t.Record(*t[i * 100]);
+            r.XPos = r.YPos = i % 2 ? INT32_MIN : INT32_MAX;
+            r.OffX = r.OffY = i % 2 ? INT32_MIN : INT32_MAX;
+            r.Enabled = true;
+            r.PixelSource = i < 2 ? psPublicTable : psComputed;
+        }
+    });
     m.AutoFit();
     QVERIFY2(w.view.Errors.isEmpty(), qPrintable(w.view.Errors.join("\n")));
     QCOMPARE(m.Table()[0]->XPos, INT32_MAX);

@@ -1,5 +1,6 @@
 #include "CliRun.h"
 #include "GeocoderAnswers.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -116,11 +117,11 @@ void TstDirectAreaCodes::stopEndsTheLookupAtOnce() {
     UseDirectAreaCodeLookup(model, view);
     model.Create();
     for (int i = 0; i < 2; ++i)
-        AddSpot(model.Table(), {.Name = "S" + QString::number(i),
-                                .Prefecture = "東京都",
-                                .SKeido = "139.7000",
-                                .SIdo = "35.6800"});
-    model.Table().SetNoneAreaCodeCount(2);
+        AddSpot(model, {.Name = "S" + QString::number(i),
+                        .Prefecture = "東京都",
+                        .SKeido = "139.7000",
+                        .SIdo = "35.6800"});
+    model.SetTableCounts(model.Table().T100Proccessed(), 2);
     QElapsedTimer stopped;
     view.OnEvents = [&](int pumps) {
         // Well into the first lookup's wait.

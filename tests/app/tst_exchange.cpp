@@ -1,5 +1,6 @@
 #include "CliRun.h"
 #include "DemoTable.h"
+#include "ModelFixture.h"
 #include "PosixStandIns.h"
 #include "core/FileLock.h"
 #include "core/PublicTable.h"
@@ -53,17 +54,19 @@ private slots:
 void TstExchange::exportThenImportIntoFreshTable() {
     TDemo a;
     // Operator's work on the table: offsets, moved pixels, switches both ways.
-    for (int i = 0; i < a.model.Table().Count(); ++i) {
-        TKDataRec& r = *a.model.Table()[i];
-        if (i % 5 == 0) {
-            r.OffX = i % 3 - 1;
-            r.OffY = (i / 5) % 5 - 2;
+    EditTable(a.model, [](TSpotTable& t) {
+        for (int i = 0; i < t.Count(); ++i) {
+            TKDataRec& r = *t.Records()[i];
+            if (i % 5 == 0) {
+                r.OffX = i % 3 - 1;
+                r.OffY = (i / 5) % 5 - 2;
+            }
+            if (i % 11 == 0)
+                r.XPos += 3;
+            if (i % 7 == 0)
+                r.Enabled = !r.Enabled;
         }
-        if (i % 11 == 0)
-            r.XPos += 3;
-        if (i % 7 == 0)
-            r.Enabled = !r.Enabled;
-    }
+    });
     QVERIFY(a.model.ExportPublicTable(a.Json()));
     QCOMPARE(a.view.Messages, QStringList{"エクスポート数: 1749"});
 
@@ -201,8 +204,10 @@ void TstExchange::exportOverABadFileKeepsIt() {
 
 void TstExchange::exportReportsUnlistedSpots() {
     TDemo d;
-    d.model.Table()[0]->SKeido = "100.0000";
-    d.model.Table()[1]->SIdo = "10.0000";
+    EditTable(d.model, [](TSpotTable& t) {
+        t.Records()[0]->SKeido = "100.0000";
+        t.Records()[1]->SIdo = "10.0000";
+    });
     const QString a = d.model.Table()[0]->Name, b = d.model.Table()[1]->Name;
     QVERIFY(d.model.ExportPublicTable(d.Json()));
     QCOMPARE(
@@ -355,13 +360,16 @@ void TstExchange::importReadsRegularFilesOnly() {
 
 void TstExchange::exportKeepsWhatItDoesNotOwn() {
     TDemo d;
-    TKDataRec* absh = nullptr;
+    const TKDataRec* absh = nullptr;
     for (auto* r : d.model.Table())
         if (r->KMType == kmtKik_net && r->SKeido == "142.8444" && r->SIdo == "44.5276")
             absh = r;
     QVERIFY(absh);
-    absh->Enabled = true;
-    std::tie(absh->XPos, absh->YPos, absh->OffX, absh->OffY) = std::tuple(289, 42, 1, -2);
+    EditTable(d.model, [absh](TSpotTable& t) {
+        TKDataRec& r = t.Record(*absh);
+        r.Enabled = true;
+        std::tie(r.XPos, r.YPos, r.OffX, r.OffY) = std::tuple(289, 42, 1, -2);
+    });
     // Numbers that no double holds, members given twice, odd blanks, another name and
     // region, finer positions, members of other tools; AICH05 is suspended in its list.
     const QByteArray shared =

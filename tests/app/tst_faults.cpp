@@ -127,17 +127,17 @@ struct TModel : TModelFixture {
     // Three spots, complete, so that saving asks nothing.
     void Fill() {
         for (int i = 0; i < 3; ++i) {
-            AddSpot(model.Table(), {.Active = true,
-                                    .KMType = kmtK_net,
-                                    .Name = QStringLiteral("点%1").arg(i),
-                                    .Prefecture = QStringLiteral("北海道"),
-                                    .AreaCode = 100,
-                                    .PrefCode = 10,
-                                    .SKeido = QStringLiteral("141.3500"),
-                                    .SIdo = QStringLiteral("43.0600"),
-                                    .T100Index = 255});
+            AddSpot(model, {.Active = true,
+                            .KMType = kmtK_net,
+                            .Name = QStringLiteral("点%1").arg(i),
+                            .Prefecture = QStringLiteral("北海道"),
+                            .AreaCode = 100,
+                            .PrefCode = 10,
+                            .SKeido = QStringLiteral("141.3500"),
+                            .SIdo = QStringLiteral("43.0600"),
+                            .T100Index = 255});
         }
-        model.Table().SetT100Proccessed(true);
+        model.SetTableCounts(true, 0);
     }
 };
 } // namespace

@@ -1,5 +1,6 @@
 // The mouse, pad and list actions of the map on the window model, without widgets.
 
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -24,12 +25,12 @@ public:
 
 class TFakePicker : public ISpotPicker {
 public:
-    explicit TFakePicker(TKDataList& list) : m_list(list) {}
+    explicit TFakePicker(const TKDataList& list) : m_list(list) {}
     int SetXY(int x, int y) override {
         m_rows = SpotsAt(m_list, x, y, 2);
         return int(m_rows.size());
     }
-    PKDataRec Selected() const override { return m_rows.empty() ? nullptr : m_rows.front(); }
+    const TKDataRec* Selected() const override { return m_rows.empty() ? nullptr : m_rows.front(); }
     bool Execute() override {
         ++Shown;
         return Ok;
@@ -38,8 +39,8 @@ public:
     bool Ok = true;
 
 private:
-    TKDataList& m_list;
-    std::vector<PKDataRec> m_rows;
+    const TKDataList& m_list;
+    std::vector<const TKDataRec*> m_rows;
 };
 
 struct TEditorWorld {
@@ -49,18 +50,21 @@ struct TEditorWorld {
     TMapEditor editor{model, view};
     TFakePicker picker{model.Table().Spots()};
 
-    TEditorWorld() {
+    // `second` changes the spot of row 1 before it is added.
+    explicit TEditorWorld(const std::function<void(TKDataRec&)>& second = {}) {
         model.Create();
         editor.Picker = &picker;
         editor.View.Large = true;
-        Add(10, 10); // row 0
-        Add(20, 30); // row 1, map pixel (20, 30)
+        Add(10, 10);         // row 0
+        Add(20, 30, second); // row 1, map pixel (20, 30)
         view.Reset();
     }
-    PKDataRec Add(int x, int y) {
-        return AddSpot(
-            model.Table().Spots(),
-            {.Active = true, .Enabled = true, .KMType = kmtK_net, .Ido = 35, .XPos = x, .YPos = y});
+    const TKDataRec* Add(int x, int y, const std::function<void(TKDataRec&)>& adjust = {}) {
+        TKDataRec spot{
+            .Active = true, .Enabled = true, .KMType = kmtK_net, .Ido = 35, .XPos = x, .YPos = y};
+        if (adjust)
+            adjust(spot);
+        return AddSpot(model, std::move(spot));
     }
 };
 } // namespace
@@ -94,7 +98,7 @@ private slots:
         // View (80, 120) is map pixel (20, 30) at origin (0, 0).
         w.editor.PaintBox1MouseDown(Qt::MouseButtons(buttons), Qt::KeyboardModifiers(modifiers), 80,
                                     120);
-        const PKDataRec spot = w.model.Table()[1];
+        const TKDataRec* spot = w.model.Table()[1];
         QString done = "none";
         if (w.editor.View.Moving)
             done = "drag";
@@ -187,9 +191,8 @@ private slots:
         QFETCH(int, d);
         QFETCH(QList<int>, offsets);
         for (bool vertical : {false, true}) {
-            TEditorWorld w;
-            PKDataRec spot = w.model.Table()[1];
-            (vertical ? spot->OffY : spot->OffX) = start;
+            TEditorWorld w([&](TKDataRec& r) { (vertical ? r.OffY : r.OffX) = start; });
+            const TKDataRec* spot = w.model.Table()[1];
             w.model.BeginDotEdit(spot);
             QList<int> got;
             for (int i = 0; i < 3; ++i) {
@@ -288,16 +291,19 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, named);
         TEditorWorld w;
-        const PKDataRec rec = w.model.Table()[1];
-        rec->Name = "尾西";
-        rec->Prefecture = "愛知県";
-        rec->Code = code;
-        rec->KMType = TKMType(kind);
-        rec->OffX = 1;
-        rec->OffY = 2;
-        const PKDataRec other = w.model.Table()[0];
-        other->Name = otherName;
-        other->Prefecture = "愛知県";
+        const TKDataRec* rec = w.model.Table()[1];
+        EditTable(w.model, [&](TSpotTable& t) {
+            TKDataRec& r = t.Record(*rec);
+            r.Name = "尾西";
+            r.Prefecture = "愛知県";
+            r.Code = code;
+            r.KMType = TKMType(kind);
+            r.OffX = 1;
+            r.OffY = 2;
+            TKDataRec& other = t.Record(*t[0]);
+            other.Name = otherName;
+            other.Prefecture = "愛知県";
+        });
         QCOMPARE(w.model.StationName(*rec), named);
         // The status line names it so: a switch by the right button.
         w.editor.PaintBox1MouseDown(Qt::RightButton, Qt::NoModifier, 21 * 4, 32 * 4);

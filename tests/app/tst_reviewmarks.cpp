@@ -34,7 +34,7 @@ void Review(TVarneloModel& m, int settled) {
     const std::vector<TReviewItem> queue = m.ReviewItems();
     QVERIFY(int(queue.size()) > settled + 2);
     for (int i = 0; i < settled; ++i) {
-        const PKDataRec rec = m.Table()[queue[size_t(i)].Index];
+        const TKDataRec* rec = m.Table()[queue[size_t(i)].Index];
         m.BeginDotEdit(rec);
         m.AcceptSpot(rec);
         m.EndDotEdit();
@@ -42,7 +42,8 @@ void Review(TVarneloModel& m, int settled) {
     m.BeginDotEdit(m.Table()[queue[size_t(settled)].Index]);
     QVERIFY(m.MoveEditingDot(m.EditingRec()->OffX < 2 ? 1 : -1, 0));
     m.EndDotEdit();
-    m.Table()[queue[size_t(settled) + 1].Index]->ReviewMarks = rmNewStation;
+    const int marked = queue[size_t(settled) + 1].Index;
+    EditTable(m, [marked](TSpotTable& t) { t.Record(*t[marked]).ReviewMarks = rmNewStation; });
 }
 
 // Saves the reviewed table to `table` and starts a second run on the same folder from it.
@@ -319,7 +320,7 @@ void TstReviewMarks::olderFileLoads() {
     // else; the fit's moves then count as unsure, its doubts as equally risky.
     TDemoTable t;
     t.model.AutoFit();
-    TKDataList& list = t.model.Table().Spots();
+    const TKDataList& list = t.model.Table().Spots();
     const QByteArray table = MakeTempFile(list);
     const auto reviewed = [](const TKDataRec& r) { return r.SIdo.endsWith('5'); };
     QStringList lines = MakeReviewMarksLines(table, list, reviewed);

@@ -36,7 +36,7 @@ TKDataRec MakeSpot(int i, const QString& name = QString()) {
 struct TFixture : TModelFixture {
     void Fill(int n) {
         for (int i = 0; i < n; ++i)
-            AddSpot(model.Table(), MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
+            AddSpot(model, MakeSpot(i, i == 1 ? QStringLiteral("鳥海") : QString()));
     }
 };
 
@@ -73,24 +73,24 @@ private slots:
 
 void TstSpotFiles::saveDataWritesExactBytes() {
     TFixture f;
-    AddSpot(f.model.Table(), {.Active = true,
-                              .Enabled = true,
-                              .OnColor = true,
-                              .KMType = kmtK_net,
-                              .Name = "札幌",
-                              .Prefecture = "北海道",
-                              .AreaCode = 100,
-                              .PrefCode = 1,
-                              .Keido = 141.35f,
-                              .Ido = 43.06f,
-                              .SKeido = "141.3500",
-                              .SIdo = "43.0600",
-                              .XPos = 259,
-                              .YPos = 78,
-                              .OffX = 0,
-                              .OffY = -1,
-                              .T100Index = 255});
-    f.model.Table().SetT100Proccessed(true);
+    AddSpot(f.model, {.Active = true,
+                      .Enabled = true,
+                      .OnColor = true,
+                      .KMType = kmtK_net,
+                      .Name = "札幌",
+                      .Prefecture = "北海道",
+                      .AreaCode = 100,
+                      .PrefCode = 1,
+                      .Keido = 141.35f,
+                      .Ido = 43.06f,
+                      .SKeido = "141.3500",
+                      .SIdo = "43.0600",
+                      .XPos = 259,
+                      .YPos = 78,
+                      .OffX = 0,
+                      .OffY = -1,
+                      .T100Index = 255});
+    f.model.SetTableCounts(true, f.model.Table().NoneAreaCodeCount());
     f.model.SaveData();
     QVERIFY(f.view.Questions.isEmpty());
     QCOMPARE(f.dir.Read("Kansokuten.dat"),
@@ -117,7 +117,7 @@ void TstSpotFiles::roundTrip() {
     auto save = [data](TVarneloModel& m) { data ? m.SaveData() : m.SaveWork(); };
     TFixture f;
     f.Fill(6);
-    f.model.Table().SetT100Proccessed(true);
+    f.model.SetTableCounts(true, f.model.Table().NoneAreaCodeCount());
     f.model.MarkChanged();
     save(f.model);
     QVERIFY(f.view.Questions.isEmpty());
@@ -193,8 +193,7 @@ void TstSpotFiles::saveDataAsks() {
     TFixture f;
     f.dir.Write("Kansokuten.dat", "old");
     f.Fill(spots);
-    f.model.Table().SetNoneAreaCodeCount(missing);
-    f.model.Table().SetT100Proccessed(t100);
+    f.model.SetTableCounts(t100, missing);
     f.model.MarkChanged();
     f.view.Answers = {answer};
     f.model.SaveData();
@@ -247,7 +246,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
     QFETCH(QString, prefix);
     TFixture f;
     f.Fill(3);
-    f.model.Table().SetT100Proccessed(true);
+    f.model.SetTableCounts(true, f.model.Table().NoneAreaCodeCount());
     f.model.MarkChanged();
     f.dir.Write(file, "old table\r\n");
     {
@@ -415,8 +414,8 @@ namespace {
 QStringList Trace100For(TVarneloModel& model) {
     QStringList rows;
     for (int i = 0; i < 100; ++i) {
-        const PKDataRec r = AddSpot(
-            model.Table(), {.Active = true,
+        const TKDataRec* r =
+            AddSpot(model, {.Active = true,
                             .KMType = i % 2 ? kmtKik_net : kmtK_net,
                             .Name = i == 0 ? QStringLiteral("鳥海") : QStringLiteral("点%1").arg(i),
                             .Prefecture = QStringLiteral("秋田県"),

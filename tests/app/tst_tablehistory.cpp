@@ -67,7 +67,7 @@ void TstTableHistory::stepOnTheTableTellsWhatItChanged() {
     QVERIFY(f.history.Run("edit", [&] {
         switch (edit) {
         case 0:
-            f.table[1]->OffX = 2;
+            f.table.Records()[1]->OffX = 2;
             break;
         case 1:
             f.table.SetT100Proccessed(true);
@@ -91,7 +91,7 @@ void TstTableHistory::stepOnTheTableTellsWhatItChanged() {
 
 void TstTableHistory::blockedListenerKeepsTheStep() {
     TFixture f;
-    QVERIFY(f.history.Run("switch", [&] { f.table[0]->Enabled = true; }));
+    QVERIFY(f.history.Run("switch", [&] { f.table.Records()[0]->Enabled = true; }));
     f.listener.Blocked = true;
     QVERIFY(!f.history.Undo());
     QVERIFY(f.table[0]->Enabled);
@@ -103,7 +103,7 @@ void TstTableHistory::blockedListenerKeepsTheStep() {
 
 void TstTableHistory::unsavedFollowsTheSavedStep() {
     TFixture f;
-    QVERIFY(f.history.Run("switch", [&] { f.table[0]->Enabled = true; }));
+    QVERIFY(f.history.Run("switch", [&] { f.table.Records()[0]->Enabled = true; }));
     QCOMPARE(f.listener.Unsaved, std::optional<bool>(true));
     f.history.MarkSaved();
     QCOMPARE(f.listener.Unsaved, std::optional<bool>(false));

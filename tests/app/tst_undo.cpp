@@ -10,31 +10,36 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <utility>
 
 namespace {
 // A table of `n` spots, each with its own values, and a Trace100.dat that names them all.
 struct TTable : TModelFixture {
 
-    explicit TTable(int n = 100) {
+    // `adjust` changes each spot before it is added.
+    explicit TTable(int n = 100, const std::function<void(int, TKDataRec&)>& adjust = {}) {
         QStringList trace;
         for (int i = 0; i < n; ++i) {
             const QString lon = QStringLiteral("139.%1").arg(1000 + i);
             const QString lat = QStringLiteral("35.%1").arg(1000 + i);
-            const PKDataRec r = AddSpot(model.Table(), {.Active = true,
-                                                        .Enabled = i % 2 == 0,
-                                                        .KMType = i % 3 ? kmtK_net : kmtKik_net,
-                                                        .Name = QStringLiteral("観測点%1").arg(i),
-                                                        .Prefecture = QStringLiteral("県"),
-                                                        .AreaCode = 100 + i,
-                                                        .PrefCode = 10,
-                                                        .Keido = lon.toFloat(),
-                                                        .Ido = lat.toFloat(),
-                                                        .SKeido = lon,
-                                                        .SIdo = lat,
-                                                        .XPos = 10 + i,
-                                                        .YPos = 20 + i,
-                                                        .T100Index = 255});
+            TKDataRec spot{.Active = true,
+                           .Enabled = i % 2 == 0,
+                           .KMType = i % 3 ? kmtK_net : kmtKik_net,
+                           .Name = QStringLiteral("観測点%1").arg(i),
+                           .Prefecture = QStringLiteral("県"),
+                           .AreaCode = 100 + i,
+                           .PrefCode = 10,
+                           .Keido = lon.toFloat(),
+                           .Ido = lat.toFloat(),
+                           .SKeido = lon,
+                           .SIdo = lat,
+                           .XPos = 10 + i,
+                           .YPos = 20 + i,
+                           .T100Index = 255};
+            if (adjust)
+                adjust(i, spot);
+            const TKDataRec* r = AddSpot(model, std::move(spot));
             trace << QStringLiteral("%1,%2,%3,県,%4,%5")
                          .arg(i)
                          .arg(int(r->KMType))
@@ -45,8 +50,10 @@ struct TTable : TModelFixture {
 
     // One operator edit: spot `i` switched.
     bool Switch(int i) {
-        return model.RunUndoable("switch",
-                                 [&] { model.Table()[i]->Enabled = !model.Table()[i]->Enabled; });
+        return model.RunUndoable("switch", [&](TSpotTable& table) {
+            TKDataRec& r = table.Record(*table[i]);
+            r.Enabled = !r.Enabled;
+        });
     }
 };
 } // namespace
@@ -128,7 +135,8 @@ void TstUndo::publicImportIsOneStep() {
 void TstUndo::stepsKeepOnlyTheChangedSpots() {
     TTable t(1749);
     QVERIFY(t.Switch(7));
-    QVERIFY(t.model.RunUndoable("move", [&] { t.model.Table()[8]->OffX = 1; }));
+    QVERIFY(
+        t.model.RunUndoable("move", [&](TSpotTable& table) { table.Record(*table[8]).OffX = 1; }));
     const auto* a = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(0));
     const auto* b = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(1));
     QVERIFY(a && b);
@@ -140,12 +148,13 @@ void TstUndo::stepsKeepOnlyTheChangedSpots() {
 void TstUndo::nothingChangedNoStep() {
     TTable t;
     bool ran = false;
-    QVERIFY(!t.model.RunUndoable("nothing", [&] { ran = true; }));
+    QVERIFY(!t.model.RunUndoable("nothing", [&](TSpotTable&) { ran = true; }));
     QVERIFY(ran);
     QVERIFY(!t.model.CanUndo());
     QVERIFY(!t.model.FDirty());
     // Setting a value to what it was is no change either.
-    QVERIFY(!t.model.RunUndoable("same", [&] { t.model.Table()[0]->OffX = 0; }));
+    QVERIFY(
+        !t.model.RunUndoable("same", [&](TSpotTable& table) { table.Record(*table[0]).OffX = 0; }));
 }
 
 void TstUndo::moreThanAHundredSteps() {
@@ -154,9 +163,9 @@ void TstUndo::moreThanAHundredSteps() {
     const int steps = 150;
     int runs = 0;
     for (int i = 0; i < steps; ++i)
-        QVERIFY(t.model.RunUndoable("move", [&] {
+        QVERIFY(t.model.RunUndoable("move", [&](TSpotTable& table) {
             ++runs;
-            TKDataRec& r = *t.model.Table()[i % 10];
+            TKDataRec& r = table.Record(*table[i % 10]);
             r.OffX = r.OffX == 2 ? -2 : r.OffX + 1;
         }));
     // Pushing a step does not run the edit again.
@@ -184,7 +193,7 @@ void TstUndo::dirtyFollowsTheHistory_data() {
 void TstUndo::dirtyFollowsTheHistory() {
     QFETCH(bool, baseFile);
     TTable t;
-    t.model.Table().SetT100Proccessed(true);
+    t.model.RunUndoable("trace100", [](TSpotTable& table) { table.SetT100Proccessed(true); });
     auto save = [&] {
         if (baseFile)
             t.model.SaveData();
@@ -240,14 +249,16 @@ void TstUndo::historyClearedWhenATableIsMadeOrLoaded() {
     TRecorder& view = d.view;
     const TTestDir& dir = d.dir;
     model.SaveWork();
-    model.Table().SetT100Proccessed(true);
-    model.Table().SetNoneAreaCodeCount(0);
+    model.RunUndoable("complete", [](TSpotTable& table) {
+        table.SetT100Proccessed(true);
+        table.SetNoneAreaCodeCount(0);
+    });
     model.SaveData();
     QVERIFY(dir.Exists("Kansokuten.tmp") && dir.Exists("Kansokuten.dat"));
     // A later run of the program: an edit, then the table is made or opened.
     TVarneloModel later(view, dir.Path());
     later.Create();
-    later.RunUndoable("count", [&] { later.Table().SetNoneAreaCodeCount(5); });
+    later.RunUndoable("count", [](TSpotTable& table) { table.SetNoneAreaCodeCount(5); });
     QVERIFY(later.CanUndo());
     if (how == "new")
         QVERIFY(later.CreateDat());
@@ -280,10 +291,11 @@ void TstUndo::undoDuringAnEditIsIgnored() {
     TTable t;
     t.Switch(1);
     // An edit that waits for the operator (the spot picker, say), who presses undo meanwhile.
-    QVERIFY(t.model.RunUndoable("switch", [&] {
+    QVERIFY(t.model.RunUndoable("switch", [&](TSpotTable& table) {
         t.model.Undo();
         t.model.Redo();
-        t.model.Table()[2]->Enabled = !t.model.Table()[2]->Enabled;
+        TKDataRec& r = table.Record(*table[2]);
+        r.Enabled = !r.Enabled;
     }));
     QCOMPARE(t.model.UndoStack().count(), 2);
     const auto* last = dynamic_cast<const TSpotEditCommand*>(t.model.UndoStack().command(1));
@@ -301,9 +313,9 @@ void TstUndo::editDuringAnEditJoinsIt() {
         t.model.Undo();
         t.Switch(4);
     };
-    t.model.RunUndoable("batch", [&] {
+    t.model.RunUndoable("batch", [&](TSpotTable& table) {
         t.model.RunOperation([&] {
-            t.model.Table()[0]->AreaCode = 999;
+            table.Record(*table[0]).AreaCode = 999;
             t.model.WaitWithMessages(0);
         });
     });
@@ -320,16 +332,16 @@ void TstUndo::editDuringAnEditJoinsIt() {
 
 void TstUndo::calibrationAndCountsAreRestored() {
     TTable t;
-    t.model.Table().SetNoneAreaCodeCount(3);
+    t.model.RunUndoable("count", [](TSpotTable& table) { table.SetNoneAreaCodeCount(3); });
     const TTableFlags before = t.model.Table().Flags();
     const auto spots = Snapshot(t.model.Table().Spots());
     // An edit like the automatic fit: new calibration, every spot moved, codes found.
-    QVERIFY(t.model.RunUndoable("fit", [&] {
+    QVERIFY(t.model.RunUndoable("fit", [&](TSpotTable& table) {
         t.model.SetCalibrationText(&TCalibrationTexts::X0, "128.5");
         t.model.Recalc();
-        for (const auto& r : t.model.Table())
+        for (auto* r : table.Records())
             ++r->XPos;
-        t.model.Table().SetNoneAreaCodeCount(0);
+        table.SetNoneAreaCodeCount(0);
     }));
     const TTableFlags after = t.model.Table().Flags();
     t.view.Reset();
@@ -349,10 +361,11 @@ void TstUndo::calibrationAndCountsAreRestored() {
 void TstUndo::failedEditIsStillAStep() {
     TTable t;
     const auto before = Snapshot(t.model.Table().Spots());
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, t.model.RunUndoable("fails", [&] {
-        t.model.Table()[1]->OffY = 2;
-        throw std::runtime_error("stopped");
-    }));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             t.model.RunUndoable("fails", [&](TSpotTable& table) {
+                                 table.Record(*table[1]).OffY = 2;
+                                 throw std::runtime_error("stopped");
+                             }));
     QVERIFY(t.model.CanUndo());
     t.model.Undo();
     QVERIFY(Snapshot(t.model.Table().Spots()) == before);
@@ -363,8 +376,8 @@ void TstUndo::editThatReplacesTheSpotsClearsTheHistory() {
     t.Switch(0);
     t.model.SaveWork();
     QVERIFY(!t.model.FDirty());
-    QVERIFY(
-        !t.model.RunUndoable("add", [&] { t.model.Table().Add(std::make_unique<TKDataRec>()); }));
+    QVERIFY(!t.model.RunUndoable(
+        "add", [](TSpotTable& table) { table.Add(std::make_unique<TKDataRec>()); }));
     QVERIFY(!t.model.CanUndo());
     QVERIFY(t.model.FDirty());
 }
@@ -379,10 +392,13 @@ void TstUndo::acceptIsAStep() {
     // Even an accept that changes no value of the spot: the station leaves the queue, and an
     // undo puts it back, as the table's marks file would keep it.
     QFETCH(bool, doubt);
-    TTable t(3);
-    const PKDataRec rec = t.model.Table()[1];
-    rec->OffX = 1;
-    rec->FitDoubt = doubt;
+    TTable t(3, [doubt](int i, TKDataRec& spot) {
+        if (i == 1) {
+            spot.OffX = 1;
+            spot.FitDoubt = doubt;
+        }
+    });
+    const TKDataRec* rec = t.model.Table()[1];
     const auto queued = [&] {
         const std::vector<TReviewItem> q = t.model.ReviewItems();
         return std::any_of(q.begin(), q.end(), [&](const TReviewItem& i) { return i.Index == 1; });

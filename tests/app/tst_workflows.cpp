@@ -1,3 +1,4 @@
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "TestDir.h"
 #include "core/TextFile.h"
@@ -235,8 +236,7 @@ void TstWorkflows::resumeAndReedit() {
         TVarneloModel& m = w.Start();
         QVERIFY(m.CreateDat());
         m.SaveWork();
-        m.Table().SetT100Proccessed(true);
-        m.Table().SetNoneAreaCodeCount(0);
+        m.SetTableCounts(true, 0);
         m.SaveData();
     }
     const QByteArray tmp = w.dir.Read("Kansokuten.tmp");

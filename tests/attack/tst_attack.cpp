@@ -1125,8 +1125,10 @@ void TstAttack::replay() {
         model.SetAreaCodeLookupMaker([&] { return std::make_unique<TSlowPage>(lookups); });
         model.Create();
         QVERIFY(model.EditData());
-        for (int i = 0; i < 3; ++i)
-            model.Table()[i]->AreaCode = 0;
+        model.RunUndoable("codes", [](TSpotTable& t) {
+            for (int i = 0; i < 3; ++i)
+                t.Record(*t[i]).AreaCode = 0;
+        });
         view.OnEvents = [&](int pump) {
             if (pump > 1)
                 return;

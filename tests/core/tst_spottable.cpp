@@ -11,6 +11,9 @@ private slots:
     void replaceForgetsTheAcceptancesOfTheOldRecords();
     void acceptanceTogglesByRecord();
     void recalcComputesTheCalibrationOfTheBoxes();
+    void operatorEditsOfARecord_data();
+    void operatorEditsOfARecord();
+    void movingADotStaysWithinReach();
 };
 
 namespace {
@@ -90,6 +93,77 @@ void TstSpotTable::recalcComputesTheCalibrationOfTheBoxes() {
     table.SetCalibrationText(&TCalibrationTexts::X1, QStringLiteral("x"));
     QVERIFY_THROWS_EXCEPTION(std::exception, table.Recalc());
     QVERIFY((table.Calibration() == TCalibration{129, 30, 16, 25}));
+}
+
+using TRecordEdit = std::function<bool(TSpotTable&, const TKDataRec&)>;
+Q_DECLARE_METATYPE(TRecordEdit)
+
+void TstSpotTable::operatorEditsOfARecord_data() {
+    QTest::addColumn<TRecordEdit>("edit");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("offX");
+    QTest::addColumn<bool>("marksKept");
+    QTest::addColumn<bool>("reviewed");
+    // The spot: switched on, offsets (1, 0), computed pixel, doubted, marked new.
+    auto call = [](auto f) { return TRecordEdit(f); };
+    QTest::newRow("switch") << call([](TSpotTable& t, const TKDataRec& r) {
+        t.Switch(r);
+        return true;
+    }) << true << false << 1 << false
+                            << false;
+    QTest::newRow("switch off in the duplicate check")
+        << call([](TSpotTable& t, const TKDataRec& r) { return t.SetEnabled(r, false); }) << true
+        << false << 1 << true << false;
+    QTest::newRow("switch on in the duplicate check, already on")
+        << call([](TSpotTable& t, const TKDataRec& r) { return t.SetEnabled(r, true); }) << false
+        << true << 1 << true << false;
+    QTest::newRow("move the dot") << call([](TSpotTable& t, const TKDataRec& r) {
+        return t.MoveDot(r, 1, 0);
+    }) << true << true << 2 << false
+                                  << false;
+    QTest::newRow("accept") << call([](TSpotTable& t, const TKDataRec& r) {
+        t.Accept(r);
+        return true;
+    }) << true << true << 1 << false
+                            << true;
+}
+
+void TstSpotTable::operatorEditsOfARecord() {
+    QFETCH(TRecordEdit, edit);
+    QFETCH(bool, changed);
+    QFETCH(bool, enabled);
+    QFETCH(int, offX);
+    QFETCH(bool, marksKept);
+    QFETCH(bool, reviewed);
+    TSpotTable table;
+    AddSpot(table, {.Name = "other"});
+    const TKDataRec& r = *AddSpot(table, {.Active = true,
+                                          .Enabled = true,
+                                          .Name = "a",
+                                          .OffX = 1,
+                                          .FitDoubt = true,
+                                          .ReviewMarks = rmNewStation});
+    QCOMPARE(edit(table, r), changed);
+    QCOMPARE(r.Enabled, enabled);
+    QCOMPARE(r.OffX, offX);
+    QCOMPARE(r.PixelSource, changed && !reviewed ? psOperator : psComputed);
+    QCOMPARE(r.FitDoubt, !changed);
+    QCOMPARE(r.ReviewMarks, uint8_t(marksKept ? rmNewStation : 0));
+    QCOMPARE(table.IsReviewed(r), reviewed);
+    // The other record is left alone.
+    QVERIFY(*table[0] == (TKDataRec{.Name = "other"}));
+}
+
+void TstSpotTable::movingADotStaysWithinReach() {
+    TSpotTable table;
+    const TKDataRec& r = *AddSpot(table, {.OffX = 2, .OffY = -3});
+    QVERIFY(!table.MoveDot(r, 1, 0));  // at the edge of the pad's reach
+    QVERIFY(!table.MoveDot(r, 0, -1)); // beyond it, as read from a file
+    QCOMPARE(r.PixelSource, psComputed);
+    QVERIFY(table.MoveDot(r, -1, 1)); // back towards it
+    QCOMPARE(QPoint(r.OffX, r.OffY), QPoint(1, -2));
+    QVERIFY(!table.MoveDot(r, 0, 0));
 }
 
 QTEST_GUILESS_MAIN(TstSpotTable)

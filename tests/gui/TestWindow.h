@@ -3,6 +3,7 @@
 // The main window on an empty program directory, driven through its widgets.
 
 #include "GuiDriver.h"
+#include "ModelFixture.h"
 #include "Spots.h"
 #include "TestDir.h"
 #include "app/TVarneloForm.h"
@@ -29,20 +30,31 @@ struct TWindow {
     }
     TVarneloModel& Model() { return form->Model(); }
 
-    PKDataRec Add(const QString& name, int x, int y, TKMType kind = kmtK_net, bool enabled = true) {
-        return AddSpot(Model().Table(), {.Active = true,
-                                         .Enabled = enabled,
-                                         .OnColor = true,
-                                         .KMType = kind,
-                                         .Name = name,
-                                         .Prefecture = QStringLiteral("東京都"),
-                                         .Keido = 139.0f,
-                                         .Ido = 35.0f,
-                                         .SKeido = QStringLiteral("139.0000"),
-                                         .SIdo = QStringLiteral("35.0000"),
-                                         .XPos = x,
-                                         .YPos = y,
-                                         .T100Index = 255});
+    const TKDataRec* Add(const QString& name, int x, int y, TKMType kind = kmtK_net,
+                         bool enabled = true) {
+        return Add(name, x, y, [&](TKDataRec& r) {
+            r.KMType = kind;
+            r.Enabled = enabled;
+        });
+    }
+    // The same spot, changed by `adjust` before it is added.
+    const TKDataRec* Add(const QString& name, int x, int y,
+                         const std::function<void(TKDataRec&)>& adjust) {
+        TKDataRec spot{.Active = true,
+                       .Enabled = true,
+                       .OnColor = true,
+                       .KMType = kmtK_net,
+                       .Name = name,
+                       .Prefecture = QStringLiteral("東京都"),
+                       .Keido = 139.0f,
+                       .Ido = 35.0f,
+                       .SKeido = QStringLiteral("139.0000"),
+                       .SIdo = QStringLiteral("35.0000"),
+                       .XPos = x,
+                       .YPos = y,
+                       .T100Index = 255};
+        adjust(spot);
+        return AddSpot(Model(), std::move(spot));
     }
     // Shows the spots as a start workflow leaves them.
     void Show() {

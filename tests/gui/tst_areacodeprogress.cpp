@@ -1,5 +1,6 @@
 #include "GeocoderAnswers.h"
 #include "GuiDriver.h"
+#include "ModelFixture.h"
 #include "Spots.h"
 #include "TestDir.h"
 #include "app/AreaCodeLookups.h"
@@ -29,14 +30,14 @@ struct TDirectWindow {
         form->CreateDialogs();
         form->show();
         for (int i = 0; i < count; ++i)
-            AddSpot(form->Model().Table(), {.Active = true,
-                                            .Name = "S" + QString::number(i),
-                                            .Prefecture = "東京都",
-                                            .SKeido = kAnswerLon,
-                                            .SIdo = kAnswerLat});
+            AddSpot(form->Model(), {.Active = true,
+                                    .Name = "S" + QString::number(i),
+                                    .Prefecture = "東京都",
+                                    .SKeido = kAnswerLon,
+                                    .SIdo = kAnswerLat});
         form->SetListRowCount(count);
         form->Model().ShowTableButtons();
-        form->Model().Table().SetNoneAreaCodeCount(count);
+        form->Model().SetTableCounts(form->Model().Table().T100Proccessed(), count);
         form->SetButtonEnabled(TFormButton::AreaCode, true);
     }
     TAreaCodeProgressForm* Dialog() const { return form->findChild<TAreaCodeProgressForm*>(); }

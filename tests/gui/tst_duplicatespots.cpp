@@ -86,6 +86,7 @@ QString MessageOf(const std::function<void()>& action) {
 // The dialog over a spot list, shown, with its controls found by name.
 struct TDialog {
     TKDataList own;
+    // The test's list; the model's table is read through `form` only.
     TKDataList& list;
     TDuplicateSpotsForm form;
     QPushButton* button1;
@@ -99,7 +100,24 @@ struct TDialog {
 
     // Over a list of its own, filled by `fill`.
     explicit TDialog(const std::function<void(TKDataList&)>& fill) : TDialog(own) { fill(own); }
+    // Over a list of the test: a switch changes its spot's Enabled flag.
     explicit TDialog(TKDataList& l) : list(l), form(l) {
+        form.SwitchSpot = [](const TKDataRec& spot, bool enabled) {
+            const bool changed = spot.Enabled != enabled;
+            // The test owns the list the dialog reads.
+            const_cast<TKDataRec&>(spot).Enabled = enabled;
+            return changed;
+        };
+        Show();
+    }
+    // Over the model's table: a switch is one of the model's undo steps.
+    TDialog(TVarneloModel& model) : list(own), form(model.Table().Spots()) {
+        form.SwitchSpot = [&model](const TKDataRec& spot, bool enabled) {
+            return model.SetSpotEnabled(&spot, enabled);
+        };
+        Show();
+    }
+    void Show() {
         button1 = form.findChild<QPushButton*>("Button1");
         progress = form.findChild<QProgressBar*>("ProgressBar1");
         groups = form.findChild<QTreeWidget*>("ListView1");
@@ -302,9 +320,11 @@ void TstDuplicateSpots::switchingMarksTheTableChanged() {
     TModelFixture f;
     TVarneloModel& model = f.model;
     TRecorder& view = f.view;
-    AddTrio(model.Table().Spots());
-    TDialog d(model.Table().Spots());
-    d.form.RunEdit = [&](const std::function<void()>& edit) { model.SwitchSpots(edit); };
+    TKDataList trio;
+    AddTrio(trio);
+    for (const TKDataRec* spot : trio)
+        AddSpot(model, *spot);
+    TDialog d(model);
     d.CheckAndSelect(0, 0);
     d.form.On1Click(); // already on: nothing to save
     QVERIFY(!model.FDirty());
@@ -438,7 +458,7 @@ void TstDuplicateSpots::demoTable() {
     font.setFamilies({"Tahoma", "Noto Sans CJK JP"});
     font.setPixelSize(11);
     QApplication::setFont(font);
-    TDialog d(model.Table().Spots());
+    TDialog d(model);
     auto matchesScan = [&] {
         d.Check();
         const TDuplicateGroups reference = TDuplicateGroups::ByScan(model.Table().Spots());
@@ -465,8 +485,10 @@ void TstDuplicateSpots::demoTable() {
         QVERIFY(d.form.grab().save(shot));
     }
     // Every station switched on: dozens of pixels are shared.
-    for (auto* s : model.Table())
-        s->Enabled = true;
+    EditTable(model, [](TSpotTable& t) {
+        for (auto* s : t.Records())
+            s->Enabled = true;
+    });
     matchesScan();
     QVERIFY(d.groups->topLevelItemCount() > 50);
     QApplication::setFont(appFont);

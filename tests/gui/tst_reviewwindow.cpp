@@ -2,6 +2,7 @@
 // boxes, the list's mark, the status line and undo in the queue.
 
 #include "GuiDriver.h"
+#include "ModelFixture.h"
 #include "Spots.h"
 #include "TestDir.h"
 #include "app/TVarneloForm.h"
@@ -19,7 +20,7 @@ namespace {
 struct TQueueWindow {
     TTestDir dir;
     std::unique_ptr<TVarneloForm> form;
-    PKDataRec doubt = nullptr, moved = nullptr, shared = nullptr, twin = nullptr;
+    const TKDataRec *doubt = nullptr, *moved = nullptr, *shared = nullptr, *twin = nullptr;
 
     void Open() {
         form = std::make_unique<TVarneloForm>(dir.Path());
@@ -29,10 +30,8 @@ struct TQueueWindow {
             qFatal("the main window was not shown");
     }
     void Fill() {
-        doubt = Add("doubt", 50, 60);
-        doubt->FitDoubt = true;
-        moved = Add("moved", 100, 120);
-        moved->OffX = 1;
+        doubt = Add("doubt", 50, 60, [](TKDataRec& r) { r.FitDoubt = true; });
+        moved = Add("moved", 100, 120, [](TKDataRec& r) { r.OffX = 1; });
         shared = Add("shared", 200, 200);
         twin = Add("twin", 200, 200);
         // A wide blob under each spot: every dot within a pixel of its place is whole.
@@ -48,20 +47,25 @@ struct TQueueWindow {
         Model().RedrawMap(true);
     }
     TVarneloModel& Model() { return form->Model(); }
-    PKDataRec Add(const QString& name, int x, int y) {
-        return AddSpot(Model().Table(), {.Active = true,
-                                         .Enabled = true,
-                                         .OnColor = true,
-                                         .KMType = kmtK_net,
-                                         .Name = name,
-                                         .Prefecture = QStringLiteral("東京都"),
-                                         .AreaCode = 100,
-                                         .Ido = 35,
-                                         .SKeido = QStringLiteral("139.0000"),
-                                         .SIdo = QStringLiteral("35.0000"),
-                                         .XPos = x,
-                                         .YPos = y,
-                                         .T100Index = 255});
+    // A spot, changed by `adjust` before it is added.
+    const TKDataRec* Add(const QString& name, int x, int y,
+                         const std::function<void(TKDataRec&)>& adjust = {}) {
+        TKDataRec spot{.Active = true,
+                       .Enabled = true,
+                       .OnColor = true,
+                       .KMType = kmtK_net,
+                       .Name = name,
+                       .Prefecture = QStringLiteral("東京都"),
+                       .AreaCode = 100,
+                       .Ido = 35,
+                       .SKeido = QStringLiteral("139.0000"),
+                       .SIdo = QStringLiteral("35.0000"),
+                       .XPos = x,
+                       .YPos = y,
+                       .T100Index = 255};
+        if (adjust)
+            adjust(spot);
+        return AddSpot(Model(), std::move(spot));
     }
     template <class T = QWidget> T* Get(const char* name) {
         T* w = form->findChild<T*>(QLatin1String(name));

@@ -648,7 +648,7 @@ void TstVarneloForm::clickBesideSpotTakesNearest() {
     QFETCH(bool, found);
     TWindow w;
     w.Add("far", 10, 10);
-    PKDataRec spot = w.Add("a", 50, 60);
+    const TKDataRec* spot = w.Add("a", 50, 60);
     w.Show();
     w.Zoom(30, 40);
     TModalDriver driver;
@@ -669,7 +669,7 @@ void TstVarneloForm::clickBesideSpotTakesNearest() {
 
 void TstVarneloForm::standardViewClickZooms() {
     TWindow w;
-    PKDataRec spot = w.Add("a", 1, 2);
+    const TKDataRec* spot = w.Add("a", 1, 2);
     w.Show();
     // In the standard view view pixel (5, 9) would be map pixel (1, 2) of the zoomed view:
     // switching, editing and selecting need the zoomed view.
@@ -710,7 +710,7 @@ void TstVarneloForm::twoSpotsOpenPicker() {
     TWindow w;
     w.Add("first", 70, 80);
     w.Add("second", 70, 80, kmtKik_net);
-    w.Add("inactive", 70, 80)->Active = false;
+    w.Add("inactive", 70, 80, [](TKDataRec& r) { r.Active = false; });
     w.Show();
     w.Zoom(60, 60);
     TModalDriver driver;
@@ -747,7 +747,7 @@ void TstVarneloForm::twoSpotsOpenPicker() {
 void TstVarneloForm::rightClickSwitchesAndClosingAsks() {
     TWindow w;
     w.Add("before", 5, 5);
-    PKDataRec spot = w.Add("a", 100, 120);
+    const TKDataRec* spot = w.Add("a", 100, 120);
     w.Show();
     w.Zoom(90, 100);
     QCOMPARE(w.Model().Images().DisplayBitmap.pixel(100, 120) & 0xFFFFFF, 0x8000FFu);
@@ -791,7 +791,7 @@ void TstVarneloForm::closingUnchangedTableAsksNothing() {
 
 void TstVarneloForm::arrowPadStopsAtTwo() {
     TWindow w;
-    PKDataRec spot = w.Add("a", 100, 120);
+    const TKDataRec* spot = w.Add("a", 100, 120);
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
@@ -846,8 +846,8 @@ void TstVarneloForm::arrowPadStopsAtTwo() {
 
 void TstVarneloForm::mapAndZoomStillDuringDotEditing() {
     TWindow w;
-    PKDataRec edited = w.Add("edited", 100, 120);
-    PKDataRec other = w.Add("other", 104, 124);
+    const TKDataRec* edited = w.Add("edited", 100, 120);
+    const TKDataRec* other = w.Add("other", 104, 124);
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
@@ -918,8 +918,8 @@ void TstVarneloForm::doubleClickShowsMarkerOnce() {
 
 void TstVarneloForm::listRowsFollowSpots() {
     TWindow w;
-    PKDataRec spot = w.Add("札幌", 12, 34, kmtK_net);
-    spot->Prefecture = QStringLiteral("北海道");
+    const TKDataRec* spot =
+        w.Add("札幌", 12, 34, [](TKDataRec& r) { r.Prefecture = QStringLiteral("北海道"); });
     w.Show();
     auto* list = w.Get<QTreeView>("ListView1");
     QAbstractItemModel* m = list->model();
@@ -931,16 +931,21 @@ void TstVarneloForm::listRowsFollowSpots() {
     QCOMPARE(m->index(0, 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
              int(Qt::AlignRight));
     // Changes show without refilling the list.
-    spot->OffY = -1;
-    spot->XPos = -3;
+    EditTable(w.Model(), [spot](TSpotTable& t) {
+        t.Record(*spot).OffY = -1;
+        t.Record(*spot).XPos = -3;
+    });
     QCOMPARE(m->index(0, 5).data().toString(), QStringLiteral("!"));
     QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("-3"));
 }
 
 void TstVarneloForm::optionsShowAtNextRedraw() {
     TWindow w;
-    PKDataRec spot = w.Add("kik", 30, 40, kmtKik_net, false);
-    spot->OnColor = false;
+    const TKDataRec* spot = w.Add("kik", 30, 40, [](TKDataRec& r) {
+        r.KMType = kmtKik_net;
+        r.Enabled = false;
+        r.OnColor = false;
+    });
     w.Show();
     QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0xFFFFFFu);
     w.Get("CheckBox7")->click(); // Kik-net "Off"
@@ -950,7 +955,7 @@ void TstVarneloForm::optionsShowAtNextRedraw() {
     QCOMPARE(w.Model().Images().DisplayBitmap.pixel(30, 40) & 0xFFFFFF, 0x008080u);
     QCOMPARE(w.Grab().pixel(30, 40), qRgb(0, 128, 128));
     // The grey block under switched-on Kik-net spots.
-    spot->Enabled = true;
+    EditTable(w.Model(), [spot](TSpotTable& t) { t.Record(*spot).Enabled = true; });
     w.Get("CheckBox3")->click();
     w.Get("Button7")->click();
     QCOMPARE(w.Model().Images().DisplayBitmap.pixel(31, 41) & 0xFFFFFF, 0xDDDDDDu);
@@ -992,14 +997,14 @@ void TstVarneloForm::siteAndCalibrationControls() {
 
 void TstVarneloForm::checkButton() {
     TWindow w;
-    PKDataRec spot = w.Add("a", 10, 10);
+    const TKDataRec* spot = w.Add("a", 10, 10);
     w.Show();
     auto* check = w.Get("Button11");
     // The window's own dialog is made with the window; switching a spot there is unsaved work.
     QVERIFY(w.form->DuplicateSpotsForm());
-    QVERIFY(w.form->DuplicateSpotsForm()->RunEdit);
+    QVERIFY(w.form->DuplicateSpotsForm()->SwitchSpot);
     QVERIFY(!w.Model().FDirty());
-    w.form->DuplicateSpotsForm()->RunEdit([&] { spot->Enabled = !spot->Enabled; });
+    QVERIFY(w.form->DuplicateSpotsForm()->SwitchSpot(*spot, !spot->Enabled));
     QVERIFY(w.Model().FDirty());
     QCOMPARE(w.Model().UndoStack().count(), 1);
     w.Model().Undo();
@@ -1019,7 +1024,7 @@ void TstVarneloForm::checkButton() {
     TModalDriver driver;
     driver.OnDialog = [&](QDialog* d) {
         processingInside = w.Model().FProcessing();
-        spot->Enabled = false; // as the dialog's Off menu does
+        w.Model().SetSpotEnabled(spot, false); // as the dialog's Off menu does
         d->accept();
     };
     check->click();
@@ -1050,7 +1055,9 @@ void KeyRedo(QWidget* w, bool y) {
 // One edit of undoRedoEachEdit on the window with two spots on one pixel, `first` the one the
 // picker chooses; the steps it makes and whether the map shows its undo.
 struct TWindowEdit {
-    std::function<void(TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec second)> Run;
+    std::function<void(TWindow& w, TModalDriver& driver, const TKDataRec* first,
+                       const TKDataRec* second)>
+        Run;
     int Steps = 1;
     bool MapShowsUndo = true;
 };
@@ -1058,7 +1065,7 @@ struct TWindowEdit {
 void TstVarneloForm::undoRedoEachEdit_data() {
     QTest::addColumn<TWindowEdit>("edit");
     QTest::newRow("right click") << TWindowEdit{
-        [](TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec) {
+        [](TWindow& w, TModalDriver& driver, const TKDataRec* first, const TKDataRec*) {
             // Two spots on the pixel: the picker chooses the first.
             driver.OnDialog = [](QDialog* d) { d->accept(); };
             Click(w.map, w.At(100, 120), Qt::RightButton);
@@ -1066,7 +1073,7 @@ void TstVarneloForm::undoRedoEachEdit_data() {
         }};
     // Two presses of the arrow pad are two steps: the first undo leaves the first press.
     QTest::newRow("arrow pad") << TWindowEdit{
-        [](TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec) {
+        [](TWindow& w, TModalDriver& driver, const TKDataRec* first, const TKDataRec*) {
             driver.OnDialog = [](QDialog* d) { d->accept(); };
             Click(w.map, w.At(100, 120), Qt::LeftButton, Qt::ShiftModifier);
             QVERIFY(w.Model().DotEditing());
@@ -1081,47 +1088,48 @@ void TstVarneloForm::undoRedoEachEdit_data() {
         },
         2};
     // On the shared pixel the other spot keeps the colour, so the map looks the same.
-    QTest::newRow("duplicate check")
-        << TWindowEdit{[](TWindow& w, TModalDriver& driver, PKDataRec, PKDataRec second) {
-                           driver.OnDialog = [&](QDialog* d) {
-                               d->findChild<QPushButton*>("Button1")->click();
-                               auto* groups = d->findChild<QTreeWidget*>("ListView1");
-                               groups->setCurrentItem(groups->topLevelItem(0));
-                               auto* details = d->findChild<QTreeWidget*>("ListView2");
-                               details->setCurrentItem(details->topLevelItem(1));
-                               d->findChild<QAction*>("Off1")->trigger();
-                               d->accept();
-                           };
-                           w.Get("Button11")->click();
-                           QVERIFY(!second->Enabled);
-                       },
-                       1, false};
-    QTest::newRow("public table import")
-        << TWindowEdit{[](TWindow& w, TModalDriver& driver, PKDataRec first, PKDataRec) {
-               TTestDir files;
-               QFile f(files.File("points.json"));
-               QVERIFY(f.open(QIODevice::WriteOnly));
-               f.write(R"([{"type": "k_NET", "code": "XYZ001", "name": "a", "region": "東京都",
+    QTest::newRow("duplicate check") << TWindowEdit{
+        [](TWindow& w, TModalDriver& driver, const TKDataRec*, const TKDataRec* second) {
+            driver.OnDialog = [&](QDialog* d) {
+                d->findChild<QPushButton*>("Button1")->click();
+                auto* groups = d->findChild<QTreeWidget*>("ListView1");
+                groups->setCurrentItem(groups->topLevelItem(0));
+                auto* details = d->findChild<QTreeWidget*>("ListView2");
+                details->setCurrentItem(details->topLevelItem(1));
+                d->findChild<QAction*>("Off1")->trigger();
+                d->accept();
+            };
+            w.Get("Button11")->click();
+            QVERIFY(!second->Enabled);
+        },
+        1, false};
+    QTest::newRow("public table import") << TWindowEdit{
+        [](TWindow& w, TModalDriver& driver, const TKDataRec* first, const TKDataRec*) {
+            TTestDir files;
+            QFile f(files.File("points.json"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"([{"type": "k_NET", "code": "XYZ001", "name": "a", "region": "東京都",
                     "is_suspended": false, "location": {"latitude": 35.1234, "longitude": 139.1234},
                     "point": {"center_point": {"x": 50, "y": 60}, "offset": {"x": 1, "y": -1}}}])");
-               f.close();
-               const QString path = f.fileName();
-               w.form->JsonFileAsker = [path](bool save) { return save ? QString() : path; };
-               w.Get<QToolButton>("BtnMore");
-               w.form->findChild<QAction*>("ActImportJson")->trigger();
-               QCOMPARE(driver.Texts.size(), 1);
-               QCOMPARE(first->XPos, 50);
-               QCOMPARE(first->OffX, 1);
-           }};
+            f.close();
+            const QString path = f.fileName();
+            w.form->JsonFileAsker = [path](bool save) { return save ? QString() : path; };
+            w.Get<QToolButton>("BtnMore");
+            w.form->findChild<QAction*>("ActImportJson")->trigger();
+            QCOMPARE(driver.Texts.size(), 1);
+            QCOMPARE(first->XPos, 50);
+            QCOMPARE(first->OffX, 1);
+        }};
 }
 
 void TstVarneloForm::undoRedoEachEdit() {
     QFETCH(TWindowEdit, edit);
     TWindow w;
-    PKDataRec first = w.Add("a", 100, 120);
-    PKDataRec second = w.Add("b", 100, 120);
-    first->SKeido = QStringLiteral("139.1234");
-    first->SIdo = QStringLiteral("35.1234");
+    const TKDataRec* first = w.Add("a", 100, 120, [](TKDataRec& r) {
+        r.SKeido = QStringLiteral("139.1234");
+        r.SIdo = QStringLiteral("35.1234");
+    });
+    const TKDataRec* second = w.Add("b", 100, 120);
     w.Show();
     w.Zoom(90, 100);
     const std::vector<TKDataRec> before = Snapshot(w.Model().Table().Spots());
@@ -1171,7 +1179,7 @@ void TstVarneloForm::undoRedoEachEdit() {
 
 void TstVarneloForm::undoBackToSavedStateAsksNothing() {
     TWindow w;
-    PKDataRec spot = w.Add("a", 100, 120);
+    const TKDataRec* spot = w.Add("a", 100, 120);
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::RightButton);
@@ -1186,7 +1194,7 @@ void TstVarneloForm::undoBackToSavedStateAsksNothing() {
 
 void TstVarneloForm::undoDuringOperationDoesNothing() {
     TWindow w;
-    PKDataRec spot = w.Add("a", 100, 120);
+    const TKDataRec* spot = w.Add("a", 100, 120);
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(100, 120), Qt::RightButton);
@@ -1407,13 +1415,15 @@ void TstVarneloForm::newTableOnDemo() {
 
 void TstVarneloForm::reviewQueueByKeys() {
     TWindow w;
-    PKDataRec plain = w.Add("plain", 20, 20);
-    PKDataRec moved = w.Add("moved", 100, 120);
-    moved->OffX = 1; // the fit put it on the dot at (101, 120), not sure
-    moved->FitDoubt = true;
-    PKDataRec twinA = w.Add("twinA", 200, 200);
-    PKDataRec twinB = w.Add("twinB", 200, 200);
-    PKDataRec nodot = w.Add("nodot", 300, 300);
+    const TKDataRec* plain = w.Add("plain", 20, 20);
+    // The fit put it on the dot at (101, 120), not sure.
+    const TKDataRec* moved = w.Add("moved", 100, 120, [](TKDataRec& r) {
+        r.OffX = 1;
+        r.FitDoubt = true;
+    });
+    const TKDataRec* twinA = w.Add("twinA", 200, 200);
+    const TKDataRec* twinB = w.Add("twinB", 200, 200);
+    const TKDataRec* nodot = w.Add("nodot", 300, 300);
     PutDots(w.Model(), {{20, 20}, {101, 120}, {200, 200}});
     w.Show();
     auto* count = w.Get<QLabel>("LabelReview");
@@ -1503,7 +1513,8 @@ void TstVarneloForm::enterOnRowStartsEditing() {
     TWindow w;
     w.Add("a", 10, 10);
     // Looked at already: outside the queue.
-    w.Model().Table().SetReviewed(*w.Add("b", 200, 150), true);
+    const TKDataRec* b = w.Add("b", 200, 150);
+    EditTable(w.Model(), [b](TSpotTable& t) { t.SetReviewed(*b, true); });
     w.Show();
     w.Zoom(0, 0);
     auto* list = w.Get<QTreeView>("ListView1");
@@ -1547,9 +1558,10 @@ void TstVarneloForm::enterOnRowStartsEditing() {
 
 void TstVarneloForm::arrowPadGreysAtLimit() {
     TWindow w;
-    PKDataRec spot = w.Add("a", 100, 120);
-    spot->OffX = 1;
-    spot->OffY = -2;
+    const TKDataRec* spot = w.Add("a", 100, 120, [](TKDataRec& r) {
+        r.OffX = 1;
+        r.OffY = -2;
+    });
     w.Show();
     w.Zoom(90, 100);
     Click(w.map, w.At(101, 118), Qt::LeftButton, Qt::ShiftModifier);
@@ -1570,10 +1582,10 @@ void TstVarneloForm::arrowPadGreysAtLimit() {
 
 void TstVarneloForm::saveSaysWhatItWrote() {
     TWindow w;
-    w.Add("a", 10, 10)->AreaCode = 101;
-    w.Add("b", 20, 20)->AreaCode = 0;
+    w.Add("a", 10, 10, [](TKDataRec& r) { r.AreaCode = 101; });
+    w.Add("b", 20, 20, [](TKDataRec& r) { r.AreaCode = 0; });
     w.Show();
-    w.Model().Table().SetNoneAreaCodeCount(1);
+    w.Model().SetTableCounts(w.Model().Table().T100Proccessed(), 1);
     auto* status = w.Get<QLabel>("StatusLine");
     TModalDriver driver;
     driver.Answers = {QMessageBox::Yes};
@@ -1649,7 +1661,7 @@ void TstVarneloForm::windowGrows() {
     const QRect line(w.Get<QLabel>("StatusLine")->mapTo(w.form.get(), QPoint(0, 0)),
                      w.Get<QLabel>("StatusLine")->size());
     QVERIFY(w.form->rect().contains(line));
-    w.Model().Table()[39]->OffY = 1;
+    EditTable(w.Model(), [](TSpotTable& t) { t.Record(*t[39]).OffY = 1; });
     w.form->Editor().StepReview(true);
     QCOMPARE(w.Model().EditingRec(), w.Model().Table()[39]);
     QVERIFY(w.Get<QScrollArea>("ScrollArea")->verticalScrollBar()->value() > 0);

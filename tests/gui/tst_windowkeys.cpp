@@ -64,9 +64,10 @@ private:
 // A table whose stations all lack their area code, as a start workflow leaves it.
 void ShowUncoded(TWindow& w, int count) {
     for (int i = 0; i < count; ++i)
-        w.Add(QString("s%1").arg(i), 10 + i, 10)->SKeido = QString("139.%1").arg(i) + "000";
+        w.Add(QString("s%1").arg(i), 10 + i, 10,
+              [i](TKDataRec& r) { r.SKeido = QString("139.%1").arg(i) + "000"; });
     w.Show();
-    w.Model().Table().SetNoneAreaCodeCount(count);
+    w.Model().SetTableCounts(w.Model().Table().T100Proccessed(), count);
     w.form->SetButtonEnabled(TFormButton::AreaCode, true);
 }
 } // namespace
@@ -121,9 +122,9 @@ void TstWindowKeys::zoomKeyEveryTime() {
 
 void TstWindowKeys::escapeThenF3ComesBack() {
     TWindow w;
-    PKDataRec a = w.Add("a", 20, 20);
-    PKDataRec b = w.Add("b", 100, 100);
-    PKDataRec c = w.Add("c", 200, 200);
+    const TKDataRec* a = w.Add("a", 20, 20);
+    const TKDataRec* b = w.Add("b", 100, 100);
+    const TKDataRec* c = w.Add("c", 200, 200);
     w.Show();
     QCOMPARE(w.form->Editor().ReviewCount(), 3);
     auto* list = w.Get<QTreeView>("ListView1");
@@ -195,10 +196,10 @@ void TstWindowKeys::checkShownAtOnce() {
         shownRows = groups->topLevelItemCount();
         noneShown = d->findChild<QLabel*>("LabelNone")->isVisible();
         // Enter runs the check again: a station switched off meanwhile leaves no shared pixel.
-        w.Model().Table()[1]->Enabled = false;
+        EditTable(w.Model(), [](TSpotTable& t) { t.Record(*t[1]).Enabled = false; });
         QTest::keyClick(groups, Qt::Key_Return);
         rowsAfterEnter = groups->topLevelItemCount();
-        w.Model().Table()[1]->Enabled = true;
+        EditTable(w.Model(), [](TSpotTable& t) { t.Record(*t[1]).Enabled = true; });
         d->accept();
     };
     Key(w.form.get(), Qt::Key_D, Qt::ControlModifier);
@@ -643,7 +644,7 @@ void TstWindowKeys::editingLinesFollowTheTable() {
         return std::make_unique<TSlowLookup>(10, stops);
     });
     w.form->SetStatusLine("地域コード: 見つかった 9、見つからない 0、失敗 0");
-    w.Model().Table().SetNoneAreaCodeCount(2);
+    w.Model().SetTableCounts(w.Model().Table().T100Proccessed(), 2);
     w.form->SetButtonEnabled(TFormButton::AreaCode, true);
     Key(w.form.get(), Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(atStart, QStringLiteral("地域コード: 2 点を調べます (中止: Ctrl+.)"));
@@ -652,7 +653,7 @@ void TstWindowKeys::editingLinesFollowTheTable() {
 void TstWindowKeys::enterOnSuspendedRowEditsNothing() {
     TWindow w;
     w.Add("a", 20, 20);
-    w.Add("b", 100, 100)->Active = false;
+    w.Add("b", 100, 100, [](TKDataRec& r) { r.Active = false; });
     w.Show();
     auto* list = w.Get<QTreeView>("ListView1");
     list->setFocus();

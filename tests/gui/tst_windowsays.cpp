@@ -66,7 +66,7 @@ void TstWindowSays::fitKeyDuringDotEditEndsItAndFits() {
     QVERIFY2(w.Status().startsWith("自動補正が終わりました: 要確認 "), qPrintable(w.Status()));
 
     // A fit that cannot run says why, and nothing claims it ran.
-    w.Model().Table().Reset();
+    w.Model().EmptyTable();
     w.form->SetListRowCount(0);
     Key(w.form.get(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(w.Status(), QStringLiteral("自動補正: 表がありません。開始 (Ctrl+O) から表を作るか"

@@ -53,7 +53,6 @@ private slots:
     void groups();
     void hashMatchesScan();
     void menuState();
-    void setSpotEnabled();
 };
 
 void TstDuplicateGroups::groups_data() {
@@ -180,18 +179,6 @@ void TstDuplicateGroups::menuState() {
     QVERIFY(!state.Off1 && state.On1);
     state.Popup(nullptr);
     QVERIFY(!state.Off1 && state.On1);
-}
-
-void TstDuplicateGroups::setSpotEnabled() {
-    TKDataRec rec;
-    rec.Enabled = true;
-    QVERIFY(!SetSpotEnabled(rec, true));
-    QVERIFY(rec.Enabled);
-    QVERIFY(SetSpotEnabled(rec, false));
-    QVERIFY(!rec.Enabled);
-    QVERIFY(!SetSpotEnabled(rec, false));
-    QVERIFY(SetSpotEnabled(rec, true));
-    QVERIFY(rec.Enabled);
 }
 
 QTEST_APPLESS_MAIN(TstDuplicateGroups)

@@ -21,13 +21,13 @@ std::unique_ptr<TKDataRec> Spot(int x, int y, int offX = 0, int offY = 0, float 
 // Stands in for the picker dialog: rows from SpotsAt, a scripted answer to the dialog.
 class TFakePicker : public ISpotPicker {
 public:
-    explicit TFakePicker(TKDataList& list) : m_list(list) {}
+    explicit TFakePicker(const TKDataList& list) : m_list(list) {}
     int SetXY(int x, int y) override {
         Rows = SpotsAt(m_list, x, y, 2);
         Row = Rows.empty() ? -1 : 0;
         return int(Rows.size());
     }
-    PKDataRec Selected() const override {
+    const TKDataRec* Selected() const override {
         return Row >= 0 && Row < int(Rows.size()) ? Rows[size_t(Row)] : nullptr;
     }
     bool Execute() override {
@@ -37,14 +37,14 @@ public:
             Row = *ChooseRow;
         return Ok;
     }
-    std::vector<PKDataRec> Rows;
+    std::vector<const TKDataRec*> Rows;
     int Row = -1;
     int Shown = 0;
     bool Ok = true;
     std::optional<int> ChooseRow;
 
 private:
-    TKDataList& m_list;
+    const TKDataList& m_list;
 };
 } // namespace
 
@@ -116,7 +116,7 @@ private slots:
         QFETCH(int, expected);
         TKDataList list;
         list.Add(Spot(5, 5));
-        std::vector<PKDataRec> onPixel;
+        std::vector<const TKDataRec*> onPixel;
         onPixel.reserve(size_t(spots));
         for (int i = 0; i < spots; ++i)
             onPixel.push_back(list.Add(Spot(10, 20)));
@@ -124,7 +124,7 @@ private slots:
         TFakePicker picker(list);
         picker.Ok = ok;
         picker.ChooseRow = choose;
-        const PKDataRec got = PickSpot(picker, 10, 20);
+        const TKDataRec* got = PickSpot(picker, 10, 20);
         QCOMPARE(picker.Shown, shown);
         QCOMPARE(got, expected < 0 ? nullptr : onPixel[size_t(expected)]);
     }

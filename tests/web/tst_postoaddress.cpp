@@ -1,5 +1,6 @@
 #include "DemoData.h"
 #include "GeocoderAnswers.h"
+#include "ModelFixture.h"
 #include "Recorder.h"
 #include "Spots.h"
 #include "TestDir.h"
@@ -407,14 +408,14 @@ void TstPosToAddress::silentGeocoderStoppedAtOnce() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     for (int i = 0; i < 2; ++i)
-        AddSpot(form.Model().Table(), {.Active = true,
-                                       .Name = "S" + QString::number(i),
-                                       .Prefecture = "東京都",
-                                       .SKeido = "139.7000",
-                                       .SIdo = "35.7000"});
+        AddSpot(form.Model(), {.Active = true,
+                               .Name = "S" + QString::number(i),
+                               .Prefecture = "東京都",
+                               .SKeido = "139.7000",
+                               .SIdo = "35.7000"});
     form.SetListRowCount(2);
     form.Model().ShowTableButtons();
-    form.Model().Table().SetNoneAreaCodeCount(2);
+    form.Model().SetTableCounts(form.Model().Table().T100Proccessed(), 2);
     form.SetButtonEnabled(TFormButton::AreaCode, true);
     TModalDriver driver;
     QElapsedTimer stopped;
