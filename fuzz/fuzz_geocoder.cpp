@@ -22,10 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A request for plain decimals carries nothing else in its query.
     const qsizetype comma = text.indexOf(u',');
     if (comma > 0 && IsPlainDecimal(text.left(comma)) && IsPlainDecimal(text.mid(comma + 1))) {
-        const QString url = GeocoderRequestUrl(QStringLiteral("http://g/"), text.left(comma),
-                                               text.mid(comma + 1));
+        const QString url =
+            GeocoderRequestUrl(QStringLiteral("http://g/"), text.left(comma), text.mid(comma + 1));
         for (QChar c : url.mid(9))
-            if (!(c.isLetterOrNumber() && c.unicode() < 128) && !QStringLiteral("?=&.-%").contains(c))
+            if (!(c.isLetterOrNumber() && c.unicode() < 128) &&
+                !QStringLiteral("?=&.-%").contains(c))
                 abort();
     }
     return 0;
