@@ -241,6 +241,10 @@ bool StatusOf(const TFile& file, TFileStatus& status) {
     status.Device = info.dwVolumeSerialNumber;
     status.Id = quint64(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     status.Mode = info.dwFileAttributes;
+    // FILETIME counts 100 ns steps from 1601.
+    const quint64 written =
+        quint64(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    status.ModifiedMs = written ? qint64((written - 116444736000000000ull) / 10000) : 0;
     return true;
 }
 
@@ -255,6 +259,12 @@ bool StatusAt(const QString& path, bool followLinks, TFileStatus& status) {
     }
     const TFile file(h);
     return StatusOf(file, status);
+}
+
+bool TrustedEntry(const QString& /*path*/, const TFileStatus& /*entry*/) {
+    // Windows has no folder whose entries are each their maker's own: who may put a file or a
+    // link in a folder is the folder's rights, which keep out whom they keep out.
+    return true;
 }
 
 bool MayWrite(const QString& path) {

@@ -556,7 +556,7 @@ QString PutBack(const QString& keep) {
     QByteArray bytes;
     if (!ReadOldBytes(text, name, bytes))
         return {};
-    const QString target = QFileInfo(keep).dir().filePath(name);
+    QString target = QFileInfo(keep).dir().filePath(name);
     if (OwnOldBytesFile(target) != keep)
         return {};
     const Platform::TFile file = Platform::OpenFile(target, Platform::TAccess::ReadWrite, false);

@@ -24,8 +24,6 @@ public:
     virtual ~ITableStepListener() = default;
     // An operation is running: no step may be taken back or made again now.
     virtual bool StepsBlocked() const = 0;
-    // The table differs from the one last saved (true) or is that one again (false).
-    virtual void UnsavedChanged(bool unsaved) = 0;
     // A step is about to replace every record: nothing may keep pointing at the old ones.
     virtual void RecordsGoing() = 0;
     // A step was taken back or made again.

@@ -27,7 +27,7 @@ bool TEditHistory::Run(const QString& text, const std::function<void()>& edit) {
             // The edit replaced the spots themselves: no step can bring the old ones back.
             Clear();
             m_stack.resetClean();
-            m_listener.UnsavedChanged(true);
+            m_unsaved = true;
             return false;
         }
         auto cmd = std::make_unique<TSpotEditCommand>(m_table, m_listener, text, before);
@@ -75,10 +75,12 @@ void TEditHistory::Clear() {
 }
 
 void TEditHistory::MarkSaved() {
+    m_unsaved = false;
     m_stack.setClean();
 }
 
 void TEditHistory::Follow() {
-    if (!m_clearing)
-        m_listener.UnsavedChanged(!m_stack.isClean());
+    if (m_clearing)
+        return;
+    m_unsaved = !m_stack.isClean();
 }

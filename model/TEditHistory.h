@@ -9,7 +9,8 @@ class ITableStepListener;
 class TSpotTable;
 
 // The undo history of a table: a QUndoStack of TSpotEditCommand steps. The listener hears what
-// each step did, and whether the table is the saved one (exactly at the step of the last save).
+// each step did. It is the one owner of "unsaved": the table differs from the saved one when the
+// history left the step of the last save, or something changed outside a step since.
 class TEditHistory {
 public:
     TEditHistory(TSpotTable& table, ITableStepListener& listener);
@@ -31,6 +32,13 @@ public:
     void Clear();
     // The current step is the saved state.
     void MarkSaved();
+    // Unsaved changes: a step away from the saved state, or a change outside the history.
+    bool Unsaved() const { return m_unsaved; }
+    // The table counts as changed without a step (a dot edit begun, an area code found); a
+    // step to or from the saved state decides again.
+    void MarkChanged() { m_unsaved = true; }
+    // Nothing is unsaved, whatever the history holds (a new run of the window).
+    void ForgetChanges() { m_unsaved = false; }
     QUndoStack& Stack() { return m_stack; }
     const QUndoStack& Stack() const { return m_stack; }
 
@@ -43,4 +51,5 @@ private:
     QUndoStack m_stack;
     int m_depth = 0;
     bool m_clearing = false;
+    bool m_unsaved = false;
 };

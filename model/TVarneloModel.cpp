@@ -20,7 +20,8 @@ TVarneloModel::~TVarneloModel() {
 }
 
 void TVarneloModel::Create() {
-    m_dirty = m_dotEditing = m_spotSelected = m_stop = m_processing = false;
+    m_history.ForgetChanges();
+    m_dotEditing = m_spotSelected = m_stop = m_processing = false;
     m_table.SetT100Proccessed(false);
     m_table.SetNoneAreaCodeCount(0);
     m_editingRec = nullptr;
@@ -497,7 +498,7 @@ void TVarneloModel::WaitWithMessages(int32_t ms, const std::function<bool()>& un
 }
 
 bool TVarneloModel::CanClose() {
-    if (!m_dirty)
+    if (!FDirty())
         return true;
     return m_view.AskYesNo(QStringLiteral("リストが変更されています。このまま終了しますか"));
 }

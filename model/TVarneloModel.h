@@ -24,6 +24,8 @@
 #include <optional>
 #include <utility>
 
+class TAreaCodeRun;
+
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
 // drive the same code.
@@ -259,10 +261,10 @@ public:
     // Runs `body` as an operation of its own, as a dialog of the window does: other operations
     // and the undo history keep out meanwhile. False, without running it, while another runs.
     bool RunOperation(const std::function<void()>& body);
-    // Unsaved changes: the model's operations and its undo history set it.
-    bool FDirty() const { return m_dirty; }
+    // Unsaved changes, as the undo history keeps them.
+    bool FDirty() const { return m_history.Unsaved(); }
     // The table counts as changed without a step of the history (the start of a dot edit).
-    void MarkChanged() { m_dirty = true; }
+    void MarkChanged() { m_history.MarkChanged(); }
     // "中止" was pressed (RequestStop) since the running batch started.
     bool FStop() const { return m_stop; }
 
@@ -304,7 +306,6 @@ private:
     bool RunUndoable(const QString& text, const std::function<void()>& edit);
     // What the history tells of its steps.
     bool StepsBlocked() const override { return m_processing; }
-    void UnsavedChanged(bool unsaved) override { m_dirty = unsaved; }
     void RecordsGoing() override;
     void StepApplied(const TStepApplied& step) override;
     // After an undo or redo step: redraw, refresh the list, and show restored flags.
@@ -352,6 +353,10 @@ private:
     void RunTrace100Import();
     // The body of AssignAreaCodes, which runs it as one undo step.
     void RunAreaCodeBatch();
+    // Its steps: the dialog made, shown and ready, the learnt list readable (raises when not);
+    // then every spot without a code looked up, counted in `run`: true when all were.
+    void OpenAreaCodeLookup(std::unique_ptr<IAreaCodeLookup>& dialog, const QString& learntFile);
+    bool LookUpAreaCodes(IAreaCodeLookup& dialog, TAreaCodeRun& run);
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();
     // Appends the spots of both station lists of the program folder to `list`, sorted and
@@ -375,7 +380,6 @@ private:
 
     IFormView& m_view;
     QString m_appDir;
-    bool m_dirty = false;
     bool m_processing = false;
     bool m_stop = false;
     bool m_dotEditing = false;

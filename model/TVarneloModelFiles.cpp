@@ -57,7 +57,6 @@ TOutcome TVarneloModel::SaveData() {
     QScopedValueRollback<bool> guard(m_processing, true);
     try {
         SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(m_table.Spots()));
-        m_dirty = false;
         m_history.MarkSaved();
         m_savedDuringRun = m_savedDuringRun || m_lookup;
     } catch (const std::exception& e) {
@@ -199,7 +198,6 @@ bool TVarneloModel::SaveTemp() {
     }
     try {
         SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(m_table.Spots()));
-        m_dirty = false;
         m_history.MarkSaved();
         m_savedDuringRun = m_savedDuringRun || m_lookup;
     } catch (const std::exception& e) {

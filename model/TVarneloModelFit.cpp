@@ -55,7 +55,7 @@ bool TVarneloModel::RunAutoFit() {
             StoreCalibration();
         }
         if (r.Recalculated + r.Moved + r.SwitchedOn + r.SwitchedOff + r.Centred > 0)
-            m_dirty = true;
+            m_history.MarkChanged();
         RedrawMap(true);
         m_view.RefreshList();
         m_view.ShowMessage(

@@ -55,10 +55,9 @@ void TstDirectAreaCodes::answersAsThePageReadsThem() {
     QCOMPARE(a, c.AreaCode);
     QCOMPARE(p, c.PrefCode);
     QCOMPARE(lookup.LastAddress(), c.Address);
-    if (c.Status != 0) {
-        QCOMPARE(geocoder.Queries(), QStringList{kAnswerQuery});
+    QCOMPARE(geocoder.Queries(), QStringList{kAnswerQuery});
+    if (c.Status != 0)
         return;
-    }
     // A geocoder that never answers is given up after the page's 15 seconds, not sooner, and
     // the wait counts them down while it handles events.
     QVERIFY2(ms >= 15000 && ms < 17000, qPrintable(QString::number(ms)));

@@ -14,11 +14,9 @@ struct TListener : ITableStepListener {
     explicit TListener(const TSpotTable& table) : Table(table) {}
     const TSpotTable& Table;
     bool Blocked = false;
-    std::optional<bool> Unsaved;
     QStringList Heard;
 
     bool StepsBlocked() const override { return Blocked; }
-    void UnsavedChanged(bool unsaved) override { Unsaved = unsaved; }
     void RecordsGoing() override { Heard << QStringLiteral("going %1").arg(Table.Count()); }
     void StepApplied(const TStepApplied& step) override {
         Heard << QStringLiteral("applied %1 %2%3%4")
@@ -104,17 +102,28 @@ void TstTableHistory::blockedListenerKeepsTheStep() {
 void TstTableHistory::unsavedFollowsTheSavedStep() {
     TFixture f;
     QVERIFY(f.history.Run("switch", [&] { f.table.Records()[0]->Enabled = true; }));
-    QCOMPARE(f.listener.Unsaved, std::optional<bool>(true));
+    QVERIFY(f.history.Unsaved());
     f.history.MarkSaved();
-    QCOMPARE(f.listener.Unsaved, std::optional<bool>(false));
+    QVERIFY(!f.history.Unsaved());
     QVERIFY(f.history.Undo());
-    QCOMPARE(f.listener.Unsaved, std::optional<bool>(true));
+    QVERIFY(f.history.Unsaved());
     QVERIFY(f.history.Redo());
-    QCOMPARE(f.listener.Unsaved, std::optional<bool>(false));
+    QVERIFY(!f.history.Unsaved());
     // An edit that adds records cannot be taken back: the table counts as changed.
     f.history.Run("add", [&] { AddSpot(f.table, {.Name = "d"}); });
     QVERIFY(!f.history.Stack().canUndo());
-    QCOMPARE(f.listener.Unsaved, std::optional<bool>(true));
+    QVERIFY(f.history.Unsaved());
+    // A change outside the history is unsaved until the next save, and a step to the saved
+    // state decides again.
+    f.history.MarkSaved();
+    f.history.MarkChanged();
+    QVERIFY(f.history.Unsaved());
+    f.history.MarkSaved();
+    QVERIFY(!f.history.Unsaved());
+    QVERIFY(f.history.Run("switch", [&] { f.table.Records()[1]->Enabled = true; }));
+    f.history.MarkChanged();
+    QVERIFY(f.history.Undo());
+    QVERIFY(!f.history.Unsaved());
 }
 
 void TstTableHistory::replaceTellsBeforeTheRecordsGo() {

@@ -135,6 +135,21 @@ QMap<QString, TFileStamp> Stamps(const QString& root) {
     return stamps;
 }
 
+// The marks file's lines with their last line, the check of the lines before it, made again: a
+// file changed on purpose, which its check no longer tells.
+QByteArray Rechecked(const QByteArray& marks) {
+    const bool mark = marks.startsWith("\xEF\xBB\xBF");
+    QList<QByteArray> lines = (mark ? marks.mid(3) : marks).split('\n');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    lines.removeLast();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray& line : lines)
+        hash.addData(line.chopped(line.endsWith('\r') ? 1 : 0) + '\n');
+    lines << "check,sha256," + hash.result().toHex() + '\r';
+    return (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + lines.join('\n') + '\n';
+}
+
 int JsonStations(const QByteArray& bytes) {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     return doc.isArray() ? int(doc.array().size()) : -1;
@@ -952,8 +967,9 @@ void TstAttack::replay() {
     } else if (setup == "marks of 65 MB") {
         // Marks that match the table, the last code padded.
         QByteArray marks = dir.Read("Kansokuten.dat.review");
-        marks.insert(marks.size() - 2, QByteArray(65 << 20, 'A'));
-        dir.Write("Kansokuten.dat.review", marks);
+        const qsizetype lastRow = marks.lastIndexOf("\r\n", marks.lastIndexOf("\r\n") - 1);
+        marks.insert(lastRow, QByteArray(65 << 20, 'A'));
+        dir.Write("Kansokuten.dat.review", Rechecked(marks));
     } else if (setup == "marks fifo") {
         QVERIFY(QFile::remove(dir.File("Kansokuten.dat.review")));
         QCOMPARE(::mkfifo(native("Kansokuten.dat.review").constData(), 0600), 0);
@@ -961,7 +977,7 @@ void TstAttack::replay() {
         // UTF-8 (with its mark), the first station's code an emoji.
         QList<QByteArray> lines = dir.Read("Kansokuten.dat.review").split('\n');
         lines[2] = lines[2].left(lines[2].lastIndexOf(',') + 1) + "\xF0\x9F\x98\x80\r";
-        dir.Write("Kansokuten.dat.review", "\xEF\xBB\xBF" + lines.join('\n'));
+        dir.Write("Kansokuten.dat.review", Rechecked("\xEF\xBB\xBF" + lines.join('\n')));
     } else if (setup == "update report") {
         const TCliRun updated = RunCli({"--dir", dir.Path(), "update", "--save", "--yes"});
         QVERIFY2(updated.code == 0, qPrintable(updated.err));

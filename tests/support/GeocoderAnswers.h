@@ -9,15 +9,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
 struct TGeocoderAnswerCase {
     const char* Name;
-    int Status;      // 0: the geocoder takes the connection and never answers
+    int Status;      // 0: the geocoder takes the request and never answers
     QByteArray Body; // JSON, as the national geocoder sends it
     TLookupOutcome::TKind Kind;
     int32_t AreaCode; // the caller's codes afterwards: they start as 0 and 46
@@ -72,46 +71,49 @@ inline const std::vector<TGeocoderAnswerCase>& GeocoderAnswerCases() {
 }
 
 // A geocoder on 127.0.0.1 that gives every request the answer of one case (with CORS headers,
-// as the real service sends them), or takes the connection and never answers.
+// as the real service sends them), or takes the request and never answers while it lives.
 class TCaseGeocoder {
 public:
     explicit TCaseGeocoder(const TGeocoderAnswerCase& c) : m_case(c) {
-        if (c.Status == 0) {
-            m_silent.listen(QHostAddress::LocalHost);
-            return;
-        }
-        m_server.Server.Get("/reverse-geocoder/LonLatToAddress", [this](const httplib::Request& req,
-                                                                        httplib::Response& res) {
-            {
-                std::lock_guard<std::mutex> g(m_lock);
-                m_queries << QString::fromStdString("lat=" + req.get_param_value("lat") +
-                                                    "&lon=" + req.get_param_value("lon"));
-            }
-            res.set_header("Access-Control-Allow-Origin", "*");
-            res.status = m_case.Status;
-            res.set_content(m_case.Body.toStdString(), "application/json");
-        });
+        m_server.Server.Get(
+            "/reverse-geocoder/LonLatToAddress",
+            [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
         // One request per connection: a kept-alive connection would hold the server's stop.
         m_server.Server.set_keep_alive_max_count(1);
         m_server.Start();
     }
-    ~TCaseGeocoder() { m_server.Stop(); }
-    QString Url() const {
-        if (m_case.Status == 0)
-            return QStringLiteral("http://127.0.0.1:%1/reverse-geocoder/LonLatToAddress")
-                .arg(m_silent.serverPort());
-        return m_server.Url("/reverse-geocoder/LonLatToAddress");
+    // A silent answer ends here, before the server stops: its stop waits for the handlers.
+    ~TCaseGeocoder() {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_released = true;
+        }
+        m_release.notify_all();
+        m_server.Stop();
     }
-    // What the geocoder was asked; nothing for one that never answers.
+    QString Url() const { return m_server.Url("/reverse-geocoder/LonLatToAddress"); }
+    // What the geocoder was asked.
     QStringList Queries() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_queries;
     }
 
 private:
+    void Answer(const httplib::Request& req, httplib::Response& res) {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_queries << QString::fromStdString("lat=" + req.get_param_value("lat") +
+                                            "&lon=" + req.get_param_value("lon"));
+        if (m_case.Status == 0)
+            m_release.wait(g, [this] { return m_released; });
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.status = m_case.Status == 0 ? 503 : m_case.Status;
+        res.set_content(m_case.Body.toStdString(), "application/json");
+    }
+
     const TGeocoderAnswerCase& m_case;
     TWebServer m_server;
-    QTcpServer m_silent;
     std::mutex m_lock;
+    std::condition_variable m_release;
+    bool m_released = false;
     QStringList m_queries;
 };

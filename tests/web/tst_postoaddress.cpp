@@ -157,8 +157,7 @@ void TstPosToAddress::answersAsTheDirectLookupReadsThem() {
     QCOMPARE(a, c.AreaCode);
     QCOMPARE(p, c.PrefCode);
     QCOMPARE(form.AddressBox->text(), c.Address);
-    if (c.Status != 0)
-        QCOMPARE(geocoder.Queries(), QStringList{kAnswerQuery});
+    QCOMPARE(geocoder.Queries(), QStringList{kAnswerQuery});
 }
 
 void TstPosToAddress::addressIsCodedByTheTable_data() {
