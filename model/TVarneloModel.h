@@ -24,6 +24,8 @@
 #include <optional>
 #include <utility>
 
+class TAreaCodeRun;
+
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
 // drive the same code.
@@ -349,6 +351,10 @@ private:
     void RunTrace100Import();
     // The body of AssignAreaCodes, which runs it as one undo step.
     void RunAreaCodeBatch();
+    // Its steps: the dialog made, shown and ready, the learnt list readable (raises when not);
+    // then every spot without a code looked up, counted in `run`: true when all were.
+    void OpenAreaCodeLookup(std::unique_ptr<IAreaCodeLookup>& dialog, const QString& learntFile);
+    bool LookUpAreaCodes(IAreaCodeLookup& dialog, TAreaCodeRun& run);
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();
     // Appends the spots of both station lists of the program folder to `list`, sorted and
