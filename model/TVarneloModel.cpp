@@ -258,32 +258,26 @@ const TKDataRec* TVarneloModel::AppendSpot(TKDataRec spot) {
 }
 
 TOutcome TVarneloModel::Undo() {
-    const QString what = QStringLiteral("元に戻す");
-    if (const TOutcome o = Blocked(); o != TOutcome::Done)
-        return Refuse(o, what);
-    if (!CanUndo()) {
-        m_view.SetStatusLine(QStringLiteral("元に戻す操作はありません"));
-        return TOutcome::NothingToDo;
-    }
-    const QUndoCommand* step = m_history.Undo();
-    if (!step)
-        return Refuse(TOutcome::Busy, what);
-    ShowStepDone(step, true);
-    return TOutcome::Done;
+    return StepHistory(true);
 }
 
 TOutcome TVarneloModel::Redo() {
-    const QString what = QStringLiteral("やり直し");
+    return StepHistory(false);
+}
+
+TOutcome TVarneloModel::StepHistory(bool back) {
+    const QString what = back ? QStringLiteral("元に戻す") : QStringLiteral("やり直し");
     if (const TOutcome o = Blocked(); o != TOutcome::Done)
         return Refuse(o, what);
-    if (!CanRedo()) {
-        m_view.SetStatusLine(QStringLiteral("やり直す操作はありません"));
+    if (!(back ? CanUndo() : CanRedo())) {
+        m_view.SetStatusLine(back ? QStringLiteral("元に戻す操作はありません")
+                                  : QStringLiteral("やり直す操作はありません"));
         return TOutcome::NothingToDo;
     }
-    const QUndoCommand* step = m_history.Redo();
+    const QUndoCommand* step = back ? m_history.Undo() : m_history.Redo();
     if (!step)
         return Refuse(TOutcome::Busy, what);
-    ShowStepDone(step, false);
+    ShowStepDone(step, back);
     return TOutcome::Done;
 }
 

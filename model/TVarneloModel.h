@@ -314,6 +314,8 @@ private:
     void ShowHistoryStep(bool flagsChanged, bool calibrationChanged);
     void ShowError(const QString& prefix, const std::exception& e);
     void ShowStepDone(const QUndoCommand* step, bool undone);
+    // Undo (`back`) or Redo: one step, or why none was taken.
+    TOutcome StepHistory(bool back);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
     // such a table may lack what that step gives (an image's detection), and must reach no file.
     TOutcome TableWhole() const;
