@@ -53,7 +53,6 @@ bool TVarneloModel::DownloadKyoshinData(const QString& addendum) {
         RedrawMap(true);
         return true;
     } catch (const std::exception& e) {
-        ++m_errorsShown;
         m_view.ShowError(QStringLiteral("TVarneloForm.DownloadKyoshinData: ") + ErrorText(e) +
                          addendum);
         return false;
@@ -76,14 +75,13 @@ void TVarneloModel::FetchImageAgain() {
         return;
     }
     // The start's detection, on the image that has come: the table is what the start makes.
-    const int errors = m_errorsShown;
-    const std::function<void()> detect = std::move(m_pendingDetection);
+    const std::function<bool()> detect = std::move(m_pendingDetection);
     m_pendingDetection = nullptr;
     {
         QScopedValueRollback<bool> processing(m_processing, true);
-        detect();
+        const bool detected = detect();
         m_history.Clear();
-        m_tableIncomplete = m_errorsShown != errors;
+        m_tableIncomplete = !detected;
         RedrawMap(true);
     }
     m_view.RefreshList();
@@ -235,26 +233,31 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
 
 // ---- detection and drawing ----
 
-void TVarneloModel::CheckSpotList() {
+bool TVarneloModel::CheckSpotList() {
     try {
         ::CheckSpotList(m_table.Records(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                         m_images.Background, m_kyoshinSite);
+        return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
+        return false;
     }
 }
 
-void TVarneloModel::CheckSpotList2() {
+bool TVarneloModel::CheckSpotList2() {
     try {
         ::CheckSpotList2(m_table.Records(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                          m_images.Background, m_kyoshinSite);
+        return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
+        return false;
     }
 }
 
-void TVarneloModel::RedrawMap(bool repaint) {
+bool TVarneloModel::RedrawMap(bool repaint) {
     m_repaintOK = false;
+    bool drawn = true;
     try {
         m_images.CopyBaseToDisplay();
         m_images.MakeDisplayBitmapSL();
@@ -268,6 +271,7 @@ void TVarneloModel::RedrawMap(bool repaint) {
                 m_markerAt = QPoint(m_table[row]->XPos, m_table[row]->YPos);
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
+            drawn = false;
         }
     } catch (...) {
         m_repaintOK = true;
@@ -276,6 +280,7 @@ void TVarneloModel::RedrawMap(bool repaint) {
     m_repaintOK = true;
     if (repaint)
         m_view.RepaintMap();
+    return drawn;
 }
 
 // ---- edits on the map ----
