@@ -330,7 +330,10 @@ void TVarneloForm::BuildKeys() {
         b->setFocusPolicy(Qt::StrongFocus);
 
     BuildEditKeys();
+    BuildFocusOrder();
+}
 
+void TVarneloForm::BuildFocusOrder() {
     // Enter on a row of the list starts editing that station's dot.
     ListView1->installEventFilter(this);
     // The second row of the top bar from left to right, after the first.
