@@ -15,8 +15,7 @@ bool TVarneloModel::UpdateDat() {
     // Today's new stations are placed with the calibration that the boxes show.
     if (!TakeCalibrationBoxes())
         return false;
-    m_update.reset();
-    m_updateInEffect = false;
+    m_update.Forget();
     std::optional<TSpotRows> lastMonth;
     TKDataList today;
     return RunWorkflow(
@@ -101,12 +100,11 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
     m_table.SetFromStationLists(true);
     m_table.SetT100Proccessed(updated.T100Proccessed);
     m_table.SetNoneAreaCodeCount(updated.NoneAreaCodeCount);
-    m_update = std::move(updated.Report);
-    m_updateInEffect = true;
+    m_update.Made(std::move(updated.Report));
     m_history.Push(new TTableReplaceCommand(m_table, *this, QStringLiteral("今日のリストで更新"),
                                             std::move(before), CaptureState(m_table, false),
                                             [this](bool after) {
-                                                m_updateInEffect = after;
+                                                m_update.SetInEffect(after);
                                                 // The updated table is made from the station lists;
                                                 // last month's was loaded.
                                                 m_table.SetFromStationLists(after);
@@ -118,7 +116,7 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
 }
 
 const TTableUpdate* TVarneloModel::UpdateReport() const {
-    return m_update && m_updateInEffect ? &*m_update : nullptr;
+    return m_update.Report();
 }
 
 QString TVarneloModel::UpdateSummary() const {
