@@ -3,6 +3,7 @@
 #include "model/TVarneloModel.h"
 
 #include "core/Errors.h"
+#include "core/ReviewMarksFile.h"
 #include "core/TextFile.h"
 #include "model/TTableReplaceCommand.h"
 #include "monitor/UpdateTable.h"
@@ -57,6 +58,17 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
                 throw EVarnelo(QStringLiteral("ファイルが空です"));
         } catch (const std::exception& e) {
             throw ErrorInFile(path, e);
+        }
+        // The table holds no station codes; its marks do, and with them a code that today's
+        // list gives at last month's place is reported. Without them the update goes on.
+        const QString marks = AppFile(ReviewMarksFileName(QStringLiteral("Kansokuten.dat")));
+        try {
+            if (!NothingAt(marks))
+                if (const auto kept = ReadReviewMarks(
+                        SplitLines(DecodeText(ReadSpotFileBytes(marks))), bytes, *rows))
+                    for (size_t i = 0; i < rows->size(); ++i)
+                        (*rows)[i]->Code = (*kept)[i].Code;
+        } catch (const std::exception&) {
         }
         return rows;
     } catch (const std::exception& e) {
