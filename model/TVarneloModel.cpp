@@ -48,8 +48,7 @@ void TVarneloModel::Destroy() {
         return;
     m_destroyed = true;
     m_history.Clear();
-    m_update.reset();
-    m_updateInEffect = false;
+    m_update.Forget();
     try {
         FreeCodeList();
         EmptyTable();

@@ -12,6 +12,7 @@
 #include "model/Outcome.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
+#include "model/TUpdateInEffect.h"
 #include "monitor/HttpClient.h"
 #include "monitor/KyoshinSites.h"
 #include "render/MapImages.h"
@@ -404,8 +405,7 @@ private:
     std::function<void(const QString& line, int spot)> m_historyStepShown;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
-    std::optional<TTableUpdate> m_update;
-    bool m_updateInEffect = false;
+    TUpdateInEffect m_update;
     // The dialog of the running batch, none outside one.
     IAreaCodeLookup* m_lookup = nullptr;
     // What the last table load made of the review marks beside it, for the status line.
