@@ -377,7 +377,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
                                 const std::function<bool()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
-    m_fitImages.clear();
+    m_fitImages.Clear();
     m_tableIncomplete = false;
     m_pendingDetection = nullptr;
     m_reviewMarksNote.clear();

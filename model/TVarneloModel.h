@@ -12,6 +12,7 @@
 #include "model/Outcome.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
+#include "model/TFitImageSet.h"
 #include "model/TUpdateInEffect.h"
 #include "monitor/HttpClient.h"
 #include "monitor/KyoshinSites.h"
@@ -128,10 +129,10 @@ public:
     TOutcome AutoFit();
     // The images the fit reads: every one fetched since the start workflow (the latest last,
     // at most FitImageLimit) and those added for it.
-    static constexpr int FitImageLimit = 12;
-    const std::vector<QImage>& FitImages() const { return m_fitImages; }
+    static constexpr int FitImageLimit = TFitImageSet::Limit;
+    const std::vector<QImage>& FitImages() const { return m_fitImages.Images(); }
     // Forgets them (as the start workflow does), so that the fit reads only those added next.
-    void ClearFitImages() { m_fitImages.clear(); }
+    void ClearFitImages() { m_fitImages.Clear(); }
     // A PNG or GIF file decoded and laid like a fetched image, added to FitImages; false
     // (with a message) when it cannot be read or decoded.
     bool AddFitImage(const QString& file);
@@ -328,12 +329,9 @@ private:
     // them cannot be used.
     bool TakeCalibrationBoxes();
     bool RunAutoFit();
-    // The images the fit reads: every one fetched since the start, else the map as it stands.
-    std::vector<QImage> FitImageSet() const;
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
-    void KeepFitImage(const QImage& image);
     // Decodes a monitor image as PNG or GIF; shows the decoder's error when it fails.
     bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
@@ -399,7 +397,7 @@ private:
     TMapImages m_images;
     bool m_repaintOK = false;
     std::optional<QPoint> m_markerAt;
-    std::vector<QImage> m_fitImages;
+    TFitImageSet m_fitImages;
     TCodeList m_codeList;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(int ms)> m_sleep;

@@ -316,7 +316,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
             QString report = ImportPublicTableFile(file, m_appDir, m_table.Records());
             // A stale table shows before the fit: imported pixels that the images contradict.
             try {
-                const std::vector<QImage> images = FitImageSet();
+                const std::vector<QImage> images = m_fitImages.ForFit(m_images.BaseBitmap);
                 int contradicted = 0;
                 for (const TAnchorVerdict& v :
                      CheckKnownPixels(images, ReadDots(images), m_table.Records(), m_kyoshinSite))

@@ -49,7 +49,7 @@ bool TVarneloModel::DownloadKyoshinData(const QString& addendum) {
         bool decoded = false;
         m_images.BaseBitmap = FetchMonitorImage(ImageTime(m_clock()), decoded);
         if (decoded)
-            KeepFitImage(m_images.BaseBitmap);
+            m_fitImages.Keep(m_images.BaseBitmap);
         RedrawMap(true);
         return true;
     } catch (const std::exception& e) {
@@ -69,7 +69,7 @@ void TVarneloModel::FetchImageAgain() {
     }
     const QString fetched = QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
                                 .arg(t.toString(QStringLiteral("HH:mm:ss")))
-                                .arg(m_fitImages.size());
+                                .arg(m_fitImages.Count());
     if (!pending) {
         m_view.SetStatusLine(fetched);
         return;
@@ -120,12 +120,6 @@ bool TVarneloModel::DecodeMonitorImage(const QByteArray& bytes, bool png, QImage
     return ok;
 }
 
-void TVarneloModel::KeepFitImage(const QImage& image) {
-    m_fitImages.push_back(image);
-    if (m_fitImages.size() > size_t(FitImageLimit))
-        m_fitImages.erase(m_fitImages.begin());
-}
-
 bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
     if (m_processing)
         return false;
@@ -133,13 +127,12 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
     try {
         const QDateTime usual = ImageTime(m_clock());
         bool allDecoded = true;
-        for (int k = 1; k < count && int(m_fitImages.size()) < std::min(count, FitImageLimit);
-             ++k) {
+        for (int k = 1; k < count && m_fitImages.Count() < std::min(count, FitImageLimit); ++k) {
             bool decoded = false;
             const QImage image =
                 FetchMonitorImage(usual.addSecs(-qint64(k) * stepSeconds), decoded);
             if (decoded)
-                KeepFitImage(image);
+                m_fitImages.Keep(image);
             allDecoded = allDecoded && decoded;
         }
         return allDecoded;
@@ -152,7 +145,7 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
 bool TVarneloModel::AddFitImage(const QString& file) {
     try {
         // An image beyond the limit would push the first ones out, the start image with them.
-        if (m_fitImages.size() >= size_t(FitImageLimit))
+        if (m_fitImages.Full())
             throw EVarnelo(QStringLiteral("\"%1\" is not read: the fit reads at most %2 images, "
                                           "and has %2")
                                .arg(file)
@@ -165,7 +158,7 @@ bool TVarneloModel::AddFitImage(const QString& file) {
             return false;
         QImage laid = m_images.BaseBitmap;
         LayMonitorImage(laid, decoded);
-        KeepFitImage(laid);
+        m_fitImages.Keep(laid);
         return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.AddFitImage: "), e);
