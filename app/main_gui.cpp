@@ -88,7 +88,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         const QString why = ErrorText(e) + QStringLiteral(" Nothing was opened.");
         QTextStream(stderr) << "varnelo: " << why << "\n";
-        QMessageBox::critical(nullptr, QStringLiteral("Varnelo"), why);
+        QMessageBox::critical(
+            nullptr, QStringLiteral("Varnelo"),
+            QStringLiteral("プログラムフォルダを開けませんでした。何も開いていません。"
+                           "\n\n") +
+                ErrorText(e));
         return 1;
     }
 

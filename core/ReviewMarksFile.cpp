@@ -86,19 +86,41 @@ QStringList MakeReviewMarksLines(const QByteArray& tableBytes, const TKDataList&
     return lines;
 }
 
+namespace {
+// The spots of the table in list order, however they are held.
+using TSpotAt = std::function<const TKDataRec&(int)>;
+
+std::optional<std::vector<TReviewState>>
+ReadMarks(const QStringList& lines, const QByteArray& tableBytes, int count, const TSpotAt& spotAt);
+} // namespace
+
 std::optional<std::vector<TReviewState>>
 ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TKDataList& list) {
+    return ReadMarks(lines, tableBytes, list.Count(),
+                     [&](int i) -> const TKDataRec& { return *list[i]; });
+}
+
+std::optional<std::vector<TReviewState>>
+ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes,
+                const std::vector<std::unique_ptr<TKDataRec>>& rows) {
+    return ReadMarks(lines, tableBytes, int(rows.size()),
+                     [&](int i) -> const TKDataRec& { return *rows[size_t(i)]; });
+}
+
+namespace {
+std::optional<std::vector<TReviewState>> ReadMarks(const QStringList& lines,
+                                                   const QByteArray& tableBytes, int count,
+                                                   const TSpotAt& spotAt) {
     const bool checked = !lines.isEmpty() && lines[0] == kHeader;
     const bool withFit = checked || (!lines.isEmpty() && lines[0] == kSecondHeader);
-    if (lines.size() != list.Count() + (checked ? 3 : 2) ||
-        (!withFit && lines[0] != kFirstHeader) ||
-        lines[1] != kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(list.Count()) ||
+    if (lines.size() != count + (checked ? 3 : 2) || (!withFit && lines[0] != kFirstHeader) ||
+        lines[1] != kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(count) ||
         (checked && lines.last() != kCheckName + LinesDigest(lines, lines.size() - 1)))
         return std::nullopt;
     std::vector<TReviewState> marks;
-    marks.reserve(size_t(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) {
-        const TKDataRec& s = *list[i];
+    marks.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TKDataRec& s = spotAt(i);
         QStringView line(lines[i + 2]);
         // The spot's own key first: the table file read must still be the one written.
         if (Number(NextField(line), 0, 255) != int32_t(s.KMType) || NextField(line) != s.SKeido ||
@@ -126,3 +148,4 @@ ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TK
     }
     return marks;
 }
+} // namespace

@@ -430,20 +430,22 @@ bool ReplaceAtomically(const QFileInfo& info, const QByteArray& bytes,
     return true;
 }
 
-// What an old-bytes file holds: this line, the file's name, its size and SHA-256 (one line
-// each), then its bytes. A file that does not check out was never finished and is never used.
+// What an old-bytes file holds: this line, the file's name, the old bytes' size and SHA-256,
+// the SHA-256 of the bytes being written (one line each), then the old bytes. A file that does
+// not check out was never finished and is never used.
 const QByteArray kOldBytesHeader = QByteArrayLiteral("Varnelo old bytes 1\n");
 
 QByteArray Sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// The name and bytes that an old-bytes file keeps; false when it is not a whole one.
-bool ReadOldBytes(const QByteArray& text, QString& name, QByteArray& bytes) {
+// The name, bytes and the new bytes' digest that an old-bytes file keeps; false when it is not
+// a whole one.
+bool ReadOldBytes(const QByteArray& text, QString& name, QByteArray& bytes, QByteArray& written) {
     if (!text.startsWith(kOldBytesHeader))
         return false;
     qsizetype at = kOldBytesHeader.size();
-    QByteArray fields[3];
+    QByteArray fields[4];
     for (QByteArray& field : fields) {
         const qsizetype end = text.indexOf('\n', at);
         if (end < 0)
@@ -457,6 +459,7 @@ bool ReadOldBytes(const QByteArray& text, QString& name, QByteArray& bytes) {
         return false;
     bytes = text.mid(at);
     name = QString::fromUtf8(fields[0]);
+    written = fields[3];
     return Sha256(bytes) == fields[2] && !name.isEmpty() && !name.contains(u'/') &&
            !name.contains(u'\\') && name != u"." && name != u"..";
 }
@@ -464,12 +467,13 @@ bool ReadOldBytes(const QByteArray& text, QString& name, QByteArray& bytes) {
 // Puts the old bytes whole beside the file before it is written in place, so that a run killed
 // during the write leaves them for the next start: written and synced without a name where the
 // system can, then named. The copy has the file's owner and mode where the system lets it.
-void KeepOldBytes(const QFileInfo& info, const QByteArray& before, const Platform::TFileStatus& old,
+void KeepOldBytes(const QFileInfo& info, const QByteArray& before, const QByteArray& bytes,
+                  const Platform::TFileStatus& old,
                   const std::function<EVarnelo(const QString&)>& fail) {
     const QString keep = OwnOldBytesFile(info.absoluteFilePath());
     const QByteArray text = kOldBytesHeader + info.fileName().toUtf8() + '\n' +
                             QByteArray::number(before.size()) + '\n' + Sha256(before) + '\n' +
-                            before;
+                            Sha256(bytes) + '\n' + before;
     auto refuse = [&](const QString& why) {
         return fail(QStringLiteral("Its old bytes cannot be kept beside it (%1); nothing was "
                                    "written.")
@@ -525,7 +529,7 @@ void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const Platform
     QByteArray before(qsizetype(now.Size), Qt::Uninitialized);
     if (Platform::ReadAt(file, 0, before.data(), before.size()) != before.size())
         throw fail(LastErrorText());
-    KeepOldBytes(info, before, now, fail);
+    KeepOldBytes(info, before, bytes, now, fail);
     const QString keep = OwnOldBytesFile(info.absoluteFilePath());
     const QString why = Overwrite(file, bytes);
     if (why.isEmpty()) {
@@ -541,8 +545,9 @@ void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const Platform
                                      .arg(keep)));
 }
 
-// Puts back the old bytes kept at `keep` into the file they name beside it, then removes them;
-// the file put back, or empty when `keep` is not a whole old-bytes file that may be trusted.
+// Puts back the old bytes kept at `keep` into the file they name beside it, unless that file is
+// whole (the old bytes, or all of the new), then removes them; the file put back, or empty when
+// it was whole or `keep` is not a whole old-bytes file that may be trusted.
 QString PutBack(const QString& keep) {
     const Platform::TFile kept = Platform::OpenFile(keep, Platform::TAccess::Read, false);
     Platform::TFileStatus st;
@@ -553,8 +558,8 @@ QString PutBack(const QString& keep) {
     if (Platform::ReadAt(kept, 0, text.data(), text.size()) != text.size())
         return {};
     QString name;
-    QByteArray bytes;
-    if (!ReadOldBytes(text, name, bytes))
+    QByteArray bytes, written;
+    if (!ReadOldBytes(text, name, bytes, written))
         return {};
     QString target = QFileInfo(keep).dir().filePath(name);
     if (OwnOldBytesFile(target) != keep)
@@ -562,10 +567,18 @@ QString PutBack(const QString& keep) {
     const Platform::TFile file = Platform::OpenFile(target, Platform::TAccess::ReadWrite, false);
     Platform::TFileStatus ts;
     if (!file.IsOpen() || !Platform::StatusOf(file, ts) || ts.Kind != Platform::TKind::Regular ||
-        !Overwrite(file, bytes).isEmpty())
+        ts.Size > (qint64(1) << 31))
+        return {};
+    // A run killed before its write began, or after it ended, left the file whole.
+    QByteArray now(qsizetype(ts.Size), Qt::Uninitialized);
+    if (Platform::ReadAt(file, 0, now.data(), now.size()) != now.size())
+        return {};
+    const QByteArray digest = Sha256(now);
+    const bool whole = digest == written || now == bytes;
+    if (!whole && !Overwrite(file, bytes).isEmpty())
         return {};
     Platform::RemoveFile(keep);
-    return target;
+    return whole ? QString() : target;
 }
 } // namespace
 

@@ -995,6 +995,52 @@ TLastMonth WriteLastMonthLists(const QString& dir, unsigned seed) {
     return l;
 }
 
+// Last month's table made from the lists in `listsDir`: every shown station on its true dot
+// and switched on, the rest off; then the operator switched five off and changed five area
+// codes. Written to `file`.
+struct TLastMonthTable {
+    QHash<QString, TKDataRec> ByCode;
+    QSet<QString> SwitchedOff, Recoded;
+};
+
+TLastMonthTable WriteLastMonthTable(const QString& listsDir, const QString& file,
+                                    const std::vector<TDotTruth>& truth, int kyoshinSite) {
+    QHash<QString, const TDotTruth*> dotOf;
+    for (const TDotTruth& d : truth)
+        dotOf.insert(d.Code, &d);
+    TLastMonthTable last;
+    TSilentView view;
+    TVarneloModel model(view, listsDir);
+    model.Create();
+    model.AddDataToList();
+    model.ImportTrace100();
+    int n = 0;
+    model.RunUndoable(QStringLiteral("last month"), [&](TSpotTable& table) {
+        for (auto* r : table.Records()) {
+            const TDotTruth* d = dotOf.value(r->Code);
+            r->Enabled = d != nullptr;
+            if (d) {
+                const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
+                r->OffX = std::clamp(d->X - r->XPos, -2, 2);
+                r->OffY = std::clamp(dotY - r->YPos, -2, 2);
+                r->XPos = d->X - r->OffX;
+                r->YPos = dotY - r->OffY;
+            }
+            ++n;
+            if (r->Enabled && n % 97 == 0 && last.SwitchedOff.size() < 5) {
+                r->Enabled = false;
+                last.SwitchedOff.insert(r->Code);
+            } else if (n % 89 == 0 && last.Recoded.size() < 5) {
+                r->AreaCode = 9000 + int(last.Recoded.size());
+                last.Recoded.insert(r->Code);
+            }
+            last.ByCode.insert(r->Code, *r);
+        }
+    });
+    WriteFileAtomic(file, MakeDataFile(model.Table().Spots()));
+    return last;
+}
+
 void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
     QTemporaryDir dir, lastDir;
     std::vector<TDotTruth> truth = all;
@@ -1006,44 +1052,10 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
                     ReadFileBytes(DemoServerDir() + QStringLiteral("/../Trace100.dat")));
     const int kyoshinSite = site == 3 ? 2 : site - 1;
 
-    // Last month's table: its lists, every shown station on its true dot and switched on, the
-    // rest off; then the operator switched five off and changed five area codes.
-    QHash<QString, const TDotTruth*> dotOf;
-    for (const TDotTruth& d : truth)
-        dotOf.insert(d.Code, &d);
-    QHash<QString, TKDataRec> lastMonth; // by code
-    QSet<QString> switchedOff, recoded;
-    {
-        TSilentView view;
-        TVarneloModel model(view, lastDir.path());
-        model.Create();
-        model.AddDataToList();
-        model.ImportTrace100();
-        int n = 0;
-        model.RunUndoable(QStringLiteral("last month"), [&](TSpotTable& table) {
-            for (auto* r : table.Records()) {
-                const TDotTruth* d = dotOf.value(r->Code);
-                r->Enabled = d != nullptr;
-                if (d) {
-                    const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
-                    r->OffX = std::clamp(d->X - r->XPos, -2, 2);
-                    r->OffY = std::clamp(dotY - r->YPos, -2, 2);
-                    r->XPos = d->X - r->OffX;
-                    r->YPos = dotY - r->OffY;
-                }
-                ++n;
-                if (r->Enabled && n % 97 == 0 && switchedOff.size() < 5) {
-                    r->Enabled = false;
-                    switchedOff.insert(r->Code);
-                } else if (n % 89 == 0 && recoded.size() < 5) {
-                    r->AreaCode = 9000 + int(recoded.size());
-                    recoded.insert(r->Code);
-                }
-                lastMonth.insert(r->Code, *r);
-            }
-        });
-        WriteFileAtomic(dir.filePath("Kansokuten.dat"), MakeDataFile(model.Table().Spots()));
-    }
+    const TLastMonthTable last =
+        WriteLastMonthTable(lastDir.path(), dir.filePath("Kansokuten.dat"), truth, kyoshinSite);
+    const QHash<QString, TKDataRec>& lastMonth = last.ByCode;
+    const QSet<QString>&switchedOff = last.SwitchedOff, &recoded = last.Recoded;
 
     TSilentView view;
     TVarneloModel model(view, dir.path());

@@ -316,6 +316,8 @@ QString TstAttack::CopyBase(const TTestDir& dir) const {
     return dir.Write("Kyoshin.ini", ini) ? QString() : QStringLiteral("Kyoshin.ini not written");
 }
 
+// One table of every case of the attack, read as one.
+// NOLINTNEXTLINE(readability-function-size)
 void TstAttack::replay_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QStringList>("args"); // {dir} the program folder, {dir2} a second one
@@ -745,6 +747,9 @@ void TstAttack::replay_data() {
         << all << "";
 }
 
+// Each setup and check of the table beside its row's name; to be split into setups and checks
+// of their own.
+// NOLINTNEXTLINE(readability-function-size)
 void TstAttack::replay() {
     QFETCH(QString, setup);
     QFETCH(QStringList, args);

@@ -670,6 +670,9 @@ void TstTextFile::killedWriteInPlaceIsPutBack_data() {
                                                      << "cut";
     QTest::newRow("old bytes changed: left alone") << "start"
                                                    << "flip";
+    // Killed after the write had ended, before the old bytes went: the file stays as written.
+    QTest::newRow("the write had ended") << "start"
+                                         << "ended";
 }
 
 void TstTextFile::killedWriteInPlaceIsPutBack() {
@@ -692,12 +695,21 @@ void TstTextFile::killedWriteInPlaceIsPutBack() {
     const QString kept = ".t.dat.varnelo-old";
     QVERIFY(dir.Exists(kept));
     QVERIFY(IsOwnName(kept));
+    if (keep == "ended") {
+        QFile file(dir.File("t.dat"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                file.write(now) == now.size());
+    }
     if (keep == "cut")
         dir.Write(kept, dir.Read(kept).chopped(1));
     else if (keep == "flip")
         dir.Write(kept, dir.Read(kept).replace("old table", "odd table"));
     const bool whole = keep.isEmpty();
-    if (after == "start") {
+    if (keep == "ended") {
+        QCOMPARE(PutBackOldBytes(dir.Path()), QStringList());
+        QCOMPARE(dir.Read("t.dat"), now);
+        QVERIFY(!dir.Exists(kept));
+    } else if (after == "start") {
         QCOMPARE(PutBackOldBytes(dir.Path()),
                  whole ? QStringList{dir.File("t.dat")} : QStringList());
         QCOMPARE(dir.Read("t.dat"), whole ? old : half);

@@ -592,6 +592,7 @@ void TstWindowKeys::greyedButtonSaysWhy_data() {
     QTest::newRow("中止") << "Button13" << int(Qt::Key_Period) << ctrl
                           << "中止: 中止するのは地域コードの調べです。今は調べていません";
     QTest::newRow("元に戻す") << "BtnUndo" << int(Qt::Key_Z) << ctrl << "元に戻す操作はありません";
+    QTest::newRow("次へ") << "BtnNext" << int(Qt::Key_F3) << 0 << "次へ: " + noTable;
 }
 
 void TstWindowKeys::greyedButtonSaysWhy() {
