@@ -172,6 +172,10 @@ QString Header(int site, const QString& name, const TFitFigures& f) {
     return QStringLiteral("site %1, %2 (%3 shown)\n").arg(site).arg(name).arg(f.Shown);
 }
 
+bool g_misses = false;
+QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
+               const std::vector<QImage>& images);
+
 void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
                 const TImageVariant& variant = StandardVariants()[0], unsigned seed = 7) {
     QTemporaryDir dir;
@@ -207,6 +211,8 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << "  " << view.Last << "\n"
         << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n"
         << "  " << QueueFigures(model, truth) << " (goal silent <= 1)\n";
+    if (g_misses)
+        out << Misses(model, truth, {img}).mid(1);
 }
 
 // A model on a new table of the demo's lists, with the image of `dir`.
@@ -440,8 +446,6 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
         out += QStringLiteral("    %1  %2\n").arg(it.value(), 3).arg(it.key());
     return out + lines;
 }
-
-bool g_misses = false;
 
 // With --misses: every shown station left off and every station on that shows no dot, with
 // what each image reads at the dot and which other stations reach it.
@@ -757,7 +761,7 @@ QString FreshFit(const QString& dir, const std::vector<QImage>& images,
         why = SilentKinds(*model, truth, images);
     if (!g_dump.isEmpty())
         DumpStations(*model, truth, images);
-    if (g_misses && images.size() > 1)
+    if (g_misses)
         why += Misses(*model, truth, images);
     return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth) +
            QStringLiteral("\n    ") + ReadingFigures(images, truth) + why;
