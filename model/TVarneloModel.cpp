@@ -71,7 +71,6 @@ QString TVarneloModel::AppFile(const QString& name) const {
 }
 
 void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
-    ++m_errorsShown;
     m_view.ShowError(prefix + ErrorText(e));
 }
 
@@ -375,15 +374,15 @@ void TVarneloModel::ShowNoneAreaCodeCount() {
 // ---- workflows ----
 
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
-                                const std::function<void()>& further) {
+                                const std::function<bool()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
-    m_fitImages.clear();
+    m_fitImages.Clear();
     m_tableIncomplete = false;
     m_pendingDetection = nullptr;
-    const int errors = m_errorsShown;
     m_reviewMarksNote.clear();
     bool started = false;
+    bool whole = false;
     try {
         const bool ok = first();
         // A new or opened table starts a new history; the further steps may add to it.
@@ -392,7 +391,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             m_view.SetButtonEnabled(TFormButton::Start, true);
         } else {
             started = true;
-            further();
+            const bool completed = further();
             m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
             ShowNoneAreaCodeCount();
             if (m_table.NoneAreaCodeCount() > 0)
@@ -406,11 +405,12 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             if (!m_reviewMarksNote.isEmpty())
                 line += QStringLiteral("、") + m_reviewMarksNote;
             m_view.SetStatusLine(line);
+            whole = completed;
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
-    m_tableIncomplete = started && m_errorsShown != errors;
+    m_tableIncomplete = started && !whole;
     // A start that did not finish can be tried again at once.
     if (started && TableWhole() != TOutcome::Done) {
         m_view.SetButtonEnabled(TFormButton::Start, true);
@@ -423,7 +423,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
 
 bool TVarneloModel::TakeCalibrationBoxes() {
     if (const auto problem = CheckCalibrationBoxes(m_table.CalibrationTexts(), true)) {
-        ++m_errorsShown;
         m_view.ShowError(problem->Text);
         return false;
     }
@@ -433,10 +432,7 @@ bool TVarneloModel::TakeCalibrationBoxes() {
 
 bool TVarneloModel::FetchStartImage(const QString& addendum) {
     // Said once, with what it means for the table; the table's state says the rest.
-    const int errors = m_errorsShown;
-    const bool ok = DownloadKyoshinData(addendum);
-    m_errorsShown = errors;
-    return ok;
+    return DownloadKyoshinData(addendum);
 }
 
 namespace {
@@ -453,12 +449,12 @@ bool TVarneloModel::CreateDat() {
         QStringLiteral("TVarneloForm.CreateDat: "), [this] { return DownloadFromSite(); },
         [this] {
             const bool image = FetchStartImage(kDetectionWaits);
-            AddDataToList();
+            bool whole = AddDataToList();
             if (image)
-                CheckSpotList();
+                whole = CheckSpotList() && whole;
             else
-                m_pendingDetection = [this] { CheckSpotList(); };
-            RedrawMap(true);
+                m_pendingDetection = [this] { return CheckSpotList(); };
+            return RedrawMap(true) && whole;
         });
 }
 
@@ -468,7 +464,7 @@ bool TVarneloModel::EditTempData() {
         [this] {
             // The flags come from the file: without an image the table is whole all the same.
             FetchStartImage(QString());
-            RedrawMap(true);
+            return RedrawMap(true);
         });
 }
 
@@ -476,11 +472,12 @@ bool TVarneloModel::EditData() {
     return RunWorkflow(
         QStringLiteral("TVarneloForm.EditDataClick: "), [this] { return LoadData(); },
         [this] {
+            bool whole = true;
             if (FetchStartImage(kDetectionWaits))
-                CheckSpotList2();
+                whole = CheckSpotList2();
             else
-                m_pendingDetection = [this] { CheckSpotList2(); };
-            RedrawMap(true);
+                m_pendingDetection = [this] { return CheckSpotList2(); };
+            return RedrawMap(true) && whole;
         });
 }
 

@@ -226,23 +226,23 @@ TOutcome TVarneloModel::SaveWork() {
 }
 
 TOutcome TVarneloModel::ImportTrace100() {
-    const int errors = m_errorsShown;
-    RunUndoable(QStringLiteral("Trace100"), [this] { RunTrace100Import(); });
-    return m_errorsShown == errors ? TOutcome::Done : TOutcome::Failed;
+    bool imported = false;
+    RunUndoable(QStringLiteral("Trace100"), [&] { imported = RunTrace100Import(); });
+    return imported ? TOutcome::Done : TOutcome::Failed;
 }
 
-void TVarneloModel::RunTrace100Import() {
+bool TVarneloModel::RunTrace100Import() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
     if (!IsFile(path)) {
-        ++m_errorsShown;
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
-        return;
+        return false;
     }
     if (m_processing) {
         Refuse(Blocked() == TOutcome::Done ? TOutcome::Busy : Blocked(),
                QStringLiteral("Trace100"));
-        return;
+        return true;
     }
+    bool imported = true;
     QScopedValueRollback<bool> guard(m_processing, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
@@ -266,8 +266,10 @@ void TVarneloModel::RunTrace100Import() {
         }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
+        imported = false;
     }
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
+    return imported;
 }
 
 // ---- the public station table ----
@@ -314,7 +316,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
             QString report = ImportPublicTableFile(file, m_appDir, m_table.Records());
             // A stale table shows before the fit: imported pixels that the images contradict.
             try {
-                const std::vector<QImage> images = FitImageSet();
+                const std::vector<QImage> images = m_fitImages.ForFit(m_images.BaseBitmap);
                 int contradicted = 0;
                 for (const TAnchorVerdict& v :
                      CheckKnownPixels(images, ReadDots(images), m_table.Records(), m_kyoshinSite))

@@ -34,14 +34,10 @@ TOutcome TVarneloModel::AutoFit() {
     return done ? TOutcome::Done : TOutcome::Failed;
 }
 
-std::vector<QImage> TVarneloModel::FitImageSet() const {
-    return m_fitImages.empty() ? std::vector<QImage>{m_images.BaseBitmap} : m_fitImages;
-}
-
 bool TVarneloModel::RunAutoFit() {
     try {
         TFitInput in;
-        in.Images = FitImageSet();
+        in.Images = m_fitImages.ForFit(m_images.BaseBitmap);
         in.Map = m_images.BaseBitmap;
         in.List = &m_table.Spots();
         in.Boxes = m_table.CalibrationTexts();

@@ -37,7 +37,7 @@ bool TVarneloModel::UpdateDat() {
                 "\n\n画像がないため、更新しませんでした。画像が取れるようになってから、もう一度 "
                 "開始 > 更新 を選んでください。"));
         },
-        [&] { ApplyUpdate(std::move(*lastMonth), today); });
+        [&] { return ApplyUpdate(std::move(*lastMonth), today); });
 }
 
 std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
@@ -77,7 +77,7 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
     }
 }
 
-void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
+bool TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
     EmptyTable();
     m_table.Reserve(int(lastMonth.size()));
@@ -111,8 +111,9 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
                                             }));
     m_view.SetListRowCount(m_table.Count());
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
-    RedrawMap(true);
+    const bool drawn = RedrawMap(true);
     m_view.ShowMessage(UpdateSummary());
+    return drawn;
 }
 
 const TTableUpdate* TVarneloModel::UpdateReport() const {
