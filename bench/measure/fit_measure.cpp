@@ -55,8 +55,7 @@ QString Figures(const TFitFigures& f) {
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
     MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite(), &wrong);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, model.FKyoshinSite(), {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed, firstHalf;
     for (size_t i = 0; i < queue.size(); ++i) {
         listed.insert(queue[i].Index);
@@ -258,8 +257,7 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     const QString imported = view.Last;
     const TFitFigures before = MeasureFit(model->Table().Spots(), truth, model->FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(*model, truth);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model->Table().Spots(), model->Images().BaseBitmap, model->FKyoshinSite(), {});
+    const std::vector<TReviewItem> queue = model->ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -333,8 +331,7 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     const int site = model.FKyoshinSite();
     std::vector<int> wrong;
     MeasureFit(model.Table().Spots(), truth, site, &wrong);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -464,7 +461,7 @@ QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
     QHash<QString, const TDotTruth*> dotOf;
     for (const TDotTruth& d : truth)
         dotOf.insert(key(d.Kind, d.SKeido, d.SIdo), &d);
-    const std::vector<TReviewItem> queue = ReviewQueue(list, model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -570,8 +567,7 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
     std::vector<int> wrongList;
     MeasureFit(model.Table().Spots(), truth, site, &wrongList);
     const std::set<int> wrong(wrongList.begin(), wrongList.end());
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::map<int, int> listed;
     for (const TReviewItem& i : queue)
         listed[i.Index] = int(i.Reason) + 1;
