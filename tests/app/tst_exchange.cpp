@@ -132,7 +132,7 @@ void TstExchange::badFilesChangeNothing_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QByteArray good = DotPixelsJson();
-    QTest::newRow("no file") << QByteArray() << "Cannot open file";
+    QTest::newRow("no file") << QByteArray() << "ファイル \"{file}\" を開けません。";
     QTest::newRow("not an array") << QByteArray(R"({"type": "k_NET"})")
                                   << "the file is not a JSON array of stations";
     QTest::newRow("truncated") << good.left(good.size() - 40) << "not valid JSON at line";
@@ -158,6 +158,7 @@ void TstExchange::badFilesChangeNothing() {
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
     const QString prefix = QStringLiteral("TVarneloForm.ImportPublicTable: ");
+    message.replace(QStringLiteral("{file}"), d.Json());
     QVERIFY2(d.view.Errors[0].startsWith(prefix) && d.view.Errors[0].contains(message),
              qPrintable(d.view.Errors[0]));
     QVERIFY(Snapshot(d.model.Table().Spots()) == before);
@@ -250,13 +251,12 @@ void TstExchange::exportWaitsForAnotherRunAndSaysSo() {
     // The wait, then its end: the line is not left saying that it waits.
     QCOMPARE(d.view.StatusLines.size(), 2);
     QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() +
-                                              "\" is being changed by another "
-                                              "run of Varnelo ("),
+                                              "\" は別の Varnelo ("),
              qPrintable(d.view.StatusLines[0]));
     QCOMPARE(d.view.StatusLines[1], d.Json() + " は書き出しませんでした");
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY2(d.view.Errors[0].contains("is being changed by another run of Varnelo"),
+    QVERIFY2(d.view.Errors[0].contains("が変更中です。何も変更していません。"),
              qPrintable(d.view.Errors[0]));
     QCOMPARE(d.dir.Read("public.json"), QByteArray("[]"));
 }
@@ -304,7 +304,7 @@ void TstExchange::commandLine() {
 
     const TCliRun bad = RunCli({"--dir", a.Path(), "reedit", "--import-json", a.File("none.json")});
     QCOMPARE(bad.code, 1);
-    QVERIFY(bad.err.contains("TVarneloForm.ImportPublicTable: Cannot open file"));
+    QVERIFY(bad.err.contains(QStringLiteral("TVarneloForm.ImportPublicTable: ファイル \"%1\" を開けません。").arg(a.File("none.json"))));
     QCOMPARE(RunCli({"--dir", a.Path(), "new", "--export-json"}).code, 2);
 }
 
@@ -313,15 +313,15 @@ void TstExchange::importReadsRegularFilesOnly_data() {
     QTest::addColumn<QString>("message"); // empty: the file is read
     QTest::newRow("link to a table") << "link" << QString();
     QTest::newRow("folder") << "folder"
-                            << "public.json\" is a folder, not a regular file.";
+                            << "public.json\" はフォルダで、通常のファイルではありません。";
     // A pipe without a writer would block the window for good.
     QTest::newRow("pipe") << "pipe"
-                          << "public.json\" is a pipe (FIFO), not a regular file.";
+                          << "public.json\" はパイプ (FIFO)で、通常のファイルではありません。";
     // A device without end would take memory until the machine gives out.
     QTest::newRow("endless device") << "/dev/zero"
-                                    << "\"/dev/zero\" is a character device, not a regular file.";
+                                    << "\"/dev/zero\" はキャラクタデバイスで、通常のファイルではありません。";
     QTest::newRow("larger than 32 MB") << "large"
-                                       << "public.json\" is larger than 33554432 bytes.";
+                                       << "public.json\" は 33554432 バイトより大きいです。";
 }
 
 void TstExchange::importReadsRegularFilesOnly() {

@@ -198,7 +198,7 @@ void TstFaults::saveIntoAPlaceThatFails() {
         QCOMPARE(m.view.Errors.size(), 1);
         const QString prefix = (data ? QStringLiteral("TVarneloForm.Button2Click: ")
                                      : QStringLiteral("TVarneloForm.SaveTemp: ")) +
-                               QStringLiteral("Cannot create file \"%1\". ").arg(m.dir.File(file));
+                               QStringLiteral("ファイル \"%1\" を作成できません。").arg(m.dir.File(file));
         const QString& message = m.view.Errors[0];
         QVERIFY2(message.startsWith(prefix), qPrintable(message));
         // The system's reason, not a lost errno.
@@ -247,8 +247,8 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     QCOMPARE(m.view.Messages, QStringList{});
     QCOMPARE(int(m.model.CodeList().size()), 1747);
     QVERIFY(m.model.KyoshinSiteInfo().empty());
-    const QString there = QStringLiteral("\"%1\" is %2, not a regular file.")
-                              .arg(m.dir.File(file), pipe ? "a pipe (FIFO)" : "a folder");
+    const QString there = QStringLiteral("\"%1\" は%2で、通常のファイルではありません。")
+                              .arg(m.dir.File(file), pipe ? "パイプ (FIFO)" : "フォルダ");
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());
         QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadData: " + there});
@@ -298,7 +298,7 @@ void TstFaults::cliSavesNothingAfterAnError_data() {
     QTest::newRow("bad station row")
         << "row"
         << "TVarneloForm.DownloadFromSite: The answer for sitepub_knet_sj.csv does not import: "
-           "line 500: 'abc0000' is not a valid floating point value";
+           "500 行目: 'abc0000' is not a valid floating point value";
 }
 
 void TstFaults::cliSavesNothingAfterAnError() {

@@ -353,18 +353,18 @@ void TstAttack::replay_data() {
     // A downloaded list is stored only when every row imports and decodes.
     QTest::newRow("list with a row of letters")
         << "bad row" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*sitepub_knet_sj\.csv[^\n]*line 500: 'abc0000')"
+        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*sitepub_knet_sj\.csv[^\n]*500 行目: 'abc0000')"
         << all << "";
     QTest::newRow("list in UTF-8")
-        << "utf-8 list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
+        << "utf-8 list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
         << all << "";
     QTest::newRow("a byte that is no Shift_JIS in the list")
-        << "bad byte in list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 3: )" << all
+        << "bad byte in list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*3 行目: )" << all
         << "";
     // Each list holds its own network.
     QTest::newRow("K-NET answer of KiK-net rows")
         << "swapped network" << newTable << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*KiK-net[^\n]*K-NET)" << all << "";
+        << R"(sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*KiK-net[^\n]*K-NET)" << all << "";
 
     // One run at a time per program folder and per shared file.
     QTest::newRow("a second run on a folder in use")
@@ -635,7 +635,7 @@ void TstAttack::replay_data() {
     // The table and its marks are read as the other inputs are: regular files of a bounded size.
     QTest::newRow("table of 65 MB")
         << "table of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 1
-        << R"(^TVarneloForm\.LoadData: The file "{dir}/Kansokuten\.dat" is larger than 67108864 bytes)"
+        << R"(^TVarneloForm\.LoadData: ファイル "{dir}/Kansokuten\.dat" は 67108864 バイトより大きいです。)"
         << all << "";
     QTest::newRow("marks of 65 MB that would match")
         << "marks of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 0
@@ -655,23 +655,23 @@ void TstAttack::replay_data() {
     QTest::newRow("a KiK-net row in the older K-NET list")
         << "kik row in the older knet list"
         << QStringList{"--dir", "{dir}", "update", "--save", "--yes"} << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*line 1048: the row is a station of KiK-net, in the list of K-NET)"
+        << R"(sitepub_knet_sj\.csv[^\n]*1048 行目: the row is a station of KiK-net, in the list of K-NET)"
         << ownFiles << "";
     // "中止" stops the area codes from the first moment, while the page still loads.
     QTest::newRow("stop while the geocoder page loads")
         << "stop while the page loads" << QStringList() << 0 << "" << all << "";
     // Messages that say what is there.
     const std::pair<const char*, const char*> there[] = {
-        {"a pipe", "a pipe \\(FIFO\\)"},
-        {"a folder", "a folder"},
-        {"a link to /dev/zero", "a character device"}};
+        {"a pipe", "パイプ \\(FIFO\\)"},
+        {"a folder", "フォルダ"},
+        {"a link to /dev/zero", "キャラクタデバイス"}};
     for (const auto& [what, told] : there)
         QTest::addRow("table: %s", what)
             << QStringLiteral("table is %1").arg(what) << QStringList{"--dir", "{dir}", "reedit"}
             << 1
             << QStringLiteral(
-                   "^TVarneloForm\\.LoadData: \"{dir}/Kansokuten\\.dat\" is %1, not a regular "
-                   "file\\.\n$")
+                   "^TVarneloForm\\.LoadData: \"{dir}/Kansokuten\\.dat\" は%1で、通常のファイルでは"
+                   "ありません。\n$")
                    .arg(told)
             << kLists << "";
     QTest::newRow("export's lock never let go: the status line")
@@ -679,7 +679,7 @@ void TstAttack::replay_data() {
     QTest::newRow("save through a link into a folder that refuses it")
         << "linked table, its folder refuses"
         << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button2Click: Cannot create file "{dir}/real/Kansokuten\.dat" \(through the link "{dir}/Kansokuten\.dat"\)\. )"
+        << R"(\nTVarneloForm\.Button2Click: ファイル "{dir}/real/Kansokuten\.dat" \(リンク "{dir}/Kansokuten\.dat" の先\) を作成できません。)"
         << kLists << "";
 
     // A write in place (a table with a second name) can always be put back whole.
@@ -700,7 +700,7 @@ void TstAttack::replay_data() {
         const QStringList listToShared{"--dir", "{dir}", "reedit", "--review-list",
                                        "{dir2}/review.txt"};
         const QString planted =
-            R"(^TVarneloForm\.WriteReviewList: Cannot create file "{dir2}/review\.txt"\. "{dir2}/review\.txt" is a link that another user made in {dir2}, a folder that everyone may write to; Varnelo does not follow it)";
+            R"(^TVarneloForm\.WriteReviewList: ファイル "{dir2}/review\.txt" を作成できません。"{dir2}/review\.txt" は、誰でも書き込めるフォルダ {dir2} に別のユーザーが作ったリンクです。Varnelo はこのリンクをたどらず)";
         QTest::newRow("review list onto another user's link to root's file")
             << "planted link" << listToShared << 1 << planted << (all + QStringList{"secret"})
             << "";
@@ -710,7 +710,7 @@ void TstAttack::replay_data() {
         QTest::newRow("save beside another user's link at the marks' name")
             << "planted marks link" << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"}
             << 1
-            << R"(TVarneloForm\.Button2Click: Cannot create file "{dir}/Kansokuten\.dat\.review"\. [^\n]*is a link that another user made in {dir},)"
+            << R"(TVarneloForm\.Button2Click: ファイル "{dir}/Kansokuten\.dat\.review" を作成できません。[^\n]*は、誰でも書き込めるフォルダ {dir} に別のユーザーが作ったリンクです)"
             << (kLists + QStringList{"secret"}) << "";
         QTest::newRow("review list onto the writer's own link in a shared folder")
             << "own link in a shared folder" << listToShared << 0 << "" << all
@@ -726,7 +726,7 @@ void TstAttack::replay_data() {
         << all << "";
     QTest::newRow("form: UTF-8 labelled Shift_JIS")
         << "form utf-8" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
         << all << "";
     // These held: the form's limits.
     QTest::newRow("form: column names only")
@@ -1085,7 +1085,7 @@ void TstAttack::replay() {
         Start(b, Expand(newTable, names));
         const TRun ra = Finish(a), rb = Finish(b);
         // Either both ran, one after the other, or the second one was told and did nothing.
-        const QString inUse = "is in use by another run of Varnelo";
+        const QRegularExpression inUse(QStringLiteral("は別の Varnelo[^\n]*が使用中です。"));
         QVERIFY2(ra.code == 0 || (ra.code == 1 && ra.err.contains(inUse)), qPrintable(ra.err));
         QVERIFY2(rb.code == 0 || (rb.code == 1 && rb.err.contains(inUse)), qPrintable(rb.err));
         QVERIFY(ra.code == 0 || rb.code == 0);
@@ -1171,7 +1171,7 @@ void TstAttack::replay() {
         QVERIFY(model.EditData());
         QVERIFY(!model.ExportPublicTable(dir.File("out.json")));
         QVERIFY2(view.StatusLines.size() >= 2 &&
-                     view.StatusLines[view.StatusLines.size() - 2].contains("waiting up to"),
+                     view.StatusLines[view.StatusLines.size() - 2].contains("秒待ちます"),
                  qPrintable(view.StatusLines.join('\n')));
         QVERIFY2(!view.StatusLines.last().contains("waiting"), qPrintable(view.StatusLines.last()));
         QVERIFY(view.StatusLines.last().contains(dir.File("out.json")));

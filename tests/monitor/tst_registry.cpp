@@ -174,7 +174,7 @@ void TstRegistry::badLatitudeKeepsEarlierSpots() {
                             kmtKik_net, DefaultCalibration(), "-2", {}, list);
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QString("line 2: 'abc0000' is not a valid floating point value"));
+        QCOMPARE(e.Message(), QString("2 行目: 'abc0000' is not a valid floating point value"));
     }
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list[0]->Name, QString("a"));
@@ -237,26 +237,26 @@ void TstRegistry::downloadRowsCheck_data() {
         << kik << "";
     QTest::newRow("old layout, column names above")
         << Sjis("観測点コード,観測点名,ローマ字,緯度,経度,標高,深さ,住所\r\n") + good << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 1: '緯度0000' is not a valid "
+        << "The answer for sitepub_knet_sj.csv does not import: 1 行目: '緯度0000' is not a valid "
            "floating point value";
     QTest::newRow("UTF-8 with a mark")
         << ("\xEF\xBB\xBF" + QByteArray("C,東,r,35.1,139.5\n")) << kik << "";
     QTest::newRow("blank K-NET lines") << (good + " \t \r\n\r\n" + good) << knet << "";
     QTest::newRow("coordinates of letters")
         << (good + Sjis("HKD002,丁,r,abc,141.3,,,北海道\r\n")) << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: 'abc0000' is not a valid "
+        << "The answer for sitepub_knet_sj.csv does not import: 2 行目: 'abc0000' is not a valid "
            "floating point value";
     QTest::newRow("UTF-8 without a mark")
         << (QByteArray("C,n,r,35.1,139.5\r\n\r\n") + QByteArray("C,東,r,35.1,139.5\r\n")) << kik
-        << "The answer for sitepub_kik_sj.csv does not import: line 3: the text is UTF-8, not "
+        << "The answer for sitepub_kik_sj.csv does not import: 3 行目: the text is UTF-8, not "
            "Shift_JIS";
     QTest::newRow("a byte that is no Shift_JIS")
         << (good + "HKD002,\x85\x40,r,43.0,141.3,,,p\r\n") << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: a byte that is no "
+        << "The answer for sitepub_knet_sj.csv does not import: 2 行目: a byte that is no "
            "Shift_JIS character";
     QTest::newRow("K-NET rows in the KiK-net list")
         << Sjis("K-NET,HKD001,乙,r,43.06,141.35,1,,北海道,x,\r\n") << kik
-        << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
+        << "The answer for sitepub_kik_sj.csv does not import: 1 行目: the row is a station of "
            "K-NET, in the list of KiK-net";
     // The older layout names the network in column 12, with a number.
     const QByteArray olderKnet =
@@ -267,17 +267,17 @@ void TstRegistry::downloadRowsCheck_data() {
         << (olderKnet + QByteArray(olderKik).replace("KiK-net06", "K-NET06")) << knet << "";
     QTest::newRow("older layout, a KiK-net row in the K-NET list")
         << (olderKnet + olderKik) << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "
+        << "The answer for sitepub_knet_sj.csv does not import: 2 行目: the row is a station of "
            "KiK-net, in the list of K-NET";
     QTest::newRow("older layout, a K-NET row in the KiK-net list")
         << olderKnet << kik
-        << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
+        << "The answer for sitepub_kik_sj.csv does not import: 1 行目: the row is a station of "
            "K-NET, in the list of KiK-net";
     QTest::newRow("older layout, column 12 names no network")
         << QByteArray(olderKnet).replace("K-NET02", "KiK-netX") << kik << "";
     QTest::newRow("KiK-net rows in the K-NET list")
         << (good + Sjis("KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n")) << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "
+        << "The answer for sitepub_knet_sj.csv does not import: 2 行目: the row is a station of "
            "KiK-net, in the list of K-NET";
 }
 
@@ -303,7 +303,7 @@ void TstRegistry::rowOfTheOtherNetworkStopsTheImport() {
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
         QCOMPARE(e.Message(),
-                 QString("line 2: the row is a station of K-NET, in the list of KiK-net"));
+                 QString("2 行目: the row is a station of K-NET, in the list of KiK-net"));
     }
     QCOMPARE(list.Count(), 1);
 }
