@@ -91,8 +91,8 @@ TFileLock::TFileLock(const QString& path, TScope scope, int waitMs, const TWaiti
     const QString what = scope == lsFolder ? QStringLiteral("プログラムフォルダ \"%1\"").arg(path)
                                            : QStringLiteral("\"%1\"").arg(path);
     auto refuse = [&](const QString& why) {
-        return EVarnelo(
-            QStringLiteral("%1 をロックできません。ロックファイル %2 は%3。").arg(what, m_lockFile, why));
+        return EVarnelo(QStringLiteral("%1 をロックできません。ロックファイル %2 は%3。")
+                            .arg(what, m_lockFile, why));
     };
     const QDeadlineTimer deadline(waitMs);
     bool told = false;
@@ -103,8 +103,7 @@ TFileLock::TFileLock(const QString& path, TScope scope, int waitMs, const TWaiti
         if (!file.IsOpen() && LastErrorIs(Platform::TErrorKind::Link))
             throw refuse(QStringLiteral("リンクなので、そのままにしています"));
         if (!file.IsOpen() && !LastErrorIs(Platform::TErrorKind::NotFound))
-            throw refuse(
-                QStringLiteral("開けません (%1)").arg(SystemText(Platform::LastError())));
+            throw refuse(QStringLiteral("開けません (%1)").arg(SystemText(Platform::LastError())));
         if (!file.IsOpen()) {
             file = MakeLockFile(m_lockFile);
             if (!file.IsOpen() && LastErrorIs(Platform::TErrorKind::Exists))
@@ -119,8 +118,8 @@ TFileLock::TFileLock(const QString& path, TScope scope, int waitMs, const TWaiti
         if (!made) {
             const QString why = NotOwnLock(file);
             if (!why.isEmpty())
-                throw refuse(
-                    QStringLiteral("Varnelo のものではないので、そのままにしています (%1)").arg(why));
+                throw refuse(QStringLiteral("Varnelo のものではないので、そのままにしています (%1)")
+                                 .arg(why));
         }
         if (made || Platform::Lock(file, false)) {
             // The run before may have removed the file between our open and our lock: then
@@ -145,18 +144,19 @@ TFileLock::TFileLock(const QString& path, TScope scope, int waitMs, const TWaiti
         const Platform::TError err = Platform::LastError();
         if (!Platform::IsError(err, Platform::TErrorKind::Busy) &&
             !Platform::IsError(err, Platform::TErrorKind::Interrupted))
-            throw EVarnelo(QStringLiteral("%1 をロックできません: %2。").arg(what, SystemText(err)));
+            throw EVarnelo(
+                QStringLiteral("%1 をロックできません: %2。").arg(what, SystemText(err)));
         const QString holder = Holder(file);
         file.Close();
         if (deadline.hasExpired()) {
             if (scope == lsFolder)
-                throw EVarnelo(QStringLiteral("%1 は%2が使用中です。").arg(what, holder));
-            throw EVarnelo(QStringLiteral("%1 は%2が変更中です。何も変更していません。"
+                throw EVarnelo(QStringLiteral("%1 は%2 が使用中です。").arg(what, holder));
+            throw EVarnelo(QStringLiteral("%1 は%2 が変更中です。何も変更していません。"
                                           "終わってからもう一度試してください。")
                                .arg(what, holder));
         }
         if (!told && waiting)
-            waiting(QStringLiteral("%1 は%2が変更中です: 最大 %3 秒待ちます")
+            waiting(QStringLiteral("%1 は%2 が変更中です: 最大 %3 秒待ちます")
                         .arg(what, holder)
                         .arg((waitMs + 999) / 1000));
         told = true;

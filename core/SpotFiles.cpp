@@ -144,7 +144,8 @@ template <class Ch> bool FlagField(TText<Ch> f) {
 template <class Ch> TKMType KindField(TText<Ch> f) {
     const int32_t kind = IntField(f);
     if (kind < kmtNone || kind > kmtK_net)
-        throw EVarnelo(QStringLiteral("'%1' は観測網の種別 (0, 1, 2) ではありません").arg(Decode(f)));
+        throw EVarnelo(
+            QStringLiteral("'%1' は観測網の種別 (0, 1, 2) ではありません").arg(Decode(f)));
     return static_cast<TKMType>(kind);
 }
 

@@ -114,10 +114,9 @@ char* PutCp932(QStringView text, char* dst) {
         }
         if (e == 0xFFFFFFFFu) {
             const QChar c = text[i];
-            throw EVarnelo(
-                QStringLiteral("文字 '%1' (U+%2) は Shift_JIS で書けません")
-                    .arg(QString(c))
-                    .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            throw EVarnelo(QStringLiteral("文字 '%1' (U+%2) は Shift_JIS で書けません")
+                               .arg(QString(c))
+                               .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         }
         *dst++ = char(e & 0xFF);
         if ((e >> 16) == 2)
@@ -169,10 +168,12 @@ bool IsFile(const QString& path) {
 QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EVarnelo(QStringLiteral("ファイル \"%1\" を開けません。%2").arg(path, f.errorString()));
+        throw EVarnelo(
+            QStringLiteral("ファイル \"%1\" を開けません。%2").arg(path, f.errorString()));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EVarnelo(QStringLiteral("ファイル \"%1\" を読めません。%2").arg(path, f.errorString()));
+        throw EVarnelo(
+            QStringLiteral("ファイル \"%1\" を読めません。%2").arg(path, f.errorString()));
     return bytes;
 }
 
@@ -215,13 +216,15 @@ QString KindOfFile(Platform::TKind kind) {
 QByteArray ReadRegularFile(const QString& path, qint64 limit) {
     const Platform::TFile file = Platform::OpenFile(path, Platform::TAccess::Read, true);
     if (!file.IsOpen())
-        throw EVarnelo(QStringLiteral("ファイル \"%1\" を開けません。%2").arg(path, LastErrorText()));
+        throw EVarnelo(
+            QStringLiteral("ファイル \"%1\" を開けません。%2").arg(path, LastErrorText()));
     Platform::TFileStatus st;
     if (!Platform::StatusOf(file, st))
-        throw EVarnelo(QStringLiteral("ファイル \"%1\" を読めません。%2").arg(path, LastErrorText()));
-    if (st.Kind != Platform::TKind::Regular)
         throw EVarnelo(
-            QStringLiteral("\"%1\" は%2で、通常のファイルではありません。").arg(path, KindOfFile(st.Kind)));
+            QStringLiteral("ファイル \"%1\" を読めません。%2").arg(path, LastErrorText()));
+    if (st.Kind != Platform::TKind::Regular)
+        throw EVarnelo(QStringLiteral("\"%1\" は%2で、通常のファイルではありません。")
+                           .arg(path, KindOfFile(st.Kind)));
     const auto tooLarge = [&] {
         return EVarnelo(
             QStringLiteral("ファイル \"%1\" は %2 バイトより大きいです。").arg(path).arg(limit));
@@ -261,9 +264,8 @@ QString WriteTarget(const QString& path) {
     // A lock or a temporary of this program is no file to write, through a link or not.
     auto own = [&](const QString& file) {
         if (IsOwnName(QFileInfo(file).fileName()))
-            throw refuse(
-                QStringLiteral("この名前は Varnelo が一時ファイルとロックに使うものです。"
-                               "何も書き込んでいません。"));
+            throw refuse(QStringLiteral("この名前は Varnelo が一時ファイルとロックに使うものです。"
+                                        "何も書き込んでいません。"));
     };
     own(target);
     // Links are followed by hand so that a dangling one still names the file to make; a
@@ -283,8 +285,9 @@ QString WriteTarget(const QString& path) {
             // What it leads to as the system follows it: /dev/fd/N names its pipe this way.
             Platform::TFileStatus st;
             if (Platform::StatusAt(target, true, st) && st.Kind != Platform::TKind::Regular)
-                throw refuse(QStringLiteral("%1で、通常のファイルではありません。何も書き込んでいません。")
-                                 .arg(KindOfFile(st.Kind)));
+                throw refuse(
+                    QStringLiteral("%1で、通常のファイルではありません。何も書き込んでいません。")
+                        .arg(KindOfFile(st.Kind)));
             target = QFileInfo(target).symLinkTarget();
             if (target.isEmpty())
                 throw refuse(QStringLiteral("リンクを読み取れません。"));
@@ -295,8 +298,9 @@ QString WriteTarget(const QString& path) {
             // A pipe, device or folder would be replaced by a regular file, and a process
             // substitution's /dev/fd/N names a pipe that no rename can reach.
             if (st.Kind != Platform::TKind::Regular)
-                throw refuse(QStringLiteral("%1で、通常のファイルではありません。何も書き込んでいません。")
-                                 .arg(KindOfFile(st.Kind)));
+                throw refuse(
+                    QStringLiteral("%1で、通常のファイルではありません。何も書き込んでいません。")
+                        .arg(KindOfFile(st.Kind)));
             QString real = QFileInfo(target).canonicalFilePath();
             if (real.isEmpty())
                 throw refuse(QStringLiteral("実際の場所がわかりません。"));
@@ -475,8 +479,8 @@ void KeepOldBytes(const QFileInfo& info, const QByteArray& before, const QByteAr
                             QByteArray::number(before.size()) + '\n' + Sha256(before) + '\n' +
                             Sha256(bytes) + '\n' + before;
     auto refuse = [&](const QString& why) {
-        return fail(QStringLiteral("元の内容を横に残せません (%1)。何も書き込んでいません。")
-                        .arg(why));
+        return fail(
+            QStringLiteral("元の内容を横に残せません (%1)。何も書き込んでいません。").arg(why));
     };
     const int mode = int(old.Mode & 0666);
     QString name;

@@ -134,18 +134,19 @@ void TstExchange::badFilesChangeNothing_data() {
     const QByteArray good = DotPixelsJson();
     QTest::newRow("no file") << QByteArray() << "ファイル \"{file}\" を開けません。";
     QTest::newRow("not an array") << QByteArray(R"({"type": "k_NET"})")
-                                  << "the file is not a JSON array of stations";
-    QTest::newRow("truncated") << good.left(good.size() - 40) << "not valid JSON at line";
+                                  << "ファイルが観測点の JSON 配列ではありません";
+    QTest::newRow("truncated") << good.left(good.size() - 40) << "JSON として正しくありません (";
     QByteArray wrong = good;
     // A later station with a text pixel: the earlier ones must not have been applied.
     wrong.replace(wrong.lastIndexOf("\"x\": 0"), 6, "\"x\": \"0\"");
     QTest::newRow("wrong type late in the file")
-        << wrong << "element 1562: member \"point.offset.x\" must be a number, not a string";
+        << wrong
+        << "要素 1562: メンバー \"point.offset.x\" は数値でなければなりませんが、文字列です";
     // A pixel of another image, or a sum that wrapped round: refused before anything changes.
     QByteArray offMap = good;
     offMap.replace(offMap.lastIndexOf("\"x\": "), 6, "\"x\": 100000");
     QTest::newRow("dot off the map late in the file")
-        << offMap << "element 1562: member \"point\" puts the dot of ";
+        << offMap << "要素 1562: メンバー \"point\" は ";
 }
 
 void TstExchange::badFilesChangeNothing() {
@@ -198,7 +199,7 @@ void TstExchange::exportOverABadFileKeepsIt() {
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
     QVERIFY2(d.view.Errors[0].startsWith("TVarneloForm.ExportPublicTable: " + d.Json() +
-                                         ": not valid JSON at line 1, column "),
+                                         ": JSON として正しくありません (1 行 "),
              qPrintable(d.view.Errors[0]));
     QCOMPARE(d.dir.Read("public.json"), QByteArray("not json"));
 }
@@ -225,8 +226,8 @@ void TstExchange::exportNeedsTheStationLists() {
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
     QVERIFY(d.view.Errors[0].startsWith(
-        "TVarneloForm.ExportPublicTable: the station codes come from sitepub_knet_sj.csv and "
-        "sitepub_kik_sj.csv"));
+        "TVarneloForm.ExportPublicTable: 観測点コードは sitepub_knet_sj.csv と "
+        "sitepub_kik_sj.csv から取りますが、どちらも "));
     QVERIFY(!d.dir.Exists("public.json"));
     // The import goes by the places instead.
     d.dir.Write("public.json", DotPixelsJson());
@@ -250,8 +251,7 @@ void TstExchange::exportWaitsForAnotherRunAndSaysSo() {
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     // The wait, then its end: the line is not left saying that it waits.
     QCOMPARE(d.view.StatusLines.size(), 2);
-    QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() +
-                                              "\" は別の Varnelo ("),
+    QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() + "\" は別の Varnelo ("),
              qPrintable(d.view.StatusLines[0]));
     QCOMPARE(d.view.StatusLines[1], d.Json() + " は書き出しませんでした");
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
@@ -304,7 +304,9 @@ void TstExchange::commandLine() {
 
     const TCliRun bad = RunCli({"--dir", a.Path(), "reedit", "--import-json", a.File("none.json")});
     QCOMPARE(bad.code, 1);
-    QVERIFY(bad.err.contains(QStringLiteral("TVarneloForm.ImportPublicTable: ファイル \"%1\" を開けません。").arg(a.File("none.json"))));
+    QVERIFY(bad.err.contains(
+        QStringLiteral("TVarneloForm.ImportPublicTable: ファイル \"%1\" を開けません。")
+            .arg(a.File("none.json"))));
     QCOMPARE(RunCli({"--dir", a.Path(), "new", "--export-json"}).code, 2);
 }
 
@@ -318,8 +320,9 @@ void TstExchange::importReadsRegularFilesOnly_data() {
     QTest::newRow("pipe") << "pipe"
                           << "public.json\" はパイプ (FIFO)で、通常のファイルではありません。";
     // A device without end would take memory until the machine gives out.
-    QTest::newRow("endless device") << "/dev/zero"
-                                    << "\"/dev/zero\" はキャラクタデバイスで、通常のファイルではありません。";
+    QTest::newRow("endless device")
+        << "/dev/zero"
+        << "\"/dev/zero\" はキャラクタデバイスで、通常のファイルではありません。";
     QTest::newRow("larger than 32 MB") << "large"
                                        << "public.json\" は 33554432 バイトより大きいです。";
 }

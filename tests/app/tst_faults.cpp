@@ -196,9 +196,10 @@ void TstFaults::saveIntoAPlaceThatFails() {
                 m.model.SaveWork();
         }
         QCOMPARE(m.view.Errors.size(), 1);
-        const QString prefix = (data ? QStringLiteral("TVarneloForm.Button2Click: ")
-                                     : QStringLiteral("TVarneloForm.SaveTemp: ")) +
-                               QStringLiteral("ファイル \"%1\" を作成できません。").arg(m.dir.File(file));
+        const QString prefix =
+            (data ? QStringLiteral("TVarneloForm.Button2Click: ")
+                  : QStringLiteral("TVarneloForm.SaveTemp: ")) +
+            QStringLiteral("ファイル \"%1\" を作成できません。").arg(m.dir.File(file));
         const QString& message = m.view.Errors[0];
         QVERIFY2(message.startsWith(prefix), qPrintable(message));
         // The system's reason, not a lost errno.
@@ -297,7 +298,7 @@ void TstFaults::cliSavesNothingAfterAnError_data() {
     // The download refuses such a list, so the start fails and the last good list stays.
     QTest::newRow("bad station row")
         << "row"
-        << "TVarneloForm.DownloadFromSite: The answer for sitepub_knet_sj.csv does not import: "
+        << "TVarneloForm.DownloadFromSite: sitepub_knet_sj.csv の応答は読み込めません: "
            "500 行目: 'abc0000' is not a valid floating point value";
 }
 

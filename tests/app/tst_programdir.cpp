@@ -305,9 +305,10 @@ void TstProgramDir::failedCopyGivesTheReason() {
     // Sorted, the shipped files before Kyoshin.ini are shorter than 16 bytes.
     const QString from = t.Share() + "/Kyoshin.ini";
     const QString to = t.DataFile("Kyoshin.ini");
-    QCOMPARE(message, QStringLiteral("cannot copy '%1' to '%2': ファイル \"%2\" を作成できません。File "
-                                     "too large")
-                          .arg(from, to));
+    QCOMPARE(message,
+             QStringLiteral("cannot copy '%1' to '%2': ファイル \"%2\" を作成できません。File "
+                            "too large")
+                 .arg(from, to));
     QVERIFY(!QFileInfo::exists(to));
 #endif
 }

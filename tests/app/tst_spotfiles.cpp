@@ -235,8 +235,9 @@ void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
 void TstSpotFiles::failedSaveKeepsOldFileAndDirty_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("base data file") << "Kansokuten.dat"
-                                    << "TVarneloForm.Button2Click: ファイル \"{file}\" を作成できません。";
+    QTest::newRow("base data file")
+        << "Kansokuten.dat"
+        << "TVarneloForm.Button2Click: ファイル \"{file}\" を作成できません。";
     QTest::newRow("work file") << "Kansokuten.tmp"
                                << "TVarneloForm.SaveTemp: ファイル \"{file}\" を作成できません。";
 }
@@ -338,7 +339,8 @@ void TstSpotFiles::loadCases_data() {
     row("14 fields", tmp, Sjis(work + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4"), false, 0,
         "TVarneloForm.LoadTemp: %1, 2 行目: '' is not a valid integer value", false);
     row("network kind 300", tmp, Sjis(work + "\r\n1,0,1,300,n,p,0,0,141.3500,43.0600,1,2,3,4,255"),
-        false, 0, "TVarneloForm.LoadTemp: %1, 2 行目: '300' は観測網の種別 (0, 1, 2) ではありません", false);
+        false, 0,
+        "TVarneloForm.LoadTemp: %1, 2 行目: '300' は観測網の種別 (0, 1, 2) ではありません", false);
 }
 
 void TstSpotFiles::loadCases() {

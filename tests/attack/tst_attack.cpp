@@ -364,17 +364,19 @@ void TstAttack::replay_data() {
     // Each list holds its own network.
     QTest::newRow("K-NET answer of KiK-net rows")
         << "swapped network" << newTable << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*KiK-net[^\n]*K-NET)" << all << "";
+        << R"(sitepub_knet_sj\.csv[^\n]*1 行目: K-NET の一覧に KiK-net の観測点の行があります)"
+        << all << "";
 
     // One run at a time per program folder and per shared file.
     QTest::newRow("a second run on a folder in use")
         << "folder locked" << newTable << 1
-        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*\(tst_attack, process \d+ on )" << all << "";
+        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)" << all
+        << "";
     QTest::newRow("the lock of a killed run")
         << "stale folder lock" << newTable << 0 << "" << kLists << "no lock left";
     QTest::newRow("export while another run changes the file")
         << "out locked" << exportTo << 1
-        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("two exports into one file at once, five times")
         << "parallel exports" << QStringList() << 0 << "" << all << "";
@@ -424,8 +426,8 @@ void TstAttack::replay_data() {
     QTest::newRow("public table of the wrong shape")
         << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
                                      "{dir}/bad.json", "--save", "--yes"}
-        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/bad\.json: element 0: [^\n]*"code")"
-        << all << "";
+        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/bad\.json: 要素 0: [^\n]*"code")" << all
+        << "";
 
     // The public table's import reads regular files of at most 32 MB and refuses dots off the
     // map; its export keeps every byte it does not own.
@@ -440,17 +442,17 @@ void TstAttack::replay_data() {
         << "huge in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of a pixel that wraps")
         << "wrapping pixel" << importAndSave << 1
-        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(4294967294, 0\))" << all << "";
+        << R"({dir}/in\.json: 要素 0: [^\n]*AIC001 の点を \(4294967294, 0\) に)" << all << "";
     // The fit after it is not run: nothing runs after a failed step.
     QTest::newRow("import of a pixel that wraps, then the fit")
         << "wrapping pixel"
         << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json", "--fit"} << 1
-        << R"(AIC001 at \(4294967294, 0\).*\n)"
+        << R"(AIC001 の点を \(4294967294, 0\) に.*\n)"
            "varnelo-cli: --fit was not run, because an earlier step reported an error\n$"
         << all << "";
     QTest::newRow("import of a pixel off the map")
         << "off-map pixel" << importAndSave << 1
-        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(100000, -5\))" << all << "";
+        << R"({dir}/in\.json: 要素 0: [^\n]*AIC001 の点を \(100000, -5\) に)" << all << "";
     QTest::newRow("export over members it does not own")
         << "foreign members" << exportTo << 0 << "" << all << "out.json keeps its own members";
 
@@ -467,7 +469,7 @@ void TstAttack::replay_data() {
         << QStringList{"--dir",         "{dir}", "reedit",        "--import-json",
                        "{dir}/in.json", "--fit", "--export-json", out}
         << 1
-        << "AIC001 at \\(100000, -5\\).*\n"
+        << "AIC001 の点を \\(100000, -5\\) に.*\n"
            "varnelo-cli: --fit was not run, because an earlier step reported an error\n"
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
@@ -496,7 +498,7 @@ void TstAttack::replay_data() {
     QTest::newRow("export of an offset of 99999")
         << "far offset, shared out" << exportTo << 1
         << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n"
-           R"(TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 at \(100219, 277\))"
+           R"(TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 の点を \(100219, 277\) に)"
         << (all + QStringList{"out.json"}) << "";
 
     // Locks are made new, never through a link, and never over a file that is not one.
@@ -559,7 +561,7 @@ void TstAttack::replay_data() {
     // The wait for another run's export handles events, and the run then gives up.
     QTest::newRow("export waits for another run without freezing")
         << "out locked, ticking" << exportTo << 1
-        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)"
         << (all + QStringList{"out.json"}) << "events ran during the wait";
     // Messages and files as they should be: a long name, JSON as JSON has it, CR LF kept.
     QTest::newRow("export to a name of 255 bytes")
@@ -571,7 +573,8 @@ void TstAttack::replay_data() {
         << "control character in"
         << QStringList{"--dir",         "{dir}",  "reedit", "--import-json",
                        "{dir}/in.json", "--save", "--yes"}
-        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/in\.json: [^\n]*line 1, column 32)"
+        << 1
+        << R"(^TVarneloForm\.ImportPublicTable: {dir}/in\.json: [^\n]*JSON として正しくありません \(1 行 32 列目\))"
         << all << "";
     QTest::newRow("import of 1e-400")
         << "tiny number in"
@@ -655,7 +658,7 @@ void TstAttack::replay_data() {
     QTest::newRow("a KiK-net row in the older K-NET list")
         << "kik row in the older knet list"
         << QStringList{"--dir", "{dir}", "update", "--save", "--yes"} << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*1048 行目: the row is a station of KiK-net, in the list of K-NET)"
+        << R"(sitepub_knet_sj\.csv[^\n]*1048 行目: K-NET の一覧に KiK-net の観測点の行があります)"
         << ownFiles << "";
     // "中止" stops the area codes from the first moment, while the page still loads.
     QTest::newRow("stop while the geocoder page loads")
@@ -722,28 +725,28 @@ void TstAttack::replay_data() {
         << "form token" << newTable << 0 << "" << all << "two lists through the form";
     QTest::newRow("form: a web page, and no fixed paths")
         << "form html" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/html"[^\n]*http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv: HTTP/1\.1 404)"
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"text/html"[^\n]*http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv から: HTTP/1\.1 404)"
         << all << "";
     QTest::newRow("form: UTF-8 labelled Shift_JIS")
         << "form utf-8" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
         << all << "";
     // These held: the form's limits.
     QTest::newRow("form: column names only")
         << "form header only" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: )"
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: )"
         << all << "";
     QTest::newRow("form: labelled UTF-8")
         << "form utf-8 label" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/csv; charset=utf-8")" << all
-        << "";
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"text/csv; charset=utf-8")"
+        << all << "";
     QTest::newRow("form: a 40 MB answer")
         << "form huge" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/download/stationlist/")"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/download/stationlist/")"
         << all << "";
     QTest::newRow("form: a redirect loop")
         << "form redirect loop" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/")"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/")"
         << all << "";
 }
 

@@ -177,7 +177,8 @@ void TstCodeList::matcherLoadErrors_data() {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << false << QByteArray() << 0 << "TAreaCode.Create: ファイル \"{file}\" を開けません。";
+    QTest::newRow("missing") << false << QByteArray() << 0
+                             << "TAreaCode.Create: ファイル \"{file}\" を開けません。";
     QTest::newRow("bad code") << true << QByteArray("AB,1,1\r\nAC,x,2\r\nAD,3,3\r\n") << 1
                               << "TAreaCode.Create: 'x' is not a valid integer value";
 }

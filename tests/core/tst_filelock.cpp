@@ -49,10 +49,10 @@ void TstFileLock::heldLockIsRefusedNamingTheHolder_data() {
     QTest::addColumn<QString>("lockName");
     QTest::addColumn<QString>("message"); // %1 the path, %2 the holder
     QTest::newRow("file") << int(TFileLock::lsFile) << ".x.json.varnelo-lock"
-                          << "\"%1\" は%2が変更中です。何も変更していません。終わってから"
+                          << "\"%1\" は%2 が変更中です。何も変更していません。終わってから"
                              "もう一度試してください。";
     QTest::newRow("program folder") << int(TFileLock::lsFolder) << "/.varnelo.lock"
-                                    << "プログラムフォルダ \"%1\" は%2が使用中です。";
+                                    << "プログラムフォルダ \"%1\" は%2 が使用中です。";
 }
 
 void TstFileLock::heldLockIsRefusedNamingTheHolder() {
@@ -159,12 +159,12 @@ void TstFileLock::whatIsNoLockIsLeftAlone_data() {
     QTest::newRow("folder lock: link to nowhere") << folder << "dangling link" << link;
     QTest::newRow("second name of a file of the user")
         << file << "hard link"
-        << "は Varnelo のものではないので、そのままにしています (ほかのリンクがあります)。";
+        << "はVarnelo のものではないので、そのままにしています (ほかのリンクがあります)。";
     QTest::newRow("folder lock: second name of a file")
         << folder << "hard link"
-        << "は Varnelo のものではないので、そのままにしています (ほかのリンクがあります)。";
+        << "はVarnelo のものではないので、そのままにしています (ほかのリンクがあります)。";
     QTest::newRow("notes") << file << "notes"
-                           << "は Varnelo のものではないので、そのままにしています (別の内容が"
+                           << "はVarnelo のものではないので、そのままにしています (別の内容が"
                               "入っています)。";
 #ifdef _WIN32
     // The read-only attribute and a folder refuse the open itself.
@@ -177,11 +177,11 @@ void TstFileLock::whatIsNoLockIsLeftAlone_data() {
     QTest::newRow("folder lock: read-only notes")
         << folder << "read-only notes"
         << (Platform::IsSuperuser()
-                ? "は Varnelo のものではないので、そのままにしています (別の内容が入っています)。"
+                ? "はVarnelo のものではないので、そのままにしています (別の内容が入っています)。"
                 : "は開けません (Permission denied)。");
     QTest::newRow("folder lock: pipe")
         << folder << "fifo"
-        << "は Varnelo のものではないので、そのままにしています (通常のファイルではありません)。";
+        << "はVarnelo のものではないので、そのままにしています (通常のファイルではありません)。";
     QTest::newRow("folder lock: folder") << folder << "folder"
                                          << "は開けません (Is a directory)。";
 #endif
@@ -218,7 +218,7 @@ void TstFileLock::whatIsNoLockIsLeftAlone() {
     // wine run by root writes a read-only file, as root does on Linux.
     if (kind == "read-only notes" &&
         Platform::OpenFile(lock, Platform::TAccess::ReadWrite, false).IsOpen())
-        why = "は Varnelo のものではないので、そのままにしています (別の内容が入っています)。";
+        why = "はVarnelo のものではないので、そのままにしています (別の内容が入っています)。";
 #endif
     Platform::TFileStatus before, after;
     QVERIFY(Platform::StatusAt(lock, false, before));
@@ -260,8 +260,7 @@ void TstFileLock::waitIsTold() {
         TFileLock second(file, TFileLock::lsFile, 300, [&](const QString& what) { told << what; });
     });
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told[0].startsWith(
-                 QStringLiteral("\"%1\" は別の Varnelo (").arg(file)),
+    QVERIFY2(told[0].startsWith(QStringLiteral("\"%1\" は別の Varnelo (").arg(file)),
              qPrintable(told[0]));
     QVERIFY2(told[0].endsWith("が変更中です: 最大 1 秒待ちます"), qPrintable(told[0]));
     // The wait handles the thread's events: a window's timers and paints go on.

@@ -74,8 +74,8 @@ TReference ReadAsText(const QByteArray& bytes, bool workFile) {
             const QStringView kindText = NextField(line);
             const int32_t kind = StrToInt(kindText);
             if (kind < 0 || kind > 2)
-                throw EVarnelo(
-                    QStringLiteral("'%1' は観測網の種別 (0, 1, 2) ではありません").arg(kindText.toString()));
+                throw EVarnelo(QStringLiteral("'%1' は観測網の種別 (0, 1, 2) ではありません")
+                                   .arg(kindText.toString()));
             r->KMType = TKMType(kind);
             r->Name = NextField(line).toString();
             r->Prefecture = NextField(line).toString();

@@ -262,7 +262,8 @@ void TstTextFile::failedWriteKeepsOldFile() {
         try {
             WriteTextFile(dir.File("Kansokuten.dat"), {"new"});
         } catch (const EVarnelo& e) {
-            failed = e.Message().startsWith(QStringLiteral("ファイル \"%1\" を作成できません。").arg(dir.File("Kansokuten.dat")));
+            failed = e.Message().startsWith(QStringLiteral("ファイル \"%1\" を作成できません。")
+                                                .arg(dir.File("Kansokuten.dat")));
         }
         QCOMPARE(disk.Failures, 1);
     }
@@ -388,7 +389,8 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
     if (sock >= 0)
         ::close(sock);
 #endif
-    QVERIFY2(message.startsWith(QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(path, reason)),
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(path, reason)),
              qPrintable(message));
     QVERIFY(stillThere);
     QCOMPARE(QDir(dir.Path())
