@@ -58,7 +58,7 @@ void TMapEditor::SetLarge(bool large) {
 
 const TKDataRec* TMapEditor::Pick(int x, int y) {
     if (!Picker)
-        throw EVarnelo(QStringLiteral("No spot picker"));
+        throw EVarnelo(QStringLiteral("観測点の選択ダイアログがありません"));
     if (Picker->SetXY(x, y) == 0) {
         // A click a pixel or two beside a station means that station.
         const auto nearest =

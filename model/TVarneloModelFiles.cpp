@@ -131,7 +131,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
 void TVarneloModel::SaveTableFile(const QString& fileName, const QByteArray& bytes) {
     // What is written must load again.
     if (bytes.size() > MaxSpotFileBytes)
-        throw EVarnelo(QStringLiteral("%1 would take %2 bytes, more than the %3 that are read")
+        throw EVarnelo(QStringLiteral("%1 は %2 バイトになり、読み込める %3 バイトを超えます")
                            .arg(AppFile(fileName))
                            .arg(bytes.size())
                            .arg(MaxSpotFileBytes));
@@ -342,7 +342,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
 void TVarneloModel::RefuseProgramFile(const QString& file) const {
     const QString why = RefusedOutput(m_appDir, file);
     if (!why.isEmpty())
-        throw EVarnelo(why + QStringLiteral("; nothing was written"));
+        throw EVarnelo(why + QStringLiteral("。何も書き込んでいません"));
 }
 
 bool TVarneloModel::WriteReviewList(const QString& file) {

@@ -145,8 +145,8 @@ void TVarneloModel::RemoveUpdateReport(const QString& errorPrefix) {
     QFile report(path);
     if (!report.remove())
         ShowError(errorPrefix,
-                  EVarnelo(QStringLiteral("%1 is the report of an earlier update, not of this "
-                                          "table, and cannot be removed: %2")
+                  EVarnelo(QStringLiteral("%1 はこの表のではなく以前の更新の報告ですが、"
+                                          "削除できません: %2")
                                .arg(path, report.errorString())));
 }
 

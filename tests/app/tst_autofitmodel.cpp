@@ -436,8 +436,8 @@ void TstAutoFitModel::severalImages() {
     w.view.Reset();
     QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(w.view.Errors,
-             QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
-                                        "reads at most 12 images, and has 12")
+             QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" は読みません。自動補正が"
+                                        "読む画像は 12 枚までで、すでに 12 枚あります")
                              .arg(w.dir.File("more1.png"))});
     QVERIFY(m.FitImages() == full);
     w.Start(1);

@@ -609,25 +609,26 @@ void TstAttack::replay_data() {
             << QStringList{"--dir", "{dir}", "reedit", "--review-list",
                            QStringLiteral("{dir}/%1").arg(own)}
             << 2
-            << QStringLiteral("^varnelo-cli: --review-list: '{dir}/%1' is %1 of the program "
-                              "folder [^\n]*; nothing was done\n$")
+            << QStringLiteral("^varnelo-cli: --review-list: '{dir}/%1' はプログラムフォルダ "
+                              "[^\n]* の %1 で、この実行で壊れてしまいます。何もしていません\n$")
                    .arg(QRegularExpression::escape(own))
             << ownFiles << "";
     QTest::newRow("review list over the work file, by a relative name")
         << "in the folder"
         << QStringList{"--dir", "{dir}", "reedit", "--review-list", "Kansokuten.tmp"} << 2
-        << R"(^varnelo-cli: --review-list: 'Kansokuten\.tmp' is Kansokuten\.tmp of)" << ownFiles
-        << "";
+        << R"(^varnelo-cli: --review-list: 'Kansokuten\.tmp' はプログラムフォルダ [^\n]* の Kansokuten\.tmp で)"
+        << ownFiles << "";
     QTest::newRow("review list over the export of the run")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", out, "--review-list", out}
         << 2
-        << R"(^varnelo-cli: --export-json: '{dir}/out\.json' is the file of --review-list '{dir}/out\.json' too; nothing was done\n$)"
+        << R"(^varnelo-cli: --export-json: '{dir}/out\.json' は --review-list '{dir}/out\.json' のファイルでもあります。何もしていません\n$)"
         << ownFiles << "";
     QTest::newRow("export over an image of the fit")
         << "image to fit"
         << QStringList{"--dir",       "{dir}",         "reedit",        "--fit",
                        "--fit-image", "{dir}/img.png", "--export-json", "{dir}/img.png"}
-        << 2 << R"(^varnelo-cli: --export-json: [^\n]*is the file of --fit-image)"
+        << 2
+        << R"(^varnelo-cli: --export-json: [^\n]*は --fit-image '[^\n]*' のファイルでもあります)"
         << (ownFiles + QStringList{"img.png"}) << "";
 
     // The command line says what the window's status line tells about the data.
@@ -688,7 +689,7 @@ void TstAttack::replay_data() {
     // A write in place (a table with a second name) can always be put back whole.
     QTest::newRow("what a write in place killed half-way left")
         << "half-written table" << QStringList{"--dir", "{dir}", "reedit"} << 0
-        << R"(^varnelo-cli: {dir}/Kansokuten\.dat was left half written by a run that ended during its save; its old bytes are put back\.\n)"
+        << R"(^varnelo-cli: {dir}/Kansokuten\.dat は保存中に終わった実行が書きかけのまま残していたので、元の内容に戻しました。\n)"
            "Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$"
         << kLists << "the old table, whole, by both names";
     QTest::newRow("kill -9 during saves of a table with a second name")
