@@ -235,6 +235,22 @@ void ApplyMatching(const TDotMatching& matching, bool fromStationLists, TFitResu
     }
 }
 
+// A free station switched on at a block that the reading does not call surely a dot (one
+// reading of its blob makes it a dot, another the overlap of others) is marked, after every
+// other doubt, whatever the matching's margin: the margin weighs owners, not whether the dot is.
+void MarkOnUnsureDots(const TDotImage& dots, int kyoshinSite, TKDataList& list) {
+    for (auto* spot : list) {
+        if (!spot->Active || !spot->Enabled || spot->FitDoubt || IsAnchor(*spot, dots, kyoshinSite))
+            continue;
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        if (dots.Kind(p.X, p.Y) == TDotImage::Forced)
+            continue;
+        spot->FitDoubt = true;
+        spot->FitSure = false;
+        spot->FitRisk = std::max<uint8_t>(spot->FitRisk, 1);
+    }
+}
+
 } // namespace
 
 TFitResult FitTable(const TFitInput& in) {
@@ -258,6 +274,7 @@ TFitResult FitTable(const TFitInput& in) {
     TDotMatching matching = MatchDots(list, dots, in.KyoshinSite, !in.FromStationLists);
     PlaceByProgram(list, in.Images, dots, in.KyoshinSite, !in.FromStationLists, matching);
     ApplyMatching(matching, in.FromStationLists, r);
+    MarkOnUnsureDots(dots, in.KyoshinSite, list);
     r.Spots.reserve(size_t(list.Count()));
     for (auto* spot : list) {
         r.LeftAlone += spot->Active && !spot->Enabled;

@@ -55,8 +55,7 @@ QString Figures(const TFitFigures& f) {
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
     MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite(), &wrong);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, model.FKyoshinSite(), {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed, firstHalf;
     for (size_t i = 0; i < queue.size(); ++i) {
         listed.insert(queue[i].Index);
@@ -172,6 +171,10 @@ QString Header(int site, const QString& name, const TFitFigures& f) {
     return QStringLiteral("site %1, %2 (%3 shown)\n").arg(site).arg(name).arg(f.Shown);
 }
 
+bool g_misses = false;
+QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
+               const std::vector<QImage>& images);
+
 void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
                 const TImageVariant& variant = StandardVariants()[0], unsigned seed = 7) {
     QTemporaryDir dir;
@@ -207,6 +210,8 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << "  " << view.Last << "\n"
         << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n"
         << "  " << QueueFigures(model, truth) << " (goal silent <= 1)\n";
+    if (g_misses)
+        out << Misses(model, truth, {img}).mid(1);
 }
 
 // A model on a new table of the demo's lists, with the image of `dir`.
@@ -252,8 +257,7 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     const QString imported = view.Last;
     const TFitFigures before = MeasureFit(model->Table().Spots(), truth, model->FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(*model, truth);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model->Table().Spots(), model->Images().BaseBitmap, model->FKyoshinSite(), {});
+    const std::vector<TReviewItem> queue = model->ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -327,8 +331,7 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     const int site = model.FKyoshinSite();
     std::vector<int> wrong;
     MeasureFit(model.Table().Spots(), truth, site, &wrong);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -441,8 +444,6 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     return out + lines;
 }
 
-bool g_misses = false;
-
 // With --misses: every shown station left off and every station on that shows no dot, with
 // what each image reads at the dot and which other stations reach it.
 QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
@@ -460,7 +461,7 @@ QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
     QHash<QString, const TDotTruth*> dotOf;
     for (const TDotTruth& d : truth)
         dotOf.insert(key(d.Kind, d.SKeido, d.SIdo), &d);
-    const std::vector<TReviewItem> queue = ReviewQueue(list, model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -566,8 +567,7 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
     std::vector<int> wrongList;
     MeasureFit(model.Table().Spots(), truth, site, &wrongList);
     const std::set<int> wrong(wrongList.begin(), wrongList.end());
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::map<int, int> listed;
     for (const TReviewItem& i : queue)
         listed[i.Index] = int(i.Reason) + 1;
@@ -757,7 +757,7 @@ QString FreshFit(const QString& dir, const std::vector<QImage>& images,
         why = SilentKinds(*model, truth, images);
     if (!g_dump.isEmpty())
         DumpStations(*model, truth, images);
-    if (g_misses && images.size() > 1)
+    if (g_misses)
         why += Misses(*model, truth, images);
     return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth) +
            QStringLiteral("\n    ") + ReadingFigures(images, truth) + why;

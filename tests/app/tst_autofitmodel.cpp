@@ -6,11 +6,14 @@
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
 #include "monitor/AutoFit.h"
+#include "render/ReviewQueue.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 // A program directory with the demo's lists and an image variant of its dots; `truth`
@@ -427,6 +430,22 @@ void TstAutoFitModel::severalImages() {
     const TFitFigures f = MeasureFit(m.Table().Spots(), truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= 95.5 && f.Recall() >= 97.2 && f.Precision() >= 99.2,
              qPrintable(FiguresText(f)));
+    // A switched-on station whose dot the shown map lacks while another image shows it is no
+    // station without a dot for the queue.
+    const auto onImage = [&](const TKDataRec& r, const QImage& image) {
+        return FullDotAt(image, r.XPos + r.OffX,
+                         r.YPos + r.OffY + DisplayRowShift(r, m.FKyoshinSite()));
+    };
+    int lackedByMap = 0;
+    for (const auto* r : m.Table())
+        lackedByMap += r->Active && r->Enabled && !onImage(*r, m.Images().BaseBitmap) &&
+                       std::any_of(images.begin(), images.end(),
+                                   [&](const QImage& i) { return onImage(*r, i); });
+    QVERIFY(lackedByMap > 0);
+    for (const TReviewItem& item : m.ReviewItems())
+        if (item.Reason == TReviewReason::NoDot)
+            for (const QImage& i : images)
+                QVERIFY(!onImage(*m.Table()[item.Index], i));
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
         m.FetchImageAgain();

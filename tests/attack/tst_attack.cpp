@@ -275,6 +275,24 @@ private:
     int& m_lookups;
 };
 
+// The local name of a file of a folder, for the system's own calls.
+struct TNativeNames {
+    const TTestDir& dir;
+    QByteArray operator()(const QString& rel) const { return QFile::encodeName(dir.File(rel)); }
+};
+
+// A row's folders and what its setup, run and checks share.
+struct TCase {
+    TTestDir dir, dir2; // the program folder, a second one
+    TNativeNames native{dir};
+    QHash<QString, QString> names{{"{dir}", dir.Path()}, {"{dir2}", dir2.Path()}};
+    std::optional<TFileLock> held;
+    std::optional<TFailingFileWriter> failing;
+    QByteArray setUp; // a file as the setup left it
+    int ticks = 0;    // of a 10 ms timer while the run ran in this process
+    QStringList unchanged;
+};
+
 } // namespace
 
 class TstAttack : public QObject {
@@ -293,6 +311,17 @@ private:
     // A copy of the base in `dir`, its Kyoshin.ini pointing at the copy's own server folder;
     // what failed, or empty.
     QString CopyBase(const TTestDir& dir) const;
+
+    // A row's setup, its run, and the further check of its files; each ends the row on a
+    // failure.
+    void SetUpOutputsAndLists(const QString& setup, TCase& c);
+    void SetUpInputsAndLocks(const QString& setup, TCase& c);
+    void SetUpFoldersAndTables(const QString& setup, TCase& c);
+    void RunProcesses(const QString& setup, TCase& c);
+    void RunInWindow(const QString& setup, TCase& c);
+    void RunCliRow(const QString& setup, const QStringList& args, int code, const QString& message,
+                   TCase& c);
+    void CheckAfter(const QString& after, TCase& c);
 };
 
 void TstAttack::initTestCase() {
@@ -316,22 +345,26 @@ QString TstAttack::CopyBase(const TTestDir& dir) const {
     return dir.Write("Kyoshin.ini", ini) ? QString() : QStringLiteral("Kyoshin.ini not written");
 }
 
-// One table of every case of the attack, read as one.
-// NOLINTNEXTLINE(readability-function-size)
-void TstAttack::replay_data() {
-    QTest::addColumn<QString>("setup");
-    QTest::addColumn<QStringList>("args"); // {dir} the program folder, {dir2} a second one
-    QTest::addColumn<int>("code");
-    // A pattern that stderr must hold; {dir} and {dir2} stand for the folders. A failed run must
-    // report something in any case.
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("unchanged");
-    QTest::addColumn<QString>("after"); // a further check of the files
-    const QString out = "{dir}/out.json";
-    const QStringList exportTo{"--dir", "{dir}", "reedit", "--export-json", out};
-    const QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
-    const QStringList all = kTable + kLists;
+namespace {
 
+// The argument lists and sets of files that many rows share.
+struct TRowLists {
+    QString out = "{dir}/out.json";
+    QStringList exportTo{"--dir", "{dir}", "reedit", "--export-json", out};
+    QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
+    QStringList all = kTable + kLists;
+    QStringList ownFiles =
+        all + QStringList{"Kyoshin.ini", "Kansokuten.dat.review", "Kansokuten.tmp.review"};
+};
+
+const TRowLists& RowLists() {
+    static const TRowLists lists;
+    return lists;
+}
+
+// Writes through links and onto what is no file, downloaded lists, runs at once.
+void AddWriteListAndRunRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Saves and exports replace only regular files, and write the real file behind a link.
     QTest::newRow("export onto a pipe")
         << "fifo out" << exportTo << 1
@@ -384,7 +417,11 @@ void TstAttack::replay_data() {
     // or is told that the folder is in use.
     QTest::newRow("two saves at once") << "parallel saves" << QStringList() << 0 << "" << all << "";
     QTest::newRow("kill -9 during saves") << "kill" << QStringList() << 0 << "" << kLists << "";
+}
 
+// Messages that say what is wrong, the installed layout, the fit's refusals, imports.
+void AddMessageAndImportRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Messages that say what is wrong.
     QTest::newRow("a name that Shift_JIS lacks")
         << "bad byte in work file" << QStringList{"--dir", "{dir}", "resume", "--save", "--yes"}
@@ -455,7 +492,11 @@ void TstAttack::replay_data() {
         << R"({dir}/in\.json: 要素 0: [^\n]*AIC001 の点を \(100000, -5\) に)" << all << "";
     QTest::newRow("export over members it does not own")
         << "foreign members" << exportTo << 0 << "" << all << "out.json keeps its own members";
+}
 
+// What follows a failed step, the fit's further images, the export's limits.
+void AddFailedStepAndImageRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // After the first failed step nothing more is written, the shared file least of all.
     QTest::newRow("export after the image failed")
         << "no image, shared out"
@@ -500,7 +541,11 @@ void TstAttack::replay_data() {
         << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n"
            R"(TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 の点を \(100219, 277\) に)"
         << (all + QStringList{"out.json"}) << "";
+}
 
+// Locks, what saves keep of the user's files, names and bytes as they should be.
+void AddLockAndKeepRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Locks are made new, never through a link, and never over a file that is not one.
     QTest::newRow("folder lock: a link to a file of the user")
         << "lock links to notes" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
@@ -598,10 +643,11 @@ void TstAttack::replay_data() {
         << "ulimit" << QStringList() << 1
         << R"(^TVarneloForm\.DownloadFromSite: [^\n]*"{dir}/sitepub_knet_sj\.csv")" << all
         << "no lock left";
+}
 
+void AddOwnFileRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // No output of a run lands on the program's own files or on another file of the run.
-    const QStringList ownFiles =
-        all + QStringList{"Kyoshin.ini", "Kansokuten.dat.review", "Kansokuten.tmp.review"};
     for (const char* own :
          {"Kansokuten.dat", "Kansokuten.dat.review", "Kansokuten.tmp", "Kyoshin.ini"})
         QTest::addRow("review list over %s", own)
@@ -630,7 +676,11 @@ void TstAttack::replay_data() {
         << 2
         << R"(^varnelo-cli: --export-json: [^\n]*は --fit-image '[^\n]*' のファイルでもあります)"
         << (ownFiles + QStringList{"img.png"}) << "";
+}
 
+// The table and its marks as inputs, writes in place, folders that everyone may write to.
+void AddInputFileRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // The command line says what the window's status line tells about the data.
     QTest::newRow("marks that do not match the table")
         << "marks with a line more"
@@ -720,7 +770,10 @@ void TstAttack::replay_data() {
             << "own link in a shared folder" << listToShared << 0 << "" << all
             << "secret holds the list";
     }
+}
 
+void AddFormRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
         << "form token" << newTable << 0 << "" << all << "two lists through the form";
@@ -751,9 +804,27 @@ void TstAttack::replay_data() {
         << all << "";
 }
 
-// Each setup and check of the table beside its row's name; to be split into setups and checks
-// of their own.
-// NOLINTNEXTLINE(readability-function-size)
+} // namespace
+
+// One table of every case of the attack, read as one.
+void TstAttack::replay_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("args"); // {dir} the program folder, {dir2} a second one
+    QTest::addColumn<int>("code");
+    // A pattern that stderr must hold; {dir} and {dir2} stand for the folders. A failed run must
+    // report something in any case.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("unchanged");
+    QTest::addColumn<QString>("after"); // a further check of the files
+    AddWriteListAndRunRows();
+    AddMessageAndImportRows();
+    AddFailedStepAndImageRows();
+    AddLockAndKeepRows();
+    AddOwnFileRows();
+    AddInputFileRows();
+    AddFormRows();
+}
+
 void TstAttack::replay() {
     QFETCH(QString, setup);
     QFETCH(QStringList, args);
@@ -761,17 +832,10 @@ void TstAttack::replay() {
     QFETCH(QString, message);
     QFETCH(QStringList, unchanged);
     QFETCH(QString, after);
-
-    const QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
-    TTestDir dir, dir2;
-    const QString copied = CopyBase(dir);
+    TCase c;
+    c.unchanged = unchanged;
+    const QString copied = CopyBase(c.dir);
     QVERIFY2(copied.isEmpty(), qPrintable(copied));
-    const QHash<QString, QString> names{{"{dir}", dir.Path()}, {"{dir2}", dir2.Path()}};
-    auto native = [&](const QString& rel) { return QFile::encodeName(dir.File(rel)); };
-    std::optional<TFileLock> held;
-    std::optional<TFailingFileWriter> failing;
-    QByteArray setUp; // a file as the setup left it
-    int ticks = 0;    // of a 10 ms timer while the run ran in this process
 
     // Traps Windows has no such thing as (named pipes, links made by QFile::link, which are
     // shortcuts there, hard links, owners), and the installed layout of Linux.
@@ -799,6 +863,47 @@ void TstAttack::replay() {
     if (!kPosixTraps && (posixOnly.contains(setup) || setup.startsWith("installed")))
         QSKIP("a trap that a Windows file system does not have");
 
+    for (const auto setUp : {&TstAttack::SetUpOutputsAndLists, &TstAttack::SetUpInputsAndLocks,
+                             &TstAttack::SetUpFoldersAndTables}) {
+        (this->*setUp)(setup, c);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QMap<QString, TFileStamp> before = Stamps(c.dir.Path());
+
+    // The rows that run more than the cli once in this process.
+    using TRunner = void (TstAttack::*)(const QString&, TCase&);
+    static const QHash<QString, TRunner> ownRuns{
+        {"parallel exports", &TstAttack::RunProcesses},
+        {"parallel saves", &TstAttack::RunProcesses},
+        {"kill", &TstAttack::RunProcesses},
+        {"kill in place", &TstAttack::RunProcesses},
+        {"stop while the page loads", &TstAttack::RunInWindow},
+        {"out locked, in the window", &TstAttack::RunInWindow}};
+    if (const TRunner run = ownRuns.value(setup))
+        (this->*run)(setup, c);
+    else
+        RunCliRow(setup, args, code, message, c);
+    if (QTest::currentTestFailed())
+        return;
+    c.held.reset();
+    c.failing.reset();
+
+    const QMap<QString, TFileStamp> now = Stamps(c.dir.Path());
+    for (const QString& f : c.unchanged)
+        QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
+    // No temporary file and no lock is left behind.
+    static const QRegularExpression own(
+        R"((^|/)(\.varnelo\.lock|\..*varnelo-tmp-[A-Za-z0-9]{6}|\..+\.varnelo-lock)$)");
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        QVERIFY2(before.contains(it.key()) || !it.key().contains(own),
+                 qPrintable(it.key() + " left behind"));
+    CheckAfter(after, c);
+}
+
+// The setups, by the order of the rows.
+void TstAttack::SetUpOutputsAndLists(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
     if (setup == "fifo out") {
         QCOMPARE(::mkfifo(native("out.json").constData(), 0600), 0);
     } else if (setup == "null link out") {
@@ -858,7 +963,12 @@ void TstAttack::replay() {
     } else if (setup == "dir loop") {
         QVERIFY(QFile::link("loop2", dir.File("loop")));
         QVERIFY(QFile::link("loop", dir.File("loop2")));
-    } else if (setup == "bad json") {
+    }
+}
+
+void TstAttack::SetUpInputsAndLocks(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    if (setup == "bad json") {
         dir.Write("bad.json", R"([{"type": "k_NET", "code": 5, "point": null}])");
     } else if (setup == "noise map" || setup == "one-colour map") {
         QImage map(352, 400, QImage::Format_RGB32);
@@ -955,7 +1065,12 @@ void TstAttack::replay() {
             dir.Write("out.json", kForeign);
     } else if (setup == "foreign members") {
         dir.Write("out.json", kForeign);
-    } else if (setup.startsWith("installed")) {
+    }
+}
+
+void TstAttack::SetUpFoldersAndTables(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    if (setup.startsWith("installed")) {
         QVERIFY(QDir().mkpath(dir.File("inst/bin")) && QDir().mkpath(dir.File("xdg")));
         QVERIFY(QFile::copy(kCli, dir.File("inst/bin/varnelo-cli")));
         const QString data = dir.File("xdg/varnelo");
@@ -1063,8 +1178,11 @@ void TstAttack::replay() {
                "\r\nFormURL=" + m_server.Web.Url("/ja/stationlist/").toUtf8() + "\r\n";
         dir.Write("Kyoshin.ini", ini);
     }
-    const QMap<QString, TFileStamp> before = Stamps(dir.Path());
+}
 
+void TstAttack::RunProcesses(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    const QStringList& newTable = RowLists().newTable;
     if (setup == "parallel exports") {
         // Each folder knows the codes of one network only, so each run writes its own stations
         // into the one file: a lost update leaves one network's stations alone.
@@ -1139,7 +1257,12 @@ void TstAttack::replay() {
             QVERIFY(!dir.Exists(".Kansokuten.dat.varnelo-old"));
             dir.Write("Kansokuten.dat", setUp);
         }
-    } else if (setup == "stop while the page loads") {
+    }
+}
+
+void TstAttack::RunInWindow(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    if (setup == "stop while the page loads") {
         // The window's model with a page that takes its time to load: "中止" is pressed at
         // the first moment the run lets the window handle an event.
         TRecorder view;
@@ -1181,91 +1304,88 @@ void TstAttack::replay() {
         QVERIFY(view.StatusLines.last().contains(dir.File("out.json")));
         held.reset();
         unchanged << "out.json";
-    } else {
-        TRun r;
-        if (setup == "process substitution") {
-            QProcess p;
-            p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
-                                                  ">(cat >/dev/null)")
-                                       .arg(kCli, dir.Path())});
-            r = Finish(p);
-        } else if (setup == "name not utf-8") {
-            QProcess p;
-            p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
-                                                  "'%2/out-'$'\\xff''.json'")
-                                       .arg(kCli, dir.Path())});
-            r = Finish(p);
-        } else if (setup == "long geocoder") {
-            // The reverse-geocoding dialog wants a window system of its own: a process.
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-            p.setProcessEnvironment(env);
-            Start(p, Expand(args, names));
-            r = Finish(p);
-        } else if (setup == "ulimit") {
-            QProcess p;
-            p.start("bash", {"-c", QStringLiteral("ulimit -f 30; exec '%1' --dir '%2' new "
-                                                  "--trace100 --save --yes")
-                                       .arg(kCli, dir.Path())});
-            r = Finish(p);
-        } else if (setup.startsWith("installed")) {
-            // An installed program: its executable's folder holds no Kyoshin.ini, so its
-            // program folder is the user's data folder, filled from ../share/varnelo.
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("HOME", dir.File("home"));
-            env.insert("XDG_DATA_HOME", dir.File("xdg"));
-            p.setProcessEnvironment(env);
-            p.start(dir.File("inst/bin/varnelo-cli"), Expand(args, names));
-            p.waitForStarted();
-            r = Finish(p);
-        } else if (setup == "in the folder") {
-            const QString cwd = QDir::currentPath();
-            QVERIFY(QDir::setCurrent(dir.Path()));
-            const TCliRun run = RunCli(Expand(args, names));
-            QDir::setCurrent(cwd);
-            r.code = run.code;
-            r.err = run.err;
-        } else {
-            // In this process; a lock held by another run is waited for only briefly.
-            QTimer tick;
-            connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
-            tick.start(10);
-            const mode_t mask = ::umask(setup == "umask 077" ? 077 : 022);
-            const TCliRun run = RunCli(Expand(args, names));
-            ::umask(mask);
-            r.code = run.code;
-            r.err = run.err;
-        }
-        QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
-        if (code != 0)
-            QVERIFY2(!r.err.trimmed().isEmpty(), "a failed run that says nothing");
-        QString pattern = message;
-        pattern.replace("{dir2}", QRegularExpression::escape(dir2.Path()))
-            .replace("{dir}", QRegularExpression::escape(dir.Path()));
-        QVERIFY2(QRegularExpression(pattern).match(r.err).hasMatch(), qPrintable(r.err));
-        // An export that ran wrote every station of the table.
-        const qsizetype to = args.indexOf("--export-json");
-        if (code == 0 && to >= 0) {
-            QFile exported(Expand({args.value(to + 1)}, names).value(0));
-            QVERIFY2(exported.open(QIODevice::ReadOnly), qPrintable(exported.fileName()));
-            QCOMPARE(JsonStations(exported.readAll()), kDemoStations);
-        }
     }
-    held.reset();
-    failing.reset();
+}
 
-    const QMap<QString, TFileStamp> now = Stamps(dir.Path());
-    for (const QString& f : unchanged)
-        QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
-    // No temporary file and no lock is left behind.
-    static const QRegularExpression own(
-        R"((^|/)(\.varnelo\.lock|\..*varnelo-tmp-[A-Za-z0-9]{6}|\..+\.varnelo-lock)$)");
-    for (auto it = now.cbegin(); it != now.cend(); ++it)
-        QVERIFY2(before.contains(it.key()) || !it.key().contains(own),
-                 qPrintable(it.key() + " left behind"));
+void TstAttack::RunCliRow(const QString& setup, const QStringList& args, int code,
+                          const QString& message, TCase& c) {
+    const TTestDir& dir = c.dir;
+    const TTestDir& dir2 = c.dir2;
+    const QHash<QString, QString>& names = c.names;
+    TRun r;
+    if (setup == "process substitution") {
+        QProcess p;
+        p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
+                                              ">(cat >/dev/null)")
+                                   .arg(kCli, dir.Path())});
+        r = Finish(p);
+    } else if (setup == "name not utf-8") {
+        QProcess p;
+        p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
+                                              "'%2/out-'$'\\xff''.json'")
+                                   .arg(kCli, dir.Path())});
+        r = Finish(p);
+    } else if (setup == "long geocoder") {
+        // The reverse-geocoding dialog wants a window system of its own: a process.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+        p.setProcessEnvironment(env);
+        Start(p, Expand(args, names));
+        r = Finish(p);
+    } else if (setup == "ulimit") {
+        QProcess p;
+        p.start("bash", {"-c", QStringLiteral("ulimit -f 30; exec '%1' --dir '%2' new "
+                                              "--trace100 --save --yes")
+                                   .arg(kCli, dir.Path())});
+        r = Finish(p);
+    } else if (setup.startsWith("installed")) {
+        // An installed program: its executable's folder holds no Kyoshin.ini, so its
+        // program folder is the user's data folder, filled from ../share/varnelo.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.File("home"));
+        env.insert("XDG_DATA_HOME", dir.File("xdg"));
+        p.setProcessEnvironment(env);
+        p.start(dir.File("inst/bin/varnelo-cli"), Expand(args, names));
+        p.waitForStarted();
+        r = Finish(p);
+    } else if (setup == "in the folder") {
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.Path()));
+        const TCliRun run = RunCli(Expand(args, names));
+        QDir::setCurrent(cwd);
+        r.code = run.code;
+        r.err = run.err;
+    } else {
+        // In this process; a lock held by another run is waited for only briefly.
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&c] { ++c.ticks; });
+        tick.start(10);
+        const mode_t mask = ::umask(setup == "umask 077" ? 077 : 022);
+        const TCliRun run = RunCli(Expand(args, names));
+        ::umask(mask);
+        r.code = run.code;
+        r.err = run.err;
+    }
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+    if (code != 0)
+        QVERIFY2(!r.err.trimmed().isEmpty(), "a failed run that says nothing");
+    QString pattern = message;
+    pattern.replace("{dir2}", QRegularExpression::escape(dir2.Path()))
+        .replace("{dir}", QRegularExpression::escape(dir.Path()));
+    QVERIFY2(QRegularExpression(pattern).match(r.err).hasMatch(), qPrintable(r.err));
+    // An export that ran wrote every station of the table.
+    const qsizetype to = args.indexOf("--export-json");
+    if (code == 0 && to >= 0) {
+        QFile exported(Expand({args.value(to + 1)}, names).value(0));
+        QVERIFY2(exported.open(QIODevice::ReadOnly), qPrintable(exported.fileName()));
+        QCOMPARE(JsonStations(exported.readAll()), kDemoStations);
+    }
+}
 
+void TstAttack::CheckAfter(const QString& after, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
     if (after == "out.json is a pipe") {
         struct stat st {};
         QVERIFY(::lstat(native("out.json").constData(), &st) == 0 && S_ISFIFO(st.st_mode));
