@@ -317,23 +317,23 @@ void TstProgramDir::outputsOverTheFolderOwnFiles_data() {
     QTest::addColumn<QString>("output");  // DIR the program folder, OUT another folder
     QTest::addColumn<QString>("refused"); // what the refusal names, or empty
     QTest::newRow("the table") << "DIR/Kansokuten.dat"
-                               << "Kansokuten.dat of the program folder";
+                               << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("the work file's marks, not there yet")
         << "DIR/Kansokuten.tmp.review"
-        << "Kansokuten.tmp.review of the program folder";
+        << " の Kansokuten.tmp.review で、この実行で壊れてしまいます";
     QTest::newRow("the update's report") << "DIR/Kansokuten.update.txt"
-                                         << "Kansokuten.update.txt of the program folder";
+                                         << " の Kansokuten.update.txt で、この実行で壊れてしまいます";
     QTest::newRow("the settings, by a path with dots") << "DIR/../DIRNAME/./Kyoshin.ini"
-                                                       << "Kyoshin.ini of the program folder";
+                                                       << " の Kyoshin.ini で、この実行で壊れてしまいます";
     QTest::newRow("a relative name") << "Kansokuten.dat"
-                                     << "Kansokuten.dat of the program folder";
+                                     << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("a link to the table") << "OUT/link.dat"
-                                         << "Kansokuten.dat of the program folder";
+                                         << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("a second name of the table") << "OUT/second.dat"
-                                                << "Kansokuten.dat of the program folder";
+                                                << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("the table's real file behind its link")
         << "OUT/real.dat"
-        << "Kansokuten.dat of the program folder";
+        << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("another output of the run") << "OUT/list.tsv"
                                                << "--export-json 'OUT/list.tsv'";
     QTest::newRow("an input of the run, by a link") << "OUT/image-link.png"

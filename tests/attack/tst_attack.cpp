@@ -444,7 +444,7 @@ void AddMessageAndImportRows() {
     // An installed program without its shipped files says that it has no Kyoshin.ini.
     QTest::newRow("installed, shipped files missing")
         << "installed" << QStringList{"reedit"} << 1
-        << R"(^varnelo-cli: Kyoshin\.ini [^\n]*{dir}/xdg/varnelo[^\n]*{dir}/inst/share/varnelo)"
+        << R"(^varnelo-cli: プログラムフォルダ {dir}/xdg/varnelo に Kyoshin\.ini がなく[^\n]*{dir}/inst/share/varnelo)"
         << all << "";
     // This held: the data folder refuses what stands in its place.
     for (const char* what : {"a pipe", "a file", "a link loop"})
