@@ -56,7 +56,7 @@ bool TDirectAreaCodeLookup::DoNow(const QString& lon, const QString& lat, int32_
         }
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TDirectAreaCodeLookup.DoNow: ") + ErrorText(e));
+        ShowError(QStringLiteral("地域コードの検索: ") + ErrorText(e));
         return false;
     }
 }

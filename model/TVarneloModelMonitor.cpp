@@ -137,7 +137,7 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
         }
         return allDecoded;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.FetchFitImages: "), e);
+        ShowError(QStringLiteral("自動補正の画像の取得: "), e);
         return false;
     }
 }
@@ -161,7 +161,7 @@ bool TVarneloModel::AddFitImage(const QString& file) {
         m_fitImages.Keep(laid);
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.AddFitImage: "), e);
+        ShowError(QStringLiteral("自動補正の画像の追加: "), e);
         return false;
     }
 }

@@ -455,7 +455,7 @@ void TstAutoFitModel::severalImages() {
     w.view.Reset();
     QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(w.view.Errors,
-             QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" は読みません。自動補正が"
+             QStringList{QStringLiteral("自動補正の画像の追加: \"%1\" は読みません。自動補正が"
                                         "読む画像は 12 枚までで、すでに 12 枚あります")
                              .arg(w.dir.File("more1.png"))});
     QVERIFY(m.FitImages() == full);
@@ -476,14 +476,14 @@ void TstAutoFitModel::refusesNoMap_data() {
     QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
     red.fill(0xFFFF0000);
     QTest::newRow("noise") << noise << false
-                           << "TVarneloForm.AutoFit: この画像はモニタの地図になりません: 画素の "
+                           << "自動補正: この画像はモニタの地図になりません: 画素の "
                               "99 % が背景と違うため、点を描いたモニタの地図ではありません";
     QTest::newRow("one colour") << red << false
-                                << "TVarneloForm.AutoFit: この画像はモニタの地図になりません: "
+                                << "自動補正: この画像はモニタの地図になりません: "
                                    "点が 0 個しかなく、モニタの地図としては少なすぎます";
     QTest::newRow("noise second")
         << noise << true
-        << "TVarneloForm.AutoFit: 2 枚中 2 枚目の画像はモニタの地図になりません: 画素の 99 % が"
+        << "自動補正: 2 枚中 2 枚目の画像はモニタの地図になりません: 画素の 99 % が"
            "背景と違うため、点を描いたモニタの地図ではありません";
 }
 

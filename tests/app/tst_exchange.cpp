@@ -158,7 +158,7 @@ void TstExchange::badFilesChangeNothing() {
     const std::vector<TKDataRec> before = Snapshot(d.model.Table().Spots());
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
-    const QString prefix = QStringLiteral("TVarneloForm.ImportPublicTable: ");
+    const QString prefix = QStringLiteral("公開観測点表の読み込み: ");
     message.replace(QStringLiteral("{file}"), d.Json());
     QVERIFY2(d.view.Errors[0].startsWith(prefix) && d.view.Errors[0].contains(message),
              qPrintable(d.view.Errors[0]));
@@ -198,7 +198,7 @@ void TstExchange::exportOverABadFileKeepsIt() {
     d.dir.Write("public.json", "not json");
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY2(d.view.Errors[0].startsWith("TVarneloForm.ExportPublicTable: " + d.Json() +
+    QVERIFY2(d.view.Errors[0].startsWith("公開観測点表の書き出し: " + d.Json() +
                                          ": JSON として正しくありません (1 行 "),
              qPrintable(d.view.Errors[0]));
     QCOMPARE(d.dir.Read("public.json"), QByteArray("not json"));
@@ -225,9 +225,9 @@ void TstExchange::exportNeedsTheStationLists() {
     QFile::remove(d.dir.File("sitepub_kik_sj.csv"));
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY(d.view.Errors[0].startsWith(
-        "TVarneloForm.ExportPublicTable: 観測点コードは sitepub_knet_sj.csv と "
-        "sitepub_kik_sj.csv から取りますが、どちらも "));
+    QVERIFY(
+        d.view.Errors[0].startsWith("公開観測点表の書き出し: 観測点コードは sitepub_knet_sj.csv と "
+                                    "sitepub_kik_sj.csv から取りますが、どちらも "));
     QVERIFY(!d.dir.Exists("public.json"));
     // The import goes by the places instead.
     d.dir.Write("public.json", DotPixelsJson());
@@ -304,9 +304,9 @@ void TstExchange::commandLine() {
 
     const TCliRun bad = RunCli({"--dir", a.Path(), "reedit", "--import-json", a.File("none.json")});
     QCOMPARE(bad.code, 1);
-    QVERIFY(bad.err.contains(
-        QStringLiteral("TVarneloForm.ImportPublicTable: ファイル \"%1\" を開けません。")
-            .arg(a.File("none.json"))));
+    QVERIFY(
+        bad.err.contains(QStringLiteral("公開観測点表の読み込み: ファイル \"%1\" を開けません。")
+                             .arg(a.File("none.json"))));
     QCOMPARE(RunCli({"--dir", a.Path(), "new", "--export-json"}).code, 2);
 }
 
@@ -355,7 +355,7 @@ void TstExchange::importReadsRegularFilesOnly() {
     }
     QVERIFY(!done);
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY2(d.view.Errors[0].startsWith("TVarneloForm.ImportPublicTable: ") &&
+    QVERIFY2(d.view.Errors[0].startsWith("公開観測点表の読み込み: ") &&
                  d.view.Errors[0].endsWith(message),
              qPrintable(d.view.Errors[0]));
     QVERIFY(Snapshot(d.model.Table().Spots()) == before);

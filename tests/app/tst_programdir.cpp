@@ -321,16 +321,19 @@ void TstProgramDir::outputsOverTheFolderOwnFiles_data() {
     QTest::newRow("the work file's marks, not there yet")
         << "DIR/Kansokuten.tmp.review"
         << " の Kansokuten.tmp.review で、この実行で壊れてしまいます";
-    QTest::newRow("the update's report") << "DIR/Kansokuten.update.txt"
-                                         << " の Kansokuten.update.txt で、この実行で壊れてしまいます";
-    QTest::newRow("the settings, by a path with dots") << "DIR/../DIRNAME/./Kyoshin.ini"
-                                                       << " の Kyoshin.ini で、この実行で壊れてしまいます";
+    QTest::newRow("the update's report")
+        << "DIR/Kansokuten.update.txt"
+        << " の Kansokuten.update.txt で、この実行で壊れてしまいます";
+    QTest::newRow("the settings, by a path with dots")
+        << "DIR/../DIRNAME/./Kyoshin.ini"
+        << " の Kyoshin.ini で、この実行で壊れてしまいます";
     QTest::newRow("a relative name") << "Kansokuten.dat"
                                      << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("a link to the table") << "OUT/link.dat"
                                          << " の Kansokuten.dat で、この実行で壊れてしまいます";
-    QTest::newRow("a second name of the table") << "OUT/second.dat"
-                                                << " の Kansokuten.dat で、この実行で壊れてしまいます";
+    QTest::newRow("a second name of the table")
+        << "OUT/second.dat"
+        << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("the table's real file behind its link")
         << "OUT/real.dat"
         << " の Kansokuten.dat で、この実行で壊れてしまいます";

@@ -367,9 +367,8 @@ void AddWriteListAndRunRows() {
     const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Saves and exports replace only regular files, and write the real file behind a link.
     QTest::newRow("export onto a pipe")
-        << "fifo out" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/out\.json")" << all
-        << "out.json is a pipe";
+        << "fifo out" << exportTo << 1 << R"(^公開観測点表の書き出し: [^\n]*"{dir}/out\.json")"
+        << all << "out.json is a pipe";
     QTest::newRow("export onto a link to /dev/null")
         << "null link out" << exportTo << 1 << R"("{dir}/out\.json")" << all
         << "out.json links to /dev/null";
@@ -454,17 +453,15 @@ void AddMessageAndImportRows() {
 
     // The fit refuses an image that cannot be a monitor map, and changes nothing.
     const QStringList fitAndSave{"--dir", "{dir}", "reedit", "--fit", "--save", "--yes"};
-    QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1
-                                  << "^TVarneloForm\\.AutoFit: " << all << "";
+    QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1 << "^自動補正: " << all << "";
     QTest::newRow("fit on one colour")
-        << "one-colour map" << fitAndSave << 1 << "^TVarneloForm\\.AutoFit: " << all << "";
+        << "one-colour map" << fitAndSave << 1 << "^自動補正: " << all << "";
 
     // This held: bad JSON changes nothing and names what is wrong.
     QTest::newRow("public table of the wrong shape")
         << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
                                      "{dir}/bad.json", "--save", "--yes"}
-        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/bad\.json: 要素 0: [^\n]*"code")" << all
-        << "";
+        << 1 << R"(^公開観測点表の読み込み: {dir}/bad\.json: 要素 0: [^\n]*"code")" << all << "";
 
     // The public table's import reads regular files of at most 32 MB and refuses dots off the
     // map; its export keeps every byte it does not own.
@@ -472,7 +469,7 @@ void AddMessageAndImportRows() {
                                     "{dir}/in.json", "--save", "--yes"};
     QTest::newRow("import of /dev/zero")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--import-json", "/dev/zero"} << 1
-        << R"(^TVarneloForm\.ImportPublicTable: "/dev/zero")" << all << "";
+        << R"(^公開観測点表の読み込み: "/dev/zero")" << all << "";
     QTest::newRow("import of a pipe without a writer")
         << "fifo in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of 100 MB")
@@ -520,11 +517,11 @@ void AddFailedStepAndImageRows() {
     const QStringList fitImage{"--dir",       "{dir}",         "reedit", "--fit",
                                "--fit-image", "{dir}/img.png", "--save", "--yes"};
     QTest::newRow("fit image: a pipe without a writer")
-        << "fifo image" << fitImage << 1 << R"(^TVarneloForm\.AddFitImage: "{dir}/img\.png")" << all
+        << "fifo image" << fitImage << 1 << R"(^自動補正の画像の追加: "{dir}/img\.png")" << all
         << "";
     QTest::newRow("fit image: 2 GB of nothing")
-        << "sparse image" << fitImage << 1
-        << R"(^TVarneloForm\.AddFitImage: [^\n]*"{dir}/img\.png")" << all << "";
+        << "sparse image" << fitImage << 1 << R"(^自動補正の画像の追加: [^\n]*"{dir}/img\.png")"
+        << all << "";
     QStringList thirteen{"--dir", "{dir}", "reedit", "--fit", "--fit-images", "2"};
     for (int i = 0; i < 11; ++i)
         thirteen << "--fit-image" << QStringLiteral("{dir}/img%1.png").arg(i);
@@ -533,13 +530,12 @@ void AddFailedStepAndImageRows() {
 
     // What the export writes, the import reads: no file over the read limit, no dot off the map.
     QTest::newRow("export that would pass the read limit")
-        << "nearly 32 MiB out" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: {dir}/out\.json: )"
+        << "nearly 32 MiB out" << exportTo << 1 << R"(^公開観測点表の書き出し: {dir}/out\.json: )"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("export of an offset of 99999")
         << "far offset, shared out" << exportTo << 1
         << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n"
-           R"(TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 の点を \(100219, 277\) に)"
+           R"(公開観測点表の書き出し: {dir}/out\.json: [^\n]*KNG205 の点を \(100219, 277\) に)"
         << (all + QStringList{"out.json"}) << "";
 }
 
@@ -557,7 +553,7 @@ void AddLockAndKeepRows() {
         << "";
     QTest::newRow("export lock: a link out of the folder to nowhere")
         << "export lock links to nowhere" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: "{dir}/out\.json"[^\n]*{dir}/\.out\.json\.varnelo-lock )"
+        << R"(^公開観測点表の書き出し: "{dir}/out\.json"[^\n]*{dir}/\.out\.json\.varnelo-lock )"
         << all << "nothing made in the second folder";
     // ... and what is not one of them stays as it is.
     QTest::newRow("a pipe at the folder lock")
@@ -602,7 +598,7 @@ void AddLockAndKeepRows() {
         << "" << all << "";
     QTest::newRow("export onto the folder lock")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir}/.varnelo.lock"}
-        << 1 << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/\.varnelo\.lock")" << all << "";
+        << 1 << R"(^公開観測点表の書き出し: [^\n]*"{dir}/\.varnelo\.lock")" << all << "";
     // The wait for another run's export handles events, and the run then gives up.
     QTest::newRow("export waits for another run without freezing")
         << "out locked, ticking" << exportTo << 1
@@ -619,7 +615,7 @@ void AddLockAndKeepRows() {
         << QStringList{"--dir",         "{dir}",  "reedit", "--import-json",
                        "{dir}/in.json", "--save", "--yes"}
         << 1
-        << R"(^TVarneloForm\.ImportPublicTable: {dir}/in\.json: [^\n]*JSON として正しくありません \(1 行 32 列目\))"
+        << R"(^公開観測点表の読み込み: {dir}/in\.json: [^\n]*JSON として正しくありません \(1 行 32 列目\))"
         << all << "";
     QTest::newRow("import of 1e-400")
         << "tiny number in"
@@ -754,7 +750,7 @@ void AddInputFileRows() {
         const QStringList listToShared{"--dir", "{dir}", "reedit", "--review-list",
                                        "{dir2}/review.txt"};
         const QString planted =
-            R"(^TVarneloForm\.WriteReviewList: ファイル "{dir2}/review\.txt" を作成できません。"{dir2}/review\.txt" は、誰でも書き込めるフォルダ {dir2} に別のユーザーが作ったリンクです。Varnelo はこのリンクをたどらず)";
+            R"(^要確認リストの書き出し: ファイル "{dir2}/review\.txt" を作成できません。"{dir2}/review\.txt" は、誰でも書き込めるフォルダ {dir2} に別のユーザーが作ったリンクです。Varnelo はこのリンクをたどらず)";
         QTest::newRow("review list onto another user's link to root's file")
             << "planted link" << listToShared << 1 << planted << (all + QStringList{"secret"})
             << "";
