@@ -19,7 +19,7 @@ bool TVarneloModel::UpdateDat() {
     std::optional<TSpotRows> lastMonth;
     TKDataList today;
     return RunWorkflow(
-        QStringLiteral("TVarneloForm.UpdateDat: "),
+        QStringLiteral("今日のリストで更新: "),
         [&] {
             // Every input is checked before anything changes: no table, a table that does not
             // load, lists that do not import or no image (the update detects on it) leave the
@@ -145,8 +145,8 @@ void TVarneloModel::RemoveUpdateReport(const QString& errorPrefix) {
     QFile report(path);
     if (!report.remove())
         ShowError(errorPrefix,
-                  EVarnelo(QStringLiteral("%1 is the report of an earlier update, not of this "
-                                          "table, and cannot be removed: %2")
+                  EVarnelo(QStringLiteral("%1 はこの表のではなく以前の更新の報告ですが、"
+                                          "削除できません: %2")
                                .arg(path, report.errorString())));
 }
 
