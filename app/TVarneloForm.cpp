@@ -93,7 +93,8 @@ TVarneloForm::TVarneloForm(const QString& appDir, QWidget* parent)
     m_model.Create();
     ShowModelState();
     Relayout();
-    SetStatusLine(StartHelp);
+    // This class's own: no subclass is made yet.
+    TVarneloForm::SetStatusLine(StartHelp);
 }
 
 TVarneloForm::~TVarneloForm() {

@@ -129,6 +129,8 @@ private:
     void BuildKeys();
     // The keys of the review queue and of dot editing.
     void BuildEditKeys();
+    // The list's Enter, the Tab order, the see-through pad and the list's columns.
+    void BuildFocusOrder();
     QAction* WindowKey(const char* name, const QList<QKeySequence>& keys,
                        const std::function<void()>& run);
     // Why `button` is greyed, in the operator's words.

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -152,11 +153,16 @@ void TVarneloForm::ShowUpdateReport() {
     const bool first = !m_updateReportForm->isVisible();
     m_updateReportForm->Show(*update, m_model.UpdateSummary());
     // Beside the window, so that the map and the list stay in sight.
-    if (first && screen()) {
+    if (!first || !screen())
+        return;
+    const auto place = [this] {
         const QSize frame = m_updateReportForm->frameGeometry().size();
         m_updateReportForm->move(
             TUpdateReportForm::PlaceBeside(frameGeometry(), frame, screen()->availableGeometry()));
-    }
+    };
+    place();
+    // Again once the window manager has framed it: its title bar then lines up.
+    QTimer::singleShot(300, m_updateReportForm, place);
 }
 
 void TVarneloForm::RefreshCalibration() {

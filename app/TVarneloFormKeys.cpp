@@ -312,8 +312,9 @@ void TVarneloForm::BuildKeys() {
         });
     }
     // Undo and redo have their actions (TVarneloFormExtras.cpp); greyed, they say why too.
-    const QList<QAbstractButton*> greyable{Button1, Button9, Button13,   Button12, Button11,
-                                           Button3, Button2, BtnAutoFit, BtnUndo,  BtnRedo};
+    const QList<QAbstractButton*> greyable{Button1,  Button9, Button13, Button12,
+                                           Button11, Button3, Button2,  BtnAutoFit,
+                                           BtnUndo,  BtnRedo, BtnPrev,  BtnNext};
     for (QAbstractButton* b : greyable) {
         b->installEventFilter(this);
         m_keyedButtons << b;
@@ -329,7 +330,10 @@ void TVarneloForm::BuildKeys() {
         b->setFocusPolicy(Qt::StrongFocus);
 
     BuildEditKeys();
+    BuildFocusOrder();
+}
 
+void TVarneloForm::BuildFocusOrder() {
     // Enter on a row of the list starts editing that station's dot.
     ListView1->installEventFilter(this);
     // The second row of the top bar from left to right, after the first.
@@ -355,10 +359,14 @@ void TVarneloForm::BuildEditKeys() {
     WindowKey("ActNext", next, [this] {
         if (BtnNext->isEnabled())
             m_editor.StepReview(true);
+        else
+            SayWhyGreyed(BtnNext);
     });
     WindowKey("ActPrev", prev, [this] {
         if (BtnPrev->isEnabled())
             m_editor.StepReview(false);
+        else
+            SayWhyGreyed(BtnPrev);
     });
     // While a dot is edited: the arrows move it (every press, also when a key repeats), Space
     // switches the station, Enter accepts it, Esc ends the editing.

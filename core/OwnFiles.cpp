@@ -19,7 +19,7 @@ const QString kTemporaryEnding = QStringLiteral(".varnelo-tmp-");
 const QString kLockEnding = QStringLiteral(".varnelo-lock");
 const QString kOldBytesEnding = QStringLiteral(".varnelo-old");
 // An empty temporary younger than this may be between its making and its lock.
-constexpr qint64 kYoungMs = 60 * 1000;
+constexpr qint64 kYoungMs = qint64(60) * 1000;
 
 const QRegularExpression& TemporaryName() {
     static const QRegularExpression re(QStringLiteral("^\\.(.+\\.)?varnelo-tmp-[A-Za-z0-9]{6}$"));

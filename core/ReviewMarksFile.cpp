@@ -7,14 +7,26 @@
 #include <QStringBuilder>
 
 namespace {
-// The second form adds the fit's sureness and risk before the code; the first still loads,
-// with neither.
-const QString kHeader = QStringLiteral("Varnelo review marks 2");
+// The second form adds the fit's sureness and risk before the code, the third a last line with
+// the digest of the lines before it, so that a changed byte is told; the first two still load.
+const QString kHeader = QStringLiteral("Varnelo review marks 3");
+const QString kSecondHeader = QStringLiteral("Varnelo review marks 2");
 const QString kFirstHeader = QStringLiteral("Varnelo review marks 1");
+const QString kCheckName = QStringLiteral("check,sha256,");
 const QString kDigestName = QStringLiteral("sha256");
 
 QString Digest(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The digest of the first `count` lines as UTF-8, LF after each.
+QString LinesDigest(const QStringList& lines, qsizetype count) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype i = 0; i < count; ++i) {
+        hash.addData(lines[i].toUtf8());
+        hash.addData(QByteArrayView("\n"));
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString Flag(bool on) {
@@ -70,18 +82,45 @@ QStringList MakeReviewMarksLines(const QByteArray& tableBytes, const TKDataList&
                   IntToStr(s->PixelSource) % u',' % Flag(s->FitDoubt) % u',' %
                   IntToStr(s->ReviewMarks) % u',' % Flag(reviewed && reviewed(*s)) % u',' %
                   Flag(s->FitSure) % u',' % IntToStr(s->FitRisk) % u',' % s->Code);
+    lines << kCheckName + LinesDigest(lines, lines.size());
     return lines;
 }
 
+namespace {
+// The spots of the table in list order, however they are held.
+using TSpotAt = std::function<const TKDataRec&(int)>;
+
+std::optional<std::vector<TReviewState>>
+ReadMarks(const QStringList& lines, const QByteArray& tableBytes, int count, const TSpotAt& spotAt);
+} // namespace
+
 std::optional<std::vector<TReviewState>>
 ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TKDataList& list) {
-    if (lines.size() != list.Count() + 2 || (lines[0] != kHeader && lines[0] != kFirstHeader) ||
-        lines[1] != kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(list.Count()))
+    return ReadMarks(lines, tableBytes, list.Count(),
+                     [&](int i) -> const TKDataRec& { return *list[i]; });
+}
+
+std::optional<std::vector<TReviewState>>
+ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes,
+                const std::vector<std::unique_ptr<TKDataRec>>& rows) {
+    return ReadMarks(lines, tableBytes, int(rows.size()),
+                     [&](int i) -> const TKDataRec& { return *rows[size_t(i)]; });
+}
+
+namespace {
+std::optional<std::vector<TReviewState>> ReadMarks(const QStringList& lines,
+                                                   const QByteArray& tableBytes, int count,
+                                                   const TSpotAt& spotAt) {
+    const bool checked = !lines.isEmpty() && lines[0] == kHeader;
+    const bool withFit = checked || (!lines.isEmpty() && lines[0] == kSecondHeader);
+    if (lines.size() != count + (checked ? 3 : 2) || (!withFit && lines[0] != kFirstHeader) ||
+        lines[1] != kDigestName + u',' + Digest(tableBytes) + u',' + IntToStr(count) ||
+        (checked && lines.last() != kCheckName + LinesDigest(lines, lines.size() - 1)))
         return std::nullopt;
     std::vector<TReviewState> marks;
-    marks.reserve(size_t(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) {
-        const TKDataRec& s = *list[i];
+    marks.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const TKDataRec& s = spotAt(i);
         QStringView line(lines[i + 2]);
         // The spot's own key first: the table file read must still be the one written.
         if (Number(NextField(line), 0, 255) != int32_t(s.KMType) || NextField(line) != s.SKeido ||
@@ -94,7 +133,7 @@ ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TK
         if (!source || !doubt || !bits || !accepted)
             return std::nullopt;
         std::optional<int32_t> sure = 0, risk = 0;
-        if (lines[0] == kHeader) {
+        if (withFit) {
             sure = Number(NextField(line), 0, 1);
             risk = Number(NextField(line), 0, 255);
             if (!sure || !risk)
@@ -109,3 +148,4 @@ ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TK
     }
     return marks;
 }
+} // namespace

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,3 +43,7 @@ QStringList MakeReviewMarksLines(const QByteArray& tableBytes, const TKDataList&
 // other spots.
 std::optional<std::vector<TReviewState>>
 ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes, const TKDataList& list);
+// The same for the rows of a table file as read, before they are in a list.
+std::optional<std::vector<TReviewState>>
+ReadReviewMarks(const QStringList& lines, const QByteArray& tableBytes,
+                const std::vector<std::unique_ptr<TKDataRec>>& rows);

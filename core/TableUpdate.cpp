@@ -22,6 +22,8 @@ const char* UpdateKindWord(TUpdateKind kind) {
         return "coordinates";
     case TUpdateKind::Name:
         return "name";
+    case TUpdateKind::Code:
+        return "code";
     }
     return "";
 }
@@ -136,7 +138,7 @@ TTableUpdate CarryTable(const TKDataList& lastMonth, TKDataList& today) {
         resurveyed[size_t(t)] = true;
     }
 
-    std::vector<TUpdateChange> added, gone, moved, renamed;
+    std::vector<TUpdateChange> added, gone, moved, renamed, recoded;
     for (int t = 0; t < newCount; ++t) {
         TKDataRec& spot = *today[t];
         spot.FitDoubt = false;
@@ -167,13 +169,16 @@ TTableUpdate CarryTable(const TKDataList& lastMonth, TKDataList& today) {
             ++u.Renamed;
             renamed.push_back(ChangeOf(TUpdateKind::Name, spot));
         }
+        // Another station at last month's place, or the same one under a new code.
+        if (!last.Code.isEmpty() && last.Code != spot.Code)
+            recoded.push_back(ChangeOf(TUpdateKind::Code, spot));
     }
     for (int o = 0; o < oldCount; ++o)
         if (!oldUsed[size_t(o)]) {
             ++u.Gone;
             gone.push_back(ChangeOf(TUpdateKind::Gone, *lastMonth[o]));
         }
-    for (auto* part : {&added, &gone, &moved, &renamed})
+    for (auto* part : {&added, &gone, &moved, &renamed, &recoded})
         u.Changes.insert(u.Changes.end(), part->begin(), part->end());
     return u;
 }

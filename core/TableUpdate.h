@@ -11,8 +11,8 @@
 // Last month's table brought to today's station lists: which of today's stations carry what
 // the operator decided, which are new, and which of last month's stations are gone.
 
-// What changed for one station; the report's word for each: new, gone, coordinates, name.
-enum class TUpdateKind : uint8_t { New, Gone, Coordinates, Name };
+// What changed for one station; the report's word for each: new, gone, coordinates, name, code.
+enum class TUpdateKind : uint8_t { New, Gone, Coordinates, Name, Code };
 const char* UpdateKindWord(TUpdateKind kind);
 
 // One line of the report: today's station (last month's for a gone one, whose code the table
@@ -38,7 +38,8 @@ struct TTableUpdate {
     int New = 0;
     // Last month's stations that none of today's matched.
     int Gone = 0;
-    // New ones, then gone, then re-surveyed, then renamed; each in its list's order.
+    // New ones, then gone, then re-surveyed, then renamed, then those whose station code
+    // changed at last month's place; each in its list's order.
     std::vector<TUpdateChange> Changes;
 };
 
@@ -52,7 +53,8 @@ double DistanceKm(double lon1, double lat1, double lon2, double lat2);
 // last month's table decided, in place:
 // - a spot of the same network at the same coordinate texts keeps last month's switch, pixel
 //   and offsets, codes (today's code-list codes where last month had no area code) and
-//   Trace100 index; a changed name or prefecture is reported;
+//   Trace100 index; a changed name or prefecture is reported, and so is a changed station code
+//   where last month's is known (the table holds none; the marks beside it do);
 // - else a spot of the same network, name and prefecture within ResurveyKm keeps the switch,
 //   the dot (the offsets from today's pixel; what lies beyond the arrow pad's reach goes into
 //   the pixel), the codes and the Trace100 index, and is marked rmResurveyed;

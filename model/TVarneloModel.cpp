@@ -48,8 +48,7 @@ void TVarneloModel::Destroy() {
         return;
     m_destroyed = true;
     m_history.Clear();
-    m_update.reset();
-    m_updateInEffect = false;
+    m_update.Forget();
     try {
         FreeCodeList();
         EmptyTable();
@@ -72,7 +71,6 @@ QString TVarneloModel::AppFile(const QString& name) const {
 }
 
 void TVarneloModel::ShowError(const QString& prefix, const std::exception& e) {
-    ++m_errorsShown;
     m_view.ShowError(prefix + ErrorText(e));
 }
 
@@ -259,32 +257,26 @@ const TKDataRec* TVarneloModel::AppendSpot(TKDataRec spot) {
 }
 
 TOutcome TVarneloModel::Undo() {
-    const QString what = QStringLiteral("元に戻す");
-    if (const TOutcome o = Blocked(); o != TOutcome::Done)
-        return Refuse(o, what);
-    if (!CanUndo()) {
-        m_view.SetStatusLine(QStringLiteral("元に戻す操作はありません"));
-        return TOutcome::NothingToDo;
-    }
-    const QUndoCommand* step = m_history.Undo();
-    if (!step)
-        return Refuse(TOutcome::Busy, what);
-    ShowStepDone(step, true);
-    return TOutcome::Done;
+    return StepHistory(true);
 }
 
 TOutcome TVarneloModel::Redo() {
-    const QString what = QStringLiteral("やり直し");
+    return StepHistory(false);
+}
+
+TOutcome TVarneloModel::StepHistory(bool back) {
+    const QString what = back ? QStringLiteral("元に戻す") : QStringLiteral("やり直し");
     if (const TOutcome o = Blocked(); o != TOutcome::Done)
         return Refuse(o, what);
-    if (!CanRedo()) {
-        m_view.SetStatusLine(QStringLiteral("やり直す操作はありません"));
+    if (!(back ? CanUndo() : CanRedo())) {
+        m_view.SetStatusLine(back ? QStringLiteral("元に戻す操作はありません")
+                                  : QStringLiteral("やり直す操作はありません"));
         return TOutcome::NothingToDo;
     }
-    const QUndoCommand* step = m_history.Redo();
+    const QUndoCommand* step = back ? m_history.Undo() : m_history.Redo();
     if (!step)
         return Refuse(TOutcome::Busy, what);
-    ShowStepDone(step, false);
+    ShowStepDone(step, back);
     return TOutcome::Done;
 }
 
@@ -322,7 +314,7 @@ void TVarneloModel::StepApplied(const TStepApplied& step) {
 void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) {
     // The fit stored the boxes it made: a step over it stores what the boxes are again.
     if (calibrationChanged)
-        StoreCalibration(QStringLiteral("TVarneloForm.Undo: "));
+        StoreCalibration(QStringLiteral("元に戻す: "));
     if (flagsChanged) {
         m_view.RefreshCalibration();
         m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
@@ -332,7 +324,7 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) 
     try {
         RedrawMap(true);
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.RedrawMap: "), e);
+        ShowError(QStringLiteral("地図の再描画: "), e);
     }
     m_view.RefreshList();
 }
@@ -354,7 +346,10 @@ void TVarneloModel::AcceptSpot(const TKDataRec* rec) {
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    return ReviewQueue(m_table.Spots(), m_images.BaseBitmap, m_kyoshinSite, m_table.Reviewed());
+    // A dot that the shown map lacks but an image the fit read shows is there.
+    std::vector<QImage> images{m_images.BaseBitmap};
+    images.insert(images.end(), FitImages().begin(), FitImages().end());
+    return ReviewQueue(m_table.Spots(), images, m_kyoshinSite, m_table.Reviewed());
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {
@@ -382,15 +377,15 @@ void TVarneloModel::ShowNoneAreaCodeCount() {
 // ---- workflows ----
 
 bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool()>& first,
-                                const std::function<void()>& further) {
+                                const std::function<bool()>& further) {
     m_view.SetButtonEnabled(TFormButton::Start, false);
     QScopedValueRollback<bool> processing(m_processing, true);
-    m_fitImages.clear();
+    m_fitImages.Clear();
     m_tableIncomplete = false;
     m_pendingDetection = nullptr;
-    const int errors = m_errorsShown;
     m_reviewMarksNote.clear();
     bool started = false;
+    bool whole = false;
     try {
         const bool ok = first();
         // A new or opened table starts a new history; the further steps may add to it.
@@ -399,7 +394,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             m_view.SetButtonEnabled(TFormButton::Start, true);
         } else {
             started = true;
-            further();
+            const bool completed = further();
             m_table.SetNoneAreaCodeCount(CountNoneAreaCode(m_table.Spots()));
             ShowNoneAreaCodeCount();
             if (m_table.NoneAreaCodeCount() > 0)
@@ -413,11 +408,12 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
             if (!m_reviewMarksNote.isEmpty())
                 line += QStringLiteral("、") + m_reviewMarksNote;
             m_view.SetStatusLine(line);
+            whole = completed;
         }
     } catch (const std::exception& e) {
         ShowError(prefix, e);
     }
-    m_tableIncomplete = started && m_errorsShown != errors;
+    m_tableIncomplete = started && !whole;
     // A start that did not finish can be tried again at once.
     if (started && TableWhole() != TOutcome::Done) {
         m_view.SetButtonEnabled(TFormButton::Start, true);
@@ -430,7 +426,6 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
 
 bool TVarneloModel::TakeCalibrationBoxes() {
     if (const auto problem = CheckCalibrationBoxes(m_table.CalibrationTexts(), true)) {
-        ++m_errorsShown;
         m_view.ShowError(problem->Text);
         return false;
     }
@@ -440,10 +435,7 @@ bool TVarneloModel::TakeCalibrationBoxes() {
 
 bool TVarneloModel::FetchStartImage(const QString& addendum) {
     // Said once, with what it means for the table; the table's state says the rest.
-    const int errors = m_errorsShown;
-    const bool ok = DownloadKyoshinData(addendum);
-    m_errorsShown = errors;
-    return ok;
+    return DownloadKyoshinData(addendum);
 }
 
 namespace {
@@ -460,12 +452,12 @@ bool TVarneloModel::CreateDat() {
         QStringLiteral("TVarneloForm.CreateDat: "), [this] { return DownloadFromSite(); },
         [this] {
             const bool image = FetchStartImage(kDetectionWaits);
-            AddDataToList();
+            bool whole = AddDataToList();
             if (image)
-                CheckSpotList();
+                whole = CheckSpotList() && whole;
             else
-                m_pendingDetection = [this] { CheckSpotList(); };
-            RedrawMap(true);
+                m_pendingDetection = [this] { return CheckSpotList(); };
+            return RedrawMap(true) && whole;
         });
 }
 
@@ -475,7 +467,7 @@ bool TVarneloModel::EditTempData() {
         [this] {
             // The flags come from the file: without an image the table is whole all the same.
             FetchStartImage(QString());
-            RedrawMap(true);
+            return RedrawMap(true);
         });
 }
 
@@ -483,11 +475,12 @@ bool TVarneloModel::EditData() {
     return RunWorkflow(
         QStringLiteral("TVarneloForm.EditDataClick: "), [this] { return LoadData(); },
         [this] {
+            bool whole = true;
             if (FetchStartImage(kDetectionWaits))
-                CheckSpotList2();
+                whole = CheckSpotList2();
             else
-                m_pendingDetection = [this] { CheckSpotList2(); };
-            RedrawMap(true);
+                m_pendingDetection = [this] { return CheckSpotList2(); };
+            return RedrawMap(true) && whole;
         });
 }
 

@@ -12,6 +12,8 @@
 #include "model/Outcome.h"
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
+#include "model/TFitImageSet.h"
+#include "model/TUpdateInEffect.h"
 #include "monitor/HttpClient.h"
 #include "monitor/KyoshinSites.h"
 #include "render/MapImages.h"
@@ -23,6 +25,8 @@
 #include <functional>
 #include <optional>
 #include <utility>
+
+class TAreaCodeRun;
 
 // What the main window owns and flags, and the operations behind its buttons. It reaches the
 // screen only through IFormView, so the window, the command-line program and the tests all
@@ -95,11 +99,11 @@ public:
     // Station registries.
     bool DownloadFromSite();
     bool AddDataToList();
-    // Dot detection.
-    void CheckSpotList();
-    void CheckSpotList2();
-    // Map images.
-    void RedrawMap(bool repaint);
+    // Dot detection; false when it failed, having said why.
+    bool CheckSpotList();
+    bool CheckSpotList2();
+    // Map images; false when the spots could not be drawn, having said why.
+    bool RedrawMap(bool repaint);
     // The laid monitor image and the display image the spots are drawn on.
     const TMapImages& Images() const { return m_images; }
     // Lays `image` as the monitor image of the map, as a fetch does, without fetching and
@@ -125,10 +129,10 @@ public:
     TOutcome AutoFit();
     // The images the fit reads: every one fetched since the start workflow (the latest last,
     // at most FitImageLimit) and those added for it.
-    static constexpr int FitImageLimit = 12;
-    const std::vector<QImage>& FitImages() const { return m_fitImages; }
+    static constexpr int FitImageLimit = TFitImageSet::Limit;
+    const std::vector<QImage>& FitImages() const { return m_fitImages.Images(); }
     // Forgets them (as the start workflow does), so that the fit reads only those added next.
-    void ClearFitImages() { m_fitImages.clear(); }
+    void ClearFitImages() { m_fitImages.Clear(); }
     // A PNG or GIF file decoded and laid like a fetched image, added to FitImages; false
     // (with a message) when it cannot be read or decoded.
     bool AddFitImage(const QString& file);
@@ -311,6 +315,8 @@ private:
     void ShowHistoryStep(bool flagsChanged, bool calibrationChanged);
     void ShowError(const QString& prefix, const std::exception& e);
     void ShowStepDone(const QUndoCommand* step, bool undone);
+    // Undo (`back`) or Redo: one step, or why none was taken.
+    TOutcome StepHistory(bool back);
     // False, having said why under `prefix`, when a step of making or opening the table failed:
     // such a table may lack what that step gives (an image's detection), and must reach no file.
     TOutcome TableWhole() const;
@@ -323,20 +329,19 @@ private:
     // them cannot be used.
     bool TakeCalibrationBoxes();
     bool RunAutoFit();
-    // The images the fit reads: every one fetched since the start, else the map as it stands.
-    std::vector<QImage> FitImageSet() const;
     // The monitor image of the selected site at time `t`, laid over white; raises when it
     // cannot be fetched, and tells whether it decoded (white when not).
     QImage FetchMonitorImage(const QDateTime& t, bool& decodedOk);
-    void KeepFitImage(const QImage& image);
     // Decodes a monitor image as PNG or GIF; shows the decoder's error when it fails.
     bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
     void LoadStoredCalibration();
-    void StoreCalibration(const QString& errorPrefix = QStringLiteral("TVarneloForm.AutoFit: "));
-    // The common frame of the three workflows.
+    void StoreCalibration(const QString& errorPrefix = QStringLiteral("自動補正: "));
+    // The common frame of the three workflows: `first` makes or opens the table, `further`
+    // completes it; each returns false when it failed, having said why. A table whose further
+    // steps failed is incomplete.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
-                     const std::function<void()>& further);
+                     const std::function<bool()>& further);
     // Writes a spot-table file and the review marks beside it; raises on the first failure,
     // after which nothing more is written.
     void SaveTableFile(const QString& fileName, const QByteArray& bytes);
@@ -346,9 +351,13 @@ private:
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
     // The body of ImportTrace100, which runs it as one undo step.
-    void RunTrace100Import();
+    bool RunTrace100Import();
     // The body of AssignAreaCodes, which runs it as one undo step.
     void RunAreaCodeBatch();
+    // Its steps: the dialog made, shown and ready, the learnt list readable (raises when not);
+    // then every spot without a code looked up, counted in `run`: true when all were.
+    void OpenAreaCodeLookup(std::unique_ptr<IAreaCodeLookup>& dialog, const QString& learntFile);
+    bool LookUpAreaCodes(IAreaCodeLookup& dialog, TAreaCodeRun& run);
     // The status label's count of spots without area code.
     void ShowNoneAreaCodeCount();
     // Appends the spots of both station lists of the program folder to `list`, sorted and
@@ -356,7 +365,7 @@ private:
     void ImportStationLists(TKDataList& list) const;
     // The steps of UpdateDat (model/TVarneloModelUpdate.cpp).
     std::optional<TSpotRows> ReadLastMonth();
-    void ApplyUpdate(TSpotRows lastMonth, const TKDataList& today);
+    bool ApplyUpdate(TSpotRows lastMonth, const TKDataList& today);
     // After a save: writes the update's report beside the table when an update is in effect,
     // and shows `savedLine` on the status line, with the report's name when it was written.
     void WriteUpdateReport(const QString& errorPrefix, const QString& savedLine);
@@ -388,7 +397,7 @@ private:
     TMapImages m_images;
     bool m_repaintOK = false;
     std::optional<QPoint> m_markerAt;
-    std::vector<QImage> m_fitImages;
+    TFitImageSet m_fitImages;
     TCodeList m_codeList;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     std::function<void(int ms)> m_sleep;
@@ -396,17 +405,15 @@ private:
     std::function<void(const QString& line, int spot)> m_historyStepShown;
     bool m_destroyed = false;
     int m_areaCodeFailures = 0;
-    std::optional<TTableUpdate> m_update;
-    bool m_updateInEffect = false;
+    TUpdateInEffect m_update;
     // The dialog of the running batch, none outside one.
     IAreaCodeLookup* m_lookup = nullptr;
     // What the last table load made of the review marks beside it, for the status line.
     QString m_reviewMarksNote;
     int m_lockWaitMs = TFileLock::DefaultWaitMs;
-    int m_errorsShown = 0;
     bool m_tableIncomplete = false;
     // The detection of a start that fetched no image, run by the next fetch that brings one.
-    std::function<void()> m_pendingDetection;
+    std::function<bool()> m_pendingDetection;
     // A save or an export is writing (also during an area-code run).
     bool m_saving = false;
     // A save wrote the table while the area-code run's step was open.

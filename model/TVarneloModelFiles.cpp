@@ -131,7 +131,7 @@ bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missing
 void TVarneloModel::SaveTableFile(const QString& fileName, const QByteArray& bytes) {
     // What is written must load again.
     if (bytes.size() > MaxSpotFileBytes)
-        throw EVarnelo(QStringLiteral("%1 would take %2 bytes, more than the %3 that are read")
+        throw EVarnelo(QStringLiteral("%1 は %2 バイトになり、読み込める %3 バイトを超えます")
                            .arg(AppFile(fileName))
                            .arg(bytes.size())
                            .arg(MaxSpotFileBytes));
@@ -226,23 +226,23 @@ TOutcome TVarneloModel::SaveWork() {
 }
 
 TOutcome TVarneloModel::ImportTrace100() {
-    const int errors = m_errorsShown;
-    RunUndoable(QStringLiteral("Trace100"), [this] { RunTrace100Import(); });
-    return m_errorsShown == errors ? TOutcome::Done : TOutcome::Failed;
+    bool imported = false;
+    RunUndoable(QStringLiteral("Trace100"), [&] { imported = RunTrace100Import(); });
+    return imported ? TOutcome::Done : TOutcome::Failed;
 }
 
-void TVarneloModel::RunTrace100Import() {
+bool TVarneloModel::RunTrace100Import() {
     const QString path = AppFile(QStringLiteral("Trace100.dat"));
     if (!IsFile(path)) {
-        ++m_errorsShown;
         m_view.ShowError(QStringLiteral("Trace100.dat がカレントフォルダに見つかりませんでした。"));
-        return;
+        return false;
     }
     if (m_processing) {
         Refuse(Blocked() == TOutcome::Done ? TOutcome::Busy : Blocked(),
                QStringLiteral("Trace100"));
-        return;
+        return true;
     }
+    bool imported = true;
     QScopedValueRollback<bool> guard(m_processing, true);
     m_view.SetButtonEnabled(TFormButton::Trace100, false);
     try {
@@ -266,8 +266,10 @@ void TVarneloModel::RunTrace100Import() {
         }
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.Button12Click: "), e);
+        imported = false;
     }
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
+    return imported;
 }
 
 // ---- the public station table ----
@@ -299,7 +301,7 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
         // The wait is over: the line says so instead of still waiting.
         if (waited)
             m_view.SetStatusLine(QStringLiteral("%1 は書き出しませんでした").arg(file));
-        ShowError(QStringLiteral("TVarneloForm.ExportPublicTable: "), e);
+        ShowError(QStringLiteral("公開観測点表の書き出し: "), e);
         return false;
     }
 }
@@ -314,7 +316,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
             QString report = ImportPublicTableFile(file, m_appDir, m_table.Records());
             // A stale table shows before the fit: imported pixels that the images contradict.
             try {
-                const std::vector<QImage> images = FitImageSet();
+                const std::vector<QImage> images = m_fitImages.ForFit(m_images.BaseBitmap);
                 int contradicted = 0;
                 for (const TAnchorVerdict& v :
                      CheckKnownPixels(images, ReadDots(images), m_table.Records(), m_kyoshinSite))
@@ -327,7 +329,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
             m_view.ShowMessage(report);
             done = true;
         } catch (const std::exception& e) {
-            ShowError(QStringLiteral("TVarneloForm.ImportPublicTable: "), e);
+            ShowError(QStringLiteral("公開観測点表の読み込み: "), e);
         }
     });
     if (done) {
@@ -340,7 +342,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
 void TVarneloModel::RefuseProgramFile(const QString& file) const {
     const QString why = RefusedOutput(m_appDir, file);
     if (!why.isEmpty())
-        throw EVarnelo(why + QStringLiteral("; nothing was written"));
+        throw EVarnelo(why + QStringLiteral("。何も書き込んでいません"));
 }
 
 bool TVarneloModel::WriteReviewList(const QString& file) {
@@ -349,7 +351,7 @@ bool TVarneloModel::WriteReviewList(const QString& file) {
         WriteFileAtomic(file, ReviewListBytes(m_table.Spots(), ReviewItems()));
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.WriteReviewList: "), e);
+        ShowError(QStringLiteral("要確認リストの書き出し: "), e);
         return false;
     }
 }

@@ -34,14 +34,10 @@ TOutcome TVarneloModel::AutoFit() {
     return done ? TOutcome::Done : TOutcome::Failed;
 }
 
-std::vector<QImage> TVarneloModel::FitImageSet() const {
-    return m_fitImages.empty() ? std::vector<QImage>{m_images.BaseBitmap} : m_fitImages;
-}
-
 bool TVarneloModel::RunAutoFit() {
     try {
         TFitInput in;
-        in.Images = FitImageSet();
+        in.Images = m_fitImages.ForFit(m_images.BaseBitmap);
         in.Map = m_images.BaseBitmap;
         in.List = &m_table.Spots();
         in.Boxes = m_table.CalibrationTexts();
@@ -74,7 +70,7 @@ bool TVarneloModel::RunAutoFit() {
                                                       : QString()));
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.AutoFit: "), e);
+        ShowError(QStringLiteral("自動補正: "), e);
         return false;
     }
 }
@@ -100,7 +96,7 @@ void TVarneloModel::LoadStoredCalibration() {
             throw EVarnelo(problem->Text);
         m_table.SetCalibrationTexts(texts);
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.FormCreate: ") + path + QStringLiteral(": "), e);
+        ShowError(QStringLiteral("起動: ") + path + QStringLiteral(": "), e);
     }
 }
 

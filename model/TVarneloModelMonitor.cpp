@@ -49,11 +49,10 @@ bool TVarneloModel::DownloadKyoshinData(const QString& addendum) {
         bool decoded = false;
         m_images.BaseBitmap = FetchMonitorImage(ImageTime(m_clock()), decoded);
         if (decoded)
-            KeepFitImage(m_images.BaseBitmap);
+            m_fitImages.Keep(m_images.BaseBitmap);
         RedrawMap(true);
         return true;
     } catch (const std::exception& e) {
-        ++m_errorsShown;
         m_view.ShowError(QStringLiteral("TVarneloForm.DownloadKyoshinData: ") + ErrorText(e) +
                          addendum);
         return false;
@@ -70,20 +69,19 @@ void TVarneloModel::FetchImageAgain() {
     }
     const QString fetched = QStringLiteral("%1 の画像を取得しました (自動補正の画像 %2 枚)")
                                 .arg(t.toString(QStringLiteral("HH:mm:ss")))
-                                .arg(m_fitImages.size());
+                                .arg(m_fitImages.Count());
     if (!pending) {
         m_view.SetStatusLine(fetched);
         return;
     }
     // The start's detection, on the image that has come: the table is what the start makes.
-    const int errors = m_errorsShown;
-    const std::function<void()> detect = std::move(m_pendingDetection);
+    const std::function<bool()> detect = std::move(m_pendingDetection);
     m_pendingDetection = nullptr;
     {
         QScopedValueRollback<bool> processing(m_processing, true);
-        detect();
+        const bool detected = detect();
         m_history.Clear();
-        m_tableIncomplete = m_errorsShown != errors;
+        m_tableIncomplete = !detected;
         RedrawMap(true);
     }
     m_view.RefreshList();
@@ -122,12 +120,6 @@ bool TVarneloModel::DecodeMonitorImage(const QByteArray& bytes, bool png, QImage
     return ok;
 }
 
-void TVarneloModel::KeepFitImage(const QImage& image) {
-    m_fitImages.push_back(image);
-    if (m_fitImages.size() > size_t(FitImageLimit))
-        m_fitImages.erase(m_fitImages.begin());
-}
-
 bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
     if (m_processing)
         return false;
@@ -135,18 +127,17 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
     try {
         const QDateTime usual = ImageTime(m_clock());
         bool allDecoded = true;
-        for (int k = 1; k < count && int(m_fitImages.size()) < std::min(count, FitImageLimit);
-             ++k) {
+        for (int k = 1; k < count && m_fitImages.Count() < std::min(count, FitImageLimit); ++k) {
             bool decoded = false;
             const QImage image =
                 FetchMonitorImage(usual.addSecs(-qint64(k) * stepSeconds), decoded);
             if (decoded)
-                KeepFitImage(image);
+                m_fitImages.Keep(image);
             allDecoded = allDecoded && decoded;
         }
         return allDecoded;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.FetchFitImages: "), e);
+        ShowError(QStringLiteral("自動補正の画像の取得: "), e);
         return false;
     }
 }
@@ -154,9 +145,9 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
 bool TVarneloModel::AddFitImage(const QString& file) {
     try {
         // An image beyond the limit would push the first ones out, the start image with them.
-        if (m_fitImages.size() >= size_t(FitImageLimit))
-            throw EVarnelo(QStringLiteral("\"%1\" is not read: the fit reads at most %2 images, "
-                                          "and has %2")
+        if (m_fitImages.Full())
+            throw EVarnelo(QStringLiteral("\"%1\" は読みません。自動補正が読む画像は %2 枚までで、"
+                                          "すでに %2 枚あります")
                                .arg(file)
                                .arg(FitImageLimit));
         // As large as a fetched image may be, and only from a regular file: a pipe would block.
@@ -167,10 +158,10 @@ bool TVarneloModel::AddFitImage(const QString& file) {
             return false;
         QImage laid = m_images.BaseBitmap;
         LayMonitorImage(laid, decoded);
-        KeepFitImage(laid);
+        m_fitImages.Keep(laid);
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.AddFitImage: "), e);
+        ShowError(QStringLiteral("自動補正の画像の追加: "), e);
         return false;
     }
 }
@@ -235,26 +226,31 @@ void TVarneloModel::ImportStationLists(TKDataList& list) const {
 
 // ---- detection and drawing ----
 
-void TVarneloModel::CheckSpotList() {
+bool TVarneloModel::CheckSpotList() {
     try {
         ::CheckSpotList(m_table.Records(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                         m_images.Background, m_kyoshinSite);
+        return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList: "), e);
+        return false;
     }
 }
 
-void TVarneloModel::CheckSpotList2() {
+bool TVarneloModel::CheckSpotList2() {
     try {
         ::CheckSpotList2(m_table.Records(), m_images.DisplayBitmapSL, m_images.RowWidth(),
                          m_images.Background, m_kyoshinSite);
+        return true;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.CheckSpotList2: "), e);
+        return false;
     }
 }
 
-void TVarneloModel::RedrawMap(bool repaint) {
+bool TVarneloModel::RedrawMap(bool repaint) {
     m_repaintOK = false;
+    bool drawn = true;
     try {
         m_images.CopyBaseToDisplay();
         m_images.MakeDisplayBitmapSL();
@@ -268,6 +264,7 @@ void TVarneloModel::RedrawMap(bool repaint) {
                 m_markerAt = QPoint(m_table[row]->XPos, m_table[row]->YPos);
         } catch (const std::exception& e) {
             ShowError(QStringLiteral("TVarneloForm.DrawSpots: "), e);
+            drawn = false;
         }
     } catch (...) {
         m_repaintOK = true;
@@ -276,6 +273,7 @@ void TVarneloModel::RedrawMap(bool repaint) {
     m_repaintOK = true;
     if (repaint)
         m_view.RepaintMap();
+    return drawn;
 }
 
 // ---- edits on the map ----

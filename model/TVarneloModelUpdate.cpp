@@ -3,6 +3,7 @@
 #include "model/TVarneloModel.h"
 
 #include "core/Errors.h"
+#include "core/ReviewMarksFile.h"
 #include "core/TextFile.h"
 #include "model/TTableReplaceCommand.h"
 #include "monitor/UpdateTable.h"
@@ -14,12 +15,11 @@ bool TVarneloModel::UpdateDat() {
     // Today's new stations are placed with the calibration that the boxes show.
     if (!TakeCalibrationBoxes())
         return false;
-    m_update.reset();
-    m_updateInEffect = false;
+    m_update.Forget();
     std::optional<TSpotRows> lastMonth;
     TKDataList today;
     return RunWorkflow(
-        QStringLiteral("TVarneloForm.UpdateDat: "),
+        QStringLiteral("今日のリストで更新: "),
         [&] {
             // Every input is checked before anything changes: no table, a table that does not
             // load, lists that do not import or no image (the update detects on it) leave the
@@ -37,7 +37,7 @@ bool TVarneloModel::UpdateDat() {
                 "\n\n画像がないため、更新しませんでした。画像が取れるようになってから、もう一度 "
                 "開始 > 更新 を選んでください。"));
         },
-        [&] { ApplyUpdate(std::move(*lastMonth), today); });
+        [&] { return ApplyUpdate(std::move(*lastMonth), today); });
 }
 
 std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
@@ -59,6 +59,17 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
         } catch (const std::exception& e) {
             throw ErrorInFile(path, e);
         }
+        // The table holds no station codes; its marks do, and with them a code that today's
+        // list gives at last month's place is reported. Without them the update goes on.
+        const QString marks = AppFile(ReviewMarksFileName(QStringLiteral("Kansokuten.dat")));
+        try {
+            if (!NothingAt(marks))
+                if (const auto kept = ReadReviewMarks(
+                        SplitLines(DecodeText(ReadSpotFileBytes(marks))), bytes, *rows))
+                    for (size_t i = 0; i < rows->size(); ++i)
+                        (*rows)[i]->Code = (*kept)[i].Code;
+        } catch (const std::exception&) {
+        }
         return rows;
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("TVarneloForm.LoadData: "), e);
@@ -66,7 +77,7 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
     }
 }
 
-void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
+bool TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
     // Last month's table as loaded: what an undo of the update brings back.
     EmptyTable();
     m_table.Reserve(int(lastMonth.size()));
@@ -89,24 +100,24 @@ void TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
     m_table.SetFromStationLists(true);
     m_table.SetT100Proccessed(updated.T100Proccessed);
     m_table.SetNoneAreaCodeCount(updated.NoneAreaCodeCount);
-    m_update = std::move(updated.Report);
-    m_updateInEffect = true;
+    m_update.Made(std::move(updated.Report));
     m_history.Push(new TTableReplaceCommand(m_table, *this, QStringLiteral("今日のリストで更新"),
                                             std::move(before), CaptureState(m_table, false),
                                             [this](bool after) {
-                                                m_updateInEffect = after;
+                                                m_update.SetInEffect(after);
                                                 // The updated table is made from the station lists;
                                                 // last month's was loaded.
                                                 m_table.SetFromStationLists(after);
                                             }));
     m_view.SetListRowCount(m_table.Count());
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
-    RedrawMap(true);
+    const bool drawn = RedrawMap(true);
     m_view.ShowMessage(UpdateSummary());
+    return drawn;
 }
 
 const TTableUpdate* TVarneloModel::UpdateReport() const {
-    return m_update && m_updateInEffect ? &*m_update : nullptr;
+    return m_update.Report();
 }
 
 QString TVarneloModel::UpdateSummary() const {
@@ -134,8 +145,8 @@ void TVarneloModel::RemoveUpdateReport(const QString& errorPrefix) {
     QFile report(path);
     if (!report.remove())
         ShowError(errorPrefix,
-                  EVarnelo(QStringLiteral("%1 is the report of an earlier update, not of this "
-                                          "table, and cannot be removed: %2")
+                  EVarnelo(QStringLiteral("%1 はこの表のではなく以前の更新の報告ですが、"
+                                          "削除できません: %2")
                                .arg(path, report.errorString())));
 }
 

@@ -15,8 +15,8 @@ TDotImage ReadDots(const std::vector<QImage>& images, const std::vector<QPoint>&
         if (why.isEmpty())
             continue;
         throw EVarnelo(images.size() == 1
-                           ? QStringLiteral("the image cannot be a monitor map: ") + why
-                           : QStringLiteral("image %1 of %2 cannot be a monitor map: %3")
+                           ? QStringLiteral("この画像はモニタの地図になりません: ") + why
+                           : QStringLiteral("%2 枚中 %1 枚目の画像はモニタの地図になりません: %3")
                                  .arg(i + 1)
                                  .arg(images.size())
                                  .arg(why));
@@ -235,6 +235,22 @@ void ApplyMatching(const TDotMatching& matching, bool fromStationLists, TFitResu
     }
 }
 
+// A free station switched on at a block that the reading does not call surely a dot (one
+// reading of its blob makes it a dot, another the overlap of others) is marked, after every
+// other doubt, whatever the matching's margin: the margin weighs owners, not whether the dot is.
+void MarkOnUnsureDots(const TDotImage& dots, int kyoshinSite, TKDataList& list) {
+    for (auto* spot : list) {
+        if (!spot->Active || !spot->Enabled || spot->FitDoubt || IsAnchor(*spot, dots, kyoshinSite))
+            continue;
+        const TImagePixel p = PixelOf(*spot, dots, kyoshinSite);
+        if (dots.Kind(p.X, p.Y) == TDotImage::Forced)
+            continue;
+        spot->FitDoubt = true;
+        spot->FitSure = false;
+        spot->FitRisk = std::max<uint8_t>(spot->FitRisk, 1);
+    }
+}
+
 } // namespace
 
 TFitResult FitTable(const TFitInput& in) {
@@ -258,6 +274,7 @@ TFitResult FitTable(const TFitInput& in) {
     TDotMatching matching = MatchDots(list, dots, in.KyoshinSite, !in.FromStationLists);
     PlaceByProgram(list, in.Images, dots, in.KyoshinSite, !in.FromStationLists, matching);
     ApplyMatching(matching, in.FromStationLists, r);
+    MarkOnUnsureDots(dots, in.KyoshinSite, list);
     r.Spots.reserve(size_t(list.Count()));
     for (auto* spot : list) {
         r.LeftAlone += spot->Active && !spot->Enabled;

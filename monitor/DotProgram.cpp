@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -27,6 +28,11 @@ constexpr int kReach = kOffsetLimit;
 constexpr int kOffsets = (2 * kReach + 1) * (2 * kReach + 1);
 // A tangle that the branch and cut has not settled in this time keeps the matching's choices.
 constexpr int kTimeLimitMs = 2000;
+// A station the matching was not sure of is switched on where the program puts it on a sure dot
+// and forcing it off costs this much.
+constexpr double kSwitchMargin = 1.5;
+// Dots that no station owns on images as the server shows them (a few per image at most).
+constexpr double kUsualStrays = 10;
 
 // A dot that no station owns: a stray, rarer the more images show it.
 double OwnerlessCost(int images) {
@@ -99,8 +105,13 @@ public:
     // The offset law and the networks' rates of showing a dot, from each station's offset
     // ({99, 99} for none).
     void Learn(const TDotMatching& matching);
-    // Each station's dot, as a candidate index, or -1 for none; false when a cluster failed.
-    bool Solve(std::vector<int>& choice) const;
+    // Each station's dot, as a candidate index, or -1 for none (-2 where its cluster failed),
+    // and for each station on a dot that `wanted` asks for, what forcing it off costs in nats
+    // (0 where the solver failed).
+    using TWanted = std::function<bool(size_t station, int candidate)>;
+    // Returns the number of dots that no station owns.
+    int Solve(std::vector<int>& choice, const TWanted& wanted,
+              std::vector<double>& offMargin) const;
 
     const std::vector<TStation>& Stations() const { return m_stations; }
     const TCandidate& Candidate(int c) const { return m_candidates[size_t(c)]; }
@@ -112,6 +123,8 @@ private:
     struct TBuilt {
         TProblem Lp;
         std::vector<std::vector<int>> X; // per station: its candidates' columns
+        std::vector<int> None;           // per station: its "not shown" column
+        std::vector<int> Ownerless;      // the free dots' "no owner" columns
         bool Relaxed = false;            // the relaxation's solution is the program's
     };
 
@@ -125,6 +138,7 @@ private:
     void AddPresence(const TCluster& cl, const std::vector<int>& dotColumn, glp_prob* lp,
                      std::vector<int>& ia, std::vector<int>& ja, std::vector<double>& ar) const;
     static bool Run(TBuilt& b);
+    static double Objective(const TBuilt& b);
 
     int m_width, m_height;
     std::vector<TCells> m_cells;
@@ -349,6 +363,8 @@ TProgram::TBuilt TProgram::Build(const TCluster& cl) const {
         const TCandidate& c = m_candidates[size_t(cl.Candidates[k])];
         dotColumn[k] = column(kDotCost + kAbsent * Images(), true);
         const int ownerless = column(c.Taken ? 0 : OwnerlessCost(Images()), false);
+        if (!c.Taken)
+            b.Ownerless.push_back(ownerless);
         if (c.Taken) {
             glp_set_col_bnds(lp, dotColumn[k], GLP_FX, 1, 1);
             glp_set_col_bnds(lp, ownerless, GLP_FX, 1, 1);
@@ -361,11 +377,13 @@ TProgram::TBuilt TProgram::Build(const TCluster& cl) const {
     AddPresence(cl, dotColumn, lp, ia, ja, ar);
     // Each station: one of its dots, or none.
     b.X.resize(cl.Stations.size());
+    b.None.resize(cl.Stations.size());
     for (size_t j = 0; j < cl.Stations.size(); ++j) {
         const TStation& st = m_stations[size_t(cl.Stations[j])];
         const double shown = m_shown[size_t(st.Network)];
         const int r = row(GLP_FX, 1, 1);
-        put(r, column(-std::log(1 - shown), true), 1);
+        b.None[j] = column(-std::log(1 - shown), true);
+        put(r, b.None[j], 1);
         for (int c : st.Candidates) {
             const TCandidate& k = m_candidates[size_t(c)];
             const bool kept = st.Enabled && k.X == st.CurX && k.Y == st.CurY;
@@ -385,6 +403,7 @@ TProgram::TBuilt TProgram::Build(const TCluster& cl) const {
 
 bool TProgram::Run(TBuilt& b) {
     glp_prob* lp = b.Lp.get();
+    b.Relaxed = false;
     // Most clusters' relaxation is integral already: the branch and cut only for the rest.
     glp_smcp simplex;
     glp_init_smcp(&simplex);
@@ -411,17 +430,26 @@ bool TProgram::Run(TBuilt& b) {
     return ret == 0 && (status == GLP_OPT || status == GLP_FEAS);
 }
 
-bool TProgram::Solve(std::vector<int>& choice) const {
+double TProgram::Objective(const TBuilt& b) {
+    return b.Relaxed ? glp_get_obj_val(b.Lp.get()) : glp_mip_obj_val(b.Lp.get());
+}
+
+int TProgram::Solve(std::vector<int>& choice, const TWanted& wanted,
+                    std::vector<double>& offMargin) const {
+    int strays = 0;
     choice.assign(m_stations.size(), -1);
-    bool all = true;
+    offMargin.assign(m_stations.size(), 0);
     for (const TCluster& cl : m_clusters) {
         TBuilt b = Build(cl);
         if (!Run(b)) {
-            all = false;
             for (int s : cl.Stations)
                 choice[size_t(s)] = -2;
             continue;
         }
+        const double best = Objective(b);
+        for (int col : b.Ownerless)
+            strays += (b.Relaxed ? glp_get_col_prim(b.Lp.get(), col)
+                                 : glp_mip_col_val(b.Lp.get(), col)) > 0.5;
         for (size_t j = 0; j < cl.Stations.size(); ++j) {
             const TStation& st = m_stations[size_t(cl.Stations[j])];
             for (size_t e = 0; e < b.X[j].size(); ++e) {
@@ -431,8 +459,18 @@ bool TProgram::Solve(std::vector<int>& choice) const {
                     choice[size_t(cl.Stations[j])] = st.Candidates[e];
             }
         }
+        // The cluster solved again with the station forced off, from the last basis.
+        for (size_t j = 0; j < cl.Stations.size(); ++j) {
+            const size_t s = size_t(cl.Stations[j]);
+            if (choice[s] < 0 || !wanted(s, choice[s]))
+                continue;
+            glp_set_col_bnds(b.Lp.get(), b.None[j], GLP_FX, 1, 1);
+            if (Run(b))
+                offMargin[s] = std::max(0.0, Objective(b) - best);
+            glp_set_col_bnds(b.Lp.get(), b.None[j], GLP_DB, 0, 1);
+        }
     }
-    return all;
+    return strays;
 }
 
 } // namespace
@@ -444,19 +482,32 @@ bool PlaceByProgram(TKDataList& list, const std::vector<QImage>& images, const T
     glp_term_out(GLP_OFF);
     TProgram program(images, dots, list, kyoshinSite, trustEnabled);
     program.Learn(matching);
-    std::vector<int> choice;
-    program.Solve(choice);
     std::unordered_map<PKDataRec, size_t> matchOf;
     for (size_t i = 0; i < matching.Matches.size(); ++i)
         matchOf[matching.Matches[i].Spot] = i;
+    auto todayOf = [&](size_t s) -> TDotMatch* {
+        const auto it = matchOf.find(program.Stations()[s].Spot);
+        return it == matchOf.end() ? nullptr : &matching.Matches[it->second];
+    };
+    // Only where the matching was not sure may the program's margin switch a station on.
+    auto wanted = [&](size_t s, int c) {
+        const TDotMatch* today = todayOf(s);
+        return today && !today->Sure &&
+               dots.Kind(program.Candidate(c).X, program.Candidate(c).Y) == TDotImage::Forced;
+    };
+    std::vector<int> choice;
+    std::vector<double> offMargin;
+    const int strays = program.Solve(choice, wanted, offMargin);
+    // The program prices a dot without an owner as a rare stray: where the images show many,
+    // a lone dot says less, and the margin must be wider.
+    const double switchAt =
+        kSwitchMargin + 2.0 * std::max(0.0, std::log(double(strays) / kUsualStrays));
     std::unordered_set<PKDataRec> marked(matching.Ambiguous.begin(), matching.Ambiguous.end());
     std::unordered_set<PKDataRec> moved;
     for (size_t s = 0; s < program.Stations().size(); ++s) {
         const TStation& st = program.Stations()[s];
-        const auto it = matchOf.find(st.Spot);
-        TDotMatch* today = it == matchOf.end() ? nullptr : &matching.Matches[it->second];
-        // A cluster the solver failed on keeps the matching's choices; so does a station
-        // that both place alike.
+        TDotMatch* today = todayOf(s);
+        // A cluster the solver failed on keeps the matching's choices.
         if (choice[s] == -2)
             continue;
         if (choice[s] < 0) {
@@ -466,13 +517,17 @@ bool PlaceByProgram(TKDataList& list, const std::vector<QImage>& images, const T
         } else {
             const TCandidate& c = program.Candidate(choice[s]);
             const int offX = c.X - st.BaseX, offY = c.Y - st.BaseY;
-            if (today && today->OffX == offX && today->OffY == offY)
+            const bool sure = offMargin[s] >= switchAt;
+            if (today && today->OffX == offX && today->OffY == offY) {
+                today->Sure = today->Sure || sure;
                 continue;
+            }
             if (today) {
                 today->OffX = offX;
                 today->OffY = offY;
+                today->Sure = today->Sure || sure;
             } else {
-                matching.Matches.push_back({st.Spot, offX, offY, false});
+                matching.Matches.push_back({st.Spot, offX, offY, sure});
             }
         }
         moved.insert(st.Spot);

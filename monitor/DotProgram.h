@@ -19,7 +19,10 @@
 // The program places the stations; the matching keeps the switches and the marks where both
 // agree. Where they do not, a station goes where the program puts it (switched on only when the
 // matching was sure of its own dot for it) and is marked; one that the program leaves without a
-// dot stays where the matching put it, not switched, and marked. Changes `matching` in place.
+// dot stays where the matching put it, not switched, and marked. A station that the matching
+// placed but was not sure of is switched on where the program puts it on a sure dot and
+// forcing it off costs its cluster 1.5 nats or more (more where many dots have no owner).
+// Changes `matching` in place.
 // Returns false, leaving `matching` as it was, when the solver fails.
 bool PlaceByProgram(TKDataList& list, const std::vector<QImage>& images, const TDotImage& dots,
                     int kyoshinSite, bool trustEnabled, TDotMatching& matching);

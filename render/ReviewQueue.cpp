@@ -55,6 +55,11 @@ bool FullDotAt(const QImage& image, int x, int y) {
 
 std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image, int kyoshinSite,
                                      const TReviewedSet& reviewed) {
+    return ReviewQueue(list, std::vector<QImage>{image}, kyoshinSite, reviewed);
+}
+
+std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const std::vector<QImage>& images,
+                                     int kyoshinSite, const TReviewedSet& reviewed) {
     std::vector<TReviewItem> queue;
     std::vector<bool> listed(size_t(list.Count()), false);
     const auto wanted = [&](int i) {
@@ -100,7 +105,8 @@ std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image
         if (!wanted(i) || !list[i]->Enabled)
             continue;
         const QPoint p = ImagePixel(*list[i], kyoshinSite);
-        if (!FullDotAt(image, p.x(), p.y()))
+        if (std::none_of(images.begin(), images.end(),
+                         [&](const QImage& image) { return FullDotAt(image, p.x(), p.y()); }))
             add(i, TReviewReason::NoDot);
     }
     return queue;

@@ -43,6 +43,10 @@ bool FullDotAt(const QImage& image, int x, int y);
 // `reviewed`. Only active stations are listed; `image` is the monitor image as fetched.
 std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const QImage& image, int kyoshinSite,
                                      const TReviewedSet& reviewed);
+// The same for the monitor images of several moments (the fit's): a switched-on station is
+// without a dot when none of them shows one at its pixel.
+std::vector<TReviewItem> ReviewQueue(const TKDataList& list, const std::vector<QImage>& images,
+                                     int kyoshinSite, const TReviewedSet& reviewed);
 
 // Where a step of the queue goes. `current` is the station last visited and `rank` its place
 // in the queue then; when it has left the queue since, the station that took its place is next.

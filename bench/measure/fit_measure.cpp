@@ -55,8 +55,7 @@ QString Figures(const TFitFigures& f) {
 QString QueueFigures(const TVarneloModel& model, const std::vector<TDotTruth>& truth) {
     std::vector<int> wrong;
     MeasureFit(model.Table().Spots(), truth, model.FKyoshinSite(), &wrong);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, model.FKyoshinSite(), {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed, firstHalf;
     for (size_t i = 0; i < queue.size(); ++i) {
         listed.insert(queue[i].Index);
@@ -172,6 +171,10 @@ QString Header(int site, const QString& name, const TFitFigures& f) {
     return QStringLiteral("site %1, %2 (%3 shown)\n").arg(site).arg(name).arg(f.Shown);
 }
 
+bool g_misses = false;
+QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
+               const std::vector<QImage>& images);
+
 void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site,
                 const TImageVariant& variant = StandardVariants()[0], unsigned seed = 7) {
     QTemporaryDir dir;
@@ -207,6 +210,8 @@ void ImportCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
         << "  " << view.Last << "\n"
         << "  imported stations moved by the fit: " << publicMoved << " of " << publicCount << "\n"
         << "  " << QueueFigures(model, truth) << " (goal silent <= 1)\n";
+    if (g_misses)
+        out << Misses(model, truth, {img}).mid(1);
 }
 
 // A model on a new table of the demo's lists, with the image of `dir`.
@@ -252,8 +257,7 @@ void StaleCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth
     const QString imported = view.Last;
     const TFitFigures before = MeasureFit(model->Table().Spots(), truth, model->FKyoshinSite());
     const auto [kept, ms, fit] = TimedFit(*model, truth);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model->Table().Spots(), model->Images().BaseBitmap, model->FKyoshinSite(), {});
+    const std::vector<TReviewItem> queue = model->ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -327,8 +331,7 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     const int site = model.FKyoshinSite();
     std::vector<int> wrong;
     MeasureFit(model.Table().Spots(), truth, site, &wrong);
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -441,8 +444,6 @@ QString SilentKinds(const TVarneloModel& model, const std::vector<TDotTruth>& tr
     return out + lines;
 }
 
-bool g_misses = false;
-
 // With --misses: every shown station left off and every station on that shows no dot, with
 // what each image reads at the dot and which other stations reach it.
 QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
@@ -460,7 +461,7 @@ QString Misses(const TVarneloModel& model, const std::vector<TDotTruth>& truth,
     QHash<QString, const TDotTruth*> dotOf;
     for (const TDotTruth& d : truth)
         dotOf.insert(key(d.Kind, d.SKeido, d.SIdo), &d);
-    const std::vector<TReviewItem> queue = ReviewQueue(list, model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::set<int> listed;
     for (const TReviewItem& i : queue)
         listed.insert(i.Index);
@@ -566,8 +567,7 @@ void DumpStations(const TVarneloModel& model, const std::vector<TDotTruth>& trut
     std::vector<int> wrongList;
     MeasureFit(model.Table().Spots(), truth, site, &wrongList);
     const std::set<int> wrong(wrongList.begin(), wrongList.end());
-    const std::vector<TReviewItem> queue =
-        ReviewQueue(model.Table().Spots(), model.Images().BaseBitmap, site, {});
+    const std::vector<TReviewItem> queue = model.ReviewItems();
     std::map<int, int> listed;
     for (const TReviewItem& i : queue)
         listed[i.Index] = int(i.Reason) + 1;
@@ -757,7 +757,7 @@ QString FreshFit(const QString& dir, const std::vector<QImage>& images,
         why = SilentKinds(*model, truth, images);
     if (!g_dump.isEmpty())
         DumpStations(*model, truth, images);
-    if (g_misses && images.size() > 1)
+    if (g_misses)
         why += Misses(*model, truth, images);
     return Figures(fit) + QStringLiteral("  %1 ms\n    ").arg(ms) + QueueFigures(*model, truth) +
            QStringLiteral("\n    ") + ReadingFigures(images, truth) + why;
@@ -995,6 +995,52 @@ TLastMonth WriteLastMonthLists(const QString& dir, unsigned seed) {
     return l;
 }
 
+// Last month's table made from the lists in `listsDir`: every shown station on its true dot
+// and switched on, the rest off; then the operator switched five off and changed five area
+// codes. Written to `file`.
+struct TLastMonthTable {
+    QHash<QString, TKDataRec> ByCode;
+    QSet<QString> SwitchedOff, Recoded;
+};
+
+TLastMonthTable WriteLastMonthTable(const QString& listsDir, const QString& file,
+                                    const std::vector<TDotTruth>& truth, int kyoshinSite) {
+    QHash<QString, const TDotTruth*> dotOf;
+    for (const TDotTruth& d : truth)
+        dotOf.insert(d.Code, &d);
+    TLastMonthTable last;
+    TSilentView view;
+    TVarneloModel model(view, listsDir);
+    model.Create();
+    model.AddDataToList();
+    model.ImportTrace100();
+    int n = 0;
+    model.RunUndoable(QStringLiteral("last month"), [&](TSpotTable& table) {
+        for (auto* r : table.Records()) {
+            const TDotTruth* d = dotOf.value(r->Code);
+            r->Enabled = d != nullptr;
+            if (d) {
+                const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
+                r->OffX = std::clamp(d->X - r->XPos, -2, 2);
+                r->OffY = std::clamp(dotY - r->YPos, -2, 2);
+                r->XPos = d->X - r->OffX;
+                r->YPos = dotY - r->OffY;
+            }
+            ++n;
+            if (r->Enabled && n % 97 == 0 && last.SwitchedOff.size() < 5) {
+                r->Enabled = false;
+                last.SwitchedOff.insert(r->Code);
+            } else if (n % 89 == 0 && last.Recoded.size() < 5) {
+                r->AreaCode = 9000 + int(last.Recoded.size());
+                last.Recoded.insert(r->Code);
+            }
+            last.ByCode.insert(r->Code, *r);
+        }
+    });
+    WriteFileAtomic(file, MakeDataFile(model.Table().Spots()));
+    return last;
+}
+
 void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTruth>& all, int site) {
     QTemporaryDir dir, lastDir;
     std::vector<TDotTruth> truth = all;
@@ -1006,44 +1052,10 @@ void UpdateCase(QTextStream& out, const QImage& demo, const std::vector<TDotTrut
                     ReadFileBytes(DemoServerDir() + QStringLiteral("/../Trace100.dat")));
     const int kyoshinSite = site == 3 ? 2 : site - 1;
 
-    // Last month's table: its lists, every shown station on its true dot and switched on, the
-    // rest off; then the operator switched five off and changed five area codes.
-    QHash<QString, const TDotTruth*> dotOf;
-    for (const TDotTruth& d : truth)
-        dotOf.insert(d.Code, &d);
-    QHash<QString, TKDataRec> lastMonth; // by code
-    QSet<QString> switchedOff, recoded;
-    {
-        TSilentView view;
-        TVarneloModel model(view, lastDir.path());
-        model.Create();
-        model.AddDataToList();
-        model.ImportTrace100();
-        int n = 0;
-        model.RunUndoable(QStringLiteral("last month"), [&](TSpotTable& table) {
-            for (auto* r : table.Records()) {
-                const TDotTruth* d = dotOf.value(r->Code);
-                r->Enabled = d != nullptr;
-                if (d) {
-                    const int dotY = d->Y - DisplayRowShift(*r, kyoshinSite);
-                    r->OffX = std::clamp(d->X - r->XPos, -2, 2);
-                    r->OffY = std::clamp(dotY - r->YPos, -2, 2);
-                    r->XPos = d->X - r->OffX;
-                    r->YPos = dotY - r->OffY;
-                }
-                ++n;
-                if (r->Enabled && n % 97 == 0 && switchedOff.size() < 5) {
-                    r->Enabled = false;
-                    switchedOff.insert(r->Code);
-                } else if (n % 89 == 0 && recoded.size() < 5) {
-                    r->AreaCode = 9000 + int(recoded.size());
-                    recoded.insert(r->Code);
-                }
-                lastMonth.insert(r->Code, *r);
-            }
-        });
-        WriteFileAtomic(dir.filePath("Kansokuten.dat"), MakeDataFile(model.Table().Spots()));
-    }
+    const TLastMonthTable last =
+        WriteLastMonthTable(lastDir.path(), dir.filePath("Kansokuten.dat"), truth, kyoshinSite);
+    const QHash<QString, TKDataRec>& lastMonth = last.ByCode;
+    const QSet<QString>&switchedOff = last.SwitchedOff, &recoded = last.Recoded;
 
     TSilentView view;
     TVarneloModel model(view, dir.path());

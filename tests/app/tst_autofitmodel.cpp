@@ -6,11 +6,14 @@
 #include "TestDir.h"
 #include "model/TVarneloModel.h"
 #include "monitor/AutoFit.h"
+#include "render/ReviewQueue.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 // A program directory with the demo's lists and an image variant of its dots; `truth`
@@ -427,6 +430,22 @@ void TstAutoFitModel::severalImages() {
     const TFitFigures f = MeasureFit(m.Table().Spots(), truth, m.FKyoshinSite());
     QVERIFY2(f.ExactRate() >= 95.5 && f.Recall() >= 97.2 && f.Precision() >= 99.2,
              qPrintable(FiguresText(f)));
+    // A switched-on station whose dot the shown map lacks while another image shows it is no
+    // station without a dot for the queue.
+    const auto onImage = [&](const TKDataRec& r, const QImage& image) {
+        return FullDotAt(image, r.XPos + r.OffX,
+                         r.YPos + r.OffY + DisplayRowShift(r, m.FKyoshinSite()));
+    };
+    int lackedByMap = 0;
+    for (const auto* r : m.Table())
+        lackedByMap += r->Active && r->Enabled && !onImage(*r, m.Images().BaseBitmap) &&
+                       std::any_of(images.begin(), images.end(),
+                                   [&](const QImage& i) { return onImage(*r, i); });
+    QVERIFY(lackedByMap > 0);
+    for (const TReviewItem& item : m.ReviewItems())
+        if (item.Reason == TReviewReason::NoDot)
+            for (const QImage& i : images)
+                QVERIFY(!onImage(*m.Table()[item.Index], i));
     // "再取得" adds one; the oldest go past the limit; a new start forgets them.
     for (int i = 0; i < TVarneloModel::FitImageLimit; ++i)
         m.FetchImageAgain();
@@ -436,8 +455,8 @@ void TstAutoFitModel::severalImages() {
     w.view.Reset();
     QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(w.view.Errors,
-             QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
-                                        "reads at most 12 images, and has 12")
+             QStringList{QStringLiteral("自動補正の画像の追加: \"%1\" は読みません。自動補正が"
+                                        "読む画像は 12 枚までで、すでに 12 枚あります")
                              .arg(w.dir.File("more1.png"))});
     QVERIFY(m.FitImages() == full);
     w.Start(1);
@@ -457,16 +476,15 @@ void TstAutoFitModel::refusesNoMap_data() {
     QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
     red.fill(0xFFFF0000);
     QTest::newRow("noise") << noise << false
-                           << "TVarneloForm.AutoFit: the image cannot be a monitor map: 99 % of "
-                              "its pixels differ from the background, so it is no monitor map of "
-                              "dots";
+                           << "自動補正: この画像はモニタの地図になりません: 画素の "
+                              "99 % が背景と違うため、点を描いたモニタの地図ではありません";
     QTest::newRow("one colour") << red << false
-                                << "TVarneloForm.AutoFit: the image cannot be a monitor map: it "
-                                   "shows 0 dots, too few for a monitor map";
+                                << "自動補正: この画像はモニタの地図になりません: "
+                                   "点が 0 個しかなく、モニタの地図としては少なすぎます";
     QTest::newRow("noise second")
         << noise << true
-        << "TVarneloForm.AutoFit: image 2 of 2 cannot be a monitor map: 99 % of its pixels differ "
-           "from the background, so it is no monitor map of dots";
+        << "自動補正: 2 枚中 2 枚目の画像はモニタの地図になりません: 画素の 99 % が"
+           "背景と違うため、点を描いたモニタの地図ではありません";
 }
 
 void TstAutoFitModel::refusesNoMap() {

@@ -4,9 +4,24 @@
 #include "core/SpotFiles.h"
 #include "core/TextFile.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 namespace {
+// The marks file's lines with their last line, the check of the lines before it, made again: a
+// file changed on purpose, which its check no longer tells.
+QByteArray Rechecked(const QByteArray& marks) {
+    const bool mark = marks.startsWith("\xEF\xBB\xBF");
+    QList<QByteArray> lines = (mark ? marks.mid(3) : marks).split('\n');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    lines.removeLast();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray& line : lines)
+        hash.addData(line.chopped(line.endsWith('\r') ? 1 : 0) + '\n');
+    lines << "check,sha256," + hash.result().toHex() + '\r';
+    return (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + lines.join('\n') + '\n';
+}
 // What the review keeps of a spot besides the table's fields.
 struct TKept {
     TPixelSource Source;
@@ -104,6 +119,7 @@ private slots:
     void nothingAfterFailedTable();
     void failedMarksKeepDirty();
     void fileRoundTrip();
+    void olderFileLoads_data();
     void olderFileLoads();
 };
 
@@ -161,7 +177,7 @@ void TstReviewMarks::ignoredWhenNotMatching_data() {
              {"table edited", "table replaced", "marks of other rows", "marks cut short",
               "marks not a number", "risk out of range", "marks not ours", "marks empty",
               "code that Shift_JIS lacks", "code of a byte that is no Shift_JIS",
-              "code with a control character", "marks of 65 MB"})
+              "code with a control character", "marks of 65 MB", "one flipped bit"})
             QTest::addRow("%s, %s", table, change) << table << change;
 }
 
@@ -191,7 +207,7 @@ void TstReviewMarks::ignoredWhenNotMatching() {
         // The digest matches, the rows do not: a station's coordinate text differs.
         QList<QByteArray> lines = marks.split('\n');
         lines[2].replace(lines[2].indexOf(','), 1, ",9");
-        dir.Write(marksName, lines.join('\n'));
+        dir.Write(marksName, Rechecked(lines.join('\n')));
     } else if (change == "marks cut short") {
         dir.Write(marksName, marks.left(marks.lastIndexOf("\r\n", marks.size() - 3) + 2));
     } else if (change == "marks not a number") {
@@ -199,13 +215,13 @@ void TstReviewMarks::ignoredWhenNotMatching() {
         QList<QByteArray> fields = lines[2].split(',');
         fields[3] = "x";
         lines[2] = fields.join(',');
-        dir.Write(marksName, lines.join('\n'));
+        dir.Write(marksName, Rechecked(lines.join('\n')));
     } else if (change == "risk out of range") {
         QList<QByteArray> lines = marks.split('\n');
         QList<QByteArray> fields = lines[2].split(',');
         fields[8] = "256";
         lines[2] = fields.join(',');
-        dir.Write(marksName, lines.join('\n'));
+        dir.Write(marksName, Rechecked(lines.join('\n')));
     } else if (change.startsWith("code ")) {
         // The code is the last field; the file is UTF-8 with a mark when the code needs it.
         const QByteArray code = change == "code that Shift_JIS lacks"       ? "\xF0\x9F\x98\x80"
@@ -214,8 +230,16 @@ void TstReviewMarks::ignoredWhenNotMatching() {
         QList<QByteArray> lines = marks.split('\n');
         lines[2] = lines[2].left(lines[2].lastIndexOf(',') + 1) + code + '\r';
         marks = lines.join('\n');
-        dir.Write(marksName,
-                  change == "code that Shift_JIS lacks" ? "\xEF\xBB\xBF" + marks : marks);
+        dir.Write(
+            marksName,
+            Rechecked(change == "code that Shift_JIS lacks" ? "\xEF\xBB\xBF" + marks : marks));
+    } else if (change == "one flipped bit") {
+        // A station's acceptance: a file that reads as well as ever, with another queue.
+        QList<QByteArray> lines = marks.split('\n');
+        QList<QByteArray> fields = lines[3].split(',');
+        fields[6] = fields[6] == "0" ? "1" : "0";
+        lines[3] = fields.join(',');
+        dir.Write(marksName, lines.join('\n'));
     } else if (change == "marks of 65 MB") {
         QFile f(dir.File(marksName));
         QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(qint64(65) << 20));
@@ -315,19 +339,28 @@ void TstReviewMarks::fileRoundTrip() {
     QVERIFY(!ReadReviewMarks(MakeReviewMarksLines(table, list, reviewed), table + "\r\n", list));
 }
 
+void TstReviewMarks::olderFileLoads_data() {
+    QTest::addColumn<int>("form");
+    QTest::newRow("first form: no sureness, no risk, no check") << 1;
+    QTest::newRow("second form: no check of its own lines") << 2;
+}
+
 void TstReviewMarks::olderFileLoads() {
-    // A file of the first form, without the fit's sureness and risk, still gives everything
-    // else; the fit's moves then count as unsure, its doubts as equally risky.
+    // A file of an earlier form still gives what it holds. Without the fit's sureness and risk
+    // the fit's moves count as unsure, its doubts as equally risky.
+    QFETCH(int, form);
     TDemoTable t;
     t.model.AutoFit();
     const TKDataList& list = t.model.Table().Spots();
     const QByteArray table = MakeTempFile(list);
     const auto reviewed = [](const TKDataRec& r) { return r.SIdo.endsWith('5'); };
     QStringList lines = MakeReviewMarksLines(table, list, reviewed);
-    QVERIFY(lines[0].endsWith(" 2"));
+    QVERIFY(lines[0].endsWith(" 3"));
+    QVERIFY(lines.last().startsWith("check,sha256,"));
+    lines.removeLast();
     lines[0].chop(1);
-    lines[0] += '1';
-    for (int i = 2; i < lines.size(); ++i) {
+    lines[0] += QString::number(form);
+    for (int i = 2; form == 1 && i < lines.size(); ++i) {
         QStringList fields = lines[i].split(',');
         fields.remove(7, 2);
         lines[i] = fields.join(',');
@@ -338,8 +371,11 @@ void TstReviewMarks::olderFileLoads() {
     for (int i = 0; i < list.Count(); ++i) {
         const TKDataRec& s = *list[i];
         sure += s.FitSure;
-        QCOMPARE((*marks)[size_t(i)],
-                 (TReviewState{s.PixelSource, s.FitDoubt, s.ReviewMarks, reviewed(s), s.Code}));
+        const TReviewState expected =
+            form == 1 ? TReviewState{s.PixelSource, s.FitDoubt, s.ReviewMarks, reviewed(s), s.Code}
+                      : TReviewState{s.PixelSource, s.FitDoubt, s.ReviewMarks, reviewed(s),
+                                     s.Code,        s.FitSure,  s.FitRisk};
+        QCOMPARE((*marks)[size_t(i)], expected);
     }
     QVERIFY(sure > 0);
 }

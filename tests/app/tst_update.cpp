@@ -2,6 +2,7 @@
 #include "DemoData.h"
 #include "Recorder.h"
 #include "TestDir.h"
+#include "core/ReviewMarksFile.h"
 #include "core/SpotFiles.h"
 #include "core/TableUpdate.h"
 #include "core/TextFile.h"
@@ -102,6 +103,7 @@ private slots:
     void badInputChangesNothing();
     void commandLine();
     void resumedWorkKeepsTheCarriedStations();
+    void aCodeChangedAtLastMonthsPlaceIsReported();
 };
 
 void TstUpdate::carriesTheOperatorsWork() {
@@ -376,6 +378,27 @@ void TstUpdate::resumedWorkKeepsTheCarriedStations() {
     for (const TReviewItem& item : m.ReviewItems())
         waiting += item.Reason == TReviewReason::NewStation;
     QCOMPARE(waiting, 3);
+}
+
+void TstUpdate::aCodeChangedAtLastMonthsPlaceIsReported() {
+    // Last month's codes are in its marks: one station had another code there.
+    TUpdateWorld w;
+    TKDataList list;
+    for (const TKDataRec& s : w.lastMonth)
+        list.Add(std::make_unique<TKDataRec>(s));
+    list[20]->Code = QStringLiteral("XXX999");
+    WriteTextFile(w.dir.File("Kansokuten.dat.review"),
+                  MakeReviewMarksLines(w.lastMonthBytes, list, {}));
+    TVarneloModel& m = w.Start();
+    QVERIFY(m.UpdateDat());
+    QVERIFY(w.view.Errors.isEmpty());
+    QStringList recoded;
+    for (const TUpdateChange& c : m.UpdateReport()->Changes)
+        if (c.Kind == TUpdateKind::Code)
+            recoded << c.SKeido + u' ' + c.SIdo;
+    QCOMPARE(recoded, QStringList{list[20]->SKeido + u' ' + list[20]->SIdo});
+    m.SaveData();
+    QVERIFY(w.dir.Read("Kansokuten.update.txt").contains("\ncode\tK"));
 }
 
 QTEST_GUILESS_MAIN(TstUpdate)

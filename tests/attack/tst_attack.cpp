@@ -141,6 +141,21 @@ QMap<QString, TFileStamp> Stamps(const QString& root) {
     return stamps;
 }
 
+// The marks file's lines with their last line, the check of the lines before it, made again: a
+// file changed on purpose, which its check no longer tells.
+QByteArray Rechecked(const QByteArray& marks) {
+    const bool mark = marks.startsWith("\xEF\xBB\xBF");
+    QList<QByteArray> lines = (mark ? marks.mid(3) : marks).split('\n');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    lines.removeLast();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray& line : lines)
+        hash.addData(line.chopped(line.endsWith('\r') ? 1 : 0) + '\n');
+    lines << "check,sha256," + hash.result().toHex() + '\r';
+    return (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + lines.join('\n') + '\n';
+}
+
 int JsonStations(const QByteArray& bytes) {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     return doc.isArray() ? int(doc.array().size()) : -1;
@@ -266,6 +281,24 @@ private:
     int& m_lookups;
 };
 
+// The local name of a file of a folder, for the system's own calls.
+struct TNativeNames {
+    const TTestDir& dir;
+    QByteArray operator()(const QString& rel) const { return QFile::encodeName(dir.File(rel)); }
+};
+
+// A row's folders and what its setup, run and checks share.
+struct TCase {
+    TTestDir dir, dir2; // the program folder, a second one
+    TNativeNames native{dir};
+    QHash<QString, QString> names{{"{dir}", dir.Path()}, {"{dir2}", dir2.Path()}};
+    std::optional<TFileLock> held;
+    std::optional<TFailingFileWriter> failing;
+    QByteArray setUp; // a file as the setup left it
+    int ticks = 0;    // of a 10 ms timer while the run ran in this process
+    QStringList unchanged;
+};
+
 } // namespace
 
 class TstAttack : public QObject {
@@ -284,6 +317,17 @@ private:
     // A copy of the base in `dir`, its Kyoshin.ini pointing at the copy's own server folder;
     // what failed, or empty.
     QString CopyBase(const TTestDir& dir) const;
+
+    // A row's setup, its run, and the further check of its files; each ends the row on a
+    // failure.
+    void SetUpOutputsAndLists(const QString& setup, TCase& c);
+    void SetUpInputsAndLocks(const QString& setup, TCase& c);
+    void SetUpFoldersAndTables(const QString& setup, TCase& c);
+    void RunProcesses(const QString& setup, TCase& c);
+    void RunInWindow(const QString& setup, TCase& c);
+    void RunCliRow(const QString& setup, const QStringList& args, int code, const QString& message,
+                   TCase& c);
+    void CheckAfter(const QString& after, TCase& c);
 };
 
 void TstAttack::initTestCase() {
@@ -307,25 +351,30 @@ QString TstAttack::CopyBase(const TTestDir& dir) const {
     return dir.Write("Kyoshin.ini", ini) ? QString() : QStringLiteral("Kyoshin.ini not written");
 }
 
-void TstAttack::replay_data() {
-    QTest::addColumn<QString>("setup");
-    QTest::addColumn<QStringList>("args"); // {dir} the program folder, {dir2} a second one
-    QTest::addColumn<int>("code");
-    // A pattern that stderr must hold; {dir} and {dir2} stand for the folders. A failed run must
-    // report something in any case.
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("unchanged");
-    QTest::addColumn<QString>("after"); // a further check of the files
-    const QString out = "{dir}/out.json";
-    const QStringList exportTo{"--dir", "{dir}", "reedit", "--export-json", out};
-    const QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
-    const QStringList all = kTable + kLists;
+namespace {
 
+// The argument lists and sets of files that many rows share.
+struct TRowLists {
+    QString out = "{dir}/out.json";
+    QStringList exportTo{"--dir", "{dir}", "reedit", "--export-json", out};
+    QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
+    QStringList all = kTable + kLists;
+    QStringList ownFiles =
+        all + QStringList{"Kyoshin.ini", "Kansokuten.dat.review", "Kansokuten.tmp.review"};
+};
+
+const TRowLists& RowLists() {
+    static const TRowLists lists;
+    return lists;
+}
+
+// Writes through links and onto what is no file, downloaded lists, runs at once.
+void AddWriteListAndRunRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Saves and exports replace only regular files, and write the real file behind a link.
     QTest::newRow("export onto a pipe")
-        << "fifo out" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/out\.json")" << all
-        << "out.json is a pipe";
+        << "fifo out" << exportTo << 1 << R"(^公開観測点表の書き出し: [^\n]*"{dir}/out\.json")"
+        << all << "out.json is a pipe";
     QTest::newRow("export onto a link to /dev/null")
         << "null link out" << exportTo << 1 << R"("{dir}/out\.json")" << all
         << "out.json links to /dev/null";
@@ -342,28 +391,30 @@ void TstAttack::replay_data() {
     // A downloaded list is stored only when every row imports and decodes.
     QTest::newRow("list with a row of letters")
         << "bad row" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*sitepub_knet_sj\.csv[^\n]*line 500: 'abc0000')"
+        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*sitepub_knet_sj\.csv[^\n]*500 行目: 'abc0000')"
         << all << "";
     QTest::newRow("list in UTF-8")
-        << "utf-8 list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
+        << "utf-8 list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
         << all << "";
     QTest::newRow("a byte that is no Shift_JIS in the list")
-        << "bad byte in list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 3: )" << all
+        << "bad byte in list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*3 行目: )" << all
         << "";
     // Each list holds its own network.
     QTest::newRow("K-NET answer of KiK-net rows")
         << "swapped network" << newTable << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*KiK-net[^\n]*K-NET)" << all << "";
+        << R"(sitepub_knet_sj\.csv[^\n]*1 行目: K-NET の一覧に KiK-net の観測点の行があります)"
+        << all << "";
 
     // One run at a time per program folder and per shared file.
     QTest::newRow("a second run on a folder in use")
         << "folder locked" << newTable << 1
-        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*\(tst_attack, process \d+ on )" << all << "";
+        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)" << all
+        << "";
     QTest::newRow("the lock of a killed run")
         << "stale folder lock" << newTable << 0 << "" << kLists << "no lock left";
     QTest::newRow("export while another run changes the file")
         << "out locked" << exportTo << 1
-        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("two exports into one file at once, five times")
         << "parallel exports" << QStringList() << 0 << "" << all << "";
@@ -371,7 +422,11 @@ void TstAttack::replay_data() {
     // or is told that the folder is in use.
     QTest::newRow("two saves at once") << "parallel saves" << QStringList() << 0 << "" << all << "";
     QTest::newRow("kill -9 during saves") << "kill" << QStringList() << 0 << "" << kLists << "";
+}
 
+// Messages that say what is wrong, the installed layout, the fit's refusals, imports.
+void AddMessageAndImportRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Messages that say what is wrong.
     QTest::newRow("a name that Shift_JIS lacks")
         << "bad byte in work file" << QStringList{"--dir", "{dir}", "resume", "--save", "--yes"}
@@ -394,7 +449,7 @@ void TstAttack::replay_data() {
     // An installed program without its shipped files says that it has no Kyoshin.ini.
     QTest::newRow("installed, shipped files missing")
         << "installed" << QStringList{"reedit"} << 1
-        << R"(^varnelo-cli: Kyoshin\.ini [^\n]*{dir}/xdg/varnelo[^\n]*{dir}/inst/share/varnelo)"
+        << R"(^varnelo-cli: プログラムフォルダ {dir}/xdg/varnelo に Kyoshin\.ini がなく[^\n]*{dir}/inst/share/varnelo)"
         << all << "";
     // This held: the data folder refuses what stands in its place.
     for (const char* what : {"a pipe", "a file", "a link loop"})
@@ -404,17 +459,15 @@ void TstAttack::replay_data() {
 
     // The fit refuses an image that cannot be a monitor map, and changes nothing.
     const QStringList fitAndSave{"--dir", "{dir}", "reedit", "--fit", "--save", "--yes"};
-    QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1
-                                  << "^TVarneloForm\\.AutoFit: " << all << "";
+    QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1 << "^自動補正: " << all << "";
     QTest::newRow("fit on one colour")
-        << "one-colour map" << fitAndSave << 1 << "^TVarneloForm\\.AutoFit: " << all << "";
+        << "one-colour map" << fitAndSave << 1 << "^自動補正: " << all << "";
 
     // This held: bad JSON changes nothing and names what is wrong.
     QTest::newRow("public table of the wrong shape")
         << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
                                      "{dir}/bad.json", "--save", "--yes"}
-        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/bad\.json: element 0: [^\n]*"code")"
-        << all << "";
+        << 1 << R"(^公開観測点表の読み込み: {dir}/bad\.json: 要素 0: [^\n]*"code")" << all << "";
 
     // The public table's import reads regular files of at most 32 MB and refuses dots off the
     // map; its export keeps every byte it does not own.
@@ -422,27 +475,31 @@ void TstAttack::replay_data() {
                                     "{dir}/in.json", "--save", "--yes"};
     QTest::newRow("import of /dev/zero")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--import-json", "/dev/zero"} << 1
-        << R"(^TVarneloForm\.ImportPublicTable: "/dev/zero")" << all << "";
+        << R"(^公開観測点表の読み込み: "/dev/zero")" << all << "";
     QTest::newRow("import of a pipe without a writer")
         << "fifo in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of 100 MB")
         << "huge in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of a pixel that wraps")
         << "wrapping pixel" << importAndSave << 1
-        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(4294967294, 0\))" << all << "";
+        << R"({dir}/in\.json: 要素 0: [^\n]*AIC001 の点を \(4294967294, 0\) に)" << all << "";
     // The fit after it is not run: nothing runs after a failed step.
     QTest::newRow("import of a pixel that wraps, then the fit")
         << "wrapping pixel"
         << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json", "--fit"} << 1
-        << R"(AIC001 at \(4294967294, 0\).*\n)"
+        << R"(AIC001 の点を \(4294967294, 0\) に.*\n)"
            "varnelo-cli: --fit was not run, because an earlier step reported an error\n$"
         << all << "";
     QTest::newRow("import of a pixel off the map")
         << "off-map pixel" << importAndSave << 1
-        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(100000, -5\))" << all << "";
+        << R"({dir}/in\.json: 要素 0: [^\n]*AIC001 の点を \(100000, -5\) に)" << all << "";
     QTest::newRow("export over members it does not own")
         << "foreign members" << exportTo << 0 << "" << all << "out.json keeps its own members";
+}
 
+// What follows a failed step, the fit's further images, the export's limits.
+void AddFailedStepAndImageRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // After the first failed step nothing more is written, the shared file least of all.
     QTest::newRow("export after the image failed")
         << "no image, shared out"
@@ -456,7 +513,7 @@ void TstAttack::replay_data() {
         << QStringList{"--dir",         "{dir}", "reedit",        "--import-json",
                        "{dir}/in.json", "--fit", "--export-json", out}
         << 1
-        << "AIC001 at \\(100000, -5\\).*\n"
+        << "AIC001 の点を \\(100000, -5\\) に.*\n"
            "varnelo-cli: --fit was not run, because an earlier step reported an error\n"
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
@@ -466,11 +523,11 @@ void TstAttack::replay_data() {
     const QStringList fitImage{"--dir",       "{dir}",         "reedit", "--fit",
                                "--fit-image", "{dir}/img.png", "--save", "--yes"};
     QTest::newRow("fit image: a pipe without a writer")
-        << "fifo image" << fitImage << 1 << R"(^TVarneloForm\.AddFitImage: "{dir}/img\.png")" << all
+        << "fifo image" << fitImage << 1 << R"(^自動補正の画像の追加: "{dir}/img\.png")" << all
         << "";
     QTest::newRow("fit image: 2 GB of nothing")
-        << "sparse image" << fitImage << 1
-        << R"(^TVarneloForm\.AddFitImage: [^\n]*"{dir}/img\.png")" << all << "";
+        << "sparse image" << fitImage << 1 << R"(^自動補正の画像の追加: [^\n]*"{dir}/img\.png")"
+        << all << "";
     QStringList thirteen{"--dir", "{dir}", "reedit", "--fit", "--fit-images", "2"};
     for (int i = 0; i < 11; ++i)
         thirteen << "--fit-image" << QStringLiteral("{dir}/img%1.png").arg(i);
@@ -479,15 +536,18 @@ void TstAttack::replay_data() {
 
     // What the export writes, the import reads: no file over the read limit, no dot off the map.
     QTest::newRow("export that would pass the read limit")
-        << "nearly 32 MiB out" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: {dir}/out\.json: )"
+        << "nearly 32 MiB out" << exportTo << 1 << R"(^公開観測点表の書き出し: {dir}/out\.json: )"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("export of an offset of 99999")
         << "far offset, shared out" << exportTo << 1
         << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n"
-           R"(TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 at \(100219, 277\))"
+           R"(公開観測点表の書き出し: {dir}/out\.json: [^\n]*KNG205 の点を \(100219, 277\) に)"
         << (all + QStringList{"out.json"}) << "";
+}
 
+// Locks, what saves keep of the user's files, names and bytes as they should be.
+void AddLockAndKeepRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Locks are made new, never through a link, and never over a file that is not one.
     QTest::newRow("folder lock: a link to a file of the user")
         << "lock links to notes" << QStringList{"--dir", "{dir}", "reedit", "--save"} << 1
@@ -499,7 +559,7 @@ void TstAttack::replay_data() {
         << "";
     QTest::newRow("export lock: a link out of the folder to nowhere")
         << "export lock links to nowhere" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: "{dir}/out\.json"[^\n]*{dir}/\.out\.json\.varnelo-lock )"
+        << R"(^公開観測点表の書き出し: "{dir}/out\.json"[^\n]*{dir}/\.out\.json\.varnelo-lock )"
         << all << "nothing made in the second folder";
     // ... and what is not one of them stays as it is.
     QTest::newRow("a pipe at the folder lock")
@@ -544,11 +604,11 @@ void TstAttack::replay_data() {
         << "" << all << "";
     QTest::newRow("export onto the folder lock")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir}/.varnelo.lock"}
-        << 1 << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/\.varnelo\.lock")" << all << "";
+        << 1 << R"(^公開観測点表の書き出し: [^\n]*"{dir}/\.varnelo\.lock")" << all << "";
     // The wait for another run's export handles events, and the run then gives up.
     QTest::newRow("export waits for another run without freezing")
         << "out locked, ticking" << exportTo << 1
-        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)"
         << (all + QStringList{"out.json"}) << "events ran during the wait";
     // Messages and files as they should be: a long name, JSON as JSON has it, CR LF kept.
     QTest::newRow("export to a name of 255 bytes")
@@ -560,7 +620,8 @@ void TstAttack::replay_data() {
         << "control character in"
         << QStringList{"--dir",         "{dir}",  "reedit", "--import-json",
                        "{dir}/in.json", "--save", "--yes"}
-        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/in\.json: [^\n]*line 1, column 32)"
+        << 1
+        << R"(^公開観測点表の読み込み: {dir}/in\.json: [^\n]*JSON として正しくありません \(1 行 32 列目\))"
         << all << "";
     QTest::newRow("import of 1e-400")
         << "tiny number in"
@@ -584,10 +645,11 @@ void TstAttack::replay_data() {
         << "ulimit" << QStringList() << 1
         << R"(^TVarneloForm\.DownloadFromSite: [^\n]*"{dir}/sitepub_knet_sj\.csv")" << all
         << "no lock left";
+}
 
+void AddOwnFileRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // No output of a run lands on the program's own files or on another file of the run.
-    const QStringList ownFiles =
-        all + QStringList{"Kyoshin.ini", "Kansokuten.dat.review", "Kansokuten.tmp.review"};
     for (const char* own :
          {"Kansokuten.dat", "Kansokuten.dat.review", "Kansokuten.tmp", "Kyoshin.ini"})
         QTest::addRow("review list over %s", own)
@@ -595,27 +657,32 @@ void TstAttack::replay_data() {
             << QStringList{"--dir", "{dir}", "reedit", "--review-list",
                            QStringLiteral("{dir}/%1").arg(own)}
             << 2
-            << QStringLiteral("^varnelo-cli: --review-list: '{dir}/%1' is %1 of the program "
-                              "folder [^\n]*; nothing was done\n$")
+            << QStringLiteral("^varnelo-cli: --review-list: '{dir}/%1' はプログラムフォルダ "
+                              "[^\n]* の %1 で、この実行で壊れてしまいます。何もしていません\n$")
                    .arg(QRegularExpression::escape(own))
             << ownFiles << "";
     QTest::newRow("review list over the work file, by a relative name")
         << "in the folder"
         << QStringList{"--dir", "{dir}", "reedit", "--review-list", "Kansokuten.tmp"} << 2
-        << R"(^varnelo-cli: --review-list: 'Kansokuten\.tmp' is Kansokuten\.tmp of)" << ownFiles
-        << "";
+        << R"(^varnelo-cli: --review-list: 'Kansokuten\.tmp' はプログラムフォルダ [^\n]* の Kansokuten\.tmp で)"
+        << ownFiles << "";
     QTest::newRow("review list over the export of the run")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", out, "--review-list", out}
         << 2
-        << R"(^varnelo-cli: --export-json: '{dir}/out\.json' is the file of --review-list '{dir}/out\.json' too; nothing was done\n$)"
+        << R"(^varnelo-cli: --export-json: '{dir}/out\.json' は --review-list '{dir}/out\.json' のファイルでもあります。何もしていません\n$)"
         << ownFiles << "";
     QTest::newRow("export over an image of the fit")
         << "image to fit"
         << QStringList{"--dir",       "{dir}",         "reedit",        "--fit",
                        "--fit-image", "{dir}/img.png", "--export-json", "{dir}/img.png"}
-        << 2 << R"(^varnelo-cli: --export-json: [^\n]*is the file of --fit-image)"
+        << 2
+        << R"(^varnelo-cli: --export-json: [^\n]*は --fit-image '[^\n]*' のファイルでもあります)"
         << (ownFiles + QStringList{"img.png"}) << "";
+}
 
+// The table and its marks as inputs, writes in place, folders that everyone may write to.
+void AddInputFileRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // The command line says what the window's status line tells about the data.
     QTest::newRow("marks that do not match the table")
         << "marks with a line more"
@@ -624,7 +691,7 @@ void TstAttack::replay_data() {
     // The table and its marks are read as the other inputs are: regular files of a bounded size.
     QTest::newRow("table of 65 MB")
         << "table of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 1
-        << R"(^TVarneloForm\.LoadData: The file "{dir}/Kansokuten\.dat" is larger than 67108864 bytes)"
+        << R"(^TVarneloForm\.LoadData: ファイル "{dir}/Kansokuten\.dat" は 67108864 バイトより大きいです。)"
         << all << "";
     QTest::newRow("marks of 65 MB that would match")
         << "marks of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 0
@@ -644,23 +711,23 @@ void TstAttack::replay_data() {
     QTest::newRow("a KiK-net row in the older K-NET list")
         << "kik row in the older knet list"
         << QStringList{"--dir", "{dir}", "update", "--save", "--yes"} << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*line 1048: the row is a station of KiK-net, in the list of K-NET)"
+        << R"(sitepub_knet_sj\.csv[^\n]*1048 行目: K-NET の一覧に KiK-net の観測点の行があります)"
         << ownFiles << "";
     // "中止" stops the area codes from the first moment, while the page still loads.
     QTest::newRow("stop while the geocoder page loads")
         << "stop while the page loads" << QStringList() << 0 << "" << all << "";
     // Messages that say what is there.
     const std::pair<const char*, const char*> there[] = {
-        {"a pipe", "a pipe \\(FIFO\\)"},
-        {"a folder", "a folder"},
-        {"a link to /dev/zero", "a character device"}};
+        {"a pipe", "パイプ \\(FIFO\\)"},
+        {"a folder", "フォルダ"},
+        {"a link to /dev/zero", "キャラクタデバイス"}};
     for (const auto& [what, told] : there)
         QTest::addRow("table: %s", what)
             << QStringLiteral("table is %1").arg(what) << QStringList{"--dir", "{dir}", "reedit"}
             << 1
             << QStringLiteral(
-                   "^TVarneloForm\\.LoadData: \"{dir}/Kansokuten\\.dat\" is %1, not a regular "
-                   "file\\.\n$")
+                   "^TVarneloForm\\.LoadData: \"{dir}/Kansokuten\\.dat\" は%1で、通常のファイルでは"
+                   "ありません。\n$")
                    .arg(told)
             << kLists << "";
     QTest::newRow("export's lock never let go: the status line")
@@ -668,13 +735,13 @@ void TstAttack::replay_data() {
     QTest::newRow("save through a link into a folder that refuses it")
         << "linked table, its folder refuses"
         << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button2Click: Cannot create file "{dir}/real/Kansokuten\.dat" \(through the link "{dir}/Kansokuten\.dat"\)\. )"
+        << R"(\nTVarneloForm\.Button2Click: ファイル "{dir}/real/Kansokuten\.dat" \(リンク "{dir}/Kansokuten\.dat" の先\) を作成できません。)"
         << kLists << "";
 
     // A write in place (a table with a second name) can always be put back whole.
     QTest::newRow("what a write in place killed half-way left")
         << "half-written table" << QStringList{"--dir", "{dir}", "reedit"} << 0
-        << R"(^varnelo-cli: {dir}/Kansokuten\.dat was left half written by a run that ended during its save; its old bytes are put back\.\n)"
+        << R"(^varnelo-cli: {dir}/Kansokuten\.dat は保存中に終わった実行が書きかけのまま残していたので、元の内容に戻しました。\n)"
            "Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$"
         << kLists << "the old table, whole, by both names";
     QTest::newRow("kill -9 during saves of a table with a second name")
@@ -689,7 +756,7 @@ void TstAttack::replay_data() {
         const QStringList listToShared{"--dir", "{dir}", "reedit", "--review-list",
                                        "{dir2}/review.txt"};
         const QString planted =
-            R"(^TVarneloForm\.WriteReviewList: Cannot create file "{dir2}/review\.txt"\. "{dir2}/review\.txt" is a link that another user made in {dir2}, a folder that everyone may write to; Varnelo does not follow it)";
+            R"(^要確認リストの書き出し: ファイル "{dir2}/review\.txt" を作成できません。"{dir2}/review\.txt" は、誰でも書き込めるフォルダ {dir2} に別のユーザーが作ったリンクです。Varnelo はこのリンクをたどらず)";
         QTest::newRow("review list onto another user's link to root's file")
             << "planted link" << listToShared << 1 << planted << (all + QStringList{"secret"})
             << "";
@@ -699,41 +766,65 @@ void TstAttack::replay_data() {
         QTest::newRow("save beside another user's link at the marks' name")
             << "planted marks link" << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"}
             << 1
-            << R"(TVarneloForm\.Button2Click: Cannot create file "{dir}/Kansokuten\.dat\.review"\. [^\n]*is a link that another user made in {dir},)"
+            << R"(TVarneloForm\.Button2Click: ファイル "{dir}/Kansokuten\.dat\.review" を作成できません。[^\n]*は、誰でも書き込めるフォルダ {dir} に別のユーザーが作ったリンクです)"
             << (kLists + QStringList{"secret"}) << "";
         QTest::newRow("review list onto the writer's own link in a shared folder")
             << "own link in a shared folder" << listToShared << 0 << "" << all
             << "secret holds the list";
     }
+}
 
+void AddFormRows() {
+    const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Today's download page, served on 127.0.0.1.
     QTest::newRow("form: a '>' inside the token")
         << "form token" << newTable << 0 << "" << all << "two lists through the form";
     QTest::newRow("form: a web page, and no fixed paths")
         << "form html" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/html"[^\n]*http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv: HTTP/1\.1 404)"
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"text/html"[^\n]*http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv から: HTTP/1\.1 404)"
         << all << "";
     QTest::newRow("form: UTF-8 labelled Shift_JIS")
         << "form utf-8" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
         << all << "";
     // These held: the form's limits.
     QTest::newRow("form: column names only")
         << "form header only" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: )"
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: )"
         << all << "";
     QTest::newRow("form: labelled UTF-8")
         << "form utf-8 label" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/csv; charset=utf-8")" << all
-        << "";
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"text/csv; charset=utf-8")"
+        << all << "";
     QTest::newRow("form: a 40 MB answer")
         << "form huge" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/download/stationlist/")"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/download/stationlist/")"
         << all << "";
     QTest::newRow("form: a redirect loop")
         << "form redirect loop" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/")"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/")"
         << all << "";
+}
+
+} // namespace
+
+// One table of every case of the attack, read as one.
+void TstAttack::replay_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("args"); // {dir} the program folder, {dir2} a second one
+    QTest::addColumn<int>("code");
+    // A pattern that stderr must hold; {dir} and {dir2} stand for the folders. A failed run must
+    // report something in any case.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("unchanged");
+    QTest::addColumn<QString>("after"); // a further check of the files
+    AddWriteListAndRunRows();
+    AddMessageAndImportRows();
+    AddFailedStepAndImageRows();
+    AddLockAndKeepRows();
+    AddOwnFileRows();
+    AddInputFileRows();
+    AddFormRows();
 }
 
 void TstAttack::replay() {
@@ -743,17 +834,10 @@ void TstAttack::replay() {
     QFETCH(QString, message);
     QFETCH(QStringList, unchanged);
     QFETCH(QString, after);
-
-    const QStringList newTable{"--dir", "{dir}", "new", "--trace100", "--save", "--yes"};
-    TTestDir dir, dir2;
-    const QString copied = CopyBase(dir);
+    TCase c;
+    c.unchanged = unchanged;
+    const QString copied = CopyBase(c.dir);
     QVERIFY2(copied.isEmpty(), qPrintable(copied));
-    const QHash<QString, QString> names{{"{dir}", dir.Path()}, {"{dir2}", dir2.Path()}};
-    auto native = [&](const QString& rel) { return QFile::encodeName(dir.File(rel)); };
-    std::optional<TFileLock> held;
-    std::optional<TFailingFileWriter> failing;
-    QByteArray setUp; // a file as the setup left it
-    int ticks = 0;    // of a 10 ms timer while the run ran in this process
 
     // Traps Windows has no such thing as (named pipes, links made by QFile::link, which are
     // shortcuts there, hard links, owners, the umask, the file size limit, file names that are
@@ -786,6 +870,47 @@ void TstAttack::replay() {
     if (!kPosixTraps && (posixOnly.contains(setup) || setup.startsWith("installed")))
         QSKIP("a POSIX trap that Windows does not have");
 
+    for (const auto setUp : {&TstAttack::SetUpOutputsAndLists, &TstAttack::SetUpInputsAndLocks,
+                             &TstAttack::SetUpFoldersAndTables}) {
+        (this->*setUp)(setup, c);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QMap<QString, TFileStamp> before = Stamps(c.dir.Path());
+
+    // The rows that run more than the cli once in this process.
+    using TRunner = void (TstAttack::*)(const QString&, TCase&);
+    static const QHash<QString, TRunner> ownRuns{
+        {"parallel exports", &TstAttack::RunProcesses},
+        {"parallel saves", &TstAttack::RunProcesses},
+        {"kill", &TstAttack::RunProcesses},
+        {"kill in place", &TstAttack::RunProcesses},
+        {"stop while the page loads", &TstAttack::RunInWindow},
+        {"out locked, in the window", &TstAttack::RunInWindow}};
+    if (const TRunner run = ownRuns.value(setup))
+        (this->*run)(setup, c);
+    else
+        RunCliRow(setup, args, code, message, c);
+    if (QTest::currentTestFailed())
+        return;
+    c.held.reset();
+    c.failing.reset();
+
+    const QMap<QString, TFileStamp> now = Stamps(c.dir.Path());
+    for (const QString& f : c.unchanged)
+        QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
+    // No temporary file and no lock is left behind.
+    static const QRegularExpression own(
+        R"((^|/)(\.varnelo\.lock|\..*varnelo-tmp-[A-Za-z0-9]{6}|\..+\.varnelo-lock)$)");
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        QVERIFY2(before.contains(it.key()) || !it.key().contains(own),
+                 qPrintable(it.key() + " left behind"));
+    CheckAfter(after, c);
+}
+
+// The setups, by the order of the rows.
+void TstAttack::SetUpOutputsAndLists(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
     if (setup == "fifo out") {
         QCOMPARE(::mkfifo(native("out.json").constData(), 0600), 0);
     } else if (setup == "null link out") {
@@ -845,7 +970,12 @@ void TstAttack::replay() {
     } else if (setup == "dir loop") {
         QVERIFY(QFile::link("loop2", dir.File("loop")));
         QVERIFY(QFile::link("loop", dir.File("loop2")));
-    } else if (setup == "bad json") {
+    }
+}
+
+void TstAttack::SetUpInputsAndLocks(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    if (setup == "bad json") {
         dir.Write("bad.json", R"([{"type": "k_NET", "code": 5, "point": null}])");
     } else if (setup == "noise map" || setup == "one-colour map") {
         QImage map(352, 400, QImage::Format_RGB32);
@@ -942,7 +1072,12 @@ void TstAttack::replay() {
             dir.Write("out.json", kForeign);
     } else if (setup == "foreign members") {
         dir.Write("out.json", kForeign);
-    } else if (setup.startsWith("installed")) {
+    }
+}
+
+void TstAttack::SetUpFoldersAndTables(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    if (setup.startsWith("installed")) {
         QVERIFY(QDir().mkpath(dir.File("inst/bin")) && QDir().mkpath(dir.File("xdg")));
         QVERIFY(QFile::copy(kCli, dir.File("inst/bin/varnelo-cli")));
         const QString data = dir.File("xdg/varnelo");
@@ -963,8 +1098,9 @@ void TstAttack::replay() {
     } else if (setup == "marks of 65 MB") {
         // Marks that match the table, the last code padded.
         QByteArray marks = dir.Read("Kansokuten.dat.review");
-        marks.insert(marks.size() - 2, QByteArray(65 << 20, 'A'));
-        dir.Write("Kansokuten.dat.review", marks);
+        const qsizetype lastRow = marks.lastIndexOf("\r\n", marks.lastIndexOf("\r\n") - 1);
+        marks.insert(lastRow, QByteArray(65 << 20, 'A'));
+        dir.Write("Kansokuten.dat.review", Rechecked(marks));
     } else if (setup == "marks fifo") {
         QVERIFY(QFile::remove(dir.File("Kansokuten.dat.review")));
         QCOMPARE(::mkfifo(native("Kansokuten.dat.review").constData(), 0600), 0);
@@ -972,7 +1108,7 @@ void TstAttack::replay() {
         // UTF-8 (with its mark), the first station's code an emoji.
         QList<QByteArray> lines = dir.Read("Kansokuten.dat.review").split('\n');
         lines[2] = lines[2].left(lines[2].lastIndexOf(',') + 1) + "\xF0\x9F\x98\x80\r";
-        dir.Write("Kansokuten.dat.review", "\xEF\xBB\xBF" + lines.join('\n'));
+        dir.Write("Kansokuten.dat.review", Rechecked("\xEF\xBB\xBF" + lines.join('\n')));
     } else if (setup == "update report") {
         const TCliRun updated = RunCli({"--dir", dir.Path(), "update", "--save", "--yes"});
         QVERIFY2(updated.code == 0, qPrintable(updated.err));
@@ -1049,8 +1185,11 @@ void TstAttack::replay() {
                "\r\nFormURL=" + m_server.Web.Url("/ja/stationlist/").toUtf8() + "\r\n";
         dir.Write("Kyoshin.ini", ini);
     }
-    const QMap<QString, TFileStamp> before = Stamps(dir.Path());
+}
 
+void TstAttack::RunProcesses(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    const QStringList& newTable = RowLists().newTable;
     if (setup == "parallel exports") {
         // Each folder knows the codes of one network only, so each run writes its own stations
         // into the one file: a lost update leaves one network's stations alone.
@@ -1075,7 +1214,7 @@ void TstAttack::replay() {
         Start(b, Expand(newTable, names));
         const TRun ra = Finish(a), rb = Finish(b);
         // Either both ran, one after the other, or the second one was told and did nothing.
-        const QString inUse = "is in use by another run of Varnelo";
+        const QRegularExpression inUse(QStringLiteral("は別の Varnelo[^\n]*が使用中です。"));
         QVERIFY2(ra.code == 0 || (ra.code == 1 && ra.err.contains(inUse)), qPrintable(ra.err));
         QVERIFY2(rb.code == 0 || (rb.code == 1 && rb.err.contains(inUse)), qPrintable(rb.err));
         QVERIFY(ra.code == 0 || rb.code == 0);
@@ -1125,7 +1264,12 @@ void TstAttack::replay() {
             QVERIFY(!dir.Exists(".Kansokuten.dat.varnelo-old"));
             dir.Write("Kansokuten.dat", setUp);
         }
-    } else if (setup == "stop while the page loads") {
+    }
+}
+
+void TstAttack::RunInWindow(const QString& setup, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
+    if (setup == "stop while the page loads") {
         // The window's model with a page that takes its time to load: "中止" is pressed at
         // the first moment the run lets the window handle an event.
         TRecorder view;
@@ -1161,97 +1305,94 @@ void TstAttack::replay() {
         QVERIFY(model.EditData());
         QVERIFY(!model.ExportPublicTable(dir.File("out.json")));
         QVERIFY2(view.StatusLines.size() >= 2 &&
-                     view.StatusLines[view.StatusLines.size() - 2].contains("waiting up to"),
+                     view.StatusLines[view.StatusLines.size() - 2].contains("秒待ちます"),
                  qPrintable(view.StatusLines.join('\n')));
         QVERIFY2(!view.StatusLines.last().contains("waiting"), qPrintable(view.StatusLines.last()));
         QVERIFY(view.StatusLines.last().contains(dir.File("out.json")));
         held.reset();
         unchanged << "out.json";
-    } else {
-        TRun r;
-        if (setup == "process substitution") {
-            QProcess p;
-            p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
-                                                  ">(cat >/dev/null)")
-                                       .arg(kCli, dir.Path())});
-            r = Finish(p);
-        } else if (setup == "name not utf-8") {
-            QProcess p;
-            p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
-                                                  "'%2/out-'$'\\xff''.json'")
-                                       .arg(kCli, dir.Path())});
-            r = Finish(p);
-        } else if (setup == "long geocoder") {
-            // The reverse-geocoding dialog wants a window system of its own: a process.
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-            p.setProcessEnvironment(env);
-            Start(p, Expand(args, names));
-            r = Finish(p);
-        } else if (setup == "ulimit") {
-            QProcess p;
-            p.start("bash", {"-c", QStringLiteral("ulimit -f 30; exec '%1' --dir '%2' new "
-                                                  "--trace100 --save --yes")
-                                       .arg(kCli, dir.Path())});
-            r = Finish(p);
-        } else if (setup.startsWith("installed")) {
-            // An installed program: its executable's folder holds no Kyoshin.ini, so its
-            // program folder is the user's data folder, filled from ../share/varnelo.
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("HOME", dir.File("home"));
-            env.insert("XDG_DATA_HOME", dir.File("xdg"));
-            p.setProcessEnvironment(env);
-            p.start(dir.File("inst/bin/varnelo-cli"), Expand(args, names));
-            p.waitForStarted();
-            r = Finish(p);
-        } else if (setup == "in the folder") {
-            const QString cwd = QDir::currentPath();
-            QVERIFY(QDir::setCurrent(dir.Path()));
-            const TCliRun run = RunCli(Expand(args, names));
-            QDir::setCurrent(cwd);
-            r.code = run.code;
-            r.err = run.err;
-        } else {
-            // In this process; a lock held by another run is waited for only briefly.
-            QTimer tick;
-            connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
-            tick.start(10);
-            const mode_t mask = ::umask(setup == "umask 077" ? 077 : 022);
-            const TCliRun run = RunCli(Expand(args, names));
-            ::umask(mask);
-            r.code = run.code;
-            r.err = run.err;
-        }
-        QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
-        if (code != 0)
-            QVERIFY2(!r.err.trimmed().isEmpty(), "a failed run that says nothing");
-        QString pattern = message;
-        pattern.replace("{dir2}", QRegularExpression::escape(dir2.Path()))
-            .replace("{dir}", QRegularExpression::escape(dir.Path()));
-        QVERIFY2(QRegularExpression(pattern).match(r.err).hasMatch(), qPrintable(r.err));
-        // An export that ran wrote every station of the table.
-        const qsizetype to = args.indexOf("--export-json");
-        if (code == 0 && to >= 0) {
-            QFile exported(Expand({args.value(to + 1)}, names).value(0));
-            QVERIFY2(exported.open(QIODevice::ReadOnly), qPrintable(exported.fileName()));
-            QCOMPARE(JsonStations(exported.readAll()), kDemoStations);
-        }
     }
-    held.reset();
-    failing.reset();
+}
 
-    const QMap<QString, TFileStamp> now = Stamps(dir.Path());
-    for (const QString& f : unchanged)
-        QVERIFY2(now.value(f) == before.value(f), qPrintable(f + " changed"));
-    // No temporary file and no lock is left behind.
-    static const QRegularExpression own(
-        R"((^|/)(\.varnelo\.lock|\..*varnelo-tmp-[A-Za-z0-9]{6}|\..+\.varnelo-lock)$)");
-    for (auto it = now.cbegin(); it != now.cend(); ++it)
-        QVERIFY2(before.contains(it.key()) || !it.key().contains(own),
-                 qPrintable(it.key() + " left behind"));
+void TstAttack::RunCliRow(const QString& setup, const QStringList& args, int code,
+                          const QString& message, TCase& c) {
+    const TTestDir& dir = c.dir;
+    const TTestDir& dir2 = c.dir2;
+    const QHash<QString, QString>& names = c.names;
+    TRun r;
+    if (setup == "process substitution") {
+        QProcess p;
+        p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
+                                              ">(cat >/dev/null)")
+                                   .arg(kCli, dir.Path())});
+        r = Finish(p);
+    } else if (setup == "name not utf-8") {
+        QProcess p;
+        p.start("bash", {"-c", QStringLiteral("exec '%1' --dir '%2' reedit --export-json "
+                                              "'%2/out-'$'\\xff''.json'")
+                                   .arg(kCli, dir.Path())});
+        r = Finish(p);
+    } else if (setup == "long geocoder") {
+        // The reverse-geocoding dialog wants a window system of its own: a process.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+        p.setProcessEnvironment(env);
+        Start(p, Expand(args, names));
+        r = Finish(p);
+    } else if (setup == "ulimit") {
+        QProcess p;
+        p.start("bash", {"-c", QStringLiteral("ulimit -f 30; exec '%1' --dir '%2' new "
+                                              "--trace100 --save --yes")
+                                   .arg(kCli, dir.Path())});
+        r = Finish(p);
+    } else if (setup.startsWith("installed")) {
+        // An installed program: its executable's folder holds no Kyoshin.ini, so its
+        // program folder is the user's data folder, filled from ../share/varnelo.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.File("home"));
+        env.insert("XDG_DATA_HOME", dir.File("xdg"));
+        p.setProcessEnvironment(env);
+        p.start(dir.File("inst/bin/varnelo-cli"), Expand(args, names));
+        p.waitForStarted();
+        r = Finish(p);
+    } else if (setup == "in the folder") {
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.Path()));
+        const TCliRun run = RunCli(Expand(args, names));
+        QDir::setCurrent(cwd);
+        r.code = run.code;
+        r.err = run.err;
+    } else {
+        // In this process; a lock held by another run is waited for only briefly.
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&c] { ++c.ticks; });
+        tick.start(10);
+        const mode_t mask = ::umask(setup == "umask 077" ? 077 : 022);
+        const TCliRun run = RunCli(Expand(args, names));
+        ::umask(mask);
+        r.code = run.code;
+        r.err = run.err;
+    }
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+    if (code != 0)
+        QVERIFY2(!r.err.trimmed().isEmpty(), "a failed run that says nothing");
+    QString pattern = message;
+    pattern.replace("{dir2}", QRegularExpression::escape(dir2.Path()))
+        .replace("{dir}", QRegularExpression::escape(dir.Path()));
+    QVERIFY2(QRegularExpression(pattern).match(r.err).hasMatch(), qPrintable(r.err));
+    // An export that ran wrote every station of the table.
+    const qsizetype to = args.indexOf("--export-json");
+    if (code == 0 && to >= 0) {
+        QFile exported(Expand({args.value(to + 1)}, names).value(0));
+        QVERIFY2(exported.open(QIODevice::ReadOnly), qPrintable(exported.fileName()));
+        QCOMPARE(JsonStations(exported.readAll()), kDemoStations);
+    }
+}
 
+void TstAttack::CheckAfter(const QString& after, TCase& c) {
+    auto& [dir, dir2, native, names, held, failing, setUp, ticks, unchanged] = c;
     if (after == "out.json is a pipe") {
         struct stat st {};
         QVERIFY(::lstat(native("out.json").constData(), &st) == 0 && S_ISFIFO(st.st_mode));

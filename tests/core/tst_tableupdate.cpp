@@ -98,6 +98,17 @@ void TstTableUpdate::oneStation_data() {
     QTest::newRow("same place, other prefecture")
         << TEdit([](TKDataRec&, TKDataRec& t) { t.Prefecture = QStringLiteral("その他"); })
         << QStringList{"name"} << true << lastDot << 106 << 1 << 0;
+    QTest::newRow("same place, another code")
+        << TEdit([](TKDataRec& l, TKDataRec&) { l.Code = QStringLiteral("HKD170"); })
+        << QStringList{"code"} << true << lastDot << 106 << 1 << 0;
+    QTest::newRow("same place, last month's code unknown")
+        << TEdit([](TKDataRec& l, TKDataRec&) { l.Code.clear(); }) << QStringList{} << true
+        << lastDot << 106 << 1 << 0;
+    QTest::newRow("same place, renamed and another code") << TEdit([](TKDataRec& l, TKDataRec& t) {
+        l.Code = QStringLiteral("HKD170");
+        t.Name = QStringLiteral("札幌北");
+    }) << QStringList{"name", "code"} << true << lastDot << 106
+                                                          << 1 << 0;
     QTest::newRow("same place, the table's spelling of 鳥海")
         << TEdit([](TKDataRec& l, TKDataRec& t) {
                l.Name = UkaiName;
@@ -273,13 +284,15 @@ void TstTableUpdate::report() {
         {TUpdateKind::Gone, kmtK_net, "", "旧\t名", "北海道", "141.3500", "43.0600"},
         {TUpdateKind::Coordinates, kmtK_net, "HKD180", "札幌", "北海道", "141.3500", "43.0612"},
         {TUpdateKind::Name, kmtK_net, "HKD181", "札幌北", "北海道", "141.3600", "43.0700"},
+        {TUpdateKind::Code, kmtK_net, "HKD182", "札幌東", "北海道", "141.3700", "43.0800"},
     };
     const QByteArray expected =
         QStringLiteral("kind\tnetwork\tcode\tname\tprefecture\tlongitude\tlatitude\n"
                        "new\tKiK-net\tIBRH20\t日立\t茨城県\t140.6500\t36.6000\n"
                        "gone\tK-NET\t\t旧 名\t北海道\t141.3500\t43.0600\n"
                        "coordinates\tK-NET\tHKD180\t札幌\t北海道\t141.3500\t43.0612\n"
-                       "name\tK-NET\tHKD181\t札幌北\t北海道\t141.3600\t43.0700\n")
+                       "name\tK-NET\tHKD181\t札幌北\t北海道\t141.3600\t43.0700\n"
+                       "code\tK-NET\tHKD182\t札幌東\t北海道\t141.3700\t43.0800\n")
             .toUtf8();
     QCOMPARE(MakeUpdateReport(u), expected);
     QCOMPARE(MakeUpdateReport(TTableUpdate{}),

@@ -74,6 +74,7 @@ private slots:
     void networkShownRateDecidesContest_data();
     void networkShownRateDecidesContest();
     void sureMovesAndRisks();
+    void onUnsureDotMarked();
     void calibrationFollowsMovedImage();
     void knownPixelsStayWhenBoxesMove_data();
     void knownPixelsStayWhenBoxesMove();
@@ -541,6 +542,44 @@ void TstAutoFit::sureMovesAndRisks() {
         QCOMPARE(r.Spots[size_t(i)].FitSure, i % 3 != 1);
 }
 
+void TstAutoFit::onUnsureDotMarked() {
+    // Three dots in a row of one colour: the outer ones are surely dots, the middle one may sit
+    // a pixel either way. A loaded table has a station switched on at each block between them,
+    // so at least two are wrong, and nothing in the matching doubts them: each is marked. Those
+    // on the outer dots are not.
+    QImage img = Blank();
+    TKDataList list;
+    for (int i = 0; i < 60; ++i) {
+        Station(list, 20 + 10 * (i % 30), 300 + 30 * (i / 30));
+        Dot(img, 20 + 10 * (i % 30), 300 + 30 * (i / 30));
+    }
+    const PKDataRec left = Station(list, 100, 100), right = Station(list, 104, 100);
+    std::vector<PKDataRec> between;
+    for (int x = 101; x <= 103; ++x) {
+        between.push_back(Station(list, x, 100));
+        between.back()->Enabled = true;
+    }
+    Dot(img, 100, 100);
+    Dot(img, 104, 100);
+    Dot(img, 102, 100);
+    QCOMPARE(TDotImage(img).Kind(101, 100), TDotImage::Possible);
+    TFitInput in;
+    in.Images = {img};
+    in.Map = img;
+    in.List = &list;
+    in.KyoshinSite = 2;
+    for (int i = 0; i < list.Count(); ++i)
+        list[i]->Index = i;
+    const TFitResult r = FitTable(in);
+    const auto spot = [&](PKDataRec s) { return r.Spots[size_t(s->Index)]; };
+    for (PKDataRec s : between) {
+        QVERIFY(spot(s).Enabled);
+        QVERIFY(spot(s).FitDoubt && !spot(s).FitSure && spot(s).FitRisk > 0);
+    }
+    for (PKDataRec s : {left, right})
+        QVERIFY(spot(s).Enabled && !spot(s).FitDoubt);
+}
+
 void TstAutoFit::calibrationFollowsMovedImage() {
     // The demo's stations on the demo's dots, moved one pixel right and down.
     std::vector<TDotTruth> truth = ReadDotPixels(DotPixelsPath());
@@ -731,10 +770,10 @@ void TstAutoFit::noMap_data() {
     QImage few = Blank();
     for (int i = 0; i < 10; ++i)
         Dot(few, 20 + 10 * i, 50);
-    QTest::newRow("noise") << noise << "of its pixels differ";
-    QTest::newRow("one colour") << red << "it shows 0 dots";
-    QTest::newRow("one colour, other corner") << inverted << "of its pixels differ";
-    QTest::newRow("ten dots") << few << "it shows 10 dots";
+    QTest::newRow("noise") << noise << "が背景と違うため";
+    QTest::newRow("one colour") << red << "点が 0 個しかなく";
+    QTest::newRow("one colour, other corner") << inverted << "が背景と違うため";
+    QTest::newRow("ten dots") << few << "点が 10 個しかなく";
     QTest::newRow("demo") << QImage(DemoServerDir() + "/map/acmap_s.png") << QString();
 }
 

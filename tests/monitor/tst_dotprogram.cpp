@@ -59,6 +59,7 @@ private slots:
     void withTheMatching_data();
     void withTheMatching();
     void onePixelTwoStations();
+    void twinsTheMatchingLeftOff();
 };
 
 void TstDotProgram::withTheMatching_data() {
@@ -75,6 +76,9 @@ void TstDotProgram::withTheMatching_data() {
         << true << 0 << true << false << true << true << true;
     QTest::newRow("the matching found none")
         << false << 0 << false << false << true << false << true;
+    // Forcing it off leaves a sure dot without an owner: it is switched on.
+    QTest::newRow("the matching unsure of the dot")
+        << true << 1 << false << false << true << true << false;
     // The anchor's dot is no one else's: the station shows none, and the matching's sure
     // choice of that dot is left unsure and marked.
     QTest::newRow("an anchor's dot") << true << 1 << true << true << true << false << true;
@@ -143,6 +147,28 @@ void TstDotProgram::onePixelTwoStations() {
     QCOMPARE(Marked(m, b), !mb->Sure);
     QCOMPARE(QPoint(ma->OffX, ma->OffY), QPoint(0, 0));
     QCOMPARE(QPoint(mb->OffX, mb->OffY), QPoint(0, 0));
+}
+
+void TstDotProgram::twinsTheMatchingLeftOff() {
+    // Two K-NET stations at one pixel and one sure dot, both placed there by a matching that
+    // was sure of neither: forcing the program's owner off costs nothing (the other takes the
+    // dot), so neither is switched on.
+    QImage img = Blank();
+    TKDataList list;
+    TDotMatching m;
+    Neighbours(img, list, m);
+    const PKDataRec a = Station(list, 100, 100), b = Station(list, 100, 100);
+    Dot(img, 100, 100);
+    m.Matches.push_back({a, 0, 0, false});
+    m.Matches.push_back({b, 0, 0, false});
+    const TDotImage dots(img);
+    QVERIFY(PlaceByProgram(list, {img}, dots, 0, false, m));
+    for (PKDataRec spot : {a, b}) {
+        const TDotMatch* placed = MatchOf(m, spot);
+        QVERIFY(placed);
+        QCOMPARE(QPoint(placed->OffX, placed->OffY), QPoint(0, 0));
+        QVERIFY(!placed->Sure);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDotProgram)

@@ -304,6 +304,42 @@ void TstMapImages::spotColours() {
     COMPARE_IMAGE(m.DisplayBitmap, expected);
 }
 
+namespace {
+// The rows of drawing_data for spots off the image, which write nothing, and for those at or
+// over the edges, which are clipped.
+void AddEdgeRows() {
+    const TDrawOptions grey = Boxes({&TDrawOptions::CheckBox3});
+    const TDrawOptions all =
+        Boxes({&TDrawOptions::CheckBox3, &TDrawOptions::CheckBox6, &TDrawOptions::CheckBox7});
+    const struct {
+        const char* name;
+        int x, y;
+    } off[] = {{"left", -3, 100},       {"far left", -18, 100},
+               {"above", 100, -3},      {"right", MapWidth + 2, 100},
+               {"below", 100, 491},     {"just below", 100, MapHeight + 2},
+               {"far corner", -18, 491}};
+    for (const auto& o : off)
+        QTest::addRow("off the image: %s", o.name)
+            << TSpotSpecs{{kmtKik_net, o.x, o.y}, {kmtK_net, o.x, o.y, false, false}}
+            << TDrawCall{.options = all, .editing = true, .edited = 0, .selected = true, .row = 0}
+            << TPaints{} << false << "";
+    for (QPoint p : {QPoint(MapWidth - 1, MapHeight - 1), QPoint(0, 0), QPoint(-2, 200),
+                     QPoint(MapWidth + 1, 200), QPoint(200, MapHeight + 1)})
+        QTest::addRow("clipped: frame and block at %d,%d", p.x(), p.y())
+            << TSpotSpecs{{kmtKik_net, p.x(), p.y()}}
+            << TDrawCall{.options = grey, .editing = true, .edited = 0}
+            << TPaints{{pkRing, p.x(), p.y(), Red},
+                       {pkBlock, p.x(), p.y(), Grey},
+                       {pkPixel, p.x(), p.y(), Red}}
+            << false << "";
+    for (QPoint p : {QPoint(0, 0), QPoint(MapWidth - 1, MapHeight - 1), QPoint(-2, 100),
+                     QPoint(100, MapHeight + 1)})
+        QTest::addRow("clipped: marker at %d,%d", p.x(), p.y())
+            << TSpotSpecs{{kmtK_net, p.x(), p.y()}} << TDrawCall{.selected = true, .row = 0}
+            << TPaints{{pkPixel, p.x(), p.y(), Purple}, {pkMarker, p.x(), p.y()}} << false << "";
+}
+} // namespace
+
 void TstMapImages::drawing_data() {
     QTest::addColumn<TSpotSpecs>("spots");
     QTest::addColumn<TDrawCall>("call");
@@ -419,34 +455,7 @@ void TstMapImages::drawing_data() {
                        {pkPixel, 100, 100, Red},
                        {pkPixel, 150, 100, Purple}}
             << false << QStringLiteral("List index out of bounds (%1)").arg(row);
-
-    // Spots off the image write nothing; those at or over the edges are clipped.
-    const struct {
-        const char* name;
-        int x, y;
-    } off[] = {{"left", -3, 100},       {"far left", -18, 100},
-               {"above", 100, -3},      {"right", MapWidth + 2, 100},
-               {"below", 100, 491},     {"just below", 100, MapHeight + 2},
-               {"far corner", -18, 491}};
-    for (const auto& o : off)
-        QTest::addRow("off the image: %s", o.name)
-            << TSpotSpecs{{kmtKik_net, o.x, o.y}, {kmtK_net, o.x, o.y, false, false}}
-            << TDrawCall{.options = all, .editing = true, .edited = 0, .selected = true, .row = 0}
-            << TPaints{} << false << "";
-    for (QPoint p : {QPoint(MapWidth - 1, MapHeight - 1), QPoint(0, 0), QPoint(-2, 200),
-                     QPoint(MapWidth + 1, 200), QPoint(200, MapHeight + 1)})
-        QTest::addRow("clipped: frame and block at %d,%d", p.x(), p.y())
-            << TSpotSpecs{{kmtKik_net, p.x(), p.y()}}
-            << TDrawCall{.options = grey, .editing = true, .edited = 0}
-            << TPaints{{pkRing, p.x(), p.y(), Red},
-                       {pkBlock, p.x(), p.y(), Grey},
-                       {pkPixel, p.x(), p.y(), Red}}
-            << false << "";
-    for (QPoint p : {QPoint(0, 0), QPoint(MapWidth - 1, MapHeight - 1), QPoint(-2, 100),
-                     QPoint(100, MapHeight + 1)})
-        QTest::addRow("clipped: marker at %d,%d", p.x(), p.y())
-            << TSpotSpecs{{kmtK_net, p.x(), p.y()}} << TDrawCall{.selected = true, .row = 0}
-            << TPaints{{pkPixel, p.x(), p.y(), Purple}, {pkMarker, p.x(), p.y()}} << false << "";
+    AddEdgeRows();
 }
 
 void TstMapImages::drawing() {

@@ -167,6 +167,19 @@ private slots:
         QCOMPARE(Indexes(ReviewQueue(list, image, 2, {})), QList<int>({0}));
     }
 
+    void dotOnAnyImage() {
+        // Of the fit's images of several moments, one that shows the dot is enough: a dot
+        // missing from one moment is no reason to look.
+        TKDataList list;
+        Add(list, 100, 200);
+        Add(list, 150, 200);
+        const std::vector<QImage> images{Map({{150, 200}}), Map({{100, 200}, {150, 200}})};
+        QVERIFY(ReviewQueue(list, images, 0, {}).empty());
+        const auto q = ReviewQueue(list, std::vector<QImage>{images[0], images[0]}, 0, {});
+        QCOMPARE(Indexes(q), QList<int>({0}));
+        QCOMPARE(q[0].Reason, TReviewReason::NoDot);
+    }
+
     void step_data() {
         QTest::addColumn<QList<int>>("queue");
         QTest::addColumn<int>("current");
