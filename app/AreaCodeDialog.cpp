@@ -16,7 +16,7 @@ void UseAreaCodeDialog(TVarneloModel& model, IFormView& view) {
         SetAutomationMainForm(window);
     model.SetAreaCodeLookupMaker([&model, &view]() -> std::unique_ptr<IAreaCodeLookup> {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
+            throw EVarnelo(QStringLiteral("住所検索のダイアログにはウィンドウシステムが必要です"));
         const QUrlQuery query = AreaCodePageQuery(model.AppFile(QStringLiteral("Kyoshin.ini")));
         // Owned by the main window, and placed beside it.
         auto form = std::make_unique<TAddressToAreaCodeForm>(AutomationMainForm(), model.AppDir(),

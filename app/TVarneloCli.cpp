@@ -236,7 +236,7 @@ int TVarneloCli::Run(const QStringList& args) {
         dir = chosen.Path;
         const QString refused = RefusedOutputs(a, dir);
         if (!refused.isEmpty()) {
-            m_err << "varnelo-cli: " << refused << "; nothing was done\n";
+            m_err << "varnelo-cli: " << refused << QStringLiteral("。何もしていません\n");
             m_err.flush();
             return 2;
         }
@@ -248,7 +248,7 @@ int TVarneloCli::Run(const QStringList& args) {
         if (!note.isEmpty())
             m_err << "varnelo-cli: " << note << "\n";
     } catch (const std::exception& e) {
-        m_err << "varnelo-cli: " << ErrorText(e) << " Nothing was done.\n";
+        m_err << "varnelo-cli: " << ErrorText(e) << QStringLiteral("何もしていません。\n");
         m_err.flush();
         return 1;
     }

@@ -6,7 +6,6 @@
 #include "core/FileLock.h"
 #include "core/Platform.h"
 #include "model/ProgramDir.h"
-#include "monitor/KyoshinSites.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +85,7 @@ int main(int argc, char** argv) {
         folderLock.emplace(dir.Path, TFileLock::lsFolder, 0);
         restored = CleanProgramDir(dir.Path);
     } catch (const std::exception& e) {
-        const QString why = ErrorText(e) + QStringLiteral(" Nothing was opened.");
+        const QString why = ErrorText(e) + QStringLiteral("何も開いていません。");
         QTextStream(stderr) << "varnelo: " << why << "\n";
         QMessageBox::critical(
             nullptr, QStringLiteral("Varnelo"),
@@ -108,14 +107,7 @@ int main(int argc, char** argv) {
     const QString note = notes.join(u'\n');
     if (!note.isEmpty()) {
         QTextStream(stderr) << "varnelo: " << note << "\n";
-        QMessageBox::warning(
-            &form, QStringLiteral("Varnelo"),
-            QStringLiteral(
-                "プログラムフォルダ %1 に Kyoshin.ini がなく、付属のファイルもありません "
-                "(フォルダ %2 がありません)。監視サイトはなく、観測点リストは %3 から"
-                "取得します。")
-                .arg(QDir::toNativeSeparators(dir.Path), QDir::toNativeSeparators(dir.ShareDir),
-                     DefaultStationListBaseURL));
+        QMessageBox::warning(&form, QStringLiteral("Varnelo"), note);
     }
     return app.exec();
 }

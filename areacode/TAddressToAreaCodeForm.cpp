@@ -255,8 +255,8 @@ void TAddressToAreaCodeForm::GotoHere(const QString& lon, const QString& lat) {
     // The texts go into page script: only plain numbers may.
     for (const QString& t : {lat, lon})
         if (!IsPlainDecimal(t))
-            throw EVarnelo(QStringLiteral("'%1' is not a plain decimal number; the position was "
-                                          "not sent to the page")
+            throw EVarnelo(QStringLiteral("'%1' は10進の数値ではないため、位置をページに"
+                                          "送りませんでした")
                                .arg(t));
     WebBrowser1->ExecJScript(QStringLiteral("gotoHere(") + lat + u',' + lon + u')');
 }

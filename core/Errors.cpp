@@ -7,7 +7,7 @@ QString ErrorText(const std::exception& e) {
 }
 
 EVarnelo ErrorAtLine(qsizetype index, const std::exception& e) {
-    return EVarnelo(QStringLiteral("line %1: %2").arg(index + 1).arg(ErrorText(e)));
+    return EVarnelo(QStringLiteral("%1 行目: %2").arg(index + 1).arg(ErrorText(e)));
 }
 
 EVarnelo ErrorInFile(const QString& path, const std::exception& e) {

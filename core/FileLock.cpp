@@ -24,9 +24,9 @@ QString Holder(const Platform::TFile& file) {
     const qint64 n = Platform::ReadAt(file, 0, buf, sizeof buf - 1);
     const QStringList lines =
         QString::fromUtf8(buf, n > 0 ? qsizetype(n) : 0).split(u'\n', Qt::SkipEmptyParts);
-    QString holder = QStringLiteral("another run of Varnelo");
+    QString holder = QStringLiteral("別の Varnelo");
     if (lines.size() >= 3)
-        holder += QStringLiteral(" (%1, process %2 on %3)").arg(lines[1], lines[0], lines[2]);
+        holder += QStringLiteral(" (%1、%3 のプロセス %2)").arg(lines[1], lines[0], lines[2]);
     return holder;
 }
 
@@ -36,15 +36,15 @@ QString NotOwnLock(const Platform::TFile& file) {
     if (!Platform::StatusOf(file, st))
         return SystemText(Platform::LastError());
     if (st.Kind == Platform::TKind::Folder)
-        return QStringLiteral("it is a folder");
+        return QStringLiteral("フォルダです");
     if (st.Kind != Platform::TKind::Regular)
-        return QStringLiteral("it is no regular file");
+        return QStringLiteral("通常のファイルではありません");
     if (st.Links != 1)
-        return QStringLiteral("it has other links");
+        return QStringLiteral("ほかのリンクがあります");
     char text[1024];
     const qint64 n = Platform::ReadAt(file, 0, text, sizeof text);
     if (n < 0 || !IsLockFileText(QByteArray(text, qsizetype(n))))
-        return QStringLiteral("it holds something else");
+        return QStringLiteral("別の内容が入っています");
     return {};
 }
 
@@ -88,11 +88,11 @@ QString TFileLock::LockFileOf(const QString& path, TScope scope) {
 
 TFileLock::TFileLock(const QString& path, TScope scope, int waitMs, const TWaiting& waiting)
     : m_lockFile(LockFileOf(path, scope)) {
-    const QString what = scope == lsFolder ? QStringLiteral("The program folder \"%1\"").arg(path)
+    const QString what = scope == lsFolder ? QStringLiteral("プログラムフォルダ \"%1\"").arg(path)
                                            : QStringLiteral("\"%1\"").arg(path);
     auto refuse = [&](const QString& why) {
-        return EVarnelo(
-            QStringLiteral("%1 cannot be locked: the lock file %2 %3.").arg(what, m_lockFile, why));
+        return EVarnelo(QStringLiteral("%1 をロックできません。ロックファイル %2 は%3。")
+                            .arg(what, m_lockFile, why));
     };
     const QDeadlineTimer deadline(waitMs);
     bool told = false;
@@ -101,26 +101,25 @@ TFileLock::TFileLock(const QString& path, TScope scope, int waitMs, const TWaiti
         Platform::TFile file = Platform::OpenFile(m_lockFile, Platform::TAccess::ReadWrite, false);
         bool made = false;
         if (!file.IsOpen() && LastErrorIs(Platform::TErrorKind::Link))
-            throw refuse(QStringLiteral("is a link, which is left as it is"));
+            throw refuse(QStringLiteral("リンクなので、そのままにしています"));
         if (!file.IsOpen() && !LastErrorIs(Platform::TErrorKind::NotFound))
-            throw refuse(
-                QStringLiteral("cannot be opened (%1)").arg(SystemText(Platform::LastError())));
+            throw refuse(QStringLiteral("開けません (%1)").arg(SystemText(Platform::LastError())));
         if (!file.IsOpen()) {
             file = MakeLockFile(m_lockFile);
             if (!file.IsOpen() && LastErrorIs(Platform::TErrorKind::Exists))
                 continue;
             if (!file.IsOpen())
-                throw refuse(QStringLiteral("cannot be made (%1)")
+                throw refuse(QStringLiteral("作れません (%1)")
                                  .arg(LastErrorIs(Platform::TErrorKind::NotFound)
-                                          ? QStringLiteral("no such folder")
+                                          ? QStringLiteral("フォルダがありません")
                                           : SystemText(Platform::LastError())));
             made = true;
         }
         if (!made) {
             const QString why = NotOwnLock(file);
             if (!why.isEmpty())
-                throw refuse(
-                    QStringLiteral("is not one of Varnelo (%1), and is left as it is").arg(why));
+                throw refuse(QStringLiteral("Varnelo のものではないので、そのままにしています (%1)")
+                                 .arg(why));
         }
         if (made || Platform::Lock(file, false)) {
             // The run before may have removed the file between our open and our lock: then
@@ -145,18 +144,19 @@ TFileLock::TFileLock(const QString& path, TScope scope, int waitMs, const TWaiti
         const Platform::TError err = Platform::LastError();
         if (!Platform::IsError(err, Platform::TErrorKind::Busy) &&
             !Platform::IsError(err, Platform::TErrorKind::Interrupted))
-            throw EVarnelo(QStringLiteral("%1 cannot be locked: %2.").arg(what, SystemText(err)));
+            throw EVarnelo(
+                QStringLiteral("%1 をロックできません: %2。").arg(what, SystemText(err)));
         const QString holder = Holder(file);
         file.Close();
         if (deadline.hasExpired()) {
             if (scope == lsFolder)
-                throw EVarnelo(QStringLiteral("%1 is in use by %2.").arg(what, holder));
-            throw EVarnelo(QStringLiteral("%1 is being changed by %2; nothing was changed. Try "
-                                          "again when it has finished.")
+                throw EVarnelo(QStringLiteral("%1 は%2 が使用中です。").arg(what, holder));
+            throw EVarnelo(QStringLiteral("%1 は%2 が変更中です。何も変更していません。"
+                                          "終わってからもう一度試してください。")
                                .arg(what, holder));
         }
         if (!told && waiting)
-            waiting(QStringLiteral("%1 is being changed by %2: waiting up to %3 s")
+            waiting(QStringLiteral("%1 は%2 が変更中です: 最大 %3 秒待ちます")
                         .arg(what, holder)
                         .arg((waitMs + 999) / 1000));
         told = true;

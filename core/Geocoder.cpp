@@ -145,8 +145,8 @@ TGeocoderSettings ReadGeocoderSettings(const QString& iniPath) {
         constexpr qsizetype kLongest = 2048;
         const QString clean = WithoutTrailingComment(v);
         if (clean.size() > kLongest)
-            throw EVarnelo(QStringLiteral("%1: [AreaCode] %2= is %3 characters long; an "
-                                          "address of at most %4 is read")
+            throw EVarnelo(QStringLiteral("%1: [AreaCode] %2= は %3 文字あります。読むのは %4 文字"
+                                          "までの住所です")
                                .arg(iniPath, QString::fromLatin1(key))
                                .arg(clean.size())
                                .arg(kLongest));

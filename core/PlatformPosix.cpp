@@ -248,7 +248,7 @@ struct TIconv {
     TIconv(const char* to, const char* from) : cd(iconv_open(to, from)) {
         // iconv's own failure value. NOLINTNEXTLINE(performance-no-int-to-ptr)
         if (cd == reinterpret_cast<iconv_t>(-1))
-            throw EVarnelo(QStringLiteral("No converter from %1 to %2")
+            throw EVarnelo(QStringLiteral("%1 から %2 への変換がありません")
                                .arg(QString::fromLatin1(from), QString::fromLatin1(to)));
     }
     ~TIconv() { iconv_close(cd); }

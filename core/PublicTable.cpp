@@ -33,7 +33,7 @@ class TWhere {
 public:
     explicit TWhere(qsizetype index) : m_index(index) {}
     EVarnelo Fail(const QString& path, const QString& why) const {
-        return EVarnelo(QStringLiteral("element %1: member \"%2\" %3").arg(m_index).arg(path, why));
+        return EVarnelo(QStringLiteral("要素 %1: メンバー \"%2\" %3").arg(m_index).arg(path, why));
     }
 
 private:
@@ -45,29 +45,29 @@ QString TypeName(QJsonValue::Type type) {
     case QJsonValue::Null:
         return QStringLiteral("null");
     case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
+        return QStringLiteral("真偽値");
     case QJsonValue::Double:
-        return QStringLiteral("a number");
+        return QStringLiteral("数値");
     case QJsonValue::String:
-        return QStringLiteral("a string");
+        return QStringLiteral("文字列");
     case QJsonValue::Array:
-        return QStringLiteral("an array");
+        return QStringLiteral("配列");
     case QJsonValue::Object:
-        return QStringLiteral("an object");
+        return QStringLiteral("オブジェクト");
     case QJsonValue::Undefined:
         break;
     }
-    return QStringLiteral("missing");
+    return QStringLiteral("なし");
 }
 
 QJsonValue Member(const QJsonObject& obj, const QString& key, const QString& path,
                   QJsonValue::Type type, const TWhere& where) {
     QJsonValue v = obj.value(key);
     if (v.isUndefined())
-        throw where.Fail(path, QStringLiteral("is missing"));
+        throw where.Fail(path, QStringLiteral("がありません"));
     if (v.type() != type)
-        throw where.Fail(
-            path, QStringLiteral("must be %1, not %2").arg(TypeName(type), TypeName(v.type())));
+        throw where.Fail(path, QStringLiteral("は%1でなければなりませんが、%2です")
+                                   .arg(TypeName(type), TypeName(v.type())));
     return v;
 }
 
@@ -83,7 +83,7 @@ int32_t IntMember(const QJsonObject& obj, const QString& key, const QString& pat
     const double d = Member(obj, key, path, QJsonValue::Double, where).toDouble();
     if (d != std::trunc(d) || d < std::numeric_limits<int32_t>::min() ||
         d > std::numeric_limits<int32_t>::max())
-        throw where.Fail(path, QStringLiteral("must be an integer, not %1")
+        throw where.Fail(path, QStringLiteral("は整数でなければなりませんが、%1です")
                                    .arg(QString::number(d, 'g', QLocale::FloatingPointShortest)));
     return static_cast<int32_t>(d);
 }
@@ -113,7 +113,8 @@ TPublicPoint ReadPoint(const QJsonObject& obj, const TWhere& where) {
         p.Kind = kmtK_net;
     else
         throw where.Fail(QStringLiteral("type"),
-                         QStringLiteral("is \"%1\", not \"%2\" or \"%3\"").arg(type, kKik, kKnet));
+                         QStringLiteral("は \"%2\" か \"%3\" でなければなりませんが、\"%1\" です")
+                             .arg(type, kKik, kKnet));
     p.Code = Member(obj, QStringLiteral("code"), QStringLiteral("code"), QJsonValue::String, where)
                  .toString();
     p.Name = OptionalString(obj, QStringLiteral("name"), where);
@@ -148,7 +149,7 @@ QString LineColumn(const QByteArray& bytes, qsizetype offset) {
     const QByteArray before = bytes.left(offset);
     const qsizetype line = before.count('\n') + 1;
     const qsizetype column = offset - (before.lastIndexOf('\n') + 1) + 1;
-    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+    return QStringLiteral("%1 行 %2 列目").arg(line).arg(column);
 }
 } // namespace
 
@@ -173,7 +174,8 @@ namespace {
 QByteArray StrictJson(const QByteArray& text) {
     QByteArray copy = text;
     auto fail = [&](qsizetype at, const QString& why) {
-        return EVarnelo(QStringLiteral("not valid JSON at %1: %2").arg(LineColumn(text, at), why));
+        return EVarnelo(
+            QStringLiteral("JSON として正しくありません (%1): %2").arg(LineColumn(text, at), why));
     };
     static const QRegularExpression number(
         QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
@@ -184,17 +186,17 @@ QByteArray StrictJson(const QByteArray& text) {
             for (++i; i < n && text[i] != '"'; ++i) {
                 const uchar s = uchar(text[i]);
                 if (s < 0x20)
-                    throw fail(i, QStringLiteral("a control character in a string"));
+                    throw fail(i, QStringLiteral("文字列の中に制御文字があります"));
                 if (s != '\\')
                     continue;
                 const char e = i + 1 < n ? text[i + 1] : 0;
                 if (!e || !QByteArrayView("\"\\/bfnrtu").contains(e))
-                    throw fail(i, QStringLiteral("an escape that JSON does not have"));
+                    throw fail(i, QStringLiteral("JSON にないエスケープがあります"));
                 ++i;
                 if (e == 'u') {
                     for (int h = 1; h <= 4; ++h)
                         if (i + h >= n || !std::isxdigit(uchar(text[i + h])))
-                            throw fail(i - 1, QStringLiteral("an escape that JSON does not have"));
+                            throw fail(i - 1, QStringLiteral("JSON にないエスケープがあります"));
                     i += 4;
                 }
             }
@@ -208,7 +210,7 @@ QByteArray StrictJson(const QByteArray& text) {
             ++end;
         const QByteArray token = text.mid(i, end - i);
         if (!number.match(QString::fromLatin1(token)).hasMatch())
-            throw fail(i, QStringLiteral("the number '%1' is not written as JSON")
+            throw fail(i, QStringLiteral("数値 '%1' が JSON の書き方ではありません")
                               .arg(QString::fromLatin1(token)));
         errno = 0;
         const double v = std::strtod(token.constData(), nullptr);
@@ -230,17 +232,17 @@ TPublicTable ParsePublicTable(const QByteArray& bytes) {
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(StrictJson(text), &err);
     if (err.error != QJsonParseError::NoError)
-        throw EVarnelo(QStringLiteral("not valid JSON at %1: %2")
+        throw EVarnelo(QStringLiteral("JSON として正しくありません (%1): %2")
                            .arg(LineColumn(text, err.offset), err.errorString()));
     if (!doc.isArray())
-        throw EVarnelo(QStringLiteral("the file is not a JSON array of stations"));
+        throw EVarnelo(QStringLiteral("ファイルが観測点の JSON 配列ではありません"));
     TPublicTable table;
     table.Objects = doc.array();
     table.Points.reserve(static_cast<size_t>(table.Objects.size()));
     for (qsizetype i = 0; i < table.Objects.size(); ++i) {
         const QJsonValue v = table.Objects.at(i);
         if (!v.isObject())
-            throw EVarnelo(QStringLiteral("element %1 must be an object, not %2")
+            throw EVarnelo(QStringLiteral("要素 %1 はオブジェクトでなければなりませんが、%2です")
                                .arg(i)
                                .arg(TypeName(v.type())));
         table.Points.push_back(ReadPoint(v.toObject(), TWhere(i)));
@@ -267,8 +269,8 @@ void CheckPublicPixels(const TPublicTable& table) {
         const int64_t x = int64_t(p.X) + p.OffX;
         const int64_t y = int64_t(p.Y) + p.OffY;
         if (x < -m || x >= MapWidth + m || y < -m || y >= MapHeight + m)
-            throw EVarnelo(QStringLiteral("element %1: member \"point\" puts the dot of %2 at "
-                                          "(%3, %4), more than %5 pixels outside the %6 x %7 map")
+            throw EVarnelo(QStringLiteral("要素 %1: メンバー \"point\" は %2 の点を (%3, %4) に"
+                                          "置きますが、%6 x %7 の地図から %5 ピクセルより外です")
                                .arg(i)
                                .arg(p.Code)
                                .arg(x)

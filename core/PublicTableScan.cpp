@@ -199,5 +199,5 @@ void LocatePublicStations(TPublicTable& table) {
     ScanTable(table);
     // The scan follows the reader; should they ever part, no edit of the text can be trusted.
     if (table.Places.size() != table.Points.size() || table.ArrayEnd < 0)
-        throw EVarnelo(QStringLiteral("the file's layout of the array could not be followed"));
+        throw EVarnelo(QStringLiteral("ファイルの配列の並びをたどれませんでした"));
 }

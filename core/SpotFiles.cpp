@@ -74,7 +74,7 @@ QByteArray SpotFile(const TKDataList& list, bool workFile) {
             dst = PutSpotLine(*r, workFile, dst);
         } catch (const std::exception& e) {
             // A text that code page 932 lacks blocks every save: say which station holds it.
-            throw EVarnelo(QStringLiteral("the station \"%1\" (%2, %3, %4, %5): %6")
+            throw EVarnelo(QStringLiteral("観測点 \"%1\" (%2, %3, %4, %5): %6")
                                .arg(r->Name, r->Prefecture,
                                     r->KMType == kmtKik_net ? QStringLiteral("KiK-net")
                                                             : QStringLiteral("K-NET"),
@@ -144,7 +144,8 @@ template <class Ch> bool FlagField(TText<Ch> f) {
 template <class Ch> TKMType KindField(TText<Ch> f) {
     const int32_t kind = IntField(f);
     if (kind < kmtNone || kind > kmtK_net)
-        throw EVarnelo(QStringLiteral("'%1' is not a valid network kind").arg(Decode(f)));
+        throw EVarnelo(
+            QStringLiteral("'%1' は観測網の種別 (0, 1, 2) ではありません").arg(Decode(f)));
     return static_cast<TKMType>(kind);
 }
 

@@ -114,10 +114,9 @@ char* PutCp932(QStringView text, char* dst) {
         }
         if (e == 0xFFFFFFFFu) {
             const QChar c = text[i];
-            throw EVarnelo(
-                QStringLiteral("The character '%1' (U+%2) cannot be written in Shift_JIS")
-                    .arg(QString(c))
-                    .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            throw EVarnelo(QStringLiteral("文字 '%1' (U+%2) は Shift_JIS で書けません")
+                               .arg(QString(c))
+                               .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         }
         *dst++ = char(e & 0xFF);
         if ((e >> 16) == 2)
@@ -169,10 +168,12 @@ bool IsFile(const QString& path) {
 QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EVarnelo(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+        throw EVarnelo(
+            QStringLiteral("ファイル \"%1\" を開けません。%2").arg(path, f.errorString()));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+        throw EVarnelo(
+            QStringLiteral("ファイル \"%1\" を読めません。%2").arg(path, f.errorString()));
     return bytes;
 }
 
@@ -194,17 +195,17 @@ namespace {
 QString KindOfFile(Platform::TKind kind) {
     switch (kind) {
     case Platform::TKind::Folder:
-        return QStringLiteral("a folder");
+        return QStringLiteral("フォルダ");
     case Platform::TKind::Pipe:
-        return QStringLiteral("a pipe (FIFO)");
+        return QStringLiteral("パイプ (FIFO)");
     case Platform::TKind::CharDevice:
-        return QStringLiteral("a character device");
+        return QStringLiteral("キャラクタデバイス");
     case Platform::TKind::BlockDevice:
-        return QStringLiteral("a block device");
+        return QStringLiteral("ブロックデバイス");
     case Platform::TKind::Socket:
-        return QStringLiteral("a socket");
+        return QStringLiteral("ソケット");
     default:
-        return QStringLiteral("no regular file");
+        return QStringLiteral("特殊なファイル");
     }
 }
 } // namespace
@@ -215,16 +216,18 @@ QString KindOfFile(Platform::TKind kind) {
 QByteArray ReadRegularFile(const QString& path, qint64 limit) {
     const Platform::TFile file = Platform::OpenFile(path, Platform::TAccess::Read, true);
     if (!file.IsOpen())
-        throw EVarnelo(QStringLiteral("Cannot open file \"%1\". %2").arg(path, LastErrorText()));
+        throw EVarnelo(
+            QStringLiteral("ファイル \"%1\" を開けません。%2").arg(path, LastErrorText()));
     Platform::TFileStatus st;
     if (!Platform::StatusOf(file, st))
-        throw EVarnelo(QStringLiteral("Cannot read file \"%1\". %2").arg(path, LastErrorText()));
-    if (st.Kind != Platform::TKind::Regular)
         throw EVarnelo(
-            QStringLiteral("\"%1\" is %2, not a regular file.").arg(path, KindOfFile(st.Kind)));
+            QStringLiteral("ファイル \"%1\" を読めません。%2").arg(path, LastErrorText()));
+    if (st.Kind != Platform::TKind::Regular)
+        throw EVarnelo(QStringLiteral("\"%1\" は%2で、通常のファイルではありません。")
+                           .arg(path, KindOfFile(st.Kind)));
     const auto tooLarge = [&] {
         return EVarnelo(
-            QStringLiteral("The file \"%1\" is larger than %2 bytes.").arg(path).arg(limit));
+            QStringLiteral("ファイル \"%1\" は %2 バイトより大きいです。").arg(path).arg(limit));
     };
     if (st.Size > limit)
         throw tooLarge();
@@ -242,7 +245,7 @@ QByteArray ReadRegularFile(const QString& path, qint64 limit) {
             continue;
         if (n < 0)
             throw EVarnelo(
-                QStringLiteral("Cannot read file \"%1\". %2").arg(path, LastErrorText()));
+                QStringLiteral("ファイル \"%1\" を読めません。%2").arg(path, LastErrorText()));
         if (n == 0)
             break;
         got += n;
@@ -255,15 +258,14 @@ QByteArray ReadRegularFile(const QString& path, qint64 limit) {
 
 QString WriteTarget(const QString& path) {
     auto refuse = [&](const QString& why) {
-        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+        return EVarnelo(QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(path, why));
     };
     QString target = QFileInfo(path).absoluteFilePath();
     // A lock or a temporary of this program is no file to write, through a link or not.
     auto own = [&](const QString& file) {
         if (IsOwnName(QFileInfo(file).fileName()))
-            throw refuse(
-                QStringLiteral("Its name is one that Varnelo keeps for its own temporary files "
-                               "and locks; nothing was written."));
+            throw refuse(QStringLiteral("この名前は Varnelo が一時ファイルとロックに使うものです。"
+                                        "何も書き込んでいません。"));
     };
     own(target);
     // Links are followed by hand so that a dangling one still names the file to make; a
@@ -276,18 +278,19 @@ QString WriteTarget(const QString& path) {
             // Another user's link in a folder that everyone may write to would let that user
             // choose what this run writes (root's files included).
             if (!Platform::TrustedEntry(target, lst))
-                throw refuse(QStringLiteral("\"%1\" is a link that another user made in %2, a "
-                                            "folder that everyone may write to; Varnelo does not "
-                                            "follow it, and nothing was written.")
+                throw refuse(QStringLiteral("\"%1\" は、誰でも書き込めるフォルダ %2 に別のユーザー"
+                                            "が作ったリンクです。Varnelo はこのリンクをたどらず、"
+                                            "何も書き込んでいません。")
                                  .arg(target, QFileInfo(target).absolutePath()));
             // What it leads to as the system follows it: /dev/fd/N names its pipe this way.
             Platform::TFileStatus st;
             if (Platform::StatusAt(target, true, st) && st.Kind != Platform::TKind::Regular)
-                throw refuse(QStringLiteral("It is %1, not a regular file; nothing was written.")
-                                 .arg(KindOfFile(st.Kind)));
+                throw refuse(
+                    QStringLiteral("%1で、通常のファイルではありません。何も書き込んでいません。")
+                        .arg(KindOfFile(st.Kind)));
             target = QFileInfo(target).symLinkTarget();
             if (target.isEmpty())
-                throw refuse(QStringLiteral("Its link cannot be read."));
+                throw refuse(QStringLiteral("リンクを読み取れません。"));
             continue;
         }
         Platform::TFileStatus st;
@@ -295,11 +298,12 @@ QString WriteTarget(const QString& path) {
             // A pipe, device or folder would be replaced by a regular file, and a process
             // substitution's /dev/fd/N names a pipe that no rename can reach.
             if (st.Kind != Platform::TKind::Regular)
-                throw refuse(QStringLiteral("It is %1, not a regular file; nothing was written.")
-                                 .arg(KindOfFile(st.Kind)));
+                throw refuse(
+                    QStringLiteral("%1で、通常のファイルではありません。何も書き込んでいません。")
+                        .arg(KindOfFile(st.Kind)));
             QString real = QFileInfo(target).canonicalFilePath();
             if (real.isEmpty())
-                throw refuse(QStringLiteral("Its real place cannot be found."));
+                throw refuse(QStringLiteral("実際の場所がわかりません。"));
             own(real);
             return real;
         }
@@ -475,9 +479,8 @@ void KeepOldBytes(const QFileInfo& info, const QByteArray& before, const QByteAr
                             QByteArray::number(before.size()) + '\n' + Sha256(before) + '\n' +
                             Sha256(bytes) + '\n' + before;
     auto refuse = [&](const QString& why) {
-        return fail(QStringLiteral("Its old bytes cannot be kept beside it (%1); nothing was "
-                                   "written.")
-                        .arg(why));
+        return fail(
+            QStringLiteral("元の内容を横に残せません (%1)。何も書き込んでいません。").arg(why));
     };
     const int mode = int(old.Mode & 0666);
     QString name;
@@ -525,7 +528,7 @@ void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const Platform
         throw fail(LastErrorText());
     Platform::TFileStatus now;
     if (!Platform::StatusOf(file, now) || !Platform::SameFile(now, old))
-        throw fail(QStringLiteral("It changed while it was written; nothing was written."));
+        throw fail(QStringLiteral("書き込み中に変更されました。何も書き込んでいません。"));
     QByteArray before(qsizetype(now.Size), Qt::Uninitialized);
     if (Platform::ReadAt(file, 0, before.data(), before.size()) != before.size())
         throw fail(LastErrorText());
@@ -539,9 +542,9 @@ void WriteInPlace(const QFileInfo& info, const QByteArray& bytes, const Platform
     const bool restored = Overwrite(file, before).isEmpty();
     if (restored)
         Platform::RemoveFile(keep);
-    throw fail(why + (restored ? QStringLiteral("; the old file was written back")
-                               : QStringLiteral("; the file may be incomplete, and its old bytes "
-                                                "go back at the next start (from %1)")
+    throw fail(why + (restored ? QStringLiteral("。元のファイルを書き戻しました。")
+                               : QStringLiteral("。ファイルは不完全かもしれません。元の内容は"
+                                                "次の起動時に %1 から戻します。")
                                      .arg(keep)));
 }
 
@@ -601,10 +604,10 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     auto fail = [&](const QString& why) {
         // Through a link, the real file's folder is the one to look at.
         if (info.absoluteFilePath() != QFileInfo(path).absoluteFilePath())
-            return EVarnelo(QStringLiteral("Cannot create file \"%1\" (through the link \"%2\"). "
+            return EVarnelo(QStringLiteral("ファイル \"%1\" (リンク \"%2\" の先) を作成できません。"
                                            "%3")
                                 .arg(info.absoluteFilePath(), path, why));
-        return EVarnelo(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+        return EVarnelo(QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(path, why));
     };
     // What a killed write left in this folder goes before the next one starts; a file that a
     // killed write in place left half written first gets its old bytes back, so that what this
@@ -615,7 +618,7 @@ void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
     Platform::TFileStatus old;
     const bool exists = Platform::StatusAt(to, true, old);
     if (exists && (old.ReadOnly || !Platform::MayWrite(to)))
-        throw fail(QStringLiteral("It is read-only; nothing was written."));
+        throw fail(QStringLiteral("読み取り専用です。何も書き込んでいません。"));
     // A file with other links keeps them, and one of another owner keeps its owner, as careful
     // editors keep them: such a file is written in place.
     if (exists && old.Links > 1)

@@ -81,7 +81,7 @@ TProgramDir ChooseProgramDir(const QString& exeDir, const QString& dirArg, const
 
 void FillProgramDir(TProgramDir& dir) {
     if (!QDir().mkpath(dir.Path))
-        throw EVarnelo(QStringLiteral("cannot create the program folder '%1'").arg(dir.Path));
+        throw EVarnelo(QStringLiteral("プログラムフォルダ '%1' を作れません").arg(dir.Path));
     if (dir.ShareDir.isEmpty() || !QFileInfo(dir.ShareDir).isDir())
         return;
     const QDir share(dir.ShareDir);
@@ -106,7 +106,7 @@ void FillProgramDir(TProgramDir& dir) {
             if (there.isSymLink() || (Occupied(to) && !there.isDir()))
                 shielded << rel;
             else if (!there.isDir() && !target.mkpath(rel))
-                throw EVarnelo(QStringLiteral("cannot create the folder '%1'").arg(to));
+                throw EVarnelo(QStringLiteral("フォルダ '%1' を作れません").arg(to));
             continue;
         }
         if (Occupied(to))
@@ -117,7 +117,7 @@ void FillProgramDir(TProgramDir& dir) {
             WriteFileAtomic(to, ReadFileBytes(from));
         } catch (const std::exception& e) {
             throw EVarnelo(
-                QStringLiteral("cannot copy '%1' to '%2': %3").arg(from, to, ErrorText(e)));
+                QStringLiteral("'%1' を '%2' にコピーできません: %3").arg(from, to, ErrorText(e)));
         }
         // Shipped files may be read-only; the copies are the user's own.
         QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOwner |
@@ -144,9 +144,9 @@ QString ProgramDirNote(const TProgramDir& dir) {
     if (dir.Kind != TProgramDirKind::pdDataFolder || QFileInfo(dir.ShareDir).isDir() ||
         QFileInfo(QDir(dir.Path).filePath(QStringLiteral("Kyoshin.ini"))).isFile())
         return {};
-    return QStringLiteral("Kyoshin.ini is not in the program folder %1, and the shipped files are "
-                          "missing (no folder %2): there are no monitor sites, and the station "
-                          "lists come from %3.")
+    return QStringLiteral("プログラムフォルダ %1 に Kyoshin.ini がなく、付属のファイルもありません "
+                          "(フォルダ %2 がありません)。監視サイトはなく、観測点リストは %3 から"
+                          "取得します。")
         .arg(QDir::toNativeSeparators(dir.Path), QDir::toNativeSeparators(dir.ShareDir),
              DefaultStationListBaseURL);
 }
@@ -169,13 +169,13 @@ QString RefusedOutput(const QString& dir, const QString& output,
     for (const QString& name : ProgramFileNames()) {
         const QString own = QDir(dir).filePath(name);
         if (SameFile(output, own))
-            return QStringLiteral("'%1' is %2 of the program folder %3, which the run would "
-                                  "destroy")
+            return QStringLiteral("'%1' はプログラムフォルダ %3 の %2 で、この実行で"
+                                  "壊れてしまいます")
                 .arg(output, name, QDir::toNativeSeparators(dir));
     }
     for (const auto& [what, file] : others)
         if (!file.isEmpty() && SameFile(output, file))
-            return QStringLiteral("'%1' is the file of %2 '%3' too").arg(output, what, file);
+            return QStringLiteral("'%1' は %2 '%3' のファイルでもあります").arg(output, what, file);
     return {};
 }
 
@@ -194,8 +194,8 @@ QStringList CleanProgramDir(const QString& dir) {
     QStringList notes;
     for (const QString& folder : folders)
         for (const QString& file : PutBackOldBytes(folder))
-            notes << QStringLiteral("%1 was left half written by a run that ended during its "
-                                    "save; its old bytes are put back.")
+            notes << QStringLiteral("%1 は保存中に終わった実行が書きかけのまま残していた"
+                                    "ので、元の内容に戻しました。")
                          .arg(QDir::toNativeSeparators(file));
     RemoveLeftOwnFiles(dir);
     return notes;

@@ -42,8 +42,8 @@ bool TDirectAreaCodeLookup::DoNow(const QString& lon, const QString& lat, int32_
             // The texts go into the request: only plain numbers may.
             for (const QString& t : {lat, lon})
                 if (!IsPlainDecimal(t))
-                    throw EVarnelo(QStringLiteral("'%1' is not a plain decimal number; the "
-                                                  "position was not sent to the geocoder")
+                    throw EVarnelo(QStringLiteral("'%1' は10進の数値ではないため、位置を"
+                                                  "ジオコーダに送りませんでした")
                                        .arg(t));
             m_outcome = Ask(lon, lat);
         }
@@ -56,7 +56,7 @@ bool TDirectAreaCodeLookup::DoNow(const QString& lon, const QString& lat, int32_
         }
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TDirectAreaCodeLookup.DoNow: ") + ErrorText(e));
+        ShowError(QStringLiteral("地域コードの検索: ") + ErrorText(e));
         return false;
     }
 }

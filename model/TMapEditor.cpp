@@ -58,7 +58,7 @@ void TMapEditor::SetLarge(bool large) {
 
 const TKDataRec* TMapEditor::Pick(int x, int y) {
     if (!Picker)
-        throw EVarnelo(QStringLiteral("No spot picker"));
+        throw EVarnelo(QStringLiteral("観測点の選択ダイアログがありません"));
     if (Picker->SetXY(x, y) == 0) {
         // A click a pixel or two beside a station means that station.
         const auto nearest =
@@ -318,7 +318,7 @@ void TMapEditor::StepReview(bool forward) {
         }
         VisitQueued(queue, place);
     } catch (const std::exception& e) {
-        m_view.ShowError(QStringLiteral("TVarneloForm.StepReview: ") + ErrorText(e));
+        m_view.ShowError(QStringLiteral("要確認の順送り: ") + ErrorText(e));
     }
 }
 
@@ -375,7 +375,7 @@ void TMapEditor::EditSelectedRow() {
         EditInZoom(rec);
         ShowEditingLine(*rec);
     } catch (const std::exception& e) {
-        m_view.ShowError(QStringLiteral("TVarneloForm.EditSelectedRow: ") + ErrorText(e));
+        m_view.ShowError(QStringLiteral("選択した行の編集: ") + ErrorText(e));
     }
 }
 
@@ -392,7 +392,7 @@ void TMapEditor::ShowHistoryStep(const QString& line, int spot) {
             VisitQueued(queue, int(at - queue.begin()), line);
         }
     } catch (const std::exception& e) {
-        m_view.ShowError(QStringLiteral("TVarneloForm.Undo: ") + ErrorText(e));
+        m_view.ShowError(QStringLiteral("元に戻す: ") + ErrorText(e));
     }
 }
 

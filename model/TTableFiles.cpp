@@ -108,7 +108,7 @@ std::optional<QString> TTableFiles::Save(const QString& fileName, const QByteArr
     try {
         // What is written must load again.
         if (bytes.size() > MaxSpotFileBytes)
-            throw EVarnelo(QStringLiteral("%1 would take %2 bytes, more than the %3 that are read")
+            throw EVarnelo(QStringLiteral("%1 は %2 バイトになり、読み込める %3 バイトを超えます")
                                .arg(Path(fileName))
                                .arg(bytes.size())
                                .arg(MaxSpotFileBytes));
@@ -143,7 +143,7 @@ std::optional<QString> TTableFiles::RemoveUpdateReport() const {
     QFile report(path);
     if (report.remove())
         return std::nullopt;
-    return ErrorText(EVarnelo(QStringLiteral("%1 is the report of an earlier update, not of this "
-                                             "table, and cannot be removed: %2")
+    return ErrorText(EVarnelo(QStringLiteral("%1 はこの表のではなく以前の更新の報告ですが、"
+                                             "削除できません: %2")
                                   .arg(path, report.errorString())));
 }

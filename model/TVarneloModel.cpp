@@ -314,7 +314,7 @@ void TVarneloModel::StepApplied(const TStepApplied& step) {
 void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) {
     // The fit stored the boxes it made: a step over it stores what the boxes are again.
     if (calibrationChanged)
-        StoreCalibration(QStringLiteral("TVarneloForm.Undo: "));
+        StoreCalibration(QStringLiteral("元に戻す: "));
     if (flagsChanged) {
         m_view.RefreshCalibration();
         m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
@@ -324,7 +324,7 @@ void TVarneloModel::ShowHistoryStep(bool flagsChanged, bool calibrationChanged) 
     try {
         RedrawMap(true);
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.RedrawMap: "), e);
+        ShowError(QStringLiteral("地図の再描画: "), e);
     }
     m_view.RefreshList();
 }

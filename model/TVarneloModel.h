@@ -337,7 +337,7 @@ private:
     bool DecodeMonitorImage(const QByteArray& bytes, bool png, QImage& decoded);
     // The boxes of a fitted calibration stored in the program folder, when there is one.
     void LoadStoredCalibration();
-    void StoreCalibration(const QString& errorPrefix = QStringLiteral("TVarneloForm.AutoFit: "));
+    void StoreCalibration(const QString& errorPrefix = QStringLiteral("自動補正: "));
     // The common frame of the three workflows: `first` makes or opens the table, `further`
     // completes it; each returns false when it failed, having said why. A table whose further
     // steps failed is incomplete.

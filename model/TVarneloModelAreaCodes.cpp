@@ -16,7 +16,7 @@
 
 std::unique_ptr<IAreaCodeLookup> TVarneloModel::MakeAreaCodeLookup() const {
     if (!m_makeAreaCodeLookup)
-        throw EVarnelo(QStringLiteral("The reverse-geocoding dialog needs a window system"));
+        throw EVarnelo(QStringLiteral("住所検索のダイアログにはウィンドウシステムが必要です"));
     return m_makeAreaCodeLookup();
 }
 

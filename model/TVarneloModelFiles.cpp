@@ -239,7 +239,7 @@ bool TVarneloModel::ExportPublicTable(const QString& file) {
         // The wait is over: the line says so instead of still waiting.
         if (waited)
             m_view.SetStatusLine(QStringLiteral("%1 は書き出しませんでした").arg(file));
-        ShowError(QStringLiteral("TVarneloForm.ExportPublicTable: "), e);
+        ShowError(QStringLiteral("公開観測点表の書き出し: "), e);
         return false;
     }
 }
@@ -267,7 +267,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
             m_view.ShowMessage(report);
             done = true;
         } catch (const std::exception& e) {
-            ShowError(QStringLiteral("TVarneloForm.ImportPublicTable: "), e);
+            ShowError(QStringLiteral("公開観測点表の読み込み: "), e);
         }
     });
     if (done) {
@@ -280,7 +280,7 @@ bool TVarneloModel::ImportPublicTable(const QString& file) {
 void TVarneloModel::RefuseProgramFile(const QString& file) const {
     const QString why = RefusedOutput(m_appDir, file);
     if (!why.isEmpty())
-        throw EVarnelo(why + QStringLiteral("; nothing was written"));
+        throw EVarnelo(why + QStringLiteral("。何も書き込んでいません"));
 }
 
 bool TVarneloModel::WriteReviewList(const QString& file) {
@@ -289,7 +289,7 @@ bool TVarneloModel::WriteReviewList(const QString& file) {
         WriteFileAtomic(file, ReviewListBytes(m_table.Spots(), ReviewItems()));
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.WriteReviewList: "), e);
+        ShowError(QStringLiteral("要確認リストの書き出し: "), e);
         return false;
     }
 }

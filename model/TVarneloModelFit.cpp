@@ -70,7 +70,7 @@ bool TVarneloModel::RunAutoFit() {
                                                       : QString()));
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.AutoFit: "), e);
+        ShowError(QStringLiteral("自動補正: "), e);
         return false;
     }
 }
@@ -96,7 +96,7 @@ void TVarneloModel::LoadStoredCalibration() {
             throw EVarnelo(problem->Text);
         m_table.SetCalibrationTexts(texts);
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.FormCreate: ") + path + QStringLiteral(": "), e);
+        ShowError(QStringLiteral("起動: ") + path + QStringLiteral(": "), e);
     }
 }
 

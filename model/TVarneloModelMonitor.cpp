@@ -137,7 +137,7 @@ bool TVarneloModel::FetchFitImages(int count, int stepSeconds) {
         }
         return allDecoded;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.FetchFitImages: "), e);
+        ShowError(QStringLiteral("自動補正の画像の取得: "), e);
         return false;
     }
 }
@@ -146,8 +146,8 @@ bool TVarneloModel::AddFitImage(const QString& file) {
     try {
         // An image beyond the limit would push the first ones out, the start image with them.
         if (m_fitImages.Full())
-            throw EVarnelo(QStringLiteral("\"%1\" is not read: the fit reads at most %2 images, "
-                                          "and has %2")
+            throw EVarnelo(QStringLiteral("\"%1\" は読みません。自動補正が読む画像は %2 枚までで、"
+                                          "すでに %2 枚あります")
                                .arg(file)
                                .arg(FitImageLimit));
         // As large as a fetched image may be, and only from a regular file: a pipe would block.
@@ -161,7 +161,7 @@ bool TVarneloModel::AddFitImage(const QString& file) {
         m_fitImages.Keep(laid);
         return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.AddFitImage: "), e);
+        ShowError(QStringLiteral("自動補正の画像の追加: "), e);
         return false;
     }
 }

@@ -19,7 +19,7 @@ bool TVarneloModel::UpdateDat() {
     std::optional<TSpotRows> lastMonth;
     TKDataList today;
     return RunWorkflow(
-        QStringLiteral("TVarneloForm.UpdateDat: "),
+        QStringLiteral("今日のリストで更新: "),
         [&] {
             // Every input is checked before anything changes: no table, a table that does not
             // load, lists that do not import or no image (the update detects on it) leave the

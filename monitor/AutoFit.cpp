@@ -15,8 +15,8 @@ TDotImage ReadDots(const std::vector<QImage>& images, const std::vector<QPoint>&
         if (why.isEmpty())
             continue;
         throw EVarnelo(images.size() == 1
-                           ? QStringLiteral("the image cannot be a monitor map: ") + why
-                           : QStringLiteral("image %1 of %2 cannot be a monitor map: %3")
+                           ? QStringLiteral("この画像はモニタの地図になりません: ") + why
+                           : QStringLiteral("%2 枚中 %1 枚目の画像はモニタの地図になりません: %3")
                                  .arg(i + 1)
                                  .arg(images.size())
                                  .arg(why));

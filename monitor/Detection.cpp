@@ -30,7 +30,7 @@ public:
     TImageRows(const std::vector<QRgb*>& rows, int width, QRgb background)
         : m_rows(rows), m_width(width), m_background(background) {
         if (m_rows.empty())
-            throw EVarnelo(QStringLiteral("No monitor image has been prepared yet"));
+            throw EVarnelo(QStringLiteral("モニタ画像がまだ用意されていません"));
     }
 
     bool Inside(int64_t x, int64_t y) const {

@@ -148,15 +148,15 @@ TDotImage::TDotImage(const std::vector<TDotImage>& images) {
 QString TDotImage::NoMapReason() const {
     const int64_t cells = int64_t(m_width) * int64_t(m_height);
     if (cells == 0)
-        return QStringLiteral("the image is empty");
+        return QStringLiteral("画像が空です");
     // The monitor draws its dots on a background of one colour: some 10 % of the map.
     if (2 * m_setPixels > cells)
-        return QStringLiteral("%1 % of its pixels differ from the background, so it is no monitor "
-                              "map of dots")
+        return QStringLiteral("画素の %1 % が背景と違うため、点を描いたモニタの地図ではありません")
             .arg(100 * m_setPixels / cells);
     constexpr int kFewestDots = 50;
     if (m_dotBlobs < kFewestDots)
-        return QStringLiteral("it shows %1 dots, too few for a monitor map").arg(m_dotBlobs);
+        return QStringLiteral("点が %1 個しかなく、モニタの地図としては少なすぎます")
+            .arg(m_dotBlobs);
     return QString();
 }
 

@@ -19,7 +19,7 @@ void GlobalInit() {
     static const CURLcode rc = [] {
         const CURLcode r = curl_global_init(CURL_GLOBAL_DEFAULT);
         if (r != CURLE_OK)
-            throw EVarnelo(QStringLiteral("Cannot start libcurl. %1")
+            throw EVarnelo(QStringLiteral("libcurl を開始できません。%1")
                                .arg(QString::fromUtf8(curl_easy_strerror(r))));
         return r;
     }();
@@ -35,7 +35,7 @@ template <typename T> void Set(CURL* curl, CURLoption option, T value) {
         const QString name = o != nullptr
                                  ? QStringLiteral("CURLOPT_") + QString::fromLatin1(o->name)
                                  : QString::number(static_cast<int>(option));
-        throw EVarnelo(QStringLiteral("Cannot set libcurl option %1. %2")
+        throw EVarnelo(QStringLiteral("libcurl のオプション %1 を設定できません。%2")
                            .arg(name, QString::fromUtf8(curl_easy_strerror(rc))));
     }
 }
@@ -59,8 +59,8 @@ void CheckLocalFile(const QByteArray& url, const QString& shown) {
         curl_free(scheme);
         curl_url_cleanup(u);
         if (special)
-            throw EVarnelo(
-                QStringLiteral("Cannot get \"%1\". It is not a regular file.").arg(shown));
+            throw EVarnelo(QStringLiteral("\"%1\" を取得できません。通常のファイルではありません。")
+                               .arg(shown));
         return;
     }
     curl_free(path);
@@ -84,7 +84,7 @@ QString RedirectNote(CURL* curl) {
         redirects <= 0 || curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
         effective == nullptr)
         return {};
-    return QStringLiteral(" (redirected to %1)").arg(ShownUrl(QString::fromUtf8(effective)));
+    return QStringLiteral(" (転送先 %1)").arg(ShownUrl(QString::fromUtf8(effective)));
 }
 
 // "HTTP/1.1 404 Not Found" as the server sent it, when it is a sane status line for `code`;
@@ -117,11 +117,11 @@ THttpClient::THttpClient() {
     GlobalInit();
     m_curl = curl_easy_init();
     if (m_curl == nullptr)
-        throw EVarnelo(QStringLiteral("Cannot create a libcurl handle."));
+        throw EVarnelo(QStringLiteral("libcurl のハンドルを作れません。"));
     try {
         m_headers = curl_slist_append(nullptr, kAccept);
         if (m_headers == nullptr)
-            throw EVarnelo(QStringLiteral("Out of memory for the request headers."));
+            throw EVarnelo(QStringLiteral("要求ヘッダのためのメモリが足りません。"));
         Set(m_curl, CURLOPT_ERRORBUFFER, m_errorText.data());
         // No SIGALRM around name lookups: signals and the GUI do not mix, and the threaded
         // resolver keeps the timeouts without them.
@@ -203,7 +203,7 @@ namespace {
 bool PerformInSteps(CURL* curl, const std::function<bool()>& keepWaiting, CURLcode& rc) {
     CURLM* multi = curl_multi_init();
     if (multi == nullptr)
-        throw EVarnelo(QStringLiteral("Cannot create a libcurl multi handle."));
+        throw EVarnelo(QStringLiteral("libcurl のマルチハンドルを作れません。"));
     struct TCleanup {
         CURLM* Multi;
         CURL* Curl;
@@ -215,7 +215,7 @@ bool PerformInSteps(CURL* curl, const std::function<bool()>& keepWaiting, CURLco
     const CURLMcode added = curl_multi_add_handle(multi, curl);
     if (added != CURLM_OK) {
         curl_multi_cleanup(multi);
-        throw EVarnelo(QStringLiteral("Cannot start the transfer. %1")
+        throw EVarnelo(QStringLiteral("転送を開始できません。%1")
                            .arg(QString::fromUtf8(curl_multi_strerror(added))));
     }
     const TCleanup cleanup{multi, curl};
@@ -226,7 +226,7 @@ bool PerformInSteps(CURL* curl, const std::function<bool()>& keepWaiting, CURLco
         if (mc == CURLM_OK && running > 0)
             mc = curl_multi_poll(multi, nullptr, 0, 10, nullptr);
         if (mc != CURLM_OK)
-            throw EVarnelo(QStringLiteral("The transfer failed. %1")
+            throw EVarnelo(QStringLiteral("転送に失敗しました。%1")
                                .arg(QString::fromUtf8(curl_multi_strerror(mc))));
         if (running == 0)
             break;
@@ -255,7 +255,7 @@ THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form,
     const CURLcode urlRc = curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     if (urlRc != CURLE_OK)
         throw EVarnelo(
-            QStringLiteral("Cannot use the address \"%1\" (%2 characters). %3")
+            QStringLiteral("アドレス \"%1\" (%2 文字) は使えません。%3")
                 .arg(where.size() > 200 ? where.left(200) + QStringLiteral("...") : where)
                 .arg(url.size())
                 .arg(QString::fromUtf8(curl_easy_strerror(urlRc))));
@@ -289,7 +289,7 @@ THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form,
     else
         rc = curl_easy_perform(curl);
     if (!finished)
-        throw EVarnelo(QStringLiteral("The transfer from \"%1\" was abandoned.").arg(where));
+        throw EVarnelo(QStringLiteral("\"%1\" からの転送を中止しました。").arg(where));
 
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -301,15 +301,15 @@ THttpAnswer THttpClient::Transfer(const QString& url, const TForm* form,
     if (code >= 400 || (rc == CURLE_WRITE_ERROR && t.NotBody))
         throw statusError();
     if (t.TooLarge || rc == CURLE_FILESIZE_EXCEEDED)
-        throw EVarnelo(QStringLiteral("The answer from \"%1\"%2 is larger than %3 bytes.")
+        throw EVarnelo(QStringLiteral("\"%1\"%2 からの応答は %3 バイトより大きいです。")
                            .arg(where, note, QString::number(m_settings.MaxBodyBytes)));
     if (rc != CURLE_OK) {
         const QString why = m_errorText[0] != '\0' ? QString::fromUtf8(m_errorText.data())
                                                    : QString::fromUtf8(curl_easy_strerror(rc));
         if (rc == CURLE_PARTIAL_FILE)
             throw EVarnelo(
-                QStringLiteral("The answer from \"%1\"%2 ended early. %3").arg(where, note, why));
-        throw EVarnelo(QStringLiteral("Cannot get \"%1\"%2. %3").arg(where, note, why));
+                QStringLiteral("\"%1\"%2 からの応答が途中で切れました。%3").arg(where, note, why));
+        throw EVarnelo(QStringLiteral("\"%1\"%2 を取得できません。%3").arg(where, note, why));
     }
     // A 3xx that was not followed (no Location, 304) or a 1xx is no body either.
     if (code != 0 && (code < 200 || code > 299))

@@ -80,12 +80,12 @@ bool DecodeAs(const QByteArray& stream, const char* format, const QString& name,
     if (image.isNull() && declared.isValid() &&
         qint64(declared.width()) * declared.height() * 4 >
             qint64(QImageReader::allocationLimit()) * 1024 * 1024)
-        error = QStringLiteral("The image declares %1 x %2 pixels, too many to decode")
+        error = QStringLiteral("画像は %1 x %2 ピクセルあり、大きすぎて読めません")
                     .arg(declared.width())
                     .arg(declared.height());
     if (!image.isNull() && qstrcmp(format, "gif") == 0 && !GifImageComplete(stream))
-        error = QStringLiteral("The GIF stream ends before the image is complete (%1 bytes)")
-                    .arg(stream.size());
+        error =
+            QStringLiteral("GIF データが画像の途中で終わっています (%1 バイト)").arg(stream.size());
     if (!error.isEmpty()) {
         bmp = QImage();
         if (errorOut)

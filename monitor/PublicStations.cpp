@@ -145,8 +145,9 @@ QString ExportPublicTableFile(const QString& file, const QString& appDir,
                               const TKDataRecords& list) {
     TStationCodes codes;
     if (codes.Load(appDir) == 0)
-        throw EVarnelo(QStringLiteral("the station codes come from %1 and %2, and neither is in %3")
-                           .arg(KnetRegistry.FileName, KikRegistry.FileName, appDir));
+        throw EVarnelo(
+            QStringLiteral("観測点コードは %1 と %2 から取りますが、どちらも %3 にありません")
+                .arg(KnetRegistry.FileName, KikRegistry.FileName, appDir));
     // Over an existing file the export updates it, so that what others put there stays.
     const QFileInfo info(file);
     const TPublicTable existing =
@@ -158,17 +159,16 @@ QString ExportPublicTableFile(const QString& file, const QString& appDir,
         out = MakePublicTable(list, codes, existing);
         // ... and as the import reads it: what the program writes, it must read again.
         if (out.Text.size() > MaxPublicTableBytes)
-            throw EVarnelo(QStringLiteral("it would be %1 bytes, more than the %2 that an import "
-                                          "reads")
+            throw EVarnelo(QStringLiteral("%1 バイトになり、読み込める %2 バイトを超えます")
                                .arg(out.Text.size())
                                .arg(MaxPublicTableBytes));
         const TPublicTable back = ParsePublicTable(out.Text);
         if (back.Points.size() < existing.Points.size())
-            throw EVarnelo(QStringLiteral("stations were lost"));
+            throw EVarnelo(QStringLiteral("観測点が失われました"));
         CheckPublicPixels(back);
     } catch (const EVarnelo& e) {
-        throw EVarnelo(QStringLiteral("%1: the updated table does not read back (%2); the file "
-                                      "is left as it was")
+        throw EVarnelo(QStringLiteral("%1: 更新した表を読み戻せません (%2)。ファイルは元の"
+                                      "ままです")
                            .arg(file, e.Message()));
     }
     WriteFileAtomic(file, out.Text);

@@ -126,8 +126,7 @@ bool ReadRow(QStringView raw, qsizetype index, TKMType kind, TRowValues& v) {
     // matched under the wrong network.
     if (!v.Fields.Network.isEmpty() && v.Fields.Network != NetworkName(kind))
         throw ErrorAtLine(index,
-                          EVarnelo(QStringLiteral("the row is a station of %1, in the "
-                                                  "list of %2")
+                          EVarnelo(QStringLiteral("%2 の一覧に %1 の観測点の行があります")
                                        .arg(v.Fields.Network.toString(), NetworkName(kind))));
     // Only the characters that the normal form keeps are copied.
     v.SIdo = NormalizeCoord(v.Fields.Latitude.left(7), 7);
@@ -256,7 +255,7 @@ void ImportRegistryText(const QString& text, TKMType kind, const TCalibration& c
 void CheckStationList(const QByteArray& body) {
     const QString text = DecodeText(body);
     if (HasMarkup(text))
-        throw EVarnelo(QStringLiteral("The answer is a web page, not a station list."));
+        throw EVarnelo(QStringLiteral("応答は観測点一覧ではなく、ウェブページです。"));
     qsizetype rows = 0;
     bool located = false;
     ForEachLine(text, [&](QStringView line) {
@@ -267,17 +266,17 @@ void CheckStationList(const QByteArray& body) {
         located = IsNumber(f.Latitude) && IsNumber(f.Longitude);
     });
     if (rows > MaxStationListRows)
-        throw EVarnelo(QStringLiteral("The answer has %1 rows, more than the %2 of a station list.")
+        throw EVarnelo(QStringLiteral("応答は %1 行あり、観測点一覧の %2 行を超えます。")
                            .arg(rows)
                            .arg(MaxStationListRows));
     if (!located)
-        throw EVarnelo(QStringLiteral("The answer is no station list: no row has a latitude and "
-                                      "a longitude."));
+        throw EVarnelo(QStringLiteral("応答は観測点一覧ではありません: 緯度と経度のある行が"
+                                      "ありません。"));
 }
 
 void CheckStationListRows(const QByteArray& body, const TRegistryFile& file) {
     auto refuse = [&](qsizetype index, const QString& why) {
-        return EVarnelo(QStringLiteral("The answer for %1 does not import: %2")
+        return EVarnelo(QStringLiteral("%1 の応答は読み込めません: %2")
                             .arg(file.FileName, ErrorText(ErrorAtLine(index, EVarnelo(why)))));
     };
     const bool marked = body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") ||
@@ -296,7 +295,7 @@ void CheckStationListRows(const QByteArray& body, const TRegistryFile& file) {
                 if (asUtf8[i] == u'\n' ||
                     (asUtf8[i] == u'\r' && (i + 1 >= asUtf8.size() || asUtf8[i + 1] != u'\n')))
                     ++index;
-            throw refuse(index, QStringLiteral("the text is UTF-8, not Shift_JIS"));
+            throw refuse(index, QStringLiteral("テキストが Shift_JIS ではなく UTF-8 です"));
         }
     }
     const QString text = DecodeText(body);
@@ -308,12 +307,12 @@ void CheckStationListRows(const QByteArray& body, const TRegistryFile& file) {
             if (!ReadRow(line, i, file.Kind, v))
                 return;
         } catch (const std::exception& e) {
-            throw EVarnelo(QStringLiteral("The answer for %1 does not import: %2")
-                               .arg(file.FileName, ErrorText(e)));
+            throw EVarnelo(
+                QStringLiteral("%1 の応答は読み込めません: %2").arg(file.FileName, ErrorText(e)));
         }
         // Such a name could never be saved in the table.
         if (line.contains(QChar(0xFFFD)))
-            throw refuse(i, marked ? QStringLiteral("the text does not decode")
-                                   : QStringLiteral("a byte that is no Shift_JIS character"));
+            throw refuse(i, marked ? QStringLiteral("テキストを解読できません")
+                                   : QStringLiteral("Shift_JIS の文字でないバイトがあります"));
     });
 }

@@ -56,15 +56,16 @@ QByteArray FormToken(const QByteArray& html) {
             break;
         return token.toUtf8();
     }
-    throw EVarnelo(QStringLiteral("The station-list page has no field csrfmiddlewaretoken."));
+    throw EVarnelo(QStringLiteral("観測点一覧のページに csrfmiddlewaretoken の欄がありません。"));
 }
 
 void CheckCsvContentType(const QString& contentType) {
     const QStringList parts = contentType.split(u';');
     const QString type = parts.value(0).trimmed().toLower();
     auto fail = [&] {
-        return EVarnelo(QStringLiteral("The answer is \"%1\", not a Shift_JIS CSV file.")
-                            .arg(contentType.left(100)));
+        return EVarnelo(
+            QStringLiteral("応答は \"%1\" で、Shift_JIS の CSV ファイルではありません。")
+                .arg(contentType.left(100)));
     };
     if (type != QStringLiteral("text/csv"))
         throw fail();
@@ -105,12 +106,12 @@ QByteArray DownloadStationList(THttpClient& http, const QString& baseUrl, TStati
         // Each reason ends with one full stop, so that the two do not run together.
         auto sentence = [](QString why) {
             why = why.trimmed();
-            while (why.endsWith(u'.'))
+            while (why.endsWith(u'.') || why.endsWith(u'。'))
                 why.chop(1);
-            return why + u'.';
+            return why + u'。';
         };
-        throw EVarnelo(QStringLiteral("%1 could not be fetched. Through the form at %2: %3 "
-                                      "From %4: %5")
+        throw EVarnelo(QStringLiteral("%1 を取得できませんでした。%2 のフォームから: %3 "
+                                      "%4 から: %5")
                            .arg(file.FileName, form->PageUrl(), sentence(formError), fixedUrl,
                                 sentence(ErrorText(e))));
     }

@@ -455,8 +455,8 @@ void TstAutoFitModel::severalImages() {
     w.view.Reset();
     QVERIFY(!m.AddFitImage(w.dir.File("more1.png")));
     QCOMPARE(w.view.Errors,
-             QStringList{QStringLiteral("TVarneloForm.AddFitImage: \"%1\" is not read: the fit "
-                                        "reads at most 12 images, and has 12")
+             QStringList{QStringLiteral("自動補正の画像の追加: \"%1\" は読みません。自動補正が"
+                                        "読む画像は 12 枚までで、すでに 12 枚あります")
                              .arg(w.dir.File("more1.png"))});
     QVERIFY(m.FitImages() == full);
     w.Start(1);
@@ -476,16 +476,15 @@ void TstAutoFitModel::refusesNoMap_data() {
     QImage red(MapWidth, MapHeight, QImage::Format_ARGB32);
     red.fill(0xFFFF0000);
     QTest::newRow("noise") << noise << false
-                           << "TVarneloForm.AutoFit: the image cannot be a monitor map: 99 % of "
-                              "its pixels differ from the background, so it is no monitor map of "
-                              "dots";
+                           << "自動補正: この画像はモニタの地図になりません: 画素の "
+                              "99 % が背景と違うため、点を描いたモニタの地図ではありません";
     QTest::newRow("one colour") << red << false
-                                << "TVarneloForm.AutoFit: the image cannot be a monitor map: it "
-                                   "shows 0 dots, too few for a monitor map";
+                                << "自動補正: この画像はモニタの地図になりません: "
+                                   "点が 0 個しかなく、モニタの地図としては少なすぎます";
     QTest::newRow("noise second")
         << noise << true
-        << "TVarneloForm.AutoFit: image 2 of 2 cannot be a monitor map: 99 % of its pixels differ "
-           "from the background, so it is no monitor map of dots";
+        << "自動補正: 2 枚中 2 枚目の画像はモニタの地図になりません: 画素の 99 % が"
+           "背景と違うため、点を描いたモニタの地図ではありません";
 }
 
 void TstAutoFitModel::refusesNoMap() {

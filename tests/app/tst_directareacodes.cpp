@@ -75,8 +75,8 @@ void TstDirectAreaCodes::positionThatIsNoNumberIsNotSent() {
                                  {});
     int32_t a = 0, p = 0;
     QVERIFY(!lookup.DoNow("139.7&lat=1", "35.68", a, p));
-    QCOMPARE(errors, QStringList{"TDirectAreaCodeLookup.DoNow: '139.7&lat=1' is not a plain "
-                                 "decimal number; the position was not sent to the geocoder"});
+    QCOMPARE(errors, QStringList{"地域コードの検索: '139.7&lat=1' は10進の数値ではないため、"
+                                 "位置をジオコーダに送りませんでした"});
     QCOMPARE(geocoder.Queries(), QStringList{});
 }
 

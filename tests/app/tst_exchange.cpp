@@ -132,20 +132,21 @@ void TstExchange::badFilesChangeNothing_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QByteArray good = DotPixelsJson();
-    QTest::newRow("no file") << QByteArray() << "Cannot open file";
+    QTest::newRow("no file") << QByteArray() << "ファイル \"{file}\" を開けません。";
     QTest::newRow("not an array") << QByteArray(R"({"type": "k_NET"})")
-                                  << "the file is not a JSON array of stations";
-    QTest::newRow("truncated") << good.left(good.size() - 40) << "not valid JSON at line";
+                                  << "ファイルが観測点の JSON 配列ではありません";
+    QTest::newRow("truncated") << good.left(good.size() - 40) << "JSON として正しくありません (";
     QByteArray wrong = good;
     // A later station with a text pixel: the earlier ones must not have been applied.
     wrong.replace(wrong.lastIndexOf("\"x\": 0"), 6, "\"x\": \"0\"");
     QTest::newRow("wrong type late in the file")
-        << wrong << "element 1562: member \"point.offset.x\" must be a number, not a string";
+        << wrong
+        << "要素 1562: メンバー \"point.offset.x\" は数値でなければなりませんが、文字列です";
     // A pixel of another image, or a sum that wrapped round: refused before anything changes.
     QByteArray offMap = good;
     offMap.replace(offMap.lastIndexOf("\"x\": "), 6, "\"x\": 100000");
     QTest::newRow("dot off the map late in the file")
-        << offMap << "element 1562: member \"point\" puts the dot of ";
+        << offMap << "要素 1562: メンバー \"point\" は ";
 }
 
 void TstExchange::badFilesChangeNothing() {
@@ -157,7 +158,8 @@ void TstExchange::badFilesChangeNothing() {
     const std::vector<TKDataRec> before = Snapshot(d.model.Table().Spots());
     QVERIFY(!d.model.ImportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
-    const QString prefix = QStringLiteral("TVarneloForm.ImportPublicTable: ");
+    const QString prefix = QStringLiteral("公開観測点表の読み込み: ");
+    message.replace(QStringLiteral("{file}"), d.Json());
     QVERIFY2(d.view.Errors[0].startsWith(prefix) && d.view.Errors[0].contains(message),
              qPrintable(d.view.Errors[0]));
     QVERIFY(Snapshot(d.model.Table().Spots()) == before);
@@ -196,8 +198,8 @@ void TstExchange::exportOverABadFileKeepsIt() {
     d.dir.Write("public.json", "not json");
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY2(d.view.Errors[0].startsWith("TVarneloForm.ExportPublicTable: " + d.Json() +
-                                         ": not valid JSON at line 1, column "),
+    QVERIFY2(d.view.Errors[0].startsWith("公開観測点表の書き出し: " + d.Json() +
+                                         ": JSON として正しくありません (1 行 "),
              qPrintable(d.view.Errors[0]));
     QCOMPARE(d.dir.Read("public.json"), QByteArray("not json"));
 }
@@ -223,9 +225,9 @@ void TstExchange::exportNeedsTheStationLists() {
     QFile::remove(d.dir.File("sitepub_kik_sj.csv"));
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY(d.view.Errors[0].startsWith(
-        "TVarneloForm.ExportPublicTable: the station codes come from sitepub_knet_sj.csv and "
-        "sitepub_kik_sj.csv"));
+    QVERIFY(
+        d.view.Errors[0].startsWith("公開観測点表の書き出し: 観測点コードは sitepub_knet_sj.csv と "
+                                    "sitepub_kik_sj.csv から取りますが、どちらも "));
     QVERIFY(!d.dir.Exists("public.json"));
     // The import goes by the places instead.
     d.dir.Write("public.json", DotPixelsJson());
@@ -249,14 +251,12 @@ void TstExchange::exportWaitsForAnotherRunAndSaysSo() {
     QVERIFY(!d.model.ExportPublicTable(d.Json()));
     // The wait, then its end: the line is not left saying that it waits.
     QCOMPARE(d.view.StatusLines.size(), 2);
-    QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() +
-                                              "\" is being changed by another "
-                                              "run of Varnelo ("),
+    QVERIFY2(d.view.StatusLines[0].startsWith("\"" + d.Json() + "\" は別の Varnelo ("),
              qPrintable(d.view.StatusLines[0]));
     QCOMPARE(d.view.StatusLines[1], d.Json() + " は書き出しませんでした");
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY2(d.view.Errors[0].contains("is being changed by another run of Varnelo"),
+    QVERIFY2(d.view.Errors[0].contains("が変更中です。何も変更していません。"),
              qPrintable(d.view.Errors[0]));
     QCOMPARE(d.dir.Read("public.json"), QByteArray("[]"));
 }
@@ -304,7 +304,9 @@ void TstExchange::commandLine() {
 
     const TCliRun bad = RunCli({"--dir", a.Path(), "reedit", "--import-json", a.File("none.json")});
     QCOMPARE(bad.code, 1);
-    QVERIFY(bad.err.contains("TVarneloForm.ImportPublicTable: Cannot open file"));
+    QVERIFY(
+        bad.err.contains(QStringLiteral("公開観測点表の読み込み: ファイル \"%1\" を開けません。")
+                             .arg(a.File("none.json"))));
     QCOMPARE(RunCli({"--dir", a.Path(), "new", "--export-json"}).code, 2);
 }
 
@@ -313,15 +315,16 @@ void TstExchange::importReadsRegularFilesOnly_data() {
     QTest::addColumn<QString>("message"); // empty: the file is read
     QTest::newRow("link to a table") << "link" << QString();
     QTest::newRow("folder") << "folder"
-                            << "public.json\" is a folder, not a regular file.";
+                            << "public.json\" はフォルダで、通常のファイルではありません。";
     // A pipe without a writer would block the window for good.
     QTest::newRow("pipe") << "pipe"
-                          << "public.json\" is a pipe (FIFO), not a regular file.";
+                          << "public.json\" はパイプ (FIFO)で、通常のファイルではありません。";
     // A device without end would take memory until the machine gives out.
-    QTest::newRow("endless device") << "/dev/zero"
-                                    << "\"/dev/zero\" is a character device, not a regular file.";
+    QTest::newRow("endless device")
+        << "/dev/zero"
+        << "\"/dev/zero\" はキャラクタデバイスで、通常のファイルではありません。";
     QTest::newRow("larger than 32 MB") << "large"
-                                       << "public.json\" is larger than 33554432 bytes.";
+                                       << "public.json\" は 33554432 バイトより大きいです。";
 }
 
 void TstExchange::importReadsRegularFilesOnly() {
@@ -352,7 +355,7 @@ void TstExchange::importReadsRegularFilesOnly() {
     }
     QVERIFY(!done);
     QCOMPARE(d.view.Errors.size(), 1);
-    QVERIFY2(d.view.Errors[0].startsWith("TVarneloForm.ImportPublicTable: ") &&
+    QVERIFY2(d.view.Errors[0].startsWith("公開観測点表の読み込み: ") &&
                  d.view.Errors[0].endsWith(message),
              qPrintable(d.view.Errors[0]));
     QVERIFY(Snapshot(d.model.Table().Spots()) == before);

@@ -196,9 +196,10 @@ void TstFaults::saveIntoAPlaceThatFails() {
                 m.model.SaveWork();
         }
         QCOMPARE(m.view.Errors.size(), 1);
-        const QString prefix = (data ? QStringLiteral("TVarneloForm.Button2Click: ")
-                                     : QStringLiteral("TVarneloForm.SaveTemp: ")) +
-                               QStringLiteral("Cannot create file \"%1\". ").arg(m.dir.File(file));
+        const QString prefix =
+            (data ? QStringLiteral("TVarneloForm.Button2Click: ")
+                  : QStringLiteral("TVarneloForm.SaveTemp: ")) +
+            QStringLiteral("ファイル \"%1\" を作成できません。").arg(m.dir.File(file));
         const QString& message = m.view.Errors[0];
         QVERIFY2(message.startsWith(prefix), qPrintable(message));
         // The system's reason, not a lost errno.
@@ -247,8 +248,8 @@ void TstFaults::folderOrPipeIsNoProgramFile() {
     QCOMPARE(m.view.Messages, QStringList{});
     QCOMPARE(int(m.model.CodeList().size()), 1747);
     QVERIFY(m.model.KyoshinSiteInfo().empty());
-    const QString there = QStringLiteral("\"%1\" is %2, not a regular file.")
-                              .arg(m.dir.File(file), pipe ? "a pipe (FIFO)" : "a folder");
+    const QString there = QStringLiteral("\"%1\" は%2で、通常のファイルではありません。")
+                              .arg(m.dir.File(file), pipe ? "パイプ (FIFO)" : "フォルダ");
     if (file == "Kansokuten.dat") {
         QVERIFY(!m.model.LoadData());
         QCOMPARE(m.view.Messages, QStringList{"TVarneloForm.LoadData: " + there});
@@ -297,8 +298,8 @@ void TstFaults::cliSavesNothingAfterAnError_data() {
     // The download refuses such a list, so the start fails and the last good list stays.
     QTest::newRow("bad station row")
         << "row"
-        << "TVarneloForm.DownloadFromSite: The answer for sitepub_knet_sj.csv does not import: "
-           "line 500: 'abc0000' is not a valid floating point value";
+        << "TVarneloForm.DownloadFromSite: sitepub_knet_sj.csv の応答は読み込めません: "
+           "500 行目: 'abc0000' is not a valid floating point value";
 }
 
 void TstFaults::cliSavesNothingAfterAnError() {

@@ -210,7 +210,7 @@ void TstProgramDir::dataFolderThatCannotBeMadeIsAnError() {
         ResolveProgramDir(t.Bin(), QString(), t.Data());
         QFAIL("no error");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), "cannot create the program folder '" + t.Data() + "'");
+        QCOMPARE(e.Message(), "プログラムフォルダ '" + t.Data() + "' を作れません");
     }
 }
 
@@ -239,14 +239,14 @@ void TstProgramDir::lineNamesTheFolder() {
 void TstProgramDir::missingIniIsTold_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("note"); // %1 the data folder, %2 the shipped folder
-    const QString tail = ": there are no monitor sites, and the station lists come from "
-                         "https://www.kyoshin.bosai.go.jp.";
+    const QString tail = "。監視サイトはなく、観測点リストは https://www.kyoshin.bosai.go.jp から"
+                         "取得します。";
     QTest::newRow("installed, all there") << "installed"
                                           << "";
     QTest::newRow("installed, shipped files missing")
         << "no share"
-        << "Kyoshin.ini is not in the program folder %1, and the shipped files are missing (no "
-           "folder %2)" +
+        << "プログラムフォルダ %1 に Kyoshin.ini がなく、付属のファイルもありません (フォルダ %2 が"
+           "ありません)" +
                tail;
     // Only the installed program without its shipped files says so.
     QTest::newRow("installed, the user removed Kyoshin.ini") << "removed"
@@ -305,8 +305,9 @@ void TstProgramDir::failedCopyGivesTheReason() {
     // Sorted, the shipped files before Kyoshin.ini are shorter than 16 bytes.
     const QString from = t.Share() + "/Kyoshin.ini";
     const QString to = t.DataFile("Kyoshin.ini");
-    QCOMPARE(message, QStringLiteral("cannot copy '%1' to '%2': Cannot create file \"%2\". File "
-                                     "too large")
+    QCOMPARE(message, QStringLiteral(
+                          "'%1' を '%2' にコピーできません: ファイル \"%2\" を作成できません。File "
+                          "too large")
                           .arg(from, to));
     QVERIFY(!QFileInfo::exists(to));
 #endif
@@ -316,23 +317,26 @@ void TstProgramDir::outputsOverTheFolderOwnFiles_data() {
     QTest::addColumn<QString>("output");  // DIR the program folder, OUT another folder
     QTest::addColumn<QString>("refused"); // what the refusal names, or empty
     QTest::newRow("the table") << "DIR/Kansokuten.dat"
-                               << "Kansokuten.dat of the program folder";
+                               << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("the work file's marks, not there yet")
         << "DIR/Kansokuten.tmp.review"
-        << "Kansokuten.tmp.review of the program folder";
-    QTest::newRow("the update's report") << "DIR/Kansokuten.update.txt"
-                                         << "Kansokuten.update.txt of the program folder";
-    QTest::newRow("the settings, by a path with dots") << "DIR/../DIRNAME/./Kyoshin.ini"
-                                                       << "Kyoshin.ini of the program folder";
+        << " の Kansokuten.tmp.review で、この実行で壊れてしまいます";
+    QTest::newRow("the update's report")
+        << "DIR/Kansokuten.update.txt"
+        << " の Kansokuten.update.txt で、この実行で壊れてしまいます";
+    QTest::newRow("the settings, by a path with dots")
+        << "DIR/../DIRNAME/./Kyoshin.ini"
+        << " の Kyoshin.ini で、この実行で壊れてしまいます";
     QTest::newRow("a relative name") << "Kansokuten.dat"
-                                     << "Kansokuten.dat of the program folder";
+                                     << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("a link to the table") << "OUT/link.dat"
-                                         << "Kansokuten.dat of the program folder";
-    QTest::newRow("a second name of the table") << "OUT/second.dat"
-                                                << "Kansokuten.dat of the program folder";
+                                         << " の Kansokuten.dat で、この実行で壊れてしまいます";
+    QTest::newRow("a second name of the table")
+        << "OUT/second.dat"
+        << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("the table's real file behind its link")
         << "OUT/real.dat"
-        << "Kansokuten.dat of the program folder";
+        << " の Kansokuten.dat で、この実行で壊れてしまいます";
     QTest::newRow("another output of the run") << "OUT/list.tsv"
                                                << "--export-json 'OUT/list.tsv'";
     QTest::newRow("an input of the run, by a link") << "OUT/image-link.png"

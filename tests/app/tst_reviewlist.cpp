@@ -143,7 +143,7 @@ void TstReviewList::refused_data() {
     QTest::newRow("empty name") << QStringList{"new", "--review-list", ""} << 2
                                 << "varnelo-cli: --review-list needs a file";
     QTest::newRow("a folder") << QStringList{"new", "--review-list", "DIR/sub"} << 1
-                              << "TVarneloForm.WriteReviewList: ";
+                              << "要確認リストの書き出し: ";
 }
 
 void TstReviewList::refused() {

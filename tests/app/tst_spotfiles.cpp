@@ -235,10 +235,11 @@ void TstSpotFiles::saveDataWhileProcessingDoesNothing() {
 void TstSpotFiles::failedSaveKeepsOldFileAndDirty_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("base data file") << "Kansokuten.dat"
-                                    << "TVarneloForm.Button2Click: Cannot create file";
+    QTest::newRow("base data file")
+        << "Kansokuten.dat"
+        << "TVarneloForm.Button2Click: ファイル \"{file}\" を作成できません。";
     QTest::newRow("work file") << "Kansokuten.tmp"
-                               << "TVarneloForm.SaveTemp: Cannot create file";
+                               << "TVarneloForm.SaveTemp: ファイル \"{file}\" を作成できません。";
 }
 
 void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
@@ -257,6 +258,7 @@ void TstSpotFiles::failedSaveKeepsOldFileAndDirty() {
             f.model.SaveWork();
     }
     QCOMPARE(f.view.Messages.size(), 1);
+    prefix.replace(QStringLiteral("{file}"), f.dir.File(file));
     QVERIFY2(f.view.Messages[0].startsWith(prefix), qPrintable(f.view.Messages[0]));
     QVERIFY(f.model.FDirty());
     QVERIFY(!f.model.FProcessing());
@@ -310,16 +312,16 @@ void TstSpotFiles::loadCases_data() {
     row("blank lines skipped, lf, no last break", dat,
         QByteArray("h\n\n   \n") + line + "\n \t\n" + line, true, 2, "", true);
     row("13 fields", dat, h + line + "\r\n1,1,2,n,p,100,1,141.3500,43.0600,259,78,0,-1\r\n" + line,
-        false, 0, "TVarneloForm.LoadData: %1, line 3: '' is not a valid integer value", false);
+        false, 0, "TVarneloForm.LoadData: %1, 3 行目: '' is not a valid integer value", false);
     row("bad number", dat, h + "1,1,2,n,p,100,1,141.35x,43.0600,259,78,0,-1,255", false, 0,
-        "TVarneloForm.LoadData: %1, line 2: '141.35x' is not a valid floating point value", false);
+        "TVarneloForm.LoadData: %1, 2 行目: '141.35x' is not a valid floating point value", false);
     row("two signs", dat, h + "1,1,2,n,p,--100,1,141.3500,43.0600,259,78,0,-1,255", false, 0,
-        "TVarneloForm.LoadData: %1, line 2: '--100' is not a valid integer value", false);
+        "TVarneloForm.LoadData: %1, 2 行目: '--100' is not a valid integer value", false);
     row("network kind 300", dat,
         h + line + "\r\n1,1,300,n,p,100,1,141.3500,43.0600,259,78,0,-1,255", false, 0,
-        "TVarneloForm.LoadData: %1, line 3: '300' is not a valid network kind", false);
+        "TVarneloForm.LoadData: %1, 3 行目: '300' は観測網の種別 (0, 1, 2) ではありません", false);
     row("network kind -1", dat, h + "1,1,-1,n,p,100,1,141.3500,43.0600,259,78,0,-1,255", false, 0,
-        "TVarneloForm.LoadData: %1, line 2: '-1' is not a valid network kind", false);
+        "TVarneloForm.LoadData: %1, 2 行目: '-1' は観測網の種別 (0, 1, 2) ではありません", false);
     row("network kind 0", dat, h + "1,1,0,n,p,100,1,141.3500,43.0600,259,78,0,-1,255", true, 1, "",
         true);
     row("a trace100 index disables the button", dat,
@@ -331,13 +333,14 @@ void TstSpotFiles::loadCases_data() {
     row("blank lines only", tmp, "\r\n  \r\n", true, 0, "", true);
     row("empty file", tmp, QByteArray(), false, 0, "", false);
     row("base data header", tmp, "v5 Kyoshin Monitor Base Data for Zintro\r\n", false, 0,
-        "TVarneloForm.LoadTemp: %1, line 1: '' is not a valid integer value", false);
+        "TVarneloForm.LoadTemp: %1, 1 行目: '' is not a valid integer value", false);
     row("two lines", tmp, Sjis(work + "\r\n" + work), true, 2, "", true);
     // A failed load keeps none of the rows it read before the bad one.
     row("14 fields", tmp, Sjis(work + "\r\n1,0,1,1,n,p,0,0,141.3500,43.0600,1,2,3,4"), false, 0,
-        "TVarneloForm.LoadTemp: %1, line 2: '' is not a valid integer value", false);
+        "TVarneloForm.LoadTemp: %1, 2 行目: '' is not a valid integer value", false);
     row("network kind 300", tmp, Sjis(work + "\r\n1,0,1,300,n,p,0,0,141.3500,43.0600,1,2,3,4,255"),
-        false, 0, "TVarneloForm.LoadTemp: %1, line 2: '300' is not a valid network kind", false);
+        false, 0,
+        "TVarneloForm.LoadTemp: %1, 2 行目: '300' は観測網の種別 (0, 1, 2) ではありません", false);
 }
 
 void TstSpotFiles::loadCases() {
@@ -504,7 +507,7 @@ void TstSpotFiles::trace100BadRowKeepsEarlier() {
     f.model.ImportTrace100();
     QCOMPARE(f.view.Messages,
              QStringList{"TVarneloForm.Button12Click: " + f.dir.File("Trace100.dat") +
-                         ", line 4: '   ' is not a valid integer value"});
+                         ", 4 行目: '   ' is not a valid integer value"});
     QCOMPARE(f.model.Table()[2]->T100Index, 97);
     QCOMPARE(f.model.Table()[4]->T100Index, 255);
     QVERIFY(!f.model.Table().T100Proccessed());
@@ -533,7 +536,7 @@ void TstSpotFiles::codeListSources() {
         QCOMPARE(int(f.model.CodeList().size()), 1748);
         QCOMPARE(f.view.Messages,
                  QStringList{"TVarneloForm.LoadCodeList: " + f.dir.File("NewCodeList.dat") +
-                             ", line 2: 'abc' is not a valid integer value"});
+                             ", 2 行目: 'abc' is not a valid integer value"});
     }
 }
 

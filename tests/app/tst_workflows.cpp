@@ -204,7 +204,8 @@ void TstWorkflows::downloadThatIsNoListKeepsOldFile() {
     TVarneloModel& m = w.Start();
     QVERIFY(!m.CreateDat());
     QCOMPARE(w.view.Errors.size(), 1);
-    QVERIFY2(w.view.Errors[0].startsWith("TVarneloForm.DownloadFromSite: The answer "),
+    QVERIFY2(w.view.Errors[0].startsWith("TVarneloForm.DownloadFromSite: ") &&
+                 w.view.Errors[0].contains("応答は"),
              qPrintable(w.view.Errors[0]));
     QCOMPARE(w.dir.Read("sitepub_knet_sj.csv"), old);
     QVERIFY(m.Table().IsEmpty());

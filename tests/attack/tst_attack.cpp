@@ -367,9 +367,8 @@ void AddWriteListAndRunRows() {
     const auto& [out, exportTo, newTable, all, ownFiles] = RowLists();
     // Saves and exports replace only regular files, and write the real file behind a link.
     QTest::newRow("export onto a pipe")
-        << "fifo out" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/out\.json")" << all
-        << "out.json is a pipe";
+        << "fifo out" << exportTo << 1 << R"(^公開観測点表の書き出し: [^\n]*"{dir}/out\.json")"
+        << all << "out.json is a pipe";
     QTest::newRow("export onto a link to /dev/null")
         << "null link out" << exportTo << 1 << R"("{dir}/out\.json")" << all
         << "out.json links to /dev/null";
@@ -386,28 +385,30 @@ void AddWriteListAndRunRows() {
     // A downloaded list is stored only when every row imports and decodes.
     QTest::newRow("list with a row of letters")
         << "bad row" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*sitepub_knet_sj\.csv[^\n]*line 500: 'abc0000')"
+        << R"(^TVarneloForm\.DownloadFromSite: [^\n]*sitepub_knet_sj\.csv[^\n]*500 行目: 'abc0000')"
         << all << "";
     QTest::newRow("list in UTF-8")
-        << "utf-8 list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
+        << "utf-8 list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
         << all << "";
     QTest::newRow("a byte that is no Shift_JIS in the list")
-        << "bad byte in list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*line 3: )" << all
+        << "bad byte in list" << newTable << 1 << R"(sitepub_knet_sj\.csv[^\n]*3 行目: )" << all
         << "";
     // Each list holds its own network.
     QTest::newRow("K-NET answer of KiK-net rows")
         << "swapped network" << newTable << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*KiK-net[^\n]*K-NET)" << all << "";
+        << R"(sitepub_knet_sj\.csv[^\n]*1 行目: K-NET の一覧に KiK-net の観測点の行があります)"
+        << all << "";
 
     // One run at a time per program folder and per shared file.
     QTest::newRow("a second run on a folder in use")
         << "folder locked" << newTable << 1
-        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*\(tst_attack, process \d+ on )" << all << "";
+        << R"(^varnelo-cli: [^\n]*"{dir}"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)" << all
+        << "";
     QTest::newRow("the lock of a killed run")
         << "stale folder lock" << newTable << 0 << "" << kLists << "no lock left";
     QTest::newRow("export while another run changes the file")
         << "out locked" << exportTo << 1
-        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("two exports into one file at once, five times")
         << "parallel exports" << QStringList() << 0 << "" << all << "";
@@ -442,7 +443,7 @@ void AddMessageAndImportRows() {
     // An installed program without its shipped files says that it has no Kyoshin.ini.
     QTest::newRow("installed, shipped files missing")
         << "installed" << QStringList{"reedit"} << 1
-        << R"(^varnelo-cli: Kyoshin\.ini [^\n]*{dir}/xdg/varnelo[^\n]*{dir}/inst/share/varnelo)"
+        << R"(^varnelo-cli: プログラムフォルダ {dir}/xdg/varnelo に Kyoshin\.ini がなく[^\n]*{dir}/inst/share/varnelo)"
         << all << "";
     // This held: the data folder refuses what stands in its place.
     for (const char* what : {"a pipe", "a file", "a link loop"})
@@ -452,17 +453,15 @@ void AddMessageAndImportRows() {
 
     // The fit refuses an image that cannot be a monitor map, and changes nothing.
     const QStringList fitAndSave{"--dir", "{dir}", "reedit", "--fit", "--save", "--yes"};
-    QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1
-                                  << "^TVarneloForm\\.AutoFit: " << all << "";
+    QTest::newRow("fit on noise") << "noise map" << fitAndSave << 1 << "^自動補正: " << all << "";
     QTest::newRow("fit on one colour")
-        << "one-colour map" << fitAndSave << 1 << "^TVarneloForm\\.AutoFit: " << all << "";
+        << "one-colour map" << fitAndSave << 1 << "^自動補正: " << all << "";
 
     // This held: bad JSON changes nothing and names what is wrong.
     QTest::newRow("public table of the wrong shape")
         << "bad json" << QStringList{"--dir",          "{dir}",  "reedit", "--import-json",
                                      "{dir}/bad.json", "--save", "--yes"}
-        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/bad\.json: element 0: [^\n]*"code")"
-        << all << "";
+        << 1 << R"(^公開観測点表の読み込み: {dir}/bad\.json: 要素 0: [^\n]*"code")" << all << "";
 
     // The public table's import reads regular files of at most 32 MB and refuses dots off the
     // map; its export keeps every byte it does not own.
@@ -470,24 +469,24 @@ void AddMessageAndImportRows() {
                                     "{dir}/in.json", "--save", "--yes"};
     QTest::newRow("import of /dev/zero")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--import-json", "/dev/zero"} << 1
-        << R"(^TVarneloForm\.ImportPublicTable: "/dev/zero")" << all << "";
+        << R"(^公開観測点表の読み込み: "/dev/zero")" << all << "";
     QTest::newRow("import of a pipe without a writer")
         << "fifo in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of 100 MB")
         << "huge in" << importAndSave << 1 << R"("{dir}/in\.json")" << all << "";
     QTest::newRow("import of a pixel that wraps")
         << "wrapping pixel" << importAndSave << 1
-        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(4294967294, 0\))" << all << "";
+        << R"({dir}/in\.json: 要素 0: [^\n]*AIC001 の点を \(4294967294, 0\) に)" << all << "";
     // The fit after it is not run: nothing runs after a failed step.
     QTest::newRow("import of a pixel that wraps, then the fit")
         << "wrapping pixel"
         << QStringList{"--dir", "{dir}", "reedit", "--import-json", "{dir}/in.json", "--fit"} << 1
-        << R"(AIC001 at \(4294967294, 0\).*\n)"
+        << R"(AIC001 の点を \(4294967294, 0\) に.*\n)"
            "varnelo-cli: --fit was not run, because an earlier step reported an error\n$"
         << all << "";
     QTest::newRow("import of a pixel off the map")
         << "off-map pixel" << importAndSave << 1
-        << R"({dir}/in\.json: element 0: [^\n]*AIC001 at \(100000, -5\))" << all << "";
+        << R"({dir}/in\.json: 要素 0: [^\n]*AIC001 の点を \(100000, -5\) に)" << all << "";
     QTest::newRow("export over members it does not own")
         << "foreign members" << exportTo << 0 << "" << all << "out.json keeps its own members";
 }
@@ -508,7 +507,7 @@ void AddFailedStepAndImageRows() {
         << QStringList{"--dir",         "{dir}", "reedit",        "--import-json",
                        "{dir}/in.json", "--fit", "--export-json", out}
         << 1
-        << "AIC001 at \\(100000, -5\\).*\n"
+        << "AIC001 の点を \\(100000, -5\\) に.*\n"
            "varnelo-cli: --fit was not run, because an earlier step reported an error\n"
            "varnelo-cli: nothing was exported, because an earlier step reported an error\n$"
         << (all + QStringList{"out.json", "Calibration.ini"}) << "";
@@ -518,11 +517,11 @@ void AddFailedStepAndImageRows() {
     const QStringList fitImage{"--dir",       "{dir}",         "reedit", "--fit",
                                "--fit-image", "{dir}/img.png", "--save", "--yes"};
     QTest::newRow("fit image: a pipe without a writer")
-        << "fifo image" << fitImage << 1 << R"(^TVarneloForm\.AddFitImage: "{dir}/img\.png")" << all
+        << "fifo image" << fitImage << 1 << R"(^自動補正の画像の追加: "{dir}/img\.png")" << all
         << "";
     QTest::newRow("fit image: 2 GB of nothing")
-        << "sparse image" << fitImage << 1
-        << R"(^TVarneloForm\.AddFitImage: [^\n]*"{dir}/img\.png")" << all << "";
+        << "sparse image" << fitImage << 1 << R"(^自動補正の画像の追加: [^\n]*"{dir}/img\.png")"
+        << all << "";
     QStringList thirteen{"--dir", "{dir}", "reedit", "--fit", "--fit-images", "2"};
     for (int i = 0; i < 11; ++i)
         thirteen << "--fit-image" << QStringLiteral("{dir}/img%1.png").arg(i);
@@ -531,13 +530,12 @@ void AddFailedStepAndImageRows() {
 
     // What the export writes, the import reads: no file over the read limit, no dot off the map.
     QTest::newRow("export that would pass the read limit")
-        << "nearly 32 MiB out" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: {dir}/out\.json: )"
+        << "nearly 32 MiB out" << exportTo << 1 << R"(^公開観測点表の書き出し: {dir}/out\.json: )"
         << (all + QStringList{"out.json"}) << "";
     QTest::newRow("export of an offset of 99999")
         << "far offset, shared out" << exportTo << 1
         << "^Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n"
-           R"(TVarneloForm\.ExportPublicTable: {dir}/out\.json: [^\n]*KNG205 at \(100219, 277\))"
+           R"(公開観測点表の書き出し: {dir}/out\.json: [^\n]*KNG205 の点を \(100219, 277\) に)"
         << (all + QStringList{"out.json"}) << "";
 }
 
@@ -555,7 +553,7 @@ void AddLockAndKeepRows() {
         << "";
     QTest::newRow("export lock: a link out of the folder to nowhere")
         << "export lock links to nowhere" << exportTo << 1
-        << R"(^TVarneloForm\.ExportPublicTable: "{dir}/out\.json"[^\n]*{dir}/\.out\.json\.varnelo-lock )"
+        << R"(^公開観測点表の書き出し: "{dir}/out\.json"[^\n]*{dir}/\.out\.json\.varnelo-lock )"
         << all << "nothing made in the second folder";
     // ... and what is not one of them stays as it is.
     QTest::newRow("a pipe at the folder lock")
@@ -600,11 +598,11 @@ void AddLockAndKeepRows() {
         << "" << all << "";
     QTest::newRow("export onto the folder lock")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", "{dir}/.varnelo.lock"}
-        << 1 << R"(^TVarneloForm\.ExportPublicTable: [^\n]*"{dir}/\.varnelo\.lock")" << all << "";
+        << 1 << R"(^公開観測点表の書き出し: [^\n]*"{dir}/\.varnelo\.lock")" << all << "";
     // The wait for another run's export handles events, and the run then gives up.
     QTest::newRow("export waits for another run without freezing")
         << "out locked, ticking" << exportTo << 1
-        << R"("{dir}/out\.json"[^\n]*\(tst_attack, process \d+ on )"
+        << R"("{dir}/out\.json"[^\n]*\(tst_attack、[^\n]* のプロセス \d+\) が)"
         << (all + QStringList{"out.json"}) << "events ran during the wait";
     // Messages and files as they should be: a long name, JSON as JSON has it, CR LF kept.
     QTest::newRow("export to a name of 255 bytes")
@@ -616,7 +614,8 @@ void AddLockAndKeepRows() {
         << "control character in"
         << QStringList{"--dir",         "{dir}",  "reedit", "--import-json",
                        "{dir}/in.json", "--save", "--yes"}
-        << 1 << R"(^TVarneloForm\.ImportPublicTable: {dir}/in\.json: [^\n]*line 1, column 32)"
+        << 1
+        << R"(^公開観測点表の読み込み: {dir}/in\.json: [^\n]*JSON として正しくありません \(1 行 32 列目\))"
         << all << "";
     QTest::newRow("import of 1e-400")
         << "tiny number in"
@@ -652,25 +651,26 @@ void AddOwnFileRows() {
             << QStringList{"--dir", "{dir}", "reedit", "--review-list",
                            QStringLiteral("{dir}/%1").arg(own)}
             << 2
-            << QStringLiteral("^varnelo-cli: --review-list: '{dir}/%1' is %1 of the program "
-                              "folder [^\n]*; nothing was done\n$")
+            << QStringLiteral("^varnelo-cli: --review-list: '{dir}/%1' はプログラムフォルダ "
+                              "[^\n]* の %1 で、この実行で壊れてしまいます。何もしていません\n$")
                    .arg(QRegularExpression::escape(own))
             << ownFiles << "";
     QTest::newRow("review list over the work file, by a relative name")
         << "in the folder"
         << QStringList{"--dir", "{dir}", "reedit", "--review-list", "Kansokuten.tmp"} << 2
-        << R"(^varnelo-cli: --review-list: 'Kansokuten\.tmp' is Kansokuten\.tmp of)" << ownFiles
-        << "";
+        << R"(^varnelo-cli: --review-list: 'Kansokuten\.tmp' はプログラムフォルダ [^\n]* の Kansokuten\.tmp で)"
+        << ownFiles << "";
     QTest::newRow("review list over the export of the run")
         << "" << QStringList{"--dir", "{dir}", "reedit", "--export-json", out, "--review-list", out}
         << 2
-        << R"(^varnelo-cli: --export-json: '{dir}/out\.json' is the file of --review-list '{dir}/out\.json' too; nothing was done\n$)"
+        << R"(^varnelo-cli: --export-json: '{dir}/out\.json' は --review-list '{dir}/out\.json' のファイルでもあります。何もしていません\n$)"
         << ownFiles << "";
     QTest::newRow("export over an image of the fit")
         << "image to fit"
         << QStringList{"--dir",       "{dir}",         "reedit",        "--fit",
                        "--fit-image", "{dir}/img.png", "--export-json", "{dir}/img.png"}
-        << 2 << R"(^varnelo-cli: --export-json: [^\n]*is the file of --fit-image)"
+        << 2
+        << R"(^varnelo-cli: --export-json: [^\n]*は --fit-image '[^\n]*' のファイルでもあります)"
         << (ownFiles + QStringList{"img.png"}) << "";
 }
 
@@ -685,7 +685,7 @@ void AddInputFileRows() {
     // The table and its marks are read as the other inputs are: regular files of a bounded size.
     QTest::newRow("table of 65 MB")
         << "table of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 1
-        << R"(^TVarneloForm\.LoadData: The file "{dir}/Kansokuten\.dat" is larger than 67108864 bytes)"
+        << R"(^TVarneloForm\.LoadData: ファイル "{dir}/Kansokuten\.dat" は 67108864 バイトより大きいです。)"
         << all << "";
     QTest::newRow("marks of 65 MB that would match")
         << "marks of 65 MB" << QStringList{"--dir", "{dir}", "reedit"} << 0
@@ -705,23 +705,23 @@ void AddInputFileRows() {
     QTest::newRow("a KiK-net row in the older K-NET list")
         << "kik row in the older knet list"
         << QStringList{"--dir", "{dir}", "update", "--save", "--yes"} << 1
-        << R"(sitepub_knet_sj\.csv[^\n]*line 1048: the row is a station of KiK-net, in the list of K-NET)"
+        << R"(sitepub_knet_sj\.csv[^\n]*1048 行目: K-NET の一覧に KiK-net の観測点の行があります)"
         << ownFiles << "";
     // "中止" stops the area codes from the first moment, while the page still loads.
     QTest::newRow("stop while the geocoder page loads")
         << "stop while the page loads" << QStringList() << 0 << "" << all << "";
     // Messages that say what is there.
     const std::pair<const char*, const char*> there[] = {
-        {"a pipe", "a pipe \\(FIFO\\)"},
-        {"a folder", "a folder"},
-        {"a link to /dev/zero", "a character device"}};
+        {"a pipe", "パイプ \\(FIFO\\)"},
+        {"a folder", "フォルダ"},
+        {"a link to /dev/zero", "キャラクタデバイス"}};
     for (const auto& [what, told] : there)
         QTest::addRow("table: %s", what)
             << QStringLiteral("table is %1").arg(what) << QStringList{"--dir", "{dir}", "reedit"}
             << 1
             << QStringLiteral(
-                   "^TVarneloForm\\.LoadData: \"{dir}/Kansokuten\\.dat\" is %1, not a regular "
-                   "file\\.\n$")
+                   "^TVarneloForm\\.LoadData: \"{dir}/Kansokuten\\.dat\" は%1で、通常のファイルでは"
+                   "ありません。\n$")
                    .arg(told)
             << kLists << "";
     QTest::newRow("export's lock never let go: the status line")
@@ -729,13 +729,13 @@ void AddInputFileRows() {
     QTest::newRow("save through a link into a folder that refuses it")
         << "linked table, its folder refuses"
         << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"} << 1
-        << R"(\nTVarneloForm\.Button2Click: Cannot create file "{dir}/real/Kansokuten\.dat" \(through the link "{dir}/Kansokuten\.dat"\)\. )"
+        << R"(\nTVarneloForm\.Button2Click: ファイル "{dir}/real/Kansokuten\.dat" \(リンク "{dir}/Kansokuten\.dat" の先\) を作成できません。)"
         << kLists << "";
 
     // A write in place (a table with a second name) can always be put back whole.
     QTest::newRow("what a write in place killed half-way left")
         << "half-written table" << QStringList{"--dir", "{dir}", "reedit"} << 0
-        << R"(^varnelo-cli: {dir}/Kansokuten\.dat was left half written by a run that ended during its save; its old bytes are put back\.\n)"
+        << R"(^varnelo-cli: {dir}/Kansokuten\.dat は保存中に終わった実行が書きかけのまま残していたので、元の内容に戻しました。\n)"
            "Kansokuten\\.dat\\.review は表と合わないため読みませんでした\n$"
         << kLists << "the old table, whole, by both names";
     QTest::newRow("kill -9 during saves of a table with a second name")
@@ -750,7 +750,7 @@ void AddInputFileRows() {
         const QStringList listToShared{"--dir", "{dir}", "reedit", "--review-list",
                                        "{dir2}/review.txt"};
         const QString planted =
-            R"(^TVarneloForm\.WriteReviewList: Cannot create file "{dir2}/review\.txt"\. "{dir2}/review\.txt" is a link that another user made in {dir2}, a folder that everyone may write to; Varnelo does not follow it)";
+            R"(^要確認リストの書き出し: ファイル "{dir2}/review\.txt" を作成できません。"{dir2}/review\.txt" は、誰でも書き込めるフォルダ {dir2} に別のユーザーが作ったリンクです。Varnelo はこのリンクをたどらず)";
         QTest::newRow("review list onto another user's link to root's file")
             << "planted link" << listToShared << 1 << planted << (all + QStringList{"secret"})
             << "";
@@ -760,7 +760,7 @@ void AddInputFileRows() {
         QTest::newRow("save beside another user's link at the marks' name")
             << "planted marks link" << QStringList{"--dir", "{dir}", "reedit", "--save", "--yes"}
             << 1
-            << R"(TVarneloForm\.Button2Click: Cannot create file "{dir}/Kansokuten\.dat\.review"\. [^\n]*is a link that another user made in {dir},)"
+            << R"(TVarneloForm\.Button2Click: ファイル "{dir}/Kansokuten\.dat\.review" を作成できません。[^\n]*は、誰でも書き込めるフォルダ {dir} に別のユーザーが作ったリンクです)"
             << (kLists + QStringList{"secret"}) << "";
         QTest::newRow("review list onto the writer's own link in a shared folder")
             << "own link in a shared folder" << listToShared << 0 << "" << all
@@ -775,28 +775,28 @@ void AddFormRows() {
         << "form token" << newTable << 0 << "" << all << "two lists through the form";
     QTest::newRow("form: a web page, and no fixed paths")
         << "form html" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/html"[^\n]*http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv: HTTP/1\.1 404)"
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"text/html"[^\n]*http://127\.0\.0\.1:\d+/kyoshin/pubdata/knet/sitedb/sitepub_knet_sj\.csv から: HTTP/1\.1 404)"
         << all << "";
     QTest::newRow("form: UTF-8 labelled Shift_JIS")
         << "form utf-8" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*sitepub_knet_sj\.csv[^\n]*line 1: [^\n]*UTF-8)"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*sitepub_knet_sj\.csv[^\n]*1 行目: [^\n]*UTF-8)"
         << all << "";
     // These held: the form's limits.
     QTest::newRow("form: column names only")
         << "form header only" << newTable << 1
-        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/: )"
+        << R"(^TVarneloForm\.DownloadFromSite: sitepub_knet_sj\.csv [^\n]*http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: )"
         << all << "";
     QTest::newRow("form: labelled UTF-8")
         << "form utf-8 label" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"text/csv; charset=utf-8")" << all
-        << "";
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"text/csv; charset=utf-8")"
+        << all << "";
     QTest::newRow("form: a 40 MB answer")
         << "form huge" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/download/stationlist/")"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/download/stationlist/")"
         << all << "";
     QTest::newRow("form: a redirect loop")
         << "form redirect loop" << newTable << 1
-        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/")"
+        << R"(http://127\.0\.0\.1:\d+/ja/stationlist/ のフォームから: [^\n]*"http://127\.0\.0\.1:\d+/ja/stationlist/")"
         << all << "";
 }
 
@@ -1203,7 +1203,7 @@ void TstAttack::RunProcesses(const QString& setup, TCase& c) {
         Start(b, Expand(newTable, names));
         const TRun ra = Finish(a), rb = Finish(b);
         // Either both ran, one after the other, or the second one was told and did nothing.
-        const QString inUse = "is in use by another run of Varnelo";
+        const QRegularExpression inUse(QStringLiteral("は別の Varnelo[^\n]*が使用中です。"));
         QVERIFY2(ra.code == 0 || (ra.code == 1 && ra.err.contains(inUse)), qPrintable(ra.err));
         QVERIFY2(rb.code == 0 || (rb.code == 1 && rb.err.contains(inUse)), qPrintable(rb.err));
         QVERIFY(ra.code == 0 || rb.code == 0);
@@ -1294,7 +1294,7 @@ void TstAttack::RunInWindow(const QString& setup, TCase& c) {
         QVERIFY(model.EditData());
         QVERIFY(!model.ExportPublicTable(dir.File("out.json")));
         QVERIFY2(view.StatusLines.size() >= 2 &&
-                     view.StatusLines[view.StatusLines.size() - 2].contains("waiting up to"),
+                     view.StatusLines[view.StatusLines.size() - 2].contains("秒待ちます"),
                  qPrintable(view.StatusLines.join('\n')));
         QVERIFY2(!view.StatusLines.last().contains("waiting"), qPrintable(view.StatusLines.last()));
         QVERIFY(view.StatusLines.last().contains(dir.File("out.json")));

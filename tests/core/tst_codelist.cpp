@@ -60,7 +60,7 @@ void TstCodeList::badRowStopsWithEarlierRowsKept() {
         ReadCodeListLines({"1,1,139.1000,35.1000", "abc,1,139.1234,35.1234", "2,2,1,1"}, list);
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QString("line 2: 'abc' is not a valid integer value"));
+        QCOMPARE(e.Message(), QString("2 行目: 'abc' is not a valid integer value"));
     }
     QCOMPARE(int(list.size()), 1);
 }
@@ -177,7 +177,8 @@ void TstCodeList::matcherLoadErrors_data() {
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << false << QByteArray() << 0 << "TAreaCode.Create: Cannot open file";
+    QTest::newRow("missing") << false << QByteArray() << 0
+                             << "TAreaCode.Create: ファイル \"{file}\" を開けません。";
     QTest::newRow("bad code") << true << QByteArray("AB,1,1\r\nAC,x,2\r\nAD,3,3\r\n") << 1
                               << "TAreaCode.Create: 'x' is not a valid integer value";
 }
@@ -192,6 +193,7 @@ void TstCodeList::matcherLoadErrors() {
         dir.Write("a.txt", table);
     TAreaCode m(dir.File("a.txt"));
     QCOMPARE(m.RowCount(), rows);
+    message.replace(QStringLiteral("{file}"), dir.File("a.txt"));
     QVERIFY2(m.LoadError().startsWith(message), qPrintable(m.LoadError()));
     m.setAddress("AB");
     QCOMPARE(m.AreaCode(), rows ? 1 : 0);

@@ -49,10 +49,10 @@ void TstFileLock::heldLockIsRefusedNamingTheHolder_data() {
     QTest::addColumn<QString>("lockName");
     QTest::addColumn<QString>("message"); // %1 the path, %2 the holder
     QTest::newRow("file") << int(TFileLock::lsFile) << ".x.json.varnelo-lock"
-                          << "\"%1\" is being changed by %2; nothing was changed. Try again when "
-                             "it has finished.";
+                          << "\"%1\" は%2 が変更中です。何も変更していません。終わってから"
+                             "もう一度試してください。";
     QTest::newRow("program folder") << int(TFileLock::lsFolder) << "/.varnelo.lock"
-                                    << "The program folder \"%1\" is in use by %2.";
+                                    << "プログラムフォルダ \"%1\" は%2 が使用中です。";
 }
 
 void TstFileLock::heldLockIsRefusedNamingTheHolder() {
@@ -68,7 +68,7 @@ void TstFileLock::heldLockIsRefusedNamingTheHolder() {
     t.start();
     const QString why = Failure([&] { TFileLock second(path, TFileLock::TScope(scope), 200); });
     QVERIFY(t.elapsed() >= 150);
-    const QString holder = QStringLiteral("another run of Varnelo (%1, process %2 on %3)")
+    const QString holder = QStringLiteral("別の Varnelo (%1、%3 のプロセス %2)")
                                .arg(QCoreApplication::applicationName())
                                .arg(QCoreApplication::applicationPid())
                                .arg(QSysInfo::machineHostName());
@@ -99,8 +99,8 @@ void TstFileLock::lockInAMissingFolder() {
     TTestDir dir;
     const QString file = dir.File("none/t.json");
     QCOMPARE(Failure([&] { TFileLock lock(file); }),
-             QStringLiteral("\"%1\" cannot be locked: the lock file %2 cannot be made (no such "
-                            "folder).")
+             QStringLiteral("\"%1\" をロックできません。ロックファイル %2 は作れません ("
+                            "フォルダがありません)。")
                  .arg(file, dir.File("none/.t.json.varnelo-lock")));
 }
 
@@ -144,7 +144,7 @@ void TstFileLock::lockThatNamesNoRun() {
     other.Close();
     QCOMPARE(why.isEmpty(), !held);
     if (held)
-        QVERIFY2(why.endsWith("is in use by another run of Varnelo."), qPrintable(why));
+        QVERIFY2(why.endsWith("は別の Varnelo が使用中です。"), qPrintable(why));
 }
 
 void TstFileLock::whatIsNoLockIsLeftAlone_data() {
@@ -152,24 +152,24 @@ void TstFileLock::whatIsNoLockIsLeftAlone_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why"); // the end of the message
     const int file = TFileLock::lsFile, folder = TFileLock::lsFolder;
-    const QString link = "is a link, which is left as it is.";
+    const QString link = "はリンクなので、そのままにしています。";
     QTest::newRow("link to a file of the user") << file << "link" << link;
     QTest::newRow("link to nowhere") << file << "dangling link" << link;
     QTest::newRow("folder lock: link to a file") << folder << "link" << link;
     QTest::newRow("folder lock: link to nowhere") << folder << "dangling link" << link;
     QTest::newRow("second name of a file of the user")
         << file << "hard link"
-        << "is not one of Varnelo (it has other links), and is left as it is.";
+        << "はVarnelo のものではないので、そのままにしています (ほかのリンクがあります)。";
     QTest::newRow("folder lock: second name of a file")
         << folder << "hard link"
-        << "is not one of Varnelo (it has other links), and is left as it is.";
+        << "はVarnelo のものではないので、そのままにしています (ほかのリンクがあります)。";
     QTest::newRow("notes") << file << "notes"
-                           << "is not one of Varnelo (it holds something else), and is left as "
-                              "it is.";
+                           << "はVarnelo のものではないので、そのままにしています (別の内容が"
+                              "入っています)。";
 #ifdef _WIN32
     // The read-only attribute and a folder refuse the open itself.
     const QString denied =
-        QStringLiteral("cannot be opened (%1).")
+        QStringLiteral("は開けません (%1)。")
             .arg(Platform::ErrorText(Platform::ErrorOf(Platform::TErrorKind::AccessDenied)));
     QTest::newRow("folder lock: read-only notes") << folder << "read-only notes" << denied;
     QTest::newRow("folder lock: folder") << folder << "folder" << denied;
@@ -177,13 +177,13 @@ void TstFileLock::whatIsNoLockIsLeftAlone_data() {
     QTest::newRow("folder lock: read-only notes")
         << folder << "read-only notes"
         << (Platform::IsSuperuser()
-                ? "is not one of Varnelo (it holds something else), and is left as it is."
-                : "cannot be opened (Permission denied).");
+                ? "はVarnelo のものではないので、そのままにしています (別の内容が入っています)。"
+                : "は開けません (Permission denied)。");
     QTest::newRow("folder lock: pipe")
         << folder << "fifo"
-        << "is not one of Varnelo (it is no regular file), and is left as it is.";
+        << "はVarnelo のものではないので、そのままにしています (通常のファイルではありません)。";
     QTest::newRow("folder lock: folder") << folder << "folder"
-                                         << "cannot be opened (Is a directory).";
+                                         << "は開けません (Is a directory)。";
 #endif
 }
 
@@ -218,12 +218,12 @@ void TstFileLock::whatIsNoLockIsLeftAlone() {
     // wine run by root writes a read-only file, as root does on Linux.
     if (kind == "read-only notes" &&
         Platform::OpenFile(lock, Platform::TAccess::ReadWrite, false).IsOpen())
-        why = "is not one of Varnelo (it holds something else), and is left as it is.";
+        why = "はVarnelo のものではないので、そのままにしています (別の内容が入っています)。";
 #endif
     Platform::TFileStatus before, after;
     QVERIFY(Platform::StatusAt(lock, false, before));
     const QString message = Failure([&] { TFileLock l(path, TFileLock::TScope(scope), 0); });
-    QVERIFY2(message.endsWith(QStringLiteral("the lock file %1 ").arg(lock) + why),
+    QVERIFY2(message.endsWith(QStringLiteral("ロックファイル %1 ").arg(lock) + why),
              qPrintable(message));
     QVERIFY(Platform::StatusAt(lock, false, after));
     QVERIFY(Platform::SameFile(after, before));
@@ -260,10 +260,9 @@ void TstFileLock::waitIsTold() {
         TFileLock second(file, TFileLock::lsFile, 300, [&](const QString& what) { told << what; });
     });
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told[0].startsWith(
-                 QStringLiteral("\"%1\" is being changed by another run of Varnelo (").arg(file)),
+    QVERIFY2(told[0].startsWith(QStringLiteral("\"%1\" は別の Varnelo (").arg(file)),
              qPrintable(told[0]));
-    QVERIFY2(told[0].endsWith(": waiting up to 1 s"), qPrintable(told[0]));
+    QVERIFY2(told[0].endsWith("が変更中です: 最大 1 秒待ちます"), qPrintable(told[0]));
     // The wait handles the thread's events: a window's timers and paints go on.
     QVERIFY2(pumps >= 10, qPrintable(QString::number(pumps)));
 }

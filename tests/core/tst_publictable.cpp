@@ -117,72 +117,77 @@ void TstPublicTable::badFiles_data() {
         return with(QStringLiteral("point"), p);
     };
     const QByteArray whole = Json({Station()});
-    QTest::newRow("empty") << QByteArray() << "not valid JSON at line 1, column 1";
-    QTest::newRow("truncated") << whole.left(whole.size() / 2) << "not valid JSON at line 1";
+    QTest::newRow("empty") << QByteArray() << "JSON として正しくありません (1 行 1 列目)";
+    QTest::newRow("truncated") << whole.left(whole.size() / 2)
+                               << "JSON として正しくありません (1 行";
     QTest::newRow("second line") << QByteArray("[\n  {\"type\": tru}]")
-                                 << "not valid JSON at line 2, column";
+                                 << "JSON として正しくありません (2 行 ";
     QTest::newRow("object") << Json({}).replace("[]", "{}")
-                            << "the file is not a JSON array of stations";
+                            << "ファイルが観測点の JSON 配列ではありません";
     QTest::newRow("element not object")
         << QByteArray("[" + Json({Station()}).mid(1).chopped(1) + ", 3]")
-        << "element 1 must be an object, not a number";
+        << "要素 1 はオブジェクトでなければなりませんが、数値です";
     QTest::newRow("type missing") << with("type", QJsonValue::Undefined)
-                                  << "element 1: member \"type\" is missing";
-    QTest::newRow("type unknown") << with("type", "s_NET")
-                                  << "element 1: member \"type\" is \"s_NET\", not \"kiK_net\" or "
-                                     "\"k_NET\"";
-    QTest::newRow("code number") << with("code", 12)
-                                 << "element 1: member \"code\" must be a string, not a number";
+                                  << "要素 1: メンバー \"type\" がありません";
+    QTest::newRow("type unknown")
+        << with("type", "s_NET")
+        << "要素 1: メンバー \"type\" は \"kiK_net\" か \"k_NET\" でなければ"
+           "なりませんが、\"s_NET\" です";
+    QTest::newRow("code number")
+        << with("code", 12) << "要素 1: メンバー \"code\" は文字列でなければなりませんが、数値です";
     QTest::newRow("name number") << with("name", 1)
-                                 << "element 1: member \"name\" must be a string";
+                                 << "要素 1: メンバー \"name\" は文字列でなければなりません";
     QTest::newRow("suspended text")
         << with("is_suspended", "no")
-        << "element 1: member \"is_suspended\" must be a boolean, not a string";
+        << "要素 1: メンバー \"is_suspended\" は真偽値でなければなりませんが、文字列です";
     QTest::newRow("location missing")
-        << with("location", QJsonValue::Undefined) << "element 1: member \"location\" is missing";
+        << with("location", QJsonValue::Undefined) << "要素 1: メンバー \"location\" がありません";
     QTest::newRow("latitude text")
         << with("location", QJsonObject{{"latitude", "44.5"}, {"longitude", 142.0}})
-        << "element 1: member \"location.latitude\" must be a number, not a string";
+        << "要素 1: メンバー \"location.latitude\" は数値でなければなりませんが、文字列です";
     QTest::newRow("point missing")
-        << with("point", QJsonValue::Undefined) << "element 1: member \"point\" is missing";
-    QTest::newRow("point array") << with("point", QJsonArray{1, 2})
-                                 << "element 1: member \"point\" must be an object, not an array";
+        << with("point", QJsonValue::Undefined) << "要素 1: メンバー \"point\" がありません";
+    QTest::newRow("point array")
+        << with("point", QJsonArray{1, 2})
+        << "要素 1: メンバー \"point\" はオブジェクトでなければなりませんが、配列です";
     QTest::newRow("x fraction")
         << point("center_point", 2.5)
-        << "element 1: member \"point.center_point.x\" must be an integer, not 2.5";
-    QTest::newRow("x too large") << point("offset", 3e9)
-                                 << "element 1: member \"point.offset.x\" must be an integer";
-    QTest::newRow("x null") << point("offset", QJsonValue::Null)
-                            << "element 1: member \"point.offset.x\" must be a number, not null";
+        << "要素 1: メンバー \"point.center_point.x\" は整数でなければなりませんが、2.5です";
+    QTest::newRow("x too large")
+        << point("offset", 3e9) << "要素 1: メンバー \"point.offset.x\" は整数でなければなりません";
+    QTest::newRow("x null")
+        << point("offset", QJsonValue::Null)
+        << "要素 1: メンバー \"point.offset.x\" は数値でなければなりませんが、nullです";
     // What Qt's reader lets through and JSON has not.
     const QByteArray one = R"([{"type": "k_NET", "code": "A", "location": {"latitude": LAT, )"
                            R"("longitude": 2}, "point": null}])";
     auto at = [&](const QByteArray& lat) { return QByteArray(one).replace("LAT", lat); };
     QTest::newRow("raw control character in a string")
         << QByteArray(one).replace("\"A\"", "\"A\x01\"")
-        << "not valid JSON at line 1, column 30: a control character in a string";
+        << "JSON として正しくありません (1 行 30 列目): 文字列の中に制御文字があります";
     QTest::newRow("raw line break in a string")
         << QByteArray(one).replace("\"A\"", "\"A\nB\"")
-        << "not valid JSON at line 1, column 30: a control character in a string";
-    QTest::newRow("\\x escape") << QByteArray(one).replace("\"A\"", R"("\x41")")
-                                << "not valid JSON at line 1, column 29: an escape that JSON does "
-                                   "not have";
+        << "JSON として正しくありません (1 行 30 列目): 文字列の中に制御文字があります";
+    QTest::newRow("\\x escape")
+        << QByteArray(one).replace("\"A\"", R"("\x41")")
+        << "JSON として正しくありません (1 行 29 列目): JSON にないエスケープが"
+           "あります";
     QTest::newRow("\\u with three digits")
         << QByteArray(one).replace("\"A\"", R"("\u041")")
-        << "not valid JSON at line 1, column 29: an escape that JSON does not have";
+        << "JSON として正しくありません (1 行 29 列目): JSON にないエスケープがあります";
     QTest::newRow("1.")
         << at("1.")
-        << "not valid JSON at line 1, column 58: the number '1.' is not written as JSON";
+        << "JSON として正しくありません (1 行 58 列目): 数値 '1.' が JSON の書き方ではありません";
     QTest::newRow(".5")
         << at(".5")
-        << "not valid JSON at line 1, column 58: the number '.5' is not written as JSON";
-    QTest::newRow("+1") << at("+1") << "not valid JSON at line 1";
+        << "JSON として正しくありません (1 行 58 列目): 数値 '.5' が JSON の書き方ではありません";
+    QTest::newRow("+1") << at("+1") << "JSON として正しくありません (1 行";
     QTest::newRow("1e")
         << at("1e")
-        << "not valid JSON at line 1, column 58: the number '1e' is not written as JSON";
+        << "JSON として正しくありません (1 行 58 列目): 数値 '1e' が JSON の書き方ではありません";
     QTest::newRow("offset missing")
         << with("point", QJsonObject{{"center_point", QJsonObject{{"x", 1}, {"y", 2}}}})
-        << "element 1: member \"point.offset\" is missing";
+        << "要素 1: メンバー \"point.offset\" がありません";
 }
 
 void TstPublicTable::badFiles() {
@@ -482,12 +487,13 @@ void TstPublicTable::pixelsOnTheMap_data() {
     QTest::newRow("offset brings it back") << QList<qint64>{400, 10, -60, 0} << QString();
     QTest::newRow("past the margin")
         << QList<qint64>{0, 0, -33, 0}
-        << "element 1: member \"point\" puts the dot of B at (-33, 0), more than 32 pixels "
-           "outside the 352 x 400 map";
-    QTest::newRow("far off") << QList<qint64>{100000, -5, 0, 0} << "at (100000, -5)";
-    QTest::newRow("sum beyond 32 bits") << QList<qint64>{big, 0, big, 0} << "at (4294967294, 0)";
+        << "要素 1: メンバー \"point\" は B の点を (-33, 0) に置きますが、352 x 400 の地図から "
+           "32 ピクセルより外です";
+    QTest::newRow("far off") << QList<qint64>{100000, -5, 0, 0} << "の点を (100000, -5) に";
+    QTest::newRow("sum beyond 32 bits")
+        << QList<qint64>{big, 0, big, 0} << "の点を (4294967294, 0) に";
     QTest::newRow("two smallest") << QList<qint64>{small, small, small, small}
-                                  << "at (-4294967296, -4294967296)";
+                                  << "の点を (-4294967296, -4294967296) に";
 }
 
 void TstPublicTable::pixelsOnTheMap() {

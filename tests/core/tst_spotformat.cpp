@@ -74,8 +74,8 @@ TReference ReadAsText(const QByteArray& bytes, bool workFile) {
             const QStringView kindText = NextField(line);
             const int32_t kind = StrToInt(kindText);
             if (kind < 0 || kind > 2)
-                throw EVarnelo(
-                    QStringLiteral("'%1' is not a valid network kind").arg(kindText.toString()));
+                throw EVarnelo(QStringLiteral("'%1' は観測網の種別 (0, 1, 2) ではありません")
+                                   .arg(kindText.toString()));
             r->KMType = TKMType(kind);
             r->Name = NextField(line).toString();
             r->Prefecture = NextField(line).toString();
@@ -220,13 +220,13 @@ void TstSpotFormat::unmappableTextFails_data() {
     // The message names the station, so that the operator can find it in the station list.
     QTest::newRow("coordinate text") << "n"
                                      << "1\u00E9"
-                                     << "the station \"n\" (p, K-NET, 1, 1\u00E9): The character "
-                                        "'\u00E9' (U+00e9) cannot be written in Shift_JIS";
+                                     << "観測点 \"n\" (p, K-NET, 1, 1\u00E9): 文字 "
+                                        "'\u00E9' (U+00e9) は Shift_JIS で書けません";
     QTest::newRow("a name read from a byte that is no Shift_JIS")
         << "\u4E59\uFFFD"
         << "1"
-        << "the station \"\u4E59\uFFFD\" (p, K-NET, 1, 1): The character '\uFFFD' (U+fffd) cannot "
-           "be written in Shift_JIS";
+        << "観測点 \"\u4E59\uFFFD\" (p, K-NET, 1, 1): 文字 '\uFFFD' (U+fffd) は "
+           "Shift_JIS で書けません";
 }
 
 void TstSpotFormat::unmappableTextFails() {

@@ -262,7 +262,8 @@ void TstTextFile::failedWriteKeepsOldFile() {
         try {
             WriteTextFile(dir.File("Kansokuten.dat"), {"new"});
         } catch (const EVarnelo& e) {
-            failed = e.Message().startsWith("Cannot create file");
+            failed = e.Message().startsWith(QStringLiteral("ファイル \"%1\" を作成できません。")
+                                                .arg(dir.File("Kansokuten.dat")));
         }
         QCOMPARE(disk.Failures, 1);
     }
@@ -316,20 +317,20 @@ void TstTextFile::writeRefusesWhatIsNoFile_data() {
     QTest::addColumn<QString>("reason");
 #ifndef _WIN32
     QTest::newRow("pipe") << "fifo"
-                          << "It is a pipe (FIFO), not a regular file";
+                          << "パイプ (FIFO)で、通常のファイルではありません。";
     QTest::newRow("link to a pipe") << "link-fifo"
-                                    << "It is a pipe (FIFO), not a regular file";
+                                    << "パイプ (FIFO)で、通常のファイルではありません。";
     // A link in the folder, so that a faulty write would replace the link, not the device.
     QTest::newRow("link to /dev/null") << "link-null"
-                                       << "It is a character device, not a regular file";
+                                       << "キャラクタデバイスで、通常のファイルではありません。";
     QTest::newRow("socket") << "socket"
-                            << "It is a socket, not a regular file";
+                            << "ソケットで、通常のファイルではありません。";
     // What a process substitution hands over: the reading end of a pipe of this process.
     QTest::newRow("/dev/fd of a pipe") << "devfd"
-                                       << "It is a pipe (FIFO), not a regular file";
+                                       << "パイプ (FIFO)で、通常のファイルではありません。";
 #endif
     QTest::newRow("folder") << "folder"
-                            << "It is a folder, not a regular file";
+                            << "フォルダで、通常のファイルではありません。";
     QTest::newRow("link loop") << "loop"
                                << Platform::ErrorText(
                                       Platform::ErrorOf(Platform::TErrorKind::Loop));
@@ -388,7 +389,8 @@ void TstTextFile::writeRefusesWhatIsNoFile() {
     if (sock >= 0)
         ::close(sock);
 #endif
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)),
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("ファイル \"%1\" を作成できません。%2").arg(path, reason)),
              qPrintable(message));
     QVERIFY(stillThere);
     QCOMPARE(QDir(dir.Path())
@@ -466,8 +468,8 @@ void TstTextFile::writeKeepsWhatTheUserSet() {
     Platform::TFileStatus st;
     QVERIFY(Platform::StatusAt(path, true, st));
     if (mode < 0) {
-        QCOMPARE(why, QStringLiteral("Cannot create file \"%1\". It is read-only; nothing was "
-                                     "written.")
+        QCOMPARE(why, QStringLiteral("ファイル \"%1\" を作成できません。読み取り専用です。"
+                                     "何も書き込んでいません。")
                           .arg(path));
         QCOMPARE(dir.Read(name), QByteArray("old\r\n"));
 #ifdef _WIN32
@@ -530,7 +532,7 @@ void TstTextFile::fileHeldOpenByAnotherProgram() {
     QVERIFY(ReadFile(reader, buf, sizeof buf, &n, nullptr));
     CloseHandle(reader);
     QCOMPARE(QByteArray(buf, int(n)), QByteArray("old\r\n"));
-    QVERIFY2(why.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+    QVERIFY2(why.startsWith(QStringLiteral("ファイル \"%1\" を作成できません。").arg(path)),
              qPrintable(why));
     QCOMPARE(dir.Read("Kansokuten.dat"), QByteArray("old\r\n"));
 #else
@@ -569,8 +571,8 @@ void TstTextFile::writeRefusesOwnNames() {
     } catch (const EVarnelo& e) {
         why = e.Message();
     }
-    QCOMPARE(why, QStringLiteral("Cannot create file \"%1\". Its name is one that Varnelo keeps "
-                                 "for its own temporary files and locks; nothing was written.")
+    QCOMPARE(why, QStringLiteral("ファイル \"%1\" を作成できません。この名前は Varnelo が"
+                                 "一時ファイルとロックに使うものです。何も書き込んでいません。")
                       .arg(path));
     QCOMPARE(dir.Read(name), QByteArray("4242\nvarnelo\nhost\n"));
 }
@@ -773,9 +775,9 @@ void TstTextFile::linksOfOthersInSharedFolders() {
         QCOMPARE(mine.Read("secret"), QByteArray("the list\n"));
         return;
     }
-    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". \"%1\" is a link that another "
-                                     "user made in %2, a folder that everyone may write to; "
-                                     "Varnelo does not follow it, and nothing was written.")
+    QCOMPARE(message, QStringLiteral("ファイル \"%1\" を作成できません。\"%1\" は、誰でも書き込める"
+                                     "フォルダ %2 に別のユーザーが作ったリンクです。Varnelo は"
+                                     "このリンクをたどらず、何も書き込んでいません。")
                           .arg(link, shared.Path()));
     QCOMPARE(mine.Read("secret"), QByteArray("mine alone\n"));
     QVERIFY(!mine.Exists("made"));

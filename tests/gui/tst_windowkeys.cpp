@@ -566,7 +566,7 @@ void TstWindowKeys::areaCodeRunKeepsSavingInReach() {
     // The files hold the codes found before the save.
     QCOMPARE(QString::fromLatin1(w.dir.Read("Kansokuten.dat")).count(",350,35,"), found);
     // The export ran too (this table has no station codes to export, and it says so).
-    QVERIFY2(driver.Texts.filter("TVarneloForm.ExportPublicTable: the station codes").size() == 1,
+    QVERIFY2(driver.Texts.filter("公開観測点表の書き出し: 観測点コードは").size() == 1,
              qPrintable(driver.Texts.join("|")));
     // Afterwards: the buttons are back, and the table counts as changed (the run's step is
     // not the saved state, nor is the state before it).

@@ -770,10 +770,10 @@ void TstAutoFit::noMap_data() {
     QImage few = Blank();
     for (int i = 0; i < 10; ++i)
         Dot(few, 20 + 10 * i, 50);
-    QTest::newRow("noise") << noise << "of its pixels differ";
-    QTest::newRow("one colour") << red << "it shows 0 dots";
-    QTest::newRow("one colour, other corner") << inverted << "of its pixels differ";
-    QTest::newRow("ten dots") << few << "it shows 10 dots";
+    QTest::newRow("noise") << noise << "が背景と違うため";
+    QTest::newRow("one colour") << red << "点が 0 個しかなく";
+    QTest::newRow("one colour, other corner") << inverted << "が背景と違うため";
+    QTest::newRow("ten dots") << few << "点が 10 個しかなく";
     QTest::newRow("demo") << QImage(DemoServerDir() + "/map/acmap_s.png") << QString();
 }
 

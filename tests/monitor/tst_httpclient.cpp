@@ -476,7 +476,8 @@ void TstHttpClient::redirects() {
         QCOMPARE(Body(client, url), QByteArray("arrived"));
     } else {
         const QString message = Failure(client, url);
-        QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\"").arg(url)),
+        QVERIFY2(message.startsWith(QStringLiteral("\"%1\"").arg(url)) &&
+                     message.contains(QStringLiteral(" を取得できません。")),
                  qPrintable(message));
     }
 }
@@ -488,7 +489,9 @@ void TstHttpClient::redirectToFileRefused() {
         m_web.Url("/to?url=" + QString::fromLatin1(QUrl::toPercentEncoding(target)));
     THttpClient client;
     const QString message = Failure(client, url);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\"").arg(url)), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("\"%1\"").arg(url)) &&
+                 message.contains(QStringLiteral(" を取得できません。")),
+             qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("local secret")), qPrintable(message));
     // The same client still reads the file when asked for it directly.
     QCOMPARE(Body(client, target), QByteArray("local secret"));
@@ -507,7 +510,8 @@ void TstHttpClient::schemesOutsideTheListRefused() {
     THttpClient client;
     client.Settings().TotalTimeoutMs = 2000;
     const QString message = Failure(client, server.Url(scheme));
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\"").arg(server.Url(scheme))),
+    QVERIFY2(message.startsWith(QStringLiteral("\"%1\"").arg(server.Url(scheme))) &&
+                 message.contains(QStringLiteral(" を取得できません。")),
              qPrintable(message));
     QCOMPARE(server.Accepted(), 0);
 }
@@ -520,7 +524,7 @@ void TstHttpClient::readsFileUrl() {
     client.Settings().MaxBodyBytes = bytes.size() - 1;
     const QString message =
         Failure(client, QUrl::fromLocalFile(m_dir.File("page.html")).toString());
-    QVERIFY2(message.contains(QStringLiteral("larger than %1 bytes").arg(bytes.size() - 1)),
+    QVERIFY2(message.contains(QStringLiteral("は %1 バイトより大きいです。").arg(bytes.size() - 1)),
              qPrintable(message));
 }
 
@@ -528,10 +532,10 @@ void TstHttpClient::missingFileFails() {
     const QString url = QUrl::fromLocalFile(m_dir.File("absent.html")).toString();
     THttpClient client;
     const QString message = Failure(client, url);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\". ").arg(url)),
+    QVERIFY2(message.startsWith(QStringLiteral("\"%1\" を取得できません。").arg(url)),
              qPrintable(message));
     // curl's own reason follows the address.
-    QVERIFY2(message.size() > QStringLiteral("Cannot get \"%1\". ").arg(url).size() + 5,
+    QVERIFY2(message.size() > QStringLiteral("\"%1\" を取得できません。").arg(url).size() + 5,
              qPrintable(message));
 }
 
@@ -557,7 +561,7 @@ void TstHttpClient::bodyLimit() {
         QCOMPARE(Body(client, url).size(), size);
     } else {
         QCOMPARE(Failure(client, url),
-                 QStringLiteral("The answer from \"%1\" is larger than 1000 bytes.").arg(url));
+                 QStringLiteral("\"%1\" からの応答は 1000 バイトより大きいです。").arg(url));
     }
 }
 
@@ -577,7 +581,7 @@ void TstHttpClient::stalledServerTimesOut() {
     clock.start();
     const QString message = Failure(client, server.Url());
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\". ").arg(server.Url())),
+    QVERIFY2(message.startsWith(QStringLiteral("\"%1\" を取得できません。").arg(server.Url())),
              qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("timed out")), qPrintable(message));
     QVERIFY2(elapsed >= 250 && elapsed < 2000, qPrintable(QString::number(elapsed)));
@@ -597,7 +601,7 @@ void TstHttpClient::truncatedBodyFails() {
     THttpClient client;
     const QString message = Failure(client, server.Url());
     QVERIFY2(message.startsWith(
-                 QStringLiteral("The answer from \"%1\" ended early. ").arg(server.Url())),
+                 QStringLiteral("\"%1\" からの応答が途中で切れました。").arg(server.Url())),
              qPrintable(message));
 }
 
@@ -611,7 +615,7 @@ void TstHttpClient::connectionRefused() {
     clock.start();
     const QString message = Failure(client, url);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\". ").arg(url)),
+    QVERIFY2(message.startsWith(QStringLiteral("\"%1\" を取得できません。").arg(url)),
              qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("connect"), Qt::CaseInsensitive), qPrintable(message));
     // And the client works again afterwards.
@@ -660,8 +664,9 @@ void TstHttpClient::drippingServerTimesOut() {
     clock.start();
     const QString message = Failure(client, m_web.Url("/drip"));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot get \"%1\". ").arg(m_web.Url("/drip"))),
-             qPrintable(message));
+    QVERIFY2(
+        message.startsWith(QStringLiteral("\"%1\" を取得できません。").arg(m_web.Url("/drip"))),
+        qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("timed out")), qPrintable(message));
 }
 
@@ -694,7 +699,7 @@ void TstHttpClient::fileUrlOfNoRegularFileRefused() {
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(Failure(client, url),
-             QStringLiteral("Cannot get \"%1\". It is not a regular file.").arg(url));
+             QStringLiteral("\"%1\" を取得できません。通常のファイルではありません。").arg(url));
     QVERIFY(clock.elapsed() < 2000);
 }
 
@@ -702,7 +707,7 @@ void TstHttpClient::tooLongAddressIsNamed() {
     THttpClient client;
     const QString url = m_web.Url("/echo?") + QString(9'000'000, u'a');
     const QString message = Failure(client, url);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot use the address \"%1...\" (%2 characters). ")
+    QVERIFY2(message.startsWith(QStringLiteral("アドレス \"%1...\" (%2 文字) は使えません。")
                                     .arg(url.left(200))
                                     .arg(url.size())),
              qPrintable(message.left(400)));

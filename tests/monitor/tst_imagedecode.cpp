@@ -216,9 +216,9 @@ void TstImageDecode::corruptBytesFail_data() {
     QTest::newRow("small gif cut in its data") << false << gif.left(gif.size() - 3) << "";
     QTest::newRow("png declaring 60000 x 60000")
         << true << PngDeclaring(PngBytes(Filled(2, 2, 0xFF123456)), 60000, 60000)
-        << "pixels, too many to decode";
+        << "ピクセルあり、大きすぎて読めません";
     QTest::newRow("gif declaring 65535 x 65535")
-        << false << GifDeclaring(gif, 65535, 65535) << "pixels, too many to decode";
+        << false << GifDeclaring(gif, 65535, 65535) << "ピクセルあり、大きすぎて読めません";
     // Each decoder reads its own format only; the site says which one it serves.
     QTest::newRow("png decoder given a gif") << true << MakeGif(1, 1, {0xFF00FF00}, {0}) << "";
     QTest::newRow("gif decoder given a png") << false << PngBytes(Filled(4, 4, 0xFF00FF00)) << "";

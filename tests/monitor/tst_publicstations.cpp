@@ -277,11 +277,10 @@ void TstPublicStations::exportThatWouldNotReadBack_data() {
     QTest::addColumn<QString>("why");
     QTest::newRow("a dot off the map")
         << 99999 << false
-        << "element 1: member \"point\" puts the dot of ABSH01 at (100099, 200), more than 32 "
-           "pixels outside the 352 x 400 map";
+        << "要素 1: メンバー \"point\" は ABSH01 の点を (100099, 200) に置きますが、352 x 400 "
+           "の地図から 32 ピクセルより外です";
     QTest::newRow("past the read limit")
-        << 0 << true
-        << QStringLiteral("it would be %1 bytes, more than the 33554432 that an import reads");
+        << 0 << true << QStringLiteral("%1 バイトになり、読み込める 33554432 バイトを超えます");
 }
 
 void TstPublicStations::exportThatWouldNotReadBack() {
@@ -310,13 +309,12 @@ void TstPublicStations::exportThatWouldNotReadBack() {
         message = e.Message();
     }
     if (why.contains("%1")) {
-        const QRegularExpression size(QStringLiteral("it would be (\\d+) bytes"));
+        const QRegularExpression size(QStringLiteral("\\((\\d+) バイトになり"));
         why = why.arg(size.match(message).captured(1));
         QVERIFY2(size.match(message).captured(1).toLongLong() > MaxPublicTableBytes,
                  qPrintable(message));
     }
-    QCOMPARE(message, QStringLiteral("%1: the updated table does not read back (%2); the file is "
-                                     "left as it was")
+    QCOMPARE(message, QStringLiteral("%1: 更新した表を読み戻せません (%2)。ファイルは元のままです")
                           .arg(dir.File("out.json"), why));
     QVERIFY(dir.Read("out.json") == before);
 }

@@ -174,7 +174,7 @@ void TstRegistry::badLatitudeKeepsEarlierSpots() {
                             kmtKik_net, DefaultCalibration(), "-2", {}, list);
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(), QString("line 2: 'abc0000' is not a valid floating point value"));
+        QCOMPARE(e.Message(), QString("2 行目: 'abc0000' is not a valid floating point value"));
     }
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list[0]->Name, QString("a"));
@@ -237,27 +237,27 @@ void TstRegistry::downloadRowsCheck_data() {
         << kik << "";
     QTest::newRow("old layout, column names above")
         << Sjis("観測点コード,観測点名,ローマ字,緯度,経度,標高,深さ,住所\r\n") + good << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 1: '緯度0000' is not a valid "
+        << "sitepub_knet_sj.csv の応答は読み込めません: 1 行目: '緯度0000' is not a valid "
            "floating point value";
     QTest::newRow("UTF-8 with a mark")
         << ("\xEF\xBB\xBF" + QByteArray("C,東,r,35.1,139.5\n")) << kik << "";
     QTest::newRow("blank K-NET lines") << (good + " \t \r\n\r\n" + good) << knet << "";
     QTest::newRow("coordinates of letters")
         << (good + Sjis("HKD002,丁,r,abc,141.3,,,北海道\r\n")) << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: 'abc0000' is not a valid "
+        << "sitepub_knet_sj.csv の応答は読み込めません: 2 行目: 'abc0000' is not a valid "
            "floating point value";
     QTest::newRow("UTF-8 without a mark")
         << (QByteArray("C,n,r,35.1,139.5\r\n\r\n") + QByteArray("C,東,r,35.1,139.5\r\n")) << kik
-        << "The answer for sitepub_kik_sj.csv does not import: line 3: the text is UTF-8, not "
-           "Shift_JIS";
+        << "sitepub_kik_sj.csv の応答は読み込めません: 3 行目: テキストが Shift_JIS ではなく "
+           "UTF-8 です";
     QTest::newRow("a byte that is no Shift_JIS")
         << (good + "HKD002,\x85\x40,r,43.0,141.3,,,p\r\n") << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: a byte that is no "
-           "Shift_JIS character";
+        << "sitepub_knet_sj.csv の応答は読み込めません: 2 行目: Shift_JIS の文字でないバイトが"
+           "あります";
     QTest::newRow("K-NET rows in the KiK-net list")
         << Sjis("K-NET,HKD001,乙,r,43.06,141.35,1,,北海道,x,\r\n") << kik
-        << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
-           "K-NET, in the list of KiK-net";
+        << "sitepub_kik_sj.csv の応答は読み込めません: 1 行目: "
+           "KiK-net の一覧に K-NET の観測点の行があります";
     // The older layout names the network in column 12, with a number.
     const QByteArray olderKnet =
         Sjis("AIC001,尾西,aic001,35.2974,136.7505,NA,NA,愛知県,,35.2944,136.753,K-NET02,,\r\n");
@@ -267,18 +267,18 @@ void TstRegistry::downloadRowsCheck_data() {
         << (olderKnet + QByteArray(olderKik).replace("KiK-net06", "K-NET06")) << knet << "";
     QTest::newRow("older layout, a KiK-net row in the K-NET list")
         << (olderKnet + olderKik) << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "
-           "KiK-net, in the list of K-NET";
+        << "sitepub_knet_sj.csv の応答は読み込めません: 2 行目: "
+           "K-NET の一覧に KiK-net の観測点の行があります";
     QTest::newRow("older layout, a K-NET row in the KiK-net list")
         << olderKnet << kik
-        << "The answer for sitepub_kik_sj.csv does not import: line 1: the row is a station of "
-           "K-NET, in the list of KiK-net";
+        << "sitepub_kik_sj.csv の応答は読み込めません: 1 行目: "
+           "KiK-net の一覧に K-NET の観測点の行があります";
     QTest::newRow("older layout, column 12 names no network")
         << QByteArray(olderKnet).replace("K-NET02", "KiK-netX") << kik << "";
     QTest::newRow("KiK-net rows in the K-NET list")
         << (good + Sjis("KiK-net,TKYH01,甲,r,35.7,139.7,1,100,東京都,x,\r\n")) << knet
-        << "The answer for sitepub_knet_sj.csv does not import: line 2: the row is a station of "
-           "KiK-net, in the list of K-NET";
+        << "sitepub_knet_sj.csv の応答は読み込めません: 2 行目: "
+           "K-NET の一覧に KiK-net の観測点の行があります";
 }
 
 void TstRegistry::downloadRowsCheck() {
@@ -302,8 +302,7 @@ void TstRegistry::rowOfTheOtherNetworkStopsTheImport() {
                            kmtKik_net, DefaultCalibration(), "-2", {}, list);
         QFAIL("should fail");
     } catch (const EVarnelo& e) {
-        QCOMPARE(e.Message(),
-                 QString("line 2: the row is a station of K-NET, in the list of KiK-net"));
+        QCOMPARE(e.Message(), QString("2 行目: KiK-net の一覧に K-NET の観測点の行があります"));
     }
     QCOMPARE(list.Count(), 1);
 }
@@ -311,7 +310,7 @@ void TstRegistry::rowOfTheOtherNetworkStopsTheImport() {
 void TstRegistry::stationListCheck_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("error");
-    const QString noRow = "no row has a latitude";
+    const QString noRow = "緯度と経度のある行がありません";
     QTest::newRow("old layout") << Sjis("C,名,r,35.1,139.5,,,p\r\n") << "";
     QTest::newRow("new layout") << Sjis("KiK-net,C,名,r,35.1,139.5,,,p,,\r\n") << "";
     QTest::newRow("one good row among bad ones")
@@ -326,9 +325,9 @@ void TstRegistry::stationListCheck_data() {
         << QByteArray("K-NET,C,n,35.1,139.5,,,p\r\n") << noRow;
     QTest::newRow("html page")
         << QByteArray("<!DOCTYPE html>\n<html><body>C,n,r,35.1,139.5</body></html>\n")
-        << "web page";
+        << "ウェブページです";
     QTest::newRow("too many rows")
-        << QByteArray("C,n,r,35.1,139.5\n").repeated(100001) << "more than the 100000";
+        << QByteArray("C,n,r,35.1,139.5\n").repeated(100001) << "観測点一覧の 100000 行を超えます";
     QTest::newRow("as many rows as allowed")
         << QByteArray("C,n,r,35.1,139.5\n").repeated(100000) << "";
 }

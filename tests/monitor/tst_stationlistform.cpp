@@ -172,14 +172,15 @@ void TstStationListForm::bothRoadsFailWithBothReasons() {
     TStationListForm form(http, server.PageUrl());
     const QString why =
         Failure([&] { DownloadStationList(http, server.Base(), &form, KikRegistry); });
-    QVERIFY2(why.contains("sitepub_kik_sj.csv could not be fetched"), qPrintable(why));
-    QVERIFY2(why.contains("\"text/html\", not a Shift_JIS CSV file"), qPrintable(why));
+    QVERIFY2(why.contains("sitepub_kik_sj.csv を取得できませんでした。"), qPrintable(why));
+    QVERIFY2(why.contains("\"text/html\" で、Shift_JIS の CSV ファイルではありません"),
+             qPrintable(why));
     QVERIFY2(why.contains("HTTP/1.1 404"), qPrintable(why));
     // The two reasons are two sentences.
-    QVERIFY2(why.contains(
-                 QStringLiteral("not a Shift_JIS CSV file. From %1/kyoshin/").arg(server.Base())),
-             qPrintable(why));
-    QVERIFY2(why.endsWith('.') && !why.endsWith(".."), qPrintable(why));
+    QVERIFY2(
+        why.contains(QStringLiteral("CSV ファイルではありません。 %1/kyoshin/").arg(server.Base())),
+        qPrintable(why));
+    QVERIFY2(why.endsWith(u'。') && !why.endsWith(QStringLiteral("。。")), qPrintable(why));
 }
 
 void TstStationListForm::withoutFormOnlyFixedPaths() {

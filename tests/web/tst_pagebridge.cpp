@@ -287,7 +287,7 @@ void TstPageBridge::nonNumericPositionRunsNoScript() {
     QCOMPARE(area, 7);
     QCOMPARE(d.view.Errors.size(), 2);
     QVERIFY(d.view.Errors[0].startsWith("TAddressToAreaCodeForm.BtnSNGetDetailsClick: '139.7);"));
-    QVERIFY(d.view.Errors[0].contains("is not a plain decimal number"));
+    QVERIFY(d.view.Errors[0].contains("は10進の数値ではないため、位置をページに送りませんでした"));
     QCOMPARE(d.view.Errors[1],
              QString("TAddressToAreaCodeForm.DoNow: '' is not a valid integer value"));
     QCOMPARE(d.form->ListView1->topLevelItemCount(), 0);

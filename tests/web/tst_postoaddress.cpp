@@ -313,10 +313,11 @@ void TstPosToAddress::overlongSettingIsRefused() {
     } catch (const EVarnelo& e) {
         why = e.Message();
     }
-    QCOMPARE(why, QStringLiteral("%1: [AreaCode] Geocoder= is %2 characters long; an address of at "
-                                 "most 2048 is read")
-                      .arg(dir.File("Kyoshin.ini"))
-                      .arg(QString("https://g.example/").size() + (3 << 20)));
+    QCOMPARE(why,
+             QStringLiteral("%1: [AreaCode] Geocoder= は %2 文字あります。読むのは 2048 文字までの"
+                            "住所です")
+                 .arg(dir.File("Kyoshin.ini"))
+                 .arg(QString("https://g.example/").size() + (3 << 20)));
 }
 
 void TstPosToAddress::settingsReachThePage() {
