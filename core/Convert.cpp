@@ -161,3 +161,10 @@ double StrToFloat(QStringView text) {
 QString IntToStr(int64_t value) {
     return QString::number(value);
 }
+
+QString GroupedDigits(int64_t value) {
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return value < 0 ? u'-' + digits : digits;
+}

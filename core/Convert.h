@@ -22,6 +22,8 @@ bool TryStrToInt(QByteArrayView ascii, int32_t& value);
 bool TryStrToFloat(QStringView text, double& value);
 bool TryStrToFloat(QByteArrayView ascii, double& value);
 QString IntToStr(int64_t value);
+// With a comma between groups of three digits: 1,749.
+QString GroupedDigits(int64_t value);
 
 // Removes leading and trailing characters up to U+0020 (blanks and control characters).
 QString TrimBlanks(const QString& text);

@@ -383,7 +383,7 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
     m_fitImages.Clear();
     m_tableIncomplete = false;
     m_pendingDetection = nullptr;
-    m_reviewMarksNote.clear();
+    m_files.ForgetReviewMarksNote();
     bool started = false;
     bool whole = false;
     try {
@@ -405,8 +405,8 @@ bool TVarneloModel::RunWorkflow(const QString& prefix, const std::function<bool(
                                : QStringLiteral("観測点 %1 点、要確認 %2 点 (F3 で次へ)")
                                      .arg(Grouped(m_table.Count()))
                                      .arg(ReviewItems().size());
-            if (!m_reviewMarksNote.isEmpty())
-                line += QStringLiteral("、") + m_reviewMarksNote;
+            if (!m_files.ReviewMarksNote().isEmpty())
+                line += QStringLiteral("、") + m_files.ReviewMarksNote();
             m_view.SetStatusLine(line);
             whole = completed;
         }

@@ -13,6 +13,7 @@
 #include "model/SpotEditCommand.h"
 #include "model/TEditHistory.h"
 #include "model/TFitImageSet.h"
+#include "model/TTableFiles.h"
 #include "model/TUpdateInEffect.h"
 #include "monitor/HttpClient.h"
 #include "monitor/KyoshinSites.h"
@@ -342,11 +343,9 @@ private:
     // steps failed is incomplete.
     bool RunWorkflow(const QString& prefix, const std::function<bool()>& first,
                      const std::function<bool()>& further);
-    // Writes a spot-table file and the review marks beside it; raises on the first failure,
-    // after which nothing more is written.
-    void SaveTableFile(const QString& fileName, const QByteArray& bytes);
-    // The review marks beside a table file just read, when they were written for its bytes.
-    void RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes);
+    // Writes the table as Kansokuten.dat, or (`work`) Kansokuten.tmp, with its review marks;
+    // the error, if any.
+    std::optional<QString> SaveTable(bool work);
     // Appends the spots of a spot-table file; true when read.
     bool LoadSpotFile(const QString& fileName, const QString& missingMessage,
                       const QString& errorPrefix, bool skipHeader);
@@ -372,10 +371,6 @@ private:
     // After a save of Kansokuten.dat that no update made: the report of an earlier update
     // beside it would describe another table, and goes.
     void RemoveUpdateReport(const QString& errorPrefix);
-    // The bytes of a table, work or marks file: a regular file of at most MaxSpotFileBytes.
-    static QByteArray ReadSpotFileBytes(const QString& path);
-    // Nothing at all stands at the path, not even a dangling link.
-    static bool NothingAt(const QString& path);
     // Raises EVarnelo when `file` is one of the program folder's own files.
     void RefuseProgramFile(const QString& file) const;
 
@@ -408,8 +403,8 @@ private:
     TUpdateInEffect m_update;
     // The dialog of the running batch, none outside one.
     IAreaCodeLookup* m_lookup = nullptr;
-    // What the last table load made of the review marks beside it, for the status line.
-    QString m_reviewMarksNote;
+    // The table's files in the program folder.
+    TTableFiles m_files{m_appDir};
     int m_lockWaitMs = TFileLock::DefaultWaitMs;
     bool m_tableIncomplete = false;
     // The detection of a start that fetched no image, run by the next fetch that brings one.

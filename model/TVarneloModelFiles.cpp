@@ -19,10 +19,7 @@
 #include <QScopedValueRollback>
 
 QString TVarneloModel::Grouped(int64_t n) {
-    QString digits = QString::number(n < 0 ? -n : n);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(i, u',');
-    return n < 0 ? u'-' + digits : digits;
+    return GroupedDigits(n);
 }
 
 QString TVarneloModel::IncompleteQuestion(int32_t noneAreaCodeCount, bool t100Processed) {
@@ -55,15 +52,13 @@ TOutcome TVarneloModel::SaveData() {
         return TOutcome::Declined;
     }
     QScopedValueRollback<bool> guard(m_processing, true);
-    try {
-        SaveTableFile(QStringLiteral("Kansokuten.dat"), MakeDataFile(m_table.Spots()));
-        m_history.MarkSaved();
-        m_savedDuringRun = m_savedDuringRun || m_lookup;
-    } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.Button2Click: "), e);
+    if (const std::optional<QString> error = SaveTable(false)) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.Button2Click: ") + *error);
         m_view.SetStatusLine(QStringLiteral("データ保存: 保存できませんでした"));
         return TOutcome::Failed;
     }
+    m_history.MarkSaved();
+    m_savedDuringRun = m_savedDuringRun || m_lookup;
     // The report describes the table beside it: a table that no update made has none.
     if (!UpdateReport())
         RemoveUpdateReport(QStringLiteral("TVarneloForm.Button2Click: "));
@@ -73,109 +68,54 @@ TOutcome TVarneloModel::SaveData() {
     return TOutcome::Done;
 }
 
-QByteArray TVarneloModel::ReadSpotFileBytes(const QString& path) {
-    return ReadRegularFile(path, MaxSpotFileBytes);
-}
-
-bool TVarneloModel::NothingAt(const QString& path) {
-    const QFileInfo info(path);
-    return !info.exists() && !info.isSymLink();
-}
-
 bool TVarneloModel::LoadSpotFile(const QString& fileName, const QString& missingMessage,
                                  const QString& errorPrefix, bool skipHeader) {
     if (m_dotEditing)
         return false;
     m_history.Clear();
-    const QString path = AppFile(fileName);
     // What stands there in place of a file is named by the read.
-    if (NothingAt(path)) {
+    if (TTableFiles::NothingAt(m_files.Path(fileName))) {
         m_view.ShowError(missingMessage);
         return false;
     }
-    try {
-        const QByteArray bytes = ReadSpotFileBytes(path);
-        std::optional<TSpotRows> rows;
-        try {
-            rows = skipHeader ? ReadDataFile(bytes) : ReadTempFile(bytes);
-        } catch (const std::exception& e) {
-            throw ErrorInFile(path, e);
-        }
-        if (!rows)
-            return false;
-        // A start tried again after one that did not finish: the new file's rows only.
-        if (!m_table.IsEmpty())
-            EmptyTable();
-        m_table.Reserve(int(rows->size()));
-        for (auto& rec : *rows) {
-            rec->Index = m_table.Count();
-            rec->PixelSource = psLoaded;
-            if (rec->T100Index != 255)
-                m_table.SetT100Proccessed(true);
-            m_table.Add(std::move(rec));
-        }
-        RestoreReviewMarks(fileName, bytes);
-    } catch (const std::exception& e) {
-        // The rows read before the bad one would stay invisible in the table: a save would then
-        // write them over the good file, and the next load would add to them.
+    TTableFiles::TRead read = m_files.Read(fileName, skipHeader);
+    if (read.Error) {
+        // Nor is the table of an earlier start kept, which a save would then write over the
+        // good file.
         EmptyTable();
         m_table.SetT100Proccessed(false);
-        ShowError(errorPrefix, e);
+        m_view.ShowError(errorPrefix + *read.Error);
         return false;
     }
+    if (!read.Rows)
+        return false;
+    // A start tried again after one that did not finish: the new file's rows only.
+    if (!m_table.IsEmpty())
+        EmptyTable();
+    m_table.Reserve(int(read.Rows->size()));
+    for (auto& rec : *read.Rows) {
+        rec->Index = m_table.Count();
+        rec->PixelSource = psLoaded;
+        if (rec->T100Index != 255)
+            m_table.SetT100Proccessed(true);
+        m_table.Add(std::move(rec));
+    }
+    m_files.RestoreMarks(fileName, read.Bytes, m_table,
+                         [this](const QString& note) { m_view.ShowDataNote(note); });
     m_view.SetListRowCount(m_table.Count());
     m_view.SetButtonEnabled(TFormButton::Trace100, !m_table.T100Proccessed());
     return true;
 }
 
-void TVarneloModel::SaveTableFile(const QString& fileName, const QByteArray& bytes) {
-    // What is written must load again.
-    if (bytes.size() > MaxSpotFileBytes)
-        throw EVarnelo(QStringLiteral("%1 は %2 バイトになり、読み込める %3 バイトを超えます")
-                           .arg(AppFile(fileName))
-                           .arg(bytes.size())
-                           .arg(MaxSpotFileBytes));
-    WriteFileAtomic(AppFile(fileName), bytes);
-    // Only beside a table that was written: its marks name these very bytes.
-    WriteTextFile(AppFile(ReviewMarksFileName(fileName)),
-                  MakeReviewMarksLines(bytes, m_table.Spots(),
-                                       [this](const TKDataRec& rec) { return IsReviewed(rec); }));
-}
-
-void TVarneloModel::RestoreReviewMarks(const QString& fileName, const QByteArray& tableBytes) {
-    m_reviewMarksNote.clear();
-    const QString name = ReviewMarksFileName(fileName);
-    const QString path = AppFile(name);
-    if (NothingAt(path))
-        return;
-    std::optional<std::vector<TReviewState>> marks;
+std::optional<QString> TVarneloModel::SaveTable(bool work) {
+    QByteArray bytes;
     try {
-        // The whole table was read, so the load must not fail for the marks.
-        marks = ReadReviewMarks(SplitLines(DecodeText(ReadSpotFileBytes(path))), tableBytes,
-                                m_table.Spots());
-    } catch (const std::exception&) {
+        bytes = work ? MakeTempFile(m_table.Spots()) : MakeDataFile(m_table.Spots());
+    } catch (const std::exception& e) {
+        return ErrorText(e);
     }
-    if (!marks) {
-        m_reviewMarksNote = QStringLiteral("%1 は表と合わないため読みませんでした").arg(name);
-        m_view.ShowDataNote(m_reviewMarksNote);
-        return;
-    }
-    int accepted = 0;
-    for (int i = 0; i < m_table.Count(); ++i) {
-        TKDataRec& rec = *m_table.Records()[i];
-        const TReviewState& m = (*marks)[size_t(i)];
-        rec.PixelSource = m.PixelSource;
-        rec.FitDoubt = m.FitDoubt;
-        rec.FitSure = m.FitSure;
-        rec.FitRisk = m.FitRisk;
-        rec.ReviewMarks = m.ReviewMarks;
-        rec.Code = m.Code;
-        if (m.Reviewed) {
-            m_table.SetReviewed(rec, true);
-            ++accepted;
-        }
-    }
-    m_reviewMarksNote = QStringLiteral("確認済み %1 点を %2 から復元").arg(Grouped(accepted), name);
+    return m_files.Save(work ? QStringLiteral("Kansokuten.tmp") : QStringLiteral("Kansokuten.dat"),
+                        bytes, m_table);
 }
 
 bool TVarneloModel::LoadData() {
@@ -196,15 +136,13 @@ bool TVarneloModel::SaveTemp() {
         Refuse(o, what);
         return false;
     }
-    try {
-        SaveTableFile(QStringLiteral("Kansokuten.tmp"), MakeTempFile(m_table.Spots()));
-        m_history.MarkSaved();
-        m_savedDuringRun = m_savedDuringRun || m_lookup;
-    } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.SaveTemp: "), e);
+    if (const std::optional<QString> error = SaveTable(true)) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.SaveTemp: ") + *error);
         m_view.SetStatusLine(QStringLiteral("一時保存: 保存できませんでした"));
         return false;
     }
+    m_history.MarkSaved();
+    m_savedDuringRun = m_savedDuringRun || m_lookup;
     WriteUpdateReport(
         QStringLiteral("TVarneloForm.SaveTemp: "),
         QStringLiteral("Kansokuten.tmp に %1 点を保存しました").arg(Grouped(m_table.Count())));

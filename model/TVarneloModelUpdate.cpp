@@ -44,37 +44,29 @@ std::optional<TSpotRows> TVarneloModel::ReadLastMonth() {
     if (m_dotEditing)
         return std::nullopt;
     const QString path = AppFile(QStringLiteral("Kansokuten.dat"));
-    if (NothingAt(path)) {
+    if (TTableFiles::NothingAt(path)) {
         m_view.ShowError(QStringLiteral("Kansokuten.dat ファイルがありません"));
         return std::nullopt;
     }
-    try {
-        const QByteArray bytes = ReadSpotFileBytes(path);
-        std::optional<TSpotRows> rows;
-        try {
-            rows = ReadDataFile(bytes);
-            // Nothing to carry is no update; a header alone is a table without stations.
-            if (!rows)
-                throw EVarnelo(QStringLiteral("ファイルが空です"));
-        } catch (const std::exception& e) {
-            throw ErrorInFile(path, e);
-        }
-        // The table holds no station codes; its marks do, and with them a code that today's
-        // list gives at last month's place is reported. Without them the update goes on.
-        const QString marks = AppFile(ReviewMarksFileName(QStringLiteral("Kansokuten.dat")));
-        try {
-            if (!NothingAt(marks))
-                if (const auto kept = ReadReviewMarks(
-                        SplitLines(DecodeText(ReadSpotFileBytes(marks))), bytes, *rows))
-                    for (size_t i = 0; i < rows->size(); ++i)
-                        (*rows)[i]->Code = (*kept)[i].Code;
-        } catch (const std::exception&) {
-        }
-        return rows;
-    } catch (const std::exception& e) {
-        ShowError(QStringLiteral("TVarneloForm.LoadData: "), e);
+    TTableFiles::TRead read = m_files.Read(QStringLiteral("Kansokuten.dat"), true);
+    if (read.Error) {
+        m_view.ShowError(QStringLiteral("TVarneloForm.LoadData: ") + *read.Error);
         return std::nullopt;
     }
+    // Nothing to carry is no update; a header alone is a table without stations.
+    if (!read.Rows) {
+        ShowError(QStringLiteral("TVarneloForm.LoadData: "),
+                  ErrorInFile(path, EVarnelo(QStringLiteral("ファイルが空です"))));
+        return std::nullopt;
+    }
+    // The table holds no station codes; its marks do, and with them a code that today's list
+    // gives at last month's place is reported. Without them the update goes on.
+    bool absent = true;
+    if (const auto kept =
+            m_files.ReadMarks(QStringLiteral("Kansokuten.dat"), read.Bytes, *read.Rows, absent))
+        for (size_t i = 0; i < read.Rows->size(); ++i)
+            (*read.Rows)[i]->Code = (*kept)[i].Code;
+    return std::move(read.Rows);
 }
 
 bool TVarneloModel::ApplyUpdate(TSpotRows lastMonth, const TKDataList& today) {
@@ -136,18 +128,8 @@ QString TVarneloModel::UpdateSummary() const {
 }
 
 void TVarneloModel::RemoveUpdateReport(const QString& errorPrefix) {
-    const QString path = AppFile(UpdateReportFileName);
-    if (NothingAt(path))
-        return;
-    // A link goes, not the file it names: that one may be another table's report.
-    if (!QFileInfo(path).isSymLink() && !IsFile(path))
-        return;
-    QFile report(path);
-    if (!report.remove())
-        ShowError(errorPrefix,
-                  EVarnelo(QStringLiteral("%1 はこの表のではなく以前の更新の報告ですが、"
-                                          "削除できません: %2")
-                               .arg(path, report.errorString())));
+    if (const std::optional<QString> error = m_files.RemoveUpdateReport())
+        m_view.ShowError(errorPrefix + *error);
 }
 
 void TVarneloModel::WriteUpdateReport(const QString& errorPrefix, const QString& savedLine) {
@@ -156,12 +138,11 @@ void TVarneloModel::WriteUpdateReport(const QString& errorPrefix, const QString&
         m_view.SetStatusLine(savedLine);
         return;
     }
-    try {
-        WriteFileAtomic(AppFile(UpdateReportFileName), MakeUpdateReport(*u));
-        m_view.SetStatusLine(savedLine + QStringLiteral("、更新の報告は ") + UpdateReportFileName +
-                             QStringLiteral(" に"));
-    } catch (const std::exception& e) {
+    if (const std::optional<QString> error = m_files.WriteUpdateReport(*u)) {
         m_view.SetStatusLine(savedLine);
-        ShowError(errorPrefix, e);
+        m_view.ShowError(errorPrefix + *error);
+        return;
     }
+    m_view.SetStatusLine(savedLine + QStringLiteral("、更新の報告は ") + UpdateReportFileName +
+                         QStringLiteral(" に"));
 }
