@@ -22,8 +22,12 @@ const char* const TVarneloCli::Usage =
     "  reedit    edit Kansokuten.dat again\n"
     "  update    bring Kansokuten.dat to today's station lists, keeping what it decided;\n"
     "            the changes go to Kansokuten.update.txt with --save\n"
+#ifdef _WIN32
+    "  --dir     program directory (default: the executable's folder)\n"
+#else
     "  --dir     program directory (default: the executable's folder when it holds\n"
     "            Kyoshin.ini, else the user's data folder, filled from share/varnelo)\n"
+#endif
     "  --site    monitor site button (default 3)\n"
     "  --fit     fit the table to the monitor image (\"自動補正\")\n"
     "  --fit-image FILE  a further monitor image (PNG or GIF) for --fit; repeatable\n"

@@ -9,6 +9,6 @@ QString StartWebEngineWithoutSandboxAsRoot(bool root) {
     if (!root || flags.split(' ').contains("--no-sandbox"))
         return QString();
     qputenv(name, (flags + " --no-sandbox").trimmed());
-    return QStringLiteral("running as root: the web engine of the area-code dialog starts "
-                          "without its sandbox (--no-sandbox), which does not run as root");
+    return QStringLiteral("root で実行しています: 地域コードのダイアログのウェブエンジンは、"
+                          "root では動かないサンドボックスなし (--no-sandbox) で起動します");
 }

@@ -1,5 +1,6 @@
 // varnelo-cli: the window model without a window, for batch use and end-to-end runs.
 
+#include "app/ConsoleOutput.h"
 #include "app/TVarneloCli.h"
 #include "app/WebEngineSandbox.h"
 #include "core/Platform.h"
@@ -36,12 +37,22 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    const std::unique_ptr<QIODevice> outConsole = ConsoleDevice(stdout);
+    const std::unique_ptr<QIODevice> errConsole = ConsoleDevice(stderr);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (outConsole)
+        out.setDevice(outConsole.get());
+    if (errConsole)
+        err.setDevice(errConsole.get());
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
     TVarneloCli cli(out, err);
+#ifndef _WIN32
+    // Windows hands the arguments over as UTF-16 (QCoreApplication::arguments), whatever the
+    // code page of argv.
     if (const int bad = cli.CheckEncoding(argc, argv); bad >= 0)
         return bad;
+#endif
     return cli.Run(app->arguments().mid(1));
 }

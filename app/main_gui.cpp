@@ -17,10 +17,14 @@
 #include <optional>
 
 namespace {
-const char* const kUsage =
-    "usage: varnelo [--dir DIR]\n"
-    "  --dir     program directory (default: the executable's folder when it holds\n"
-    "            Kyoshin.ini, else the user's data folder)\n";
+const char* const kUsage = "usage: varnelo [--dir DIR]\n"
+#ifdef _WIN32
+                           "  --dir     program directory (default: the executable's folder)\n";
+#else
+                           "  --dir     program directory (default: the executable's folder when "
+                           "it holds\n"
+                           "            Kyoshin.ini, else the user's data folder)\n";
+#endif
 
 int BadArguments(const QString& why) {
     QTextStream err(stderr);

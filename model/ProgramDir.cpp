@@ -23,6 +23,14 @@
 #endif
 
 namespace {
+#ifdef _WIN32
+// The Windows program keeps its files in its own folder, also where Kyoshin.ini is missing:
+// a data folder elsewhere would hide the tables that the operator keeps beside the executable.
+constexpr bool kFilesBesideTheExecutable = true;
+#else
+constexpr bool kFilesBesideTheExecutable = false;
+#endif
+
 QString Clean(const QString& path) {
     return QDir::cleanPath(QDir(path).absolutePath());
 }
@@ -68,7 +76,8 @@ TProgramDir ChooseProgramDir(const QString& exeDir, const QString& dirArg, const
     if (!dirArg.isEmpty()) {
         dir.Path = Clean(dirArg);
         dir.Kind = TProgramDirKind::pdArgument;
-    } else if (QFileInfo(QDir(exeDir).filePath(QStringLiteral("Kyoshin.ini"))).isFile()) {
+    } else if (kFilesBesideTheExecutable ||
+               QFileInfo(QDir(exeDir).filePath(QStringLiteral("Kyoshin.ini"))).isFile()) {
         dir.Path = Clean(exeDir);
         dir.Kind = TProgramDirKind::pdExecutable;
     } else {

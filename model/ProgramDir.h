@@ -7,7 +7,8 @@
 
 // Where the program keeps its files. A build tree or a portable copy keeps them beside the
 // executable (its folder holds Kyoshin.ini); an installed program keeps them in the user's data
-// folder, filled from the shipped share/varnelo folder; --dir DIR overrides both.
+// folder, filled from the shipped share/varnelo folder; --dir DIR overrides both. On Windows
+// the executable's folder is the program folder whatever it holds.
 enum class TProgramDirKind { pdArgument, pdExecutable, pdDataFolder };
 
 struct TProgramDir {

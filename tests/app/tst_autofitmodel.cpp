@@ -227,7 +227,7 @@ void TstAutoFitModel::commandLine() {
     p.start(QStringLiteral(VARNELO_BIN_DIR "/varnelo-cli"),
             {"--dir", dir.Path(), "new", "--fit", "--trace100", "--save", "--yes"});
     QVERIFY(p.waitForFinished(120000));
-    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QString err = CliOutput(p.readAllStandardError());
     QCOMPARE(p.exitCode(), 0);
     // The fit runs before the Trace100 import.
     QVERIFY2(err.startsWith("自動補正: 座標変換 ") && err.contains("\nインポート数: 100\n"),

@@ -2,6 +2,7 @@
 #include "DemoData.h"
 #include "Recorder.h"
 #include "TestDir.h"
+#include "app/ConsoleOutput.h"
 #include "model/TVarneloModel.h"
 
 #include <QProcess>
@@ -19,6 +20,8 @@ private slots:
     void arguments_data();
     void arguments();
     void help();
+    void consoleGetsWholeCharacters_data();
+    void consoleGetsWholeCharacters();
 };
 
 void TstDemo::newTableThenResume() {
@@ -174,7 +177,40 @@ void TstDemo::help() {
     const TCliRun r = RunCli({"--dir", dir.Path(), "--help", "--no-such-option"});
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.startsWith("usage: varnelo-cli"));
-    QVERIFY2(r.out.endsWith("program folder: " + dir.Path() + "\n"), qPrintable(r.out));
+    QVERIFY2(r.out.endsWith("program folder: " + QDir::toNativeSeparators(dir.Path()) + "\n"),
+             qPrintable(r.out));
+}
+
+void TstDemo::consoleGetsWholeCharacters_data() {
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("at once") << 1000 << false;
+    QTest::newRow("byte by byte") << 1 << false;
+    QTest::newRow("two bytes at a time") << 2 << false;
+    QTest::newRow("the console refuses") << 1000 << true;
+}
+
+// The text that a Windows console is given character by character, also when a character's
+// UTF-8 bytes come in two writes.
+void TstDemo::consoleGetsWholeCharacters() {
+    QFETCH(int, piece);
+    QFETCH(bool, refused);
+    const QString text = QStringLiteral("インポート数: 100\n\U00020BB7 (4 bytes)\n");
+    QString shown;
+    TUtf16Device console([&](const char16_t* chars, qsizetype size) {
+        shown += QStringView(chars, size);
+        return !refused;
+    });
+    const QByteArray bytes = text.toUtf8();
+    qint64 written = 0;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        written += console.write(bytes.mid(at, piece));
+    if (refused) {
+        QCOMPARE(written, qint64(-1));
+    } else {
+        QCOMPARE(written, bytes.size());
+        QCOMPARE(shown, text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDemo)

@@ -53,7 +53,9 @@ const QStringList kShipped = {"AddressToAreaCode.txt", "Kyoshin.ini", "PosToAddr
 class TstProgramDir : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void executableFolderWithIniIsTheProgramDir();
+    void executableFolderWithoutIni();
     void installedProgramFillsTheDataFolder();
     void userFilesAreNeverReplaced_data();
     void userFilesAreNeverReplaced();
@@ -72,6 +74,19 @@ private slots:
     void outputsOverTheFolderOwnFiles();
 };
 
+void TstProgramDir::init() {
+#ifdef _WIN32
+    static const QStringList installed{
+        "installedProgramFillsTheDataFolder",  "userFilesAreNeverReplaced",
+        "onlyMissingFilesAreCopiedLater",      "noShippedFilesStillGivesTheDataFolder",
+        "dataFolderThatCannotBeMadeIsAnError", "readOnlyShippedFilesBecomeWritableCopies",
+        "shareFolderIsFoundBesideBin",         "missingIniIsTold"};
+    if (installed.contains(QString::fromLatin1(QTest::currentTestFunction())))
+        QSKIP("the Windows program keeps its files in the executable's folder: it has no "
+              "installed layout and no data folder");
+#endif
+}
+
 void TstProgramDir::executableFolderWithIniIsTheProgramDir() {
     TInstalled t;
     TInstalled::Put(t.Bin() + "/Kyoshin.ini", "portable");
@@ -80,6 +95,23 @@ void TstProgramDir::executableFolderWithIniIsTheProgramDir() {
     QCOMPARE(dir.Kind, TProgramDirKind::pdExecutable);
     QVERIFY(dir.Copied.isEmpty());
     QVERIFY(!QFileInfo::exists(t.Data()));
+}
+
+void TstProgramDir::executableFolderWithoutIni() {
+    // An installed tree without Kyoshin.ini beside the executable: Windows keeps to the
+    // executable's folder, Linux takes the user's data folder.
+    TInstalled t;
+    const TProgramDir dir = ResolveProgramDir(t.Bin(), QString(), t.Data());
+#ifdef _WIN32
+    QCOMPARE(dir.Path, t.Bin());
+    QCOMPARE(dir.Kind, TProgramDirKind::pdExecutable);
+    QVERIFY(dir.Copied.isEmpty());
+    QVERIFY(!QFileInfo::exists(t.Data()));
+    QCOMPARE(ProgramDirNote(dir), QString());
+#else
+    QCOMPARE(dir.Path, t.Data());
+    QCOMPARE(dir.Kind, TProgramDirKind::pdDataFolder);
+#endif
 }
 
 void TstProgramDir::installedProgramFillsTheDataFolder() {
@@ -233,7 +265,8 @@ void TstProgramDir::shareFolderIsFoundBesideBin() {
 void TstProgramDir::lineNamesTheFolder() {
     TProgramDir dir;
     dir.Path = "/home/me/.local/share/varnelo";
-    QCOMPARE(ProgramDirLine(dir), QString("program folder: /home/me/.local/share/varnelo"));
+    QCOMPARE(ProgramDirLine(dir),
+             "program folder: " + QDir::toNativeSeparators("/home/me/.local/share/varnelo"));
 }
 
 void TstProgramDir::missingIniIsTold_data() {

@@ -75,11 +75,17 @@ TRun Finish(QProcess& p) {
         return r;
     }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.err = CliOutput(p.readAllStandardError());
     return r;
 }
 
 void Start(QProcess& p, const QStringList& args) {
+#ifdef _WIN32
+    // No console of its own: wine keeps the console of a killed run open, and with it the
+    // test's output, which the test runner then waits for.
+    p.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* a) { a->flags |= DETACHED_PROCESS; });
+#endif
     p.start(kCli, args);
     p.waitForStarted();
 }
@@ -834,8 +840,13 @@ void TstAttack::replay() {
     QVERIFY2(copied.isEmpty(), qPrintable(copied));
 
     // Traps Windows has no such thing as (named pipes, links made by QFile::link, which are
-    // shortcuts there, hard links, owners), and the installed layout of Linux.
-    static const QStringList posixOnly{"fifo out",
+    // shortcuts there, hard links, owners, the umask, the file size limit, file names that are
+    // bytes, a shell's process substitution), and the installed layout of Linux.
+    static const QStringList posixOnly{"process substitution",
+                                       "name not utf-8",
+                                       "ulimit",
+                                       "umask 077",
+                                       "fifo out",
                                        "null link out",
                                        "linked out",
                                        "linked table",
@@ -857,7 +868,7 @@ void TstAttack::replay() {
                                        "half-written table",
                                        "kill in place"};
     if (!kPosixTraps && (posixOnly.contains(setup) || setup.startsWith("installed")))
-        QSKIP("a trap that a Windows file system does not have");
+        QSKIP("a POSIX trap that Windows does not have");
 
     for (const auto setUp : {&TstAttack::SetUpOutputsAndLists, &TstAttack::SetUpInputsAndLocks,
                              &TstAttack::SetUpFoldersAndTables}) {

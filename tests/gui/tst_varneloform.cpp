@@ -483,7 +483,9 @@ void TstVarneloForm::listColumns() {
             w.Add(QString("s%1").arg(i), i, i);
         w.Show();
         QApplication::processEvents();
-        QCOMPARE(list->verticalScrollBar()->isVisible(), spots > 0);
+        // The view lays its rows out on a zero timer, which Windows' event loop may run only
+        // in a later pass.
+        QTRY_COMPARE(list->verticalScrollBar()->isVisible(), spots > 0);
         const int end = list->header()->sectionViewportPosition(5) + list->header()->sectionSize(5);
         QVERIFY2(end <= list->viewport()->width(), qPrintable(QString::number(end)));
     }

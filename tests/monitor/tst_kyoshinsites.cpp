@@ -52,8 +52,14 @@ private slots:
 
 void TstKyoshinSites::initTestCase() {
     // A zone without summer time and away from UTC, so that a missed conversion shows.
+#ifdef _WIN32
+    // Windows' C runtime, whose local time Qt takes, knows zones only in this form.
+    qputenv("TZ", "JST-9");
+    _tzset();
+#else
     qputenv("TZ", "Asia/Tokyo");
     tzset();
+#endif
 }
 
 void TstKyoshinSites::expandImageFile_data() {

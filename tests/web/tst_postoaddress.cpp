@@ -265,7 +265,7 @@ void TstPosToAddress::commandLineBatchAssignsCodes() {
     QVERIFY(run.waitForFinished(120000));
     const QString err = QString::fromUtf8(run.readAllStandardError());
     QVERIFY2(run.exitCode() == 0, qPrintable(err));
-    QCOMPARE(err.count("without its sandbox"), geteuid() == 0 ? 1 : 0);
+    QCOMPARE(err.count("サンドボックスなし (--no-sandbox) で起動します"), geteuid() == 0 ? 1 : 0);
     // The count goes down with each code found.
     QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()),
              QString("(残り: 2)\n(残り: 1)\n(残り: 0)\n"));
