@@ -26,9 +26,8 @@ void TstTableFiles::aTableOverTheReadLimitIsNotWritten() {
     TTestDir dir;
     QVERIFY(dir.Write("Kansokuten.dat", "old table\r\n"));
     const TTableFiles files(dir.Path());
-    const std::optional<QString> error =
-        files.Save(QStringLiteral("Kansokuten.dat"), QByteArray(MaxSpotFileBytes + 1, ' '),
-                   TSpotTable());
+    const std::optional<QString> error = files.Save(
+        QStringLiteral("Kansokuten.dat"), QByteArray(MaxSpotFileBytes + 1, ' '), TSpotTable());
     QVERIFY(error);
     QVERIFY2(error->contains(dir.File("Kansokuten.dat")) &&
                  error->contains(QString::number(MaxSpotFileBytes)),
@@ -38,9 +37,9 @@ void TstTableFiles::aTableOverTheReadLimitIsNotWritten() {
 }
 
 void TstTableFiles::removeUpdateReport_data() {
-    QTest::addColumn<QString>("there");   // what stands at the report's name
-    QTest::addColumn<bool>("failed");     // the step gives back an error
-    QTest::addColumn<bool>("stays");      // something still stands at the report's name
+    QTest::addColumn<QString>("there"); // what stands at the report's name
+    QTest::addColumn<bool>("failed");   // the step gives back an error
+    QTest::addColumn<bool>("stays");    // something still stands at the report's name
     QTest::newRow("nothing") << "nothing" << false << false;
     QTest::newRow("a report") << "file" << false << false;
     QTest::newRow("a folder") << "folder" << false << true;
@@ -72,8 +71,8 @@ void TstTableFiles::removeUpdateReport() {
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     const std::optional<QString> error = TTableFiles(dir.File("tables")).RemoveUpdateReport();
-    QFile::setPermissions(dir.File("tables"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.File("tables"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(bool(error), failed);
     if (error)
         QVERIFY2(error->contains(report), qPrintable(*error));
