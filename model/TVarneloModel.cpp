@@ -346,10 +346,7 @@ void TVarneloModel::AcceptSpot(const TKDataRec* rec) {
 }
 
 std::vector<TReviewItem> TVarneloModel::ReviewItems() const {
-    // A dot that the shown map lacks but an image the fit read shows is there.
-    std::vector<QImage> images{m_images.BaseBitmap};
-    images.insert(images.end(), FitImages().begin(), FitImages().end());
-    return ReviewQueue(m_table.Spots(), images, m_kyoshinSite, m_table.Reviewed());
+    return m_review.Queue();
 }
 
 QString TVarneloModel::StationName(const TKDataRec& rec) const {

@@ -14,6 +14,7 @@
 #include "model/TEditHistory.h"
 #include "model/TFitImageSet.h"
 #include "model/TTableFiles.h"
+#include "model/TTableReview.h"
 #include "model/TUpdateInEffect.h"
 #include "monitor/HttpClient.h"
 #include "monitor/KyoshinSites.h"
@@ -413,6 +414,8 @@ private:
     bool m_saving = false;
     // A save wrote the table while the area-code run's step was open.
     bool m_savedDuringRun = false;
+    // The review queue of the table as it stands, and its list.
+    TTableReview m_review{m_table, m_images, m_fitImages, m_kyoshinSite};
     // Forgotten whenever a table is made, loaded or freed.
     TEditHistory m_history{m_table, *this};
 };

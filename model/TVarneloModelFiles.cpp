@@ -284,12 +284,16 @@ void TVarneloModel::RefuseProgramFile(const QString& file) const {
 }
 
 bool TVarneloModel::WriteReviewList(const QString& file) {
+    const QString prefix = QStringLiteral("要確認リストの書き出し: ");
     try {
         RefuseProgramFile(file);
-        WriteFileAtomic(file, ReviewListBytes(m_table.Spots(), ReviewItems()));
-        return true;
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("要確認リストの書き出し: "), e);
+        ShowError(prefix, e);
         return false;
     }
+    if (const std::optional<QString> error = m_review.WriteList(file)) {
+        m_view.ShowError(prefix + *error);
+        return false;
+    }
+    return true;
 }
