@@ -29,6 +29,11 @@ const char* const kUsage = "usage: varnelo [--dir DIR]\n"
 int BadArguments(const QString& why) {
     QTextStream err(stderr);
     err << "varnelo: " << why << "\n" << kUsage;
+#ifdef _WIN32
+    // A window program has no console on Windows: without the box nobody would see this.
+    QMessageBox::critical(nullptr, QStringLiteral("Varnelo"),
+                          "varnelo: " + why + "\n\n" + QString::fromUtf8(kUsage));
+#endif
     return 2;
 }
 } // namespace
@@ -41,6 +46,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
             QTextStream(stdout) << kUsage;
+#ifdef _WIN32
+            QApplication app(argc, argv);
+            QMessageBox::information(nullptr, QStringLiteral("Varnelo"), QString::fromUtf8(kUsage));
+#endif
             return 0;
         }
 #ifndef _WIN32
